@@ -1,0 +1,248 @@
+#include "Threads.h"
+
+#include "Exceptions.h"
+
+#include <process.h>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
+DWORD MainThreadID = GetCurrentThreadId();
+void (*WakeMainThread)() = nullptr;
+
+namespace {
+
+struct TSyncRequest {
+    const TThreadMethod* method;
+    std::exception_ptr error;
+    bool done = false;
+};
+
+// Calls waiting for the GUI thread; the event is set while any wait.
+struct TSyncQueue {
+    std::mutex lock;
+    std::condition_variable done;
+    std::deque<TSyncRequest*> requests;
+    HANDLE pending = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+};
+
+TSyncQueue& SyncQueue()
+{
+    static TSyncQueue queue;
+    return queue;
+}
+
+bool InMainThread()
+{
+    return GetCurrentThreadId() == MainThreadID;
+}
+
+[[noreturn]] void RaiseLastError(const std::string& what)
+{
+    throw EThread(what + ": " + SysErrorMessage(GetLastError()));
+}
+
+constexpr struct {
+    TThreadPriority priority;
+    int system;
+} Priorities[] = {
+    {tpIdle, THREAD_PRIORITY_IDLE},       {tpLowest, THREAD_PRIORITY_LOWEST},
+    {tpLower, THREAD_PRIORITY_BELOW_NORMAL}, {tpNormal, THREAD_PRIORITY_NORMAL},
+    {tpHigher, THREAD_PRIORITY_ABOVE_NORMAL}, {tpHighest, THREAD_PRIORITY_HIGHEST},
+    {tpTimeCritical, THREAD_PRIORITY_TIME_CRITICAL},
+};
+
+}
+
+bool CheckSynchronize(DWORD timeout)
+{
+    if (!InMainThread()) throw EThread("CheckSynchronize called from a thread other than the GUI thread");
+    TSyncQueue& queue = SyncQueue();
+    if (timeout) WaitForSingleObject(queue.pending, timeout);
+    std::deque<TSyncRequest*> requests;
+    {
+        std::lock_guard<std::mutex> guard(queue.lock);
+        requests.swap(queue.requests);
+        ResetEvent(queue.pending);
+    }
+    for (TSyncRequest* request : requests) {
+        try {
+            (*request->method)();
+        } catch (...) {
+            request->error = std::current_exception();
+        }
+        // The request lives on the waiting thread's stack: once done is set it may be gone.
+        std::lock_guard<std::mutex> guard(queue.lock);
+        request->done = true;
+        queue.done.notify_all();
+    }
+    return !requests.empty();
+}
+
+void TThread::Synchronize(const TThreadMethod& method)
+{
+    if (InMainThread()) {
+        method();
+        return;
+    }
+    TSyncQueue& queue = SyncQueue();
+    TSyncRequest request{&method, nullptr};
+    {
+        std::lock_guard<std::mutex> guard(queue.lock);
+        queue.requests.push_back(&request);
+        SetEvent(queue.pending);
+    }
+    if (WakeMainThread) WakeMainThread();
+    {
+        std::unique_lock<std::mutex> guard(queue.lock);
+        queue.done.wait(guard, [&] { return request.done; });
+    }
+    if (request.error) std::rethrow_exception(request.error);
+}
+
+TThread::TThread()
+{
+    unsigned id = 0;
+    handle_ = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &ThreadProc, this, CREATE_SUSPENDED, &id));
+    if (!handle_) RaiseLastError("Thread creation error");
+    threadId_ = id;
+}
+
+TThread::~TThread()
+{
+    // A thread that frees itself is already past its end.
+    if (GetCurrentThreadId() != threadId_) {
+        if (started_) {
+            Terminate();
+        } else {
+            abandoned_ = true;
+            started_ = true;
+            ResumeThread(handle_);
+        }
+        WaitForEnd();
+    }
+    CloseHandle(handle_);
+}
+
+unsigned __stdcall TThread::ThreadProc(void* parameter)
+{
+    auto* thread = static_cast<TThread*>(parameter);
+    if (thread->abandoned_) return 0;
+    try {
+        thread->Execute();
+    } catch (...) {
+        thread->fatalException_ = std::current_exception();
+    }
+    try {
+        thread->DoTerminate();
+    } catch (...) {
+        if (!thread->fatalException_) thread->fatalException_ = std::current_exception();
+    }
+    auto result = static_cast<unsigned>(thread->ReturnValue);
+    bool freeOnTerminate = thread->FreeOnTerminate;
+    thread->finished_ = true;
+    if (freeOnTerminate) delete thread;
+    return result;
+}
+
+void TThread::DoTerminate()
+{
+    // Read on the GUI thread, where the handler is set and cleared.
+    Synchronize([this] {
+        if (OnTerminate) OnTerminate(this);
+    });
+}
+
+void TThread::Start()
+{
+    if (started_) throw EThread("Cannot start a thread that has already started");
+    started_ = true;
+    ResumeThread(handle_);
+}
+
+void TThread::Resume()
+{
+    if (!started_) Start();
+}
+
+DWORD TThread::WaitFor()
+{
+    if (!started_) throw EThread("Cannot wait for a thread that has not started");
+    if (FreeOnTerminate) throw EThread("Cannot wait for a thread that frees itself");
+    WaitForEnd();
+    DWORD exitCode = 0;
+    GetExitCodeThread(handle_, &exitCode);
+    return exitCode;
+}
+
+void TThread::WaitForEnd() const
+{
+    if (!InMainThread()) {
+        WaitForSingleObject(handle_, INFINITE);
+        return;
+    }
+    // The thread may be waiting for the GUI thread: serve its synchronised
+    // calls and the messages other threads send while waiting.
+    HANDLE handles[] = {handle_, SyncQueue().pending};
+    for (;;) {
+        DWORD result = MsgWaitForMultipleObjects(2, handles, FALSE, INFINITE, QS_SENDMESSAGE);
+        if (result == WAIT_OBJECT_0) return;
+        if (result == WAIT_OBJECT_0 + 1) {
+            CheckSynchronize();
+        } else if (result == WAIT_OBJECT_0 + 2) {
+            MSG message;
+            PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
+        } else {
+            RaiseLastError("Thread wait error");
+        }
+    }
+}
+
+TThreadPriority TThread::Priority() const
+{
+    int system = GetThreadPriority(handle_);
+    for (auto& entry : Priorities)
+        if (entry.system == system) return entry.priority;
+    return tpNormal;
+}
+
+void TThread::SetPriority(TThreadPriority priority)
+{
+    for (auto& entry : Priorities)
+        if (entry.priority == priority) SetThreadPriority(handle_, entry.system);
+}
+
+TEvent::TEvent(bool manualReset, bool initialState, const std::string& name)
+    : handle_(CreateEventA(nullptr, manualReset, initialState, name.empty() ? nullptr : name.c_str()))
+{
+    if (!handle_) RaiseLastError("Event creation error");
+}
+
+TEvent::~TEvent()
+{
+    CloseHandle(handle_);
+}
+
+void TEvent::SetEvent()
+{
+    ::SetEvent(handle_);
+}
+
+void TEvent::ResetEvent()
+{
+    ::ResetEvent(handle_);
+}
+
+TWaitResult TEvent::WaitFor(DWORD timeout)
+{
+    switch (WaitForSingleObject(handle_, timeout)) {
+    case WAIT_OBJECT_0:
+        return wrSignaled;
+    case WAIT_TIMEOUT:
+        return wrTimeout;
+    default:
+        lastError_ = GetLastError();
+        return wrError;
+    }
+}
