@@ -1,0 +1,164 @@
+#pragma once
+// The encoder component: a list of tasks, each one transcoding engine with
+// its inputs and output, described by option records that become engine
+// options; StartTask runs them inside the call or on conversion threads.
+#include "FFBaseComponent.h"
+#include "FFmpeg.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct TInputOptions {
+    std::wstring FileName;  // empty: the call's name
+    std::string FileFormat;  // "frameinput", "waveinput"
+    int64_t StartTime = AV_NOPTS_VALUE;
+    int ProgramID = -1;
+    std::string ExtOptions;  // lines "key=value"
+};
+
+struct TStreamInfo {
+    double Timestamp = -1;  // a local date-time: -1 none, 0 now
+    int Year = -1;
+    int Track = -1;
+    std::string Title, Author, Copyright, Comment, Album, Genre;
+};
+
+struct TOutputOptions {
+    std::wstring FileName;
+    std::string FileFormat;
+    int PacketSize = -1;
+    int MuxRate = -1;
+    float MuxDelay = -1.0f;
+    float MuxPreload = -1.0f;
+    std::string AudioCodec;
+    bool AudioDisable = false;
+    int AudioVolume = -1;
+    int AudioChannels = -1;
+    int AudioSampleRate = -1;
+    int AudioBitrate = -1;
+    int AudioBitrateTolerance = -1;
+    std::string AudioLanguage;
+    int AudioSyncMethod = 0;
+    std::string AudioTag;
+    std::string VideoCodec;
+    bool VideoDisable = false;
+    std::string FrameRate;
+    std::string FrameSize;
+    std::string AspectRatio;
+    int GOPSize = -1;
+    int VideoBitrate = -1;
+    int VideoMaxRate = -1;
+    int VideoMinRate = -1;
+    int VideoBitrateTolerance = -1;
+    int VideoBufferSize = -1;
+    int VideoSyncMethod = -1;
+    std::string VideoTag;
+    std::string VideoFilters;
+    std::string VideoLanguage;
+    std::string SubtitleCodec;
+    bool SubtitleDisable = false;
+    std::string SubtitleLanguage;
+    std::string DataCodec;
+    std::string PresetFile;
+    bool InputSync = false;
+    bool CopyTimestamps = false;
+    int64_t StartTime = AV_NOPTS_VALUE;
+    int64_t RecordingTime = AV_NOPTS_VALUE;
+    TStreamInfo Info;
+    int Target = 0;  // 1 vcd, 2 svcd, 3 dvd
+    int TVNorm = 0;  // 0 auto, 1 pal, 2 ntsc
+    int FallbackTVNorm = 1;  // 1 pal, else ntsc
+    bool Join = false;
+    std::string ExtOptions;
+};
+
+void InitInputOptions(TInputOptions& options);
+void InitOutputOptions(TOutputOptions& options);
+// The lines of an ExtOptions text: trimmed, "<CRLF>" and CR LF as line
+// breaks, keys lower-cased, a line without "=" a key with an empty value.
+std::vector<std::pair<std::string, std::string>> ParseExtOptions(const std::string& text);
+// "YYYY-MM-DDTHH:MM:SS.000000Z" of a local date-time (days since
+// 1899-12-30), converted with the daylight saving in force at that date.
+std::string UtcTimestamp(double localDateTime);
+
+struct TTerminateInfo {
+    int TaskIndex = -1;  // -1: after the last task
+    bool Finished = false;  // ran to its end
+    bool Failed = false;
+    std::string ErrorText;
+};
+
+struct TProgressInfo : TEngineProgressInfo {
+    int TaskIndex = 0;
+};
+
+using TProgressEvent = std::function<void(TObject* sender, const TProgressInfo& info)>;
+using TTerminateEvent = std::function<void(TObject* sender, const TTerminateInfo& info)>;
+
+// One task: an engine with the options its files were opened with.
+class TFFmpeg : public TCustomFFmpeg {
+public:
+    explicit TFFmpeg(int maxFiles) : TCustomFFmpeg(maxFiles) {}
+    std::string ClassName() const override { return "TFFmpeg"; }
+};
+
+class TFFEncoder : public TFFBaseComponent {
+public:
+    explicit TFFEncoder(TComponent* owner);
+    ~TFFEncoder() override;
+
+    std::string ClassName() const override { return "TFFEncoder"; }
+
+    // Loads the engine's libraries from Folder; False with LastErrorText.
+    bool LoadLibraries(const std::wstring& folder);
+    // A new task reading FileName; its index, or -1 with LastErrorText.
+    int AddTask(const std::wstring& fileName, const TInputOptions* options = nullptr);
+    bool AddInputFile(int taskIndex, const std::wstring& fileName, const TInputOptions* options = nullptr);
+    bool SetOutputFile(int taskIndex, const std::wstring& fileName, const TOutputOptions* options = nullptr);
+    void RemoveTask(int taskIndex);
+    // Count <= 0: every task, one after another, inside the call; else up
+    // to Count at once on conversion threads.
+    void StartTask(int count);
+    // Asks every running task to stop; Wait: until each has ended.
+    void Stop(bool wait);
+
+    int TaskCount() const { return static_cast<int>(tasks_.size()); }
+    TFFmpeg* Task(int index) const;
+    bool Working() const { return working_; }
+    const std::string& LastErrorText() const { return lastErrorText_; }
+
+    int MaxFiles = 20;
+    bool StrictOptions = true;
+    int IOTimeout = 10000;
+    int ProgressInterval() const { return progressInterval_; }
+    // Milliseconds; 100 or less is 100.
+    void SetProgressInterval(int interval) { progressInterval_ = interval <= 100 ? 100 : interval; }
+    TThreadPriority ThreadPriority = tpNormal;
+    bool TriggerEventInMainThread = true;
+    TProgressEvent OnProgress;
+    TTerminateEvent OnTerminate;
+
+private:
+    void CheckWorking(const char* operation) const;
+    void ApplyOutputOptions(TFFmpeg& task, const TOutputOptions& options);
+    bool OpenInput(TFFmpeg& task, const std::wstring& fileName, const TInputOptions* options);
+    void StartNext();
+    void DoProgress(TCustomFFmpeg* engine, const TEngineProgressInfo& info);
+    // Called by each task as it ends, on the task's thread.
+    void DoTaskTerminate(TCustomFFmpeg* engine);
+    void Deliver(const TTerminateInfo& info);
+
+    std::vector<std::unique_ptr<TFFmpeg>> tasks_;
+    std::string lastErrorText_;
+    int progressInterval_ = 500;
+    bool working_ = false;
+    bool threaded_ = false;
+    int finishedCount_ = 0;
+    int nextTask_ = 0;
+    int leftToStart_ = 0;
+    TCriticalSection progressLock_;
+    TCriticalSection terminateLock_;
+};
