@@ -653,15 +653,6 @@ void TGIFImage::SaveToStream(TStream& stream)
     stream.WriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
 }
 
-void TGIFImage::WriteData(TStream& stream)
-{
-    TMemoryStream whole;
-    SaveToStream(whole);
-    const int32_t size = static_cast<int32_t>(whole.GetSize());
-    stream.WriteBuffer(&size, sizeof(size));
-    stream.WriteBuffer(whole.Memory(), size);
-}
-
 void TGIFImage::SaveToFileStreamStage(TStream& stream, int stage)
 {
     std::vector<uint8_t> bytes;

@@ -146,9 +146,9 @@ public:
     void LoadFromStream(TStream& stream) override;
     // The whole file at the stream's position.
     void SaveToStream(TStream& stream) override;
-    // The form with a 32-bit length first, as the clipboard holds it.
-    void ReadData(TStream& stream);
-    void WriteData(TStream& stream);
+    // The form with a 32-bit length first, as the clipboard holds it: the
+    // image ends where the length says, not where the GIF's trailer is.
+    void ReadData(TStream& stream) override;
     // "GIF Image" data (with a CF_BITMAP for the first frame), or a bitmap.
     void LoadFromClipboardFormat(UINT format, HANDLE data, HPALETTE palette) override;
     void SaveToClipboardFormat(UINT& format, HANDLE& data, HPALETTE& palette) override;

@@ -47,22 +47,6 @@ private:
     HPALETTE previous_ = nullptr;
 };
 
-// A control flagged as painting a copy for the life of a scope.
-class PaintingCopy {
-public:
-    explicit PaintingCopy(TControl& control) : control_(control), state_(control.ControlState())
-    {
-        control.SetControlState(state_ | csPaintCopy);
-    }
-    ~PaintingCopy() { control_.SetControlState(state_); }
-    PaintingCopy(const PaintingCopy&) = delete;
-    PaintingCopy& operator=(const PaintingCopy&) = delete;
-
-private:
-    TControl& control_;
-    TControlState state_;
-};
-
 }  // namespace
 
 void StretchBltMasked(HDC destDC, int x, int y, int w, int h, HDC srcDC, int srcX, int srcY, int srcW, int srcH,
@@ -144,30 +128,7 @@ void PaintBitmapTransparent(TCanvas& canvas, int x, int y, TBitmap& bitmap, TCol
 
 void PaintParentImage(TControl& control, TCanvas& canvas)
 {
-    TWinControl* parent = control.Parent();
-    if (!parent) return;
-    HDC dc = canvas.Handle();
-    const RECT bounds = control.BoundsRect();
-    {
-        TSavedDC saved(dc);
-        OffsetViewportOrgEx(dc, -bounds.left, -bounds.top, nullptr);
-        const RECT client = parent->ClientRect();
-        IntersectClipRect(dc, client.left, client.top, client.right, client.bottom);
-        PaintingCopy flag(*parent);
-        parent->Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc));
-        parent->PaintWindow(dc);
-    }
-    for (int i = 0; i < parent->ControlCount(); ++i) {
-        TControl* sibling = parent->Controls(i);
-        if (sibling == &control) break;
-        RECT area = sibling->BoundsRect(), overlap;
-        if (!dynamic_cast<TGraphicControl*>(sibling) || !sibling->Visible() || !IntersectRect(&overlap, &area, &bounds)) continue;
-        TSavedDC saved(dc);
-        OffsetViewportOrgEx(dc, area.left - bounds.left, area.top - bounds.top, nullptr);
-        IntersectClipRect(dc, 0, 0, area.right - area.left, area.bottom - area.top);
-        PaintingCopy flag(*sibling);
-        sibling->Perform(WM_PAINT, reinterpret_cast<WPARAM>(dc));
-    }
+    control.DrawParentImage(canvas.Handle());
 }
 
 namespace {

@@ -151,13 +151,13 @@ void TComponent::Notification(TComponent* component, TOperation operation)
 void TComponent::BeginLoading()
 {
     state_ |= csLoading;
-    for (TComponent* component : components_) component->state_ |= csLoading;
+    for (TComponent* component : components_) component->BeginLoading();
 }
 
 void TComponent::EndLoading()
 {
-    for (size_t i = 0; i < components_.size(); ++i)
-        if (components_[i]->state_ & csLoading) components_[i]->Loaded();
+    // By index: a Loaded may add components, which are then not loading.
+    for (size_t i = 0; i < components_.size(); ++i) components_[i]->EndLoading();
     if (state_ & csLoading) Loaded();
 }
 

@@ -15,6 +15,9 @@ using TComponentState = unsigned;
 constexpr TComponentState csLoading = 0x1;
 constexpr TComponentState csDestroying = 0x2;
 constexpr TComponentState csDesigning = 0x4;
+// A reader or writer is streaming the component's defined properties.
+constexpr TComponentState csReading = 0x8;
+constexpr TComponentState csWriting = 0x10;
 
 class TComponent : public TPersistent {
 public:
@@ -63,7 +66,9 @@ public:
 
     TComponentState ComponentState() const { return state_; }
     // Code that builds a component and its owned components marks them as
-    // loading; EndLoading runs Loaded on each of them, owned ones first.
+    // loading, and components inserted meanwhile become loading too;
+    // EndLoading runs Loaded once on every loading component of the tree,
+    // owned ones before their owner.
     void BeginLoading();
     void EndLoading();
     void SetDesigning(bool value, bool includeOwned = true);
@@ -79,6 +84,7 @@ protected:
     virtual void BeforeDestruction();
 
 private:
+    friend class TFiler;
     void ValidateName(const std::string& name) const;
     // Raises when an owned component other than Except already has Name.
     void CheckUniqueName(const std::string& name, const TComponent* except) const;

@@ -65,6 +65,7 @@ HWND TControl::DrawingWindow() const
 
 void TControl::SetBounds(int left, int top, int width, int height)
 {
+    Constrain(width, height);
     Invalidate();
     ApplyBounds(left, top, width, height);
     Invalidate();
@@ -79,15 +80,34 @@ void TControl::ApplyBounds(int left, int top, int width, int height)
     width_ = width;
     height_ = height;
     if (parent_ && !parent_->aligning_) {
-        anchorBounds_ = BoundsRect();
-        RECT client = parent_->ClientRect();
-        anchorParentSize_ = SIZE{client.right, client.bottom};
+        RememberAnchorPlace();
         if (align_ != alNone) parent_->Realign();
         parent_->ControlBoundsChanged(this);
     }
     if (!sized) return;
     SizeChanged();
     Resize();
+}
+
+void TControl::Constrain(int& width, int& height) const
+{
+    if (constraints_.MaxWidth > 0) width = std::min(width, constraints_.MaxWidth);
+    if (constraints_.MaxHeight > 0) height = std::min(height, constraints_.MaxHeight);
+    width = std::max(width, constraints_.MinWidth);
+    height = std::max(height, constraints_.MinHeight);
+}
+
+void TControl::SetConstraints(const TSizeConstraints& constraints)
+{
+    constraints_ = constraints;
+    SetBounds(left_, top_, width_, height_);
+}
+
+void TControl::RememberAnchorPlace()
+{
+    anchorBounds_ = BoundsRect();
+    RECT client = parent_->ClientRect();
+    anchorParentSize_ = SIZE{client.right, client.bottom};
 }
 
 RECT TControl::ClientRect()
@@ -214,6 +234,84 @@ void TControl::SetColor(TColor color)
     if (color == color_) return;
     color_ = color;
     Perform(CM_COLORCHANGED);
+}
+
+TControl* TControl::ParentControl() const
+{
+    return parent_;
+}
+
+void TControl::TellChildren(UINT msg)
+{
+    if (auto* windowed = AsWinControl(this))
+        for (TControl* control : windowed->controls_) control->Perform(msg);
+}
+
+void TControl::TakeParentSettings()
+{
+    if (parentColor_) TakeParentColor();
+    if (parentFont_) TakeParentFont();
+    TakeParentSetting(&TControl::ctl3D_);
+    TakeParentSetting(&TControl::biDiMode_);
+}
+
+bool TControl::ShowHint() const
+{
+    return parentShowHint_ && parent_ ? parent_->ShowHint() : showHint_;
+}
+
+void TControl::SetShowHint(bool show)
+{
+    showHint_ = show;
+    parentShowHint_ = false;
+}
+
+void TControl::SetParentShowHint(bool parentShowHint)
+{
+    if (!parentShowHint) showHint_ = ShowHint();
+    parentShowHint_ = parentShowHint;
+}
+
+void TControl::SetCtl3D(bool ctl3D)
+{
+    SetOwnSetting(ctl3D_, ctl3D);
+}
+
+void TControl::SetParentCtl3D(bool parentCtl3D)
+{
+    FollowParentSetting(&TControl::ctl3D_, parentCtl3D);
+}
+
+void TControl::SetBiDiMode(TBiDiMode mode)
+{
+    SetOwnSetting(biDiMode_, mode);
+}
+
+void TControl::SetParentBiDiMode(bool parentBiDiMode)
+{
+    FollowParentSetting(&TControl::biDiMode_, parentBiDiMode);
+}
+
+bool TControl::UseRightToLeftReading() const
+{
+    return biDiMode_.Value != bdLeftToRight && GetSystemMetrics(SM_MIDEASTENABLED);
+}
+
+bool TControl::UseRightToLeftAlignment() const
+{
+    return biDiMode_.Value == bdRightToLeft && GetSystemMetrics(SM_MIDEASTENABLED);
+}
+
+UINT TControl::DrawTextBiDiModeFlags(UINT flags) const
+{
+    if (UseRightToLeftAlignment()) {
+        if ((flags & (DT_CENTER | DT_RIGHT)) == 0)
+            flags |= DT_RIGHT;
+        else if (flags & DT_RIGHT)
+            flags &= ~DT_RIGHT;
+    }
+    if (UseRightToLeftReading()) flags |= DT_RTLREADING;
+    return flags;
 }
 
 void TControl::SetParentColor(bool parentColor)
@@ -347,6 +445,11 @@ void TControl::DefaultHandler(TMessage& message)
 
 void TControl::WndProc(TMessage& message)
 {
+    // Without a designer, the mouse reaches a control being designed only
+    // where the control asks for it.
+    if ((ComponentState() & csDesigning) && message.Msg >= WM_MOUSEFIRST && message.Msg <= WM_MBUTTONDBLCLK &&
+        !Perform(CM_DESIGNHITTEST, message.WParam, message.LParam))
+        return;
     switch (message.Msg) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
@@ -372,15 +475,15 @@ void TControl::WndProc(TMessage& message)
         MouseButtonMessage(message, mbRight, false, false);
         break;
     case WM_CONTEXTMENU:
-        if (popupMenu_ && popupMenu_->AutoPopup) {
-            // From the keyboard the point is (-1, -1): the menu opens at the control.
-            POINT at{GET_X_LPARAM(message.LParam), GET_Y_LPARAM(message.LParam)};
-            if (at.x == -1 && at.y == -1) at = ClientToScreen(POINT{0, 0});
-            popupMenu_->SetPopupComponent(this);
-            popupMenu_->Popup(at.x, at.y);
+        if (ContextMenuMessage(message)) {
+            message.Result = 1;
             return;
         }
         break;
+    case CM_MOUSEWHEEL:
+        message.Result = DoMouseWheel(MouseShiftState(LOWORD(message.WParam)),
+                                      static_cast<short>(HIWORD(message.WParam)), MessagePoint(message.LParam));
+        return;
     case WM_MBUTTONUP:
         MouseButtonMessage(message, mbMiddle, false, false);
         break;
@@ -397,6 +500,12 @@ void TControl::WndProc(TMessage& message)
         break;
     case CM_PARENTFONTCHANGED:
         if (parentFont_) TakeParentFont();
+        break;
+    case CM_PARENTCTL3DCHANGED:
+        TakeParentSetting(&TControl::ctl3D_);
+        break;
+    case CM_PARENTBIDIMODECHANGED:
+        TakeParentSetting(&TControl::biDiMode_);
         break;
     case CM_COLORCHANGED:
     case CM_FONTCHANGED:
@@ -436,6 +545,48 @@ void TControl::MouseButtonMessage(TMessage& message, TMouseButton button, bool d
         if (clicked && PtInRect(&client, POINT{x, y})) Click();
     }
     MouseUp(button, shift, x, y);
+}
+
+bool TControl::ContextMenuMessage(const TMessage& message)
+{
+    // From the keyboard the point is (-1, -1): a menu opens at the control.
+    POINT screen = MessagePoint(message.LParam);
+    bool fromKeyboard = screen.x == -1 && screen.y == -1;
+    bool handled = false;
+    DoContextPopup(fromKeyboard ? screen : ScreenToClient(screen), handled);
+    if (handled) return true;
+    if (!popupMenu_ || !popupMenu_->AutoPopup) return false;
+    if (fromKeyboard) screen = ClientToScreen(POINT{0, 0});
+    popupMenu_->SetPopupComponent(this);
+    popupMenu_->Popup(screen.x, screen.y);
+    return true;
+}
+
+void TControl::DoContextPopup(POINT mousePos, bool& handled)
+{
+    if (OnContextPopup) OnContextPopup(this, mousePos, handled);
+}
+
+bool TControl::DoMouseWheel(TShiftState shift, int wheelDelta, POINT mousePos)
+{
+    bool handled = false;
+    if (OnMouseWheel) OnMouseWheel(this, shift, wheelDelta, mousePos, handled);
+    if (handled || wheelDelta == 0) return handled;
+    return wheelDelta < 0 ? DoMouseWheelDown(shift, mousePos) : DoMouseWheelUp(shift, mousePos);
+}
+
+bool TControl::DoMouseWheelDown(TShiftState shift, POINT mousePos)
+{
+    bool handled = false;
+    if (OnMouseWheelDown) OnMouseWheelDown(this, shift, mousePos, handled);
+    return handled;
+}
+
+bool TControl::DoMouseWheelUp(TShiftState shift, POINT mousePos)
+{
+    bool handled = false;
+    if (OnMouseWheelUp) OnMouseWheelUp(this, shift, mousePos, handled);
+    return handled;
 }
 
 void TControl::Click()

@@ -23,6 +23,14 @@ class TBasicAction;
 class TActionLink;
 class TCustomImageList;
 
+// Limits to a control's size; 0 sets none.
+struct TSizeConstraints {
+    int MinWidth = 0;
+    int MinHeight = 0;
+    int MaxWidth = 0;
+    int MaxHeight = 0;
+};
+
 // Cursor numbers: the screen's cursor table maps them to cursor handles.
 using TCursor = int;
 constexpr TCursor crDefault = 0;
@@ -87,6 +95,9 @@ constexpr TControlStyle csFixedWidth = 0x80;
 constexpr TControlStyle csFixedHeight = 0x100;
 constexpr TControlStyle csReplicatable = 0x200;
 constexpr TControlStyle csNoStdEvents = 0x400;
+// A drag's image shows while the pointer is over the control; over controls
+// without it the image hides.
+constexpr TControlStyle csDisplayDragImage = 0x800;
 
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
 
@@ -105,6 +116,12 @@ TShiftState KeyboardShiftState();
 
 // Dragging: by BeginDrag only, or by a press of the left button too.
 enum TDragMode { dmManual, dmAutomatic };
+// Only dkDrag drags: this layer docks nothing.
+enum TDragKind { dkDrag, dkDock };
+
+// The direction of text. Right-to-left reading and alignment apply only on
+// a system set up for Middle East languages.
+enum TBiDiMode { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
 // Where the pointer is with respect to the control OnDragOver is asked of.
 enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
 // What CM_DRAG tells the control under the pointer.
@@ -129,6 +146,15 @@ using TEndDragEvent = std::function<void(TObject* sender, TObject* target, int x
 
 using TMouseEvent = std::function<void(TObject* sender, TMouseButton button, TShiftState shift, int x, int y)>;
 using TMouseMoveEvent = std::function<void(TObject* sender, TShiftState shift, int x, int y)>;
+// The wheel turned by WheelDelta (WHEEL_DELTA a notch, positive away from
+// the user) with the pointer at MousePos on the screen; Handled, false at
+// first, keeps the wheel from the other handlers and the parent.
+using TMouseWheelEvent =
+    std::function<void(TObject* sender, TShiftState shift, int wheelDelta, POINT mousePos, bool& handled)>;
+using TMouseWheelUpDownEvent = std::function<void(TObject* sender, TShiftState shift, POINT mousePos, bool& handled)>;
+// The context menu is asked for at MousePos in the control's client
+// coordinates, (-1, -1) from the keyboard; Handled shows no menu.
+using TContextPopupEvent = std::function<void(TObject* sender, POINT mousePos, bool& handled)>;
 using TKeyEvent = std::function<void(TObject* sender, WORD& key, TShiftState shift)>;
 using TKeyPressEvent = std::function<void(TObject* sender, char& key)>;
 
@@ -156,6 +182,11 @@ public:
     // In the parent's client coordinates.
     RECT BoundsRect() const { return RECT{left_, top_, left_ + width_, top_ + height_}; }
     void SetBoundsRect(const RECT& r) { SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top); }
+
+    // Every size the control takes is kept within them; setting them
+    // applies them at once. A form's frame keeps them while the user sizes it.
+    const TSizeConstraints& Constraints() const { return constraints_; }
+    void SetConstraints(const TSizeConstraints& constraints);
 
     virtual RECT ClientRect();
     int ClientWidth() { return ClientRect().right; }
@@ -208,7 +239,31 @@ public:
     // Shown on the context-menu request while its AutoPopup is set.
     void SetPopupMenu(TPopupMenu* menu);
     std::string Hint;
-    bool ShowHint = false;
+    // Whether the control shows its hint; with ParentShowHint (the default)
+    // it is the parent's. Setting it takes ParentShowHint away.
+    bool ShowHint() const;
+    void SetShowHint(bool show);
+    bool ParentShowHint() const { return parentShowHint_; }
+    // Taking it away keeps the value the parent gave.
+    void SetParentShowHint(bool parentShowHint);
+
+    // The sunken look of borders rather than a flat line. With ParentCtl3D
+    // (the default) the parent's; a change reaches the control as
+    // CM_CTL3DCHANGED and its children that follow it.
+    bool Ctl3D() const { return ctl3D_.Value; }
+    void SetCtl3D(bool ctl3D);
+    bool ParentCtl3D() const { return ctl3D_.FromParent; }
+    void SetParentCtl3D(bool parentCtl3D);
+    // The same for the text direction, with CM_BIDIMODECHANGED.
+    TBiDiMode BiDiMode() const { return biDiMode_.Value; }
+    void SetBiDiMode(TBiDiMode mode);
+    bool ParentBiDiMode() const { return biDiMode_.FromParent; }
+    void SetParentBiDiMode(bool parentBiDiMode);
+    bool UseRightToLeftReading() const;
+    bool UseRightToLeftAlignment() const;
+    // DrawText's Flags for the text direction: right-to-left reading added,
+    // and left and right alignment swapped with right-to-left alignment.
+    UINT DrawTextBiDiModeFlags(UINT flags) const;
 
     TControlState ControlState() const { return controlState_; }
     void SetControlState(TControlState state) { controlState_ = state; }
@@ -230,6 +285,13 @@ public:
     virtual void Update();
     // Paints the control again now.
     virtual void Repaint();
+    // Paints into DC what the parent shows behind the control, for a control
+    // that lets it show through: the parent's background (when Erase) and
+    // painting, then the parent's windowless children below this control
+    // that overlap it. DC's origin is the control's top left corner; the
+    // parent and those children paint as copies (csPaintCopy). The DC and the
+    // flags come back as they were. Nothing without a parent.
+    void DrawParentImage(HDC dc, bool erase = true);
 
     // Every message of the control goes here; WndProc by default. Code that
     // wants to see messages first puts its own handler in place and passes
@@ -251,6 +313,7 @@ public:
     // Drops where the pointer is (or cancels) this control's drag.
     void EndDrag(bool drop);
     TDragMode DragMode = dmManual;
+    TDragKind DragKind = dkDrag;
     // The pointer's shape while a target accepts this control.
     TCursor DragCursor = crDrag;
     // The pictures shown under the pointer while the control is dragged.
@@ -262,6 +325,14 @@ public:
     TMouseEvent OnMouseDown;
     TMouseMoveEvent OnMouseMove;
     TMouseEvent OnMouseUp;
+    // The wheel reaches the control under the pointer in the focused
+    // window, else that window: OnMouseWheel first, then OnMouseWheelDown
+    // (towards the user) or OnMouseWheelUp, unless handled before.
+    TMouseWheelEvent OnMouseWheel;
+    TMouseWheelUpDownEvent OnMouseWheelDown;
+    TMouseWheelUpDownEvent OnMouseWheelUp;
+    // Before the control's popup menu shows.
+    TContextPopupEvent OnContextPopup;
     TStartDragEvent OnStartDrag;
     // Accept starts true when the handler is there: the handler decides.
     TDragOverEvent OnDragOver;
@@ -288,6 +359,11 @@ protected:
     virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
     virtual void MouseMove(TShiftState shift, int x, int y);
     virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
+    // Answer whether the wheel was used.
+    virtual bool DoMouseWheel(TShiftState shift, int wheelDelta, POINT mousePos);
+    virtual bool DoMouseWheelDown(TShiftState shift, POINT mousePos);
+    virtual bool DoMouseWheelUp(TShiftState shift, POINT mousePos);
+    virtual void DoContextPopup(POINT mousePos, bool& handled);
     // The action changed, or became the control's; CheckDefaults leaves the
     // properties the control set itself alone.
     virtual void ActionChange(TObject* sender, bool checkDefaults);
@@ -301,6 +377,8 @@ protected:
     // Sets the bounds fields and tells whom it concerns: the parent's
     // alignment, the control's own children, Resize.
     void ApplyBounds(int left, int top, int width, int height);
+    // Brings a size within the constraints.
+    void Constrain(int& width, int& height) const;
     // The control's own size changed.
     virtual void SizeChanged() {}
     // The window the control is drawn in: its own, or its parent's.
@@ -320,7 +398,12 @@ private:
     friend class TWinControl;
     friend class TDragControlObject;
     void DragMessage(TMessage& message);
+    // Where the control lies now in its parent of the size it has now: what
+    // its anchors keep.
+    void RememberAnchorPlace();
     void MouseButtonMessage(TMessage& message, TMouseButton button, bool down, bool doubleClick);
+    // OnContextPopup, then the popup menu; answers whether either took it.
+    bool ContextMenuMessage(const TMessage& message);
     void FontChanged();
     void TakeParentFont();
     void TakeParentColor();
@@ -328,6 +411,7 @@ private:
     TWinControl* parent_ = nullptr;
     TAlign align_ = alNone;
     TAnchors anchors_ = akLeft | akTop;
+    TSizeConstraints constraints_;
     // Where the control was last placed by hand, in a parent's client area of
     // this size: the anchors keep its distances from there.
     RECT anchorBounds_{};
@@ -336,6 +420,51 @@ private:
     bool parentColor_ = false;
     std::unique_ptr<TFont> font_;
     bool parentFont_ = true;
+    bool showHint_ = false;
+    bool parentShowHint_ = true;
+
+    // A setting the control takes from its parent while FromParent is set:
+    // a change is performed on the control as Changed and on its children as
+    // ParentChanged.
+    template <class T>
+    struct TParentSetting {
+        T Value;
+        UINT Changed;
+        UINT ParentChanged;
+        bool FromParent = true;
+    };
+    template <class T>
+    void ChangeSetting(TParentSetting<T>& setting, T value)
+    {
+        if (setting.Value == value) return;
+        setting.Value = value;
+        Perform(setting.Changed);
+        TellChildren(setting.ParentChanged);
+    }
+    template <class T>
+    void TakeParentSetting(TParentSetting<T> TControl::*setting)
+    {
+        if ((this->*setting).FromParent && parent_) ChangeSetting(this->*setting, (ParentControl()->*setting).Value);
+    }
+    template <class T>
+    void SetOwnSetting(TParentSetting<T>& setting, T value)
+    {
+        setting.FromParent = false;
+        ChangeSetting(setting, value);
+    }
+    template <class T>
+    void FollowParentSetting(TParentSetting<T> TControl::*setting, bool follow)
+    {
+        (this->*setting).FromParent = follow;
+        TakeParentSetting(setting);
+    }
+    TControl* ParentControl() const;
+    // Performs the message on each child of a windowed control.
+    void TellChildren(UINT msg);
+    // Takes what the control follows of its new parent.
+    void TakeParentSettings();
+    TParentSetting<bool> ctl3D_{true, CM_CTL3DCHANGED, CM_PARENTCTL3DCHANGED};
+    TParentSetting<TBiDiMode> biDiMode_{bdLeftToRight, CM_BIDIMODECHANGED, CM_PARENTBIDIMODECHANGED};
     bool takingParentFont_ = false;
     TCursor cursor_ = crDefault;
     TPopupMenu* popupMenu_ = nullptr;

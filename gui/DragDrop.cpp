@@ -48,6 +48,12 @@ bool SendDrag(TControl* target, TDragMessage message, POINT pos)
     return accepted;
 }
 
+// The image shows only over a target that displays it.
+bool ImageWanted()
+{
+    return session->target && (session->target->ControlStyle() & csDisplayDragImage);
+}
+
 void ShowImage(POINT pos)
 {
     TCustomImageList* images = session->object->GetDragImages();
@@ -87,7 +93,9 @@ void DragTo(POINT pos)
     if (!windowed && session->target) windowed = session->target->Parent();
     session->object->DragHandle = windowed ? windowed->Handle() : nullptr;
     ::SetCursor(Screen->Cursors(session->object->GetDragCursor(session->accepted, pos.x, pos.y)));
-    if (session->imageShown) ImageList_DragMove(pos.x, pos.y);
+    if (!session->imageShown) return;
+    ImageList_DragShowNolock(ImageWanted());
+    ImageList_DragMove(pos.x, pos.y);
 }
 
 void DragDone(bool drop)
@@ -169,7 +177,7 @@ void TDragObject::HideDragImage()
 
 void TDragObject::ShowDragImage()
 {
-    if (session && session->object == this && session->imageShown) ImageList_DragShowNolock(TRUE);
+    if (session && session->object == this && session->imageShown && ImageWanted()) ImageList_DragShowNolock(TRUE);
 }
 
 // ---- TDragControlObject ----

@@ -7,7 +7,6 @@
 #include "StdCtrls.h"
 
 enum TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
-using TBorderStyle = TFormBorderStyle;  // bsNone or bsSingle
 
 // A panel: an outer bevel, a border of BorderWidth, an inner bevel, then
 // the area its aligned children fill, with the caption drawn in the middle.

@@ -24,6 +24,7 @@ void TFont::Assign(const TPersistent* source)
     color_ = font->color_;
     charset_ = font->charset_;
     pitch_ = font->pitch_;
+    orientation_ = font->orientation_;
     Changed();
 }
 
@@ -46,6 +47,7 @@ void TFont::SetHandle(HFONT font)
     style_ = (lf.lfWeight >= FW_BOLD ? fsBold : 0) | (lf.lfItalic ? fsItalic : 0) |
              (lf.lfUnderline ? fsUnderline : 0) | (lf.lfStrikeOut ? fsStrikeOut : 0);
     charset_ = lf.lfCharSet;
+    orientation_ = lf.lfEscapement;
     const int pitch = lf.lfPitchAndFamily & 3;
     pitch_ = pitch == FIXED_PITCH ? fpFixed : pitch == VARIABLE_PITCH ? fpVariable : fpDefault;
     Changed(font);
@@ -55,6 +57,8 @@ HGDIOBJ TFont::CreateObject()
 {
     LOGFONTA lf{};
     lf.lfHeight = height_;
+    lf.lfEscapement = orientation_;
+    lf.lfOrientation = orientation_;
     lf.lfWeight = style_ & fsBold ? FW_BOLD : FW_NORMAL;
     lf.lfItalic = (style_ & fsItalic) != 0;
     lf.lfUnderline = (style_ & fsUnderline) != 0;

@@ -39,6 +39,10 @@ public:
     void SetCharset(BYTE charset) { Update(charset_, charset); }
     TFontPitch GetPitch() const { return pitch_; }
     void SetPitch(TFontPitch pitch) { Update(pitch_, pitch); }
+    // The angle of the text's base line in tenths of a degree,
+    // counter-clockwise: rotated text.
+    int GetOrientation() const { return orientation_; }
+    void SetOrientation(int tenths) { Update(orientation_, tenths); }
 
     HFONT Handle() { return static_cast<HFONT>(Object()); }
     // Takes the font over (it is deleted with this object) and reads its
@@ -58,4 +62,5 @@ private:
     TColor color_ = clWindowText;
     BYTE charset_ = DEFAULT_CHARSET;
     TFontPitch pitch_ = fpDefault;
+    int orientation_ = 0;
 };

@@ -137,6 +137,18 @@ void TForm::CreateParams(TCreateParams& params)
     PlaceWindow(params);
 }
 
+RECT TForm::ClientRect()
+{
+    if (HandleAllocated()) return TWinControl::ClientRect();
+    TCreateParams params;
+    CreateParams(params);
+    RECT frame{0, 0, 0, 0};
+    AdjustWindowRectEx(&frame, params.Style, menu_ != nullptr, params.ExStyle);
+    InflateRect(&frame, BorderWidth(), BorderWidth());
+    return RECT{0, 0, std::max<LONG>(0, width_ - (frame.right - frame.left)),
+                std::max<LONG>(0, height_ - (frame.bottom - frame.top))};
+}
+
 void TForm::PlaceWindow(TCreateParams& params)
 {
     RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
@@ -222,6 +234,7 @@ void TForm::WndProc(TMessage& message)
         if (menu_ && menu_->HandleMenuMessage(message)) return;
         break;
     case WM_ACTIVATE:
+        Activated(LOWORD(message.WParam) != WA_INACTIVE);
         // The focus goes back to the control that had it.
         if (LOWORD(message.WParam) != WA_INACTIVE && !HIWORD(message.WParam) && activeControl_ &&
             activeControl_->CanFocus()) {
@@ -236,6 +249,16 @@ void TForm::WndProc(TMessage& message)
             return;
         }
         break;
+    case WM_GETMINMAXINFO: {
+        DefaultHandler(message);
+        auto& limits = *reinterpret_cast<MINMAXINFO*>(message.LParam);
+        const TSizeConstraints& constraints = Constraints();
+        if (constraints.MinWidth > 0) limits.ptMinTrackSize.x = constraints.MinWidth;
+        if (constraints.MinHeight > 0) limits.ptMinTrackSize.y = constraints.MinHeight;
+        if (constraints.MaxWidth > 0) limits.ptMaxTrackSize.x = constraints.MaxWidth;
+        if (constraints.MaxHeight > 0) limits.ptMaxTrackSize.y = constraints.MaxHeight;
+        return;
+    }
     case WM_QUERYNEWPALETTE:
         message.Result = PaletteChanged(true);
         return;
@@ -283,10 +306,19 @@ void TForm::SetFocusedControl(TWinControl* control)
     activeControl_ = control;
     if (previous) {
         previous->Perform(CM_CANCELMODE, 0, reinterpret_cast<LPARAM>(control));
-        previous->DoExit();
+        previous->Perform(CM_EXIT);
     }
-    control->DoEnter();
+    control->Perform(CM_ENTER);
     Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<LPARAM>(control));
+    control->Perform(CM_UIACTIVATE);
+}
+
+void TForm::Activated(bool active)
+{
+    if (active == active_) return;
+    active_ = active;
+    if (activeOleControl_) activeOleControl_->Perform(CM_DOCWINDOWACTIVATE, active);
+    Fire(active ? OnActivate : OnDeactivate);
 }
 
 void TForm::ControlRemoved(TControl* control)
@@ -328,6 +360,7 @@ void TForm::CreateWnd()
 {
     TWinControl::CreateWnd();
     if (menu_) menu_->SetWindowHandle(Handle());
+    Perform(CM_BORDERCHANGED);
 }
 
 void TForm::Notification(TComponent* component, TOperation operation)

@@ -18,6 +18,8 @@ class TMainMenu;
 class THintManager;
 
 enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+// A control's border: bsNone or bsSingle.
+using TBorderStyle = TFormBorderStyle;
 using TBorderIcons = unsigned;
 constexpr TBorderIcons biSystemMenu = 1;
 constexpr TBorderIcons biMinimize = 2;
@@ -79,15 +81,31 @@ public:
     // A hidden form takes its state when it is shown.
     TWindowState WindowState();
     void SetWindowState(TWindowState state);
+    // Before the window exists: the bounds less the frame the window will
+    // have, so that a builder can set the client size at once.
+    RECT ClientRect() override;
     // Draws on the form's window, inside and outside of painting.
     TCanvas* Canvas() { return WindowCanvas(); }
     TMainMenu* Menu() const { return menu_; }
     // The menu's bar shows in the form's window while both exist; its
     // commands, owner drawing and shortcuts reach it through the form.
     void SetMenu(TMainMenu* menu);
-    // The OLE control of the form that is UI-active.
+    // The OLE control of the form that is UI-active. A control that takes
+    // the focus gets CM_UIACTIVATE, which a host of an OLE object answers by
+    // making it UI-active; the active one gets CM_DOCWINDOWACTIVATE (WParam
+    // whether the form is now active) when the form is activated or
+    // deactivated.
     TWinControl* ActiveOleControl() const { return activeOleControl_; }
     void SetActiveOleControl(TWinControl* control) { activeOleControl_ = control; }
+
+    // Whether the form's window is the active one; OnActivate and
+    // OnDeactivate fire as that changes.
+    bool Active() const { return active_; }
+    // Forms are built at the screen's pixel sizes: nothing scales them, and
+    // they do not scroll children that reach beyond them (a scroll box
+    // does). Both are kept for the components that set them.
+    bool Scaled = true;
+    bool AutoScroll = false;
 
     // Fires OnCreate once the whole form exists; CreateForm calls it.
     void AfterConstruction();
@@ -112,8 +130,8 @@ public:
     TWinControl* ActiveControl() const { return activeControl_; }
     void SetActiveControl(TWinControl* control);
     // Told by a control of the form that it took the focus: the control
-    // that had it gets CM_CANCELMODE and DoExit, the new one DoEnter, every
-    // control CM_FOCUSCHANGED.
+    // that had it gets CM_CANCELMODE and CM_EXIT, the new one CM_ENTER, every
+    // control CM_FOCUSCHANGED, then the new one CM_UIACTIVATE.
     void SetFocusedControl(TWinControl* control);
     // Offered every key before it is dispatched; OnShortCut decides.
     virtual bool IsShortCut(TMessage& key);
@@ -121,6 +139,8 @@ public:
     TNotifyEvent OnCreate;
     TNotifyEvent OnShow;
     TNotifyEvent OnHide;
+    TNotifyEvent OnActivate;
+    TNotifyEvent OnDeactivate;
     TCloseQueryEvent OnCloseQuery;
     TCloseEvent OnClose;
     // Fires while the whole form still exists, when it is freed by Free
@@ -141,6 +161,8 @@ protected:
 private:
     // Runs one of the form's events; an exception goes to the application.
     void Fire(const TNotifyEvent& event);
+    // The window became active or inactive.
+    void Activated(bool active);
     // CloseQuery, then OnClose: what closing should do.
     TCloseAction AskClose();
     void CloseModal();
@@ -156,6 +178,7 @@ private:
     bool modal_ = false;
     TWinControl* activeControl_ = nullptr;
     TWinControl* activeOleControl_ = nullptr;
+    bool active_ = false;
     TFormBorderStyle borderStyle_ = bsSizeable;
     TBorderIcons borderIcons_ = biSystemMenu | biMinimize | biMaximize;
     TFormStyle formStyle_ = fsNormal;

@@ -30,6 +30,26 @@ void TGraphic::SaveToFile(const std::string& fileName)
     SaveToStream(stream);
 }
 
+void TGraphic::ReadData(TStream& stream)
+{
+    int32_t size = 0;
+    stream.ReadBuffer(&size, sizeof(size));
+    if (size < 0 || size > stream.GetSize() - stream.GetPosition()) throw EReadError("Stream read error");
+    TMemoryStream data;
+    if (size > 0) data.CopyFrom(stream, size);
+    data.SetPosition(0);
+    LoadFromStream(data);
+}
+
+void TGraphic::WriteData(TStream& stream)
+{
+    TMemoryStream data;
+    SaveToStream(data);
+    const auto size = static_cast<int32_t>(data.GetSize());
+    stream.WriteBuffer(&size, sizeof(size));
+    data.SaveToStream(stream);
+}
+
 void TGraphic::LoadFromClipboardFormat(UINT, HANDLE, HPALETTE)
 {
     throw EInvalidGraphic("Unsupported clipboard format");

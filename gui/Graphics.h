@@ -39,6 +39,10 @@ public:
     virtual void SaveToStream(TStream& stream) = 0;
     void LoadFromFile(const std::string& fileName);
     void SaveToFile(const std::string& fileName);
+    // The graphic as a block of a component's stream (or of the clipboard):
+    // a 32-bit size, then what SaveToStream writes.
+    virtual void ReadData(TStream& stream);
+    virtual void WriteData(TStream& stream);
     // Clipboard data of a format the kind knows; by default none, which
     // raises EInvalidGraphic "Unsupported clipboard format". Saving hands
     // out new data that the clipboard takes over.

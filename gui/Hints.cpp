@@ -8,10 +8,10 @@ constexpr int HintMaxWidth = 300;
 constexpr int HintMargin = 2;
 constexpr UINT HintTextFlags = DT_LEFT | DT_WORDBREAK | DT_NOPREFIX;
 
-// The hint that Control shows: its own, while it and the application let it.
-bool WantsHint(TControl* control)
+// The hint that Control shows: its own, while it lets it.
+std::string HintOf(TControl* control)
 {
-    return control && control->ShowHint && !control->Hint.empty();
+    return control && control->ShowHint() ? control->Hint : std::string();
 }
 
 }
@@ -91,8 +91,9 @@ void THintManager::MouseMoved(TControl* control)
     if (control == control_) return;
     CancelHint();
     control_ = control;
-    hint_ = WantsHint(control) ? control->Hint : std::string();
-    if (!ShowHint || hint_.empty()) return;
+    hint_ = HintOf(control);
+    // An empty Hint too: CM_HINTSHOW may give the text.
+    if (!ShowHint || !control || !control->ShowHint()) return;
     showTimer_.SetInterval(HintPause);
     showTimer_.SetEnabled(true);
 }
@@ -112,20 +113,23 @@ void THintManager::ActivateHint(POINT cursor)
             if (TControl* inner = owner->ControlAtPos(owner->ScreenToClient(cursor), false)) control = inner;
         }
         control_ = control;
-        hint_ = WantsHint(control) ? control->Hint : std::string();
+        hint_ = HintOf(control);
     }
     Show();
 }
 
 void THintManager::Show()
 {
-    if (hint_.empty() || !ShowHint) return;
+    if (!ShowHint || !control_ || !control_->ShowHint()) return;
     POINT cursor{};
     GetCursorPos(&cursor);
-    window_->SetColor(HintColor);
-    TRect rect = window_->CalcHintRect(HintMaxWidth, hint_);
-    OffsetRect(&rect, cursor.x, cursor.y + GetSystemMetrics(SM_CYCURSOR) / 2 + 4);
-    window_->ActivateHint(rect, hint_);
+    THintInfo info{control_, control_->ScreenToClient(cursor),
+                   POINT{cursor.x, cursor.y + GetSystemMetrics(SM_CYCURSOR) / 2 + 4}, HintMaxWidth, HintColor, hint_};
+    if (control_->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info)) || info.HintStr.empty()) return;
+    window_->SetColor(info.HintColor);
+    TRect rect = window_->CalcHintRect(info.HintMaxWidth, info.HintStr);
+    OffsetRect(&rect, info.HintPos.x, info.HintPos.y);
+    window_->ActivateHint(rect, info.HintStr);
     hideTimer_.SetInterval(HintHidePause);
     hideTimer_.SetEnabled(true);
 }

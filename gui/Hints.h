@@ -7,6 +7,19 @@
 #include "Timers.h"
 #include "WinControls.h"
 
+// What a control's CM_HINTSHOW gets, and may change, before its hint shows.
+struct THintInfo {
+    TControl* HintControl;
+    // The pointer, in the control's client coordinates.
+    POINT CursorPos;
+    // The hint window's top left corner, on the screen.
+    POINT HintPos;
+    int HintMaxWidth;
+    TColor HintColor;
+    // The control's Hint at first; an empty text shows no hint.
+    std::string HintStr;
+};
+
 // A borderless pop-up above every window that never takes the focus.
 // Derived hint windows paint their own look.
 class THintWindow : public TCustomControl {
@@ -30,8 +43,9 @@ private:
 };
 
 // When the hint shows and hides: the pointer resting HintPause ms on a
-// control with ShowHint and a Hint shows it, HintHidePause ms later or when
-// the pointer leaves the control it goes.
+// control with ShowHint shows its hint (its Hint, or what its CM_HINTSHOW
+// makes of it), HintHidePause ms later or when the pointer leaves the
+// control it goes.
 class THintManager {
 public:
     THintManager();
@@ -42,8 +56,10 @@ public:
     unsigned HintPause = 500;
     unsigned HintHidePause = 2500;
 
-    // The hint of the control under the pointer ("" when none).
+    // The hint of the control under the pointer ("" when none); a control
+    // may set it for the hint it shows.
     const std::string& Hint() const { return hint_; }
+    void SetHint(const std::string& hint) { hint_ = hint; }
     // The pointer moved over Control (null: over no control of ours).
     void MouseMoved(TControl* control);
     // The pointer left Control for no window of ours: its hint goes.

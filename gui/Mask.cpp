@@ -151,8 +151,16 @@ void TCustomMaskEdit::ValidateEdit()
         throw EMaskEditError("Invalid input value.  Use escape key to abandon changes");
 }
 
+void TCustomMaskEdit::Reset()
+{
+    if (!Modified()) return;
+    SetText(textOnEnter_);
+    SetModified(false);
+}
+
 bool TCustomMaskEdit::TypeChar(char key)
 {
+    if (!EditCanModify()) return false;
     const int place = mask_.NextInputPlace(SelStart());
     const char accepted = mask_.Accept(place, key);
     if (!accepted) return false;
@@ -167,7 +175,7 @@ bool TCustomMaskEdit::TypeChar(char key)
 void TCustomMaskEdit::EraseBefore()
 {
     const int place = mask_.PreviousInputPlace(SelStart() - 1);
-    if (place < 0) return;
+    if (place < 0 || !EditCanModify()) return;
     std::string text = EditText();
     text[static_cast<size_t>(place)] = mask_.BlankChar();
     SetText(text);
@@ -179,6 +187,10 @@ void TCustomMaskEdit::WndProc(TMessage& message)
 {
     if (IsMasked() && message.Msg == WM_CHAR && !ReadOnly()) {
         const char key = static_cast<char>(message.WParam);
+        if (key == VK_ESCAPE && Modified()) {
+            Reset();
+            return;
+        }
         if (key == '\b') EraseBefore();
         else if (static_cast<unsigned char>(key) >= ' ' && !TypeChar(key)) MessageBeep(0);
         // Characters of the mask's own handling never reach the system edit,
@@ -186,6 +198,12 @@ void TCustomMaskEdit::WndProc(TMessage& message)
         if (static_cast<unsigned char>(key) >= ' ' || key == '\b') return;
     }
     TCustomEdit::WndProc(message);
+}
+
+void TCustomMaskEdit::DoEnter()
+{
+    textOnEnter_ = EditText();
+    TCustomEdit::DoEnter();
 }
 
 void TCustomMaskEdit::DoExit()

@@ -70,11 +70,18 @@ public:
     std::string MaskedText();
     // Raises EMaskEditError when a required place is blank.
     virtual void ValidateEdit();
+    // Whether the user's typing may change the text now; the masked typing
+    // asks before every change.
+    virtual bool EditCanModify() { return true; }
+    // Gives back the text the edit had when it took the focus, when the
+    // user changed it since; Escape in a masked edit does that.
+    virtual void Reset();
 
 protected:
     // Text set on a masked edit shows in the mask, its literals included.
     void SetTextValue(const std::string& text) override;
     void WndProc(TMessage& message) override;
+    void DoEnter() override;
     void DoExit() override;
 
 private:
@@ -84,6 +91,7 @@ private:
 
     std::string maskText_;
     TEditMask mask_;
+    std::string textOnEnter_;
 };
 
 class TMaskEdit : public TCustomMaskEdit {

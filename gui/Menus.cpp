@@ -1,6 +1,9 @@
 #include "Menus.h"
 
+#include "ImageList.h"
+
 #include <algorithm>
+#include <cctype>
 #include <type_traits>
 
 namespace {
@@ -57,6 +60,31 @@ protected:
     HDC CreateHandle() override { return GetDC(nullptr); }
     void FreeHandle(HDC dc) override { ReleaseDC(nullptr, dc); }
 };
+
+// The letter after a lone "&", upper case; 0 when the caption marks none.
+char HotkeyOf(const std::string& caption)
+{
+    for (size_t i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != '&') continue;
+        if (caption[i + 1] != '&') return static_cast<char>(std::toupper(static_cast<unsigned char>(caption[i + 1])));
+        ++i;
+    }
+    return 0;
+}
+
+// The caption with "&" before its first letter or digit not in Used; the
+// caption itself when every one is used.
+std::string WithHotkeyFrom(const std::string& caption, const std::string& used, char& chosen)
+{
+    chosen = 0;
+    for (size_t i = 0; i < caption.size(); ++i) {
+        const auto c = static_cast<unsigned char>(caption[i]);
+        if (!std::isalnum(c) || used.find(static_cast<char>(std::toupper(c))) != std::string::npos) continue;
+        chosen = static_cast<char>(std::toupper(c));
+        return caption.substr(0, i) + "&" + caption.substr(i);
+    }
+    return caption;
+}
 
 // The caption as drawn: "&" marks the next letter, "&&" stands for "&".
 std::string WithoutHotkeyMarks(const std::string& caption)
@@ -233,8 +261,27 @@ void TMenuItem::DrawItem(TCanvas& canvas, const TRect& rect, bool selected)
 std::string TMenuItem::DisplayText() const
 {
     bool inMenuBar = parent_ && parent_->menu_ && parent_->menu_->IsMenuBar();
-    if (!shortCut_ || inMenuBar) return caption_;
-    return caption_ + "\t" + ShortCutToText(shortCut_);
+    if (!shortCut_ || inMenuBar) return CaptionWithHotkey();
+    return CaptionWithHotkey() + "\t" + ShortCutToText(shortCut_);
+}
+
+std::string TMenuItem::CaptionWithHotkey() const
+{
+    TMenu* menu = GetParentMenu();
+    if (!parent_ || !menu || menu->AutoHotkeys() != maAutomatic || IsLine() || HotkeyOf(caption_)) return caption_;
+    // The marked hotkeys of the list are taken, then the items before this
+    // one take theirs in turn.
+    std::string used;
+    for (TMenuItem* sibling : parent_->items_)
+        if (char key = HotkeyOf(sibling->caption_)) used += key;
+    for (TMenuItem* sibling : parent_->items_) {
+        if (sibling->IsLine() || HotkeyOf(sibling->caption_)) continue;
+        char chosen = 0;
+        std::string marked = WithHotkeyFrom(sibling->caption_, used, chosen);
+        if (sibling == this) return marked;
+        if (chosen) used += chosen;
+    }
+    return caption_;
 }
 
 void TMenuItem::AppendTo(HMENU menu)
@@ -297,6 +344,29 @@ TMenu::~TMenu()
 {
     // The items go on their own, without telling a menu that is going too.
     items_->menu_ = nullptr;
+}
+
+void TMenu::SetImages(TCustomImageList* images)
+{
+    if (images == images_) return;
+    if (images_) images_->RemoveFreeNotification(this);
+    images_ = images;
+    if (images_) images_->FreeNotification(this);
+    MenuChanged();
+}
+
+void TMenu::SetAutoHotkeys(TMenuAutoFlag flag)
+{
+    if (flag == autoHotkeys_) return;
+    autoHotkeys_ = flag;
+    items_->RebuildTree();
+    MenuChanged();
+}
+
+void TMenu::Notification(TComponent* component, TOperation operation)
+{
+    TComponent::Notification(component, operation);
+    if (operation == opRemove && component == images_) images_ = nullptr;
 }
 
 void TMenu::SetOwnerDraw(bool ownerDraw)
@@ -424,8 +494,9 @@ TPopupMenu::TPopupMenu(TComponent* owner) : TMenu(owner), window_([this](TMessag
 void TPopupMenu::Popup(int x, int y)
 {
     if (OnPopup) OnPopup(this);
-    auto command = static_cast<UINT>(TrackPopupMenu(Handle(), TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD, x, y,
-                                                    0, window_.Handle(), nullptr));
+    static constexpr UINT Alignments[] = {TPM_LEFTALIGN, TPM_RIGHTALIGN, TPM_CENTERALIGN};
+    auto command = static_cast<UINT>(TrackPopupMenu(Handle(), Alignments[Alignment] | TPM_RIGHTBUTTON | TPM_RETURNCMD,
+                                                    x, y, 0, window_.Handle(), nullptr));
     // The chosen item's handler may free the menu: nothing of it is touched
     // afterwards.
     if (command) DispatchCommand(command);

@@ -23,6 +23,12 @@
 TVM_DECLARE_EXCEPTION(EMenuError, Exception);
 
 class TMenu;
+class TCustomImageList;
+
+// maAutomatic gives every item of the menu whose caption marks no hotkey
+// the first of its letters that no other item of its list uses.
+enum TMenuAutoFlag { maAutomatic, maManual };
+enum TPopupAlignment { paLeft, paRight, paCenter };
 
 // Owner drawing: the canvas lies over the device context the system lends
 // (measuring: over the screen's) and starts with the system's menu font; the
@@ -95,6 +101,8 @@ private:
 
     // The caption as the system shows it, with the shortcut after a tab.
     std::string DisplayText() const;
+    // The caption with the hotkey AutoHotkeys gives it.
+    std::string CaptionWithHotkey() const;
     void AppendTo(HMENU menu);
     // Refills the handle of this item, when it has one.
     void RebuildHandle();
@@ -129,6 +137,13 @@ public:
     // Every item is drawn and measured by its item.
     virtual bool OwnerDraw() const { return ownerDraw_; }
     virtual void SetOwnerDraw(bool ownerDraw);
+    // The pictures the items' ImageIndex chooses from, for code that draws
+    // the items; cleared when the list is freed.
+    TCustomImageList* Images() const { return images_; }
+    void SetImages(TCustomImageList* images);
+    // Hotkeys as the system shows the items' captions; maManual by default.
+    TMenuAutoFlag AutoHotkeys() const { return autoHotkeys_; }
+    void SetAutoHotkeys(TMenuAutoFlag flag);
 
     // Clicks the item of the command; false when no item of the menu has it.
     bool DispatchCommand(UINT command);
@@ -141,6 +156,7 @@ public:
 
 protected:
     friend class TMenuItem;
+    void Notification(TComponent* component, TOperation operation) override;
     virtual HMENU CreateMenuHandle() { return CreatePopupMenu(); }
     // An item directly in the menu bar shows no shortcut text.
     virtual bool IsMenuBar() const { return false; }
@@ -152,6 +168,8 @@ private:
 
     std::unique_ptr<TMenuItem> items_;
     bool ownerDraw_ = false;
+    TCustomImageList* images_ = nullptr;
+    TMenuAutoFlag autoHotkeys_ = maManual;
 };
 
 // The menu bar of a form.
@@ -205,6 +223,8 @@ public:
     void SetPopupComponent(TComponent* component);
     // Whether controls show the menu by themselves on a right click.
     bool AutoPopup = true;
+    // Where the menu lies from the point Popup is given.
+    TPopupAlignment Alignment = paLeft;
     HWND WindowHandle() const { return window_.Handle(); }
 
     TNotifyEvent OnPopup;

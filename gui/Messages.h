@@ -19,6 +19,9 @@ using TWndMethod = std::function<void(TMessage& message)>;
 // Component messages. LParam names the control concerned where a message
 // is about another control than the one receiving it.
 constexpr UINT CM_BASE = 0xB000;
+// The control took the focus, or lost it, within its form.
+constexpr UINT CM_ENTER = CM_BASE + 2;
+constexpr UINT CM_EXIT = CM_BASE + 3;
 constexpr UINT CM_CANCELMODE = CM_BASE + 4;
 // WParam the virtual key, LParam the key data; a nonzero result consumes it.
 constexpr UINT CM_DIALOGKEY = CM_BASE + 5;
@@ -33,18 +36,41 @@ constexpr UINT CM_ENABLEDCHANGED = CM_BASE + 12;
 constexpr UINT CM_COLORCHANGED = CM_BASE + 13;
 constexpr UINT CM_FONTCHANGED = CM_BASE + 14;
 constexpr UINT CM_CURSORCHANGED = CM_BASE + 15;
+constexpr UINT CM_CTL3DCHANGED = CM_BASE + 16;
+constexpr UINT CM_PARENTCTL3DCHANGED = CM_BASE + 17;
 constexpr UINT CM_TEXTCHANGED = CM_BASE + 18;
 constexpr UINT CM_MOUSEENTER = CM_BASE + 19;
 constexpr UINT CM_MOUSELEAVE = CM_BASE + 20;
+// Asked of a control being designed for a mouse message at LParam (client
+// coordinates; WParam the keys): nonzero lets the control handle it.
+constexpr UINT CM_DESIGNHITTEST = CM_BASE + 28;
 constexpr UINT CM_RELEASE = CM_BASE + 33;
 constexpr UINT CM_SYSCOLORCHANGE = CM_BASE + 36;
+// Sent by a form to the control that took the focus: a host of an OLE
+// object makes it UI-active.
 constexpr UINT CM_UIACTIVATE = CM_BASE + 41;
 constexpr UINT CM_UIDEACTIVATE = CM_BASE + 42;
+// Sent by a form to its UI-active OLE control as the form is activated
+// (WParam nonzero) or deactivated.
 constexpr UINT CM_DOCWINDOWACTIVATE = CM_BASE + 43;
 // A drag passes over or ends on the control: WParam a TDragMessage, LParam
 // the TDragRec; the answer of enter, move and leave is whether the control
 // accepts a drop.
 constexpr UINT CM_DRAG = CM_BASE + 47;
+// The hint of the control is about to show: LParam a THintInfo (Hints.h)
+// whose text and place the control may change; nonzero shows no hint.
+constexpr UINT CM_HINTSHOW = CM_BASE + 48;
+// A form's window was made, or made again, with the frame its border
+// properties give it: code that took the frame over takes it again.
+constexpr UINT CM_BORDERCHANGED = CM_BASE + 51;
+constexpr UINT CM_BIDIMODECHANGED = CM_BASE + 60;
+constexpr UINT CM_PARENTBIDIMODECHANGED = CM_BASE + 61;
+// The wheel turned over the control: WParam and LParam as WM_MOUSEWHEEL has
+// them (the keys and the delta; the pointer on the screen); nonzero when the
+// control used it.
+constexpr UINT CM_MOUSEWHEEL = CM_BASE + 67;
+// A speed button of a group went down: WParam the group, LParam the button.
+constexpr UINT CM_BUTTONPRESSED = CM_BASE + 81;
 
 // A notification a parent window receives about a child window (WM_COMMAND,
 // WM_NOTIFY, WM_DRAWITEM, ...) reaches the child's own control as

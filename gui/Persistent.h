@@ -13,6 +13,8 @@ public:
 // The plain event: only the sender.
 using TNotifyEvent = std::function<void(TObject* sender)>;
 
+class TFiler;
+
 class TPersistent : public TObject {
 public:
     std::string ClassName() const override { return "TPersistent"; }
@@ -24,4 +26,10 @@ public:
 protected:
     // Asked when Source does not know this class: copy this into Dest.
     virtual void AssignTo(TPersistent* dest) const;
+    // Declares to Filer the properties the object streams itself (see
+    // Filer.h); none here.
+    virtual void DefineProperties(TFiler&) {}
+
+private:
+    friend class TFiler;
 };

@@ -265,7 +265,12 @@ void TCustomEdit::CreateParams(TCreateParams& params)
     TWinControl::CreateParams(params);
     UseSystemClass(params, "EDIT");
     params.Style |= ES_AUTOHSCROLL | ES_AUTOVSCROLL;
-    params.ExStyle |= WS_EX_CLIENTEDGE;
+    if (borderStyle_ == bsSingle) {
+        if (Ctl3D())
+            params.ExStyle |= WS_EX_CLIENTEDGE;
+        else
+            params.Style |= WS_BORDER;
+    }
     if (readOnly_) params.Style |= ES_READONLY;
     if (!hideSelection_) params.Style |= ES_NOHIDESEL;
 }
@@ -276,6 +281,13 @@ void TCustomEdit::CreateWnd()
     SendMessageA(Handle(), EM_LIMITTEXT, maxLength_, 0);
     SendMessageA(Handle(), EM_SETMODIFY, modified_, 0);
     if (passwordChar_) SendMessageA(Handle(), EM_SETPASSWORDCHAR, static_cast<BYTE>(passwordChar_), 0);
+}
+
+void TCustomEdit::SetBorderStyle(TBorderStyle style)
+{
+    if (style == borderStyle_) return;
+    borderStyle_ = style;
+    RecreateWnd();
 }
 
 void TCustomEdit::SetMaxLength(int maxLength)
@@ -374,6 +386,7 @@ void TCustomEdit::WndProc(TMessage& message)
         Change();
         return;
     }
+    if (message.Msg == CM_CTL3DCHANGED) RecreateWnd();
     TWinControl::WndProc(message);
 }
 
@@ -518,6 +531,7 @@ void TCustomComboBox::WndProc(TMessage& message)
             // The edit part shows the choice only after this notification.
             if (itemIndex_ >= 0) SetWindowTextA(Handle(), items_->Get(itemIndex_).c_str());
             if (OnChange) OnChange(this);
+            if (OnSelect) OnSelect(this);
             Click();
             return;
         case CBN_EDITCHANGE:

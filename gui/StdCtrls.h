@@ -163,7 +163,10 @@ public:
     // Replaces the selection with Text.
     void SetSelText(const std::string& text);
     void SelectAll();
-    void Clear() { SetText(""); }
+    virtual void Clear() { SetText(""); }
+    // bsSingle (the default): a sunken border, or a line without Ctl3D.
+    TBorderStyle BorderStyle() const { return borderStyle_; }
+    void SetBorderStyle(TBorderStyle style);
 
     // The text changed, by the user or by the program.
     TNotifyEvent OnChange;
@@ -177,6 +180,7 @@ protected:
 
 private:
     int maxLength_ = 0;
+    TBorderStyle borderStyle_ = bsSingle;
     bool readOnly_ = false;
     bool modified_ = false;
     bool hideSelection_ = true;
@@ -228,6 +232,8 @@ public:
     void SetDroppedDown(bool dropped);
 
     TNotifyEvent OnChange;
+    // The user chose an item of the list.
+    TNotifyEvent OnSelect;
     TNotifyEvent OnDropDown;
     TNotifyEvent OnCloseUp;
 

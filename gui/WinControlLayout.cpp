@@ -35,11 +35,8 @@ void TWinControl::InsertControl(TControl* control)
     TWinControl* windowed = AsWinControl(control);
     if (windowed) tabList_.push_back(windowed);
     control->parent_ = this;
-    control->anchorBounds_ = control->BoundsRect();
-    RECT client = ClientRect();
-    control->anchorParentSize_ = SIZE{client.right, client.bottom};
-    if (control->parentColor_) control->TakeParentColor();
-    if (control->parentFont_) control->TakeParentFont();
+    control->RememberAnchorPlace();
+    control->TakeParentSettings();
     if (windowed && handle_) windowed->HandleNeeded();
     if (control->align_ != alNone) Realign();
     control->Invalidate();
@@ -82,6 +79,7 @@ TControl* TWinControl::ControlAtPos(POINT point, bool allowDisabled, bool allowW
 
 void TWinControl::SetBounds(int left, int top, int width, int height)
 {
+    Constrain(width, height);
     if (handle_)
         SetWindowPos(handle_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
     else
@@ -122,11 +120,46 @@ void TWinControl::SizeChanged()
 
 void TWinControl::Realign()
 {
+    // What a builder sets is complete only when loading ends: Loaded aligns.
+    if (ComponentState() & csLoading) {
+        controlState_ |= csAlignmentNeeded;
+        return;
+    }
     if (aligning_) return;
+    controlState_ &= ~csAlignmentNeeded;
     TFlagScope aligning(aligning_);
     AnchorChildren();
     RECT rect = ClientRect();
     AlignControls(nullptr, rect);
+}
+
+void TWinControl::Loaded()
+{
+    TControl::Loaded();
+    // A container in one still loading is aligned with it, top down, once
+    // every size is final.
+    for (TWinControl* parent = parent_; parent; parent = parent->parent_)
+        if (parent->ComponentState() & csLoading) return;
+    KeepAnchorPlaces();
+    AlignLoaded();
+}
+
+void TWinControl::KeepAnchorPlaces()
+{
+    // The children stay where loading put them: their anchors count from
+    // there, in the parent's size as loading left it.
+    for (TControl* control : controls_) {
+        control->RememberAnchorPlace();
+        if (TWinControl* windowed = AsWinControl(control)) windowed->KeepAnchorPlaces();
+    }
+}
+
+void TWinControl::AlignLoaded()
+{
+    // A container whose size the alignment above changed is aligned already.
+    if (controlState_ & csAlignmentNeeded) Realign();
+    for (TControl* control : controls_)
+        if (TWinControl* windowed = AsWinControl(control)) windowed->AlignLoaded();
 }
 
 void TWinControl::AnchorChildren()

@@ -6,6 +6,22 @@
 
 namespace {
 
+// State flags a control has added for the life of a scope.
+class TStateScope {
+public:
+    TStateScope(TControl& control, TControlState added) : control_(control), state_(control.ControlState())
+    {
+        control.SetControlState(state_ | added);
+    }
+    ~TStateScope() { control_.SetControlState(state_); }
+    TStateScope(const TStateScope&) = delete;
+    TStateScope& operator=(const TStateScope&) = delete;
+
+private:
+    TControl& control_;
+    TControlState state_;
+};
+
 class TPaintScope {
 public:
     explicit TPaintScope(HWND window) : window_(window) { dc_ = BeginPaint(window, &paint_); }
@@ -74,15 +90,58 @@ void TWinControl::PaintControls(HDC dc, TControl* first)
         TControl* control = *it;
         if (AsWinControl(control) || !control->visible_) continue;
         RECT bounds = control->BoundsRect();
-        if (!RectVisible(dc, &bounds)) continue;
-        TSavedDC saved(dc);
-        OffsetViewportOrgEx(dc, control->left_, control->top_, nullptr);
-        IntersectClipRect(dc, 0, 0, control->width_, control->height_);
-        TControlState state = control->controlState_;
-        control->controlState_ |= controlState_ & csPaintCopy;
-        control->Perform(WM_PAINT, reinterpret_cast<WPARAM>(dc));
-        control->controlState_ = state;
+        if (RectVisible(dc, &bounds)) PaintChild(dc, *control, POINT{bounds.left, bounds.top}, controlState_ & csPaintCopy);
     }
+}
+
+void TWinControl::PaintChild(HDC dc, TControl& child, POINT offset, TControlState extra)
+{
+    TSavedDC saved(dc);
+    OffsetViewportOrgEx(dc, offset.x, offset.y, nullptr);
+    IntersectClipRect(dc, 0, 0, child.width_, child.height_);
+    TStateScope state(child, extra);
+    child.Perform(WM_PAINT, reinterpret_cast<WPARAM>(dc));
+}
+
+void TControl::DrawParentImage(HDC dc, bool erase)
+{
+    if (!parent_) return;
+    const RECT bounds = BoundsRect();
+    {
+        TSavedDC saved(dc);
+        OffsetViewportOrgEx(dc, -bounds.left, -bounds.top, nullptr);
+        const RECT client = parent_->ClientRect();
+        IntersectClipRect(dc, client.left, client.top, client.right, client.bottom);
+        TStateScope copy(*parent_, csPaintCopy);
+        if (erase) parent_->Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc));
+        parent_->PaintWindow(dc);
+    }
+    // Windowless children lie below every windowed one.
+    for (TControl* sibling : parent_->controls_) {
+        if (sibling == this || AsWinControl(sibling)) break;
+        RECT area = sibling->BoundsRect(), overlap;
+        if (sibling->visible_ && IntersectRect(&overlap, &area, &bounds))
+            parent_->PaintChild(dc, *sibling, POINT{area.left - bounds.left, area.top - bounds.top}, csPaintCopy);
+    }
+}
+
+void TWinControl::PaintBorder()
+{
+    RECT window;
+    GetWindowRect(handle_, &window);
+    POINT origin{0, 0};
+    ::ClientToScreen(handle_, &origin);
+    RECT client;
+    GetClientRect(handle_, &client);
+    OffsetRect(&client, origin.x - window.left, origin.y - window.top);
+    RECT frame = client;
+    InflateRect(&frame, borderWidth_, borderWidth_);
+    HDC dc = GetWindowDC(handle_);
+    ExcludeClipRect(dc, client.left, client.top, client.right, client.bottom);
+    HBRUSH brush = CreateSolidBrush(ColorToRGB(Color()));
+    FillRect(dc, &frame, brush);
+    DeleteObject(brush);
+    ReleaseDC(handle_, dc);
 }
 
 void TWinControl::EraseBackground(HDC dc)

@@ -4,6 +4,7 @@
 #include "Forms.h"
 #include "Hints.h"
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -322,6 +323,16 @@ void TWinControl::SetTextValue(const std::string& text)
     if (handle_) SetWindowTextA(handle_, text.c_str());
 }
 
+void TWinControl::SetBorderWidth(int width)
+{
+    width = std::max(width, 0);
+    if (width == borderWidth_) return;
+    borderWidth_ = width;
+    if (handle_)
+        SetWindowPos(handle_, nullptr, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
 // ---- Messages
 
 void TWinControl::WndProc(TMessage& message)
@@ -333,6 +344,16 @@ void TWinControl::WndProc(TMessage& message)
     case WM_PRINTCLIENT:
         PaintHandler(message);
         return;
+    case WM_MOUSEWHEEL:
+    case WM_CONTEXTMENU:
+        // The windowless child under the pointer is asked first; unanswered,
+        // the window's own handling passes them on to its parent.
+        if (OfferToChildUnder(message)) return;
+        if (message.Msg == WM_MOUSEWHEEL && Perform(CM_MOUSEWHEEL, message.WParam, message.LParam)) {
+            message.Result = 0;
+            return;
+        }
+        break;
     case WM_ERASEBKGND:
         // Windows of system classes erase their own way.
         if (defWndProc_ != DefWindowProcA) break;
@@ -371,6 +392,20 @@ void TWinControl::WndProc(TMessage& message)
     case WM_WINDOWPOSCHANGED:
         DefaultHandler(message);
         UpdateBounds();
+        return;
+    case WM_NCCALCSIZE:
+        DefaultHandler(message);
+        if (borderWidth_) {
+            auto* client = message.WParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(message.LParam)->rgrc[0]
+                                          : reinterpret_cast<RECT*>(message.LParam);
+            InflateRect(client, -borderWidth_, -borderWidth_);
+            client->right = std::max(client->right, client->left);
+            client->bottom = std::max(client->bottom, client->top);
+        }
+        return;
+    case WM_NCPAINT:
+        DefaultHandler(message);
+        if (borderWidth_) PaintBorder();
         return;
     case WM_SETFOCUS:
         DefaultHandler(message);
@@ -415,6 +450,12 @@ void TWinControl::WndProc(TMessage& message)
     case CM_DIALOGCHAR:
     case CM_FOCUSCHANGED:
         Broadcast(message);
+        return;
+    case CM_ENTER:
+        DoEnter();
+        return;
+    case CM_EXIT:
+        DoExit();
         return;
     case CM_SYSCOLORCHANGE:
         Invalidate();
@@ -559,6 +600,18 @@ bool TWinControl::RouteMouse(TMessage& message)
     if (doubleClick && !(target->controlStyle_ & csDoubleClicks)) msg -= WM_LBUTTONDBLCLK - WM_LBUTTONDOWN;
     POINT local{point.x - target->left_, point.y - target->top_};
     message.Result = target->Perform(msg, message.WParam, PointToLParam(local));
+    return true;
+}
+
+bool TWinControl::OfferToChildUnder(TMessage& message)
+{
+    POINT screen = MessagePoint(message.LParam);
+    if (message.Msg == WM_CONTEXTMENU && screen.x == -1 && screen.y == -1) return false;
+    TControl* under = ControlAtPos(ScreenToClient(screen), false);
+    if (!under) return false;
+    UINT asked = message.Msg == WM_MOUSEWHEEL ? CM_MOUSEWHEEL : WM_CONTEXTMENU;
+    if (!under->Perform(asked, message.WParam, message.LParam)) return false;
+    message.Result = message.Msg == WM_MOUSEWHEEL ? 0 : 1;
     return true;
 }
 

@@ -75,11 +75,18 @@ public:
     int TabOrder() const;
     void SetTabOrder(int order);
     bool CanFocus();
-    bool Focused() const;
+    // Whether the control's window has the input focus; composite controls
+    // count their inner windows too.
+    virtual bool Focused() const;
     virtual void SetFocus();
     // Focuses the next (or previous) control after Current among this
     // control's windowed descendants in tab order, wrapping around.
     void SelectNext(TWinControl* current, bool forward, bool checkTabStop);
+
+    // A frame of this many pixels in the control's colour between the
+    // window's border and its client area.
+    int BorderWidth() const { return borderWidth_; }
+    void SetBorderWidth(int width);
 
     void SetBounds(int left, int top, int width, int height) override;
     RECT ClientRect() override;
@@ -113,8 +120,6 @@ protected:
     // Paints the window into DC: the default procedure's painting, then
     // the windowless children.
     virtual void PaintWindow(HDC dc);
-    // Paints a parent's window behind one of its children.
-    friend void PaintParentImage(TControl& control, TCanvas& canvas);
     // Paints the windowless children from First (all when null) upwards.
     void PaintControls(HDC dc, TControl* first);
     // Places the children by their Align in Rect, the client area at first.
@@ -122,6 +127,8 @@ protected:
     // A child was moved or sized by anything but this control's alignment.
     virtual void ControlBoundsChanged(TControl*) {}
     void SizeChanged() override;
+    // Aligns the children once the builder has placed them all.
+    void Loaded() override;
     // The windows go while the whole object can still answer their messages.
     void BeforeDestruction() override;
     HWND DrawingWindow() const override { return handle_; }
@@ -153,11 +160,23 @@ private:
     // windowless controls always lie below windowed ones.
     void MoveControl(TControl* control, bool toFront);
     void PaintHandler(TMessage& message);
+    // Paints the windowless Child into DC with its origin at Offset, clipped
+    // to its size, with the state flags Extra added meanwhile.
+    void PaintChild(HDC dc, TControl& child, POINT offset, TControlState extra);
     void EraseBackground(HDC dc);
+    // Fills the BorderWidth frame on the window's DC.
+    void PaintBorder();
     bool RouteMouse(TMessage& message);
+    // WM_MOUSEWHEEL or WM_CONTEXTMENU for the windowless child under the
+    // pointer: answers whether it used it.
+    bool OfferToChildUnder(TMessage& message);
     bool ReflectNotification(TMessage& message);
     bool IsDialogKey(TMessage& message);
     void AnchorChildren();
+    // After loading: the children's anchors count from where they are, and
+    // the containers not yet aligned since are aligned, top down.
+    void KeepAnchorPlaces();
+    void AlignLoaded();
     void GetTabOrderList(std::vector<TWinControl*>& list);
 
     HWND handle_ = nullptr;
@@ -165,6 +184,7 @@ private:
     bool adopted_ = false;
     bool aligning_ = false;
     bool tabStop_ = false;
+    int borderWidth_ = 0;
     std::vector<TControl*> controls_;
     std::vector<TWinControl*> tabList_;
     std::unique_ptr<TControlCanvas> canvas_;

@@ -95,7 +95,51 @@ TFakePlayer::TFakePlayer(int version) : Version(version), table_(TableSize)
 
 TFakePlayer::~TFakePlayer()
 {
+    if (window_ && IsWindow(window_)) DestroyWindow(window_);
     if (site_) site_->Release();
+}
+
+IOleInPlaceSite* TFakePlayer::InPlaceSite()
+{
+    IOleInPlaceSite* site = nullptr;
+    if (site_) site_->QueryInterface(IID_IOleInPlaceSite, reinterpret_cast<void**>(&site));
+    return site;
+}
+
+HRESULT TFakePlayer::DoVerb(LONG verb, LPMSG, IOleClientSite*, LONG, HWND parent, LPCRECT place)
+{
+    Verbs.push_back(verb);
+    IOleInPlaceSite* site = InPlace ? InPlaceSite() : nullptr;
+    if (!site) return E_NOTIMPL;
+    if (!window_ || !IsWindow(window_))
+        window_ = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, place->left, place->top,
+                                  place->right - place->left, place->bottom - place->top, parent, nullptr,
+                                  GetModuleHandleA(nullptr), nullptr);
+    site->OnInPlaceActivate();
+    if (verb == OLEIVERB_UIACTIVATE) site->OnUIActivate();
+    site->Release();
+    return S_OK;
+}
+
+HRESULT TFakePlayer::TInPlace::GetWindow(HWND* window)
+{
+    *window = owner_.window_;
+    return owner_.window_ ? S_OK : E_FAIL;
+}
+
+HRESULT TFakePlayer::TInPlace::UIDeactivate()
+{
+    if (IOleInPlaceSite* site = owner_.InPlaceSite()) {
+        site->OnUIDeactivate(FALSE);
+        site->Release();
+    }
+    return S_OK;
+}
+
+HRESULT TFakePlayer::TInPlace::SetObjectRects(LPCRECT place, LPCRECT)
+{
+    MoveWindow(owner_.window_, place->left, place->top, place->right - place->left, place->bottom - place->top, TRUE);
+    return S_OK;
 }
 
 std::vector<TRecordedCall> TFakePlayer::CallsButVersion() const
@@ -115,6 +159,12 @@ HRESULT TFakePlayer::QueryInterface(REFIID iid, void** object)
         *object = &flash_;
     else if (IsEqualIID(iid, IID_IViewObject) && OffersView)
         *object = static_cast<IViewObject*>(&view_);
+    else if (IsEqualIID(iid, IID_IDispatch) && InPlace)
+        *object = &flash_;
+    else if (IsEqualIID(iid, IID_IOleControl) && InPlace)
+        *object = static_cast<IOleControl*>(&control_);
+    else if (IsEqualIID(iid, IID_IOleInPlaceObject) && InPlace)
+        *object = static_cast<IOleInPlaceObject*>(&inPlace_);
     else
         return E_NOINTERFACE;
     AddRef();

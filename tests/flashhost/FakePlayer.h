@@ -4,8 +4,11 @@
 // each recording its position and arguments. Getters hand out a value that
 // names their position: 1000 + position for numbers, "slot<position>" for
 // strings, True for Booleans. FlashVersion answers Version in bits 16-23.
+// With InPlace it is also an OLE control that activates in place in a
+// window of its own and tells its site when it becomes UI-active.
 #include <windows.h>
 #include <ole2.h>
+#include <olectl.h>
 
 #include <string>
 #include <vector>
@@ -47,7 +50,7 @@ public:
     HRESULT STDMETHODCALLTYPE GetMoniker(DWORD, DWORD, IMoniker**) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE InitFromData(IDataObject*, BOOL, DWORD) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetClipboardData(DWORD, IDataObject**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE DoVerb(LONG, LPMSG, IOleClientSite*, LONG, HWND, LPCRECT) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE DoVerb(LONG verb, LPMSG, IOleClientSite*, LONG, HWND parent, LPCRECT place) override;
     HRESULT STDMETHODCALLTYPE EnumVerbs(IEnumOLEVERB**) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE Update() override { return S_OK; }
     HRESULT STDMETHODCALLTYPE IsUpToDate() override { return S_OK; }
@@ -65,6 +68,12 @@ public:
     // object whose Draw answers DrawResult.
     bool OffersView = false;
     HRESULT DrawResult = E_FAIL;
+
+    // Set before the control is made.
+    bool InPlace = false;
+    // The verbs asked of the player, in order.
+    std::vector<LONG> Verbs;
+    HWND Window() const { return window_; }
 
     // The extent in HIMETRIC; SetExtent keeps what it is offered unless RefuseExtent.
     SIZEL Extent{};
@@ -93,6 +102,41 @@ private:
         TFakePlayer& owner_;
     };
 
+    class TOleControlPart final : public IOleControl {
+    public:
+        explicit TOleControlPart(TFakePlayer& owner) : owner_(owner) {}
+        HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override { return owner_.QueryInterface(iid, object); }
+        ULONG STDMETHODCALLTYPE AddRef() override { return owner_.AddRef(); }
+        ULONG STDMETHODCALLTYPE Release() override { return owner_.Release(); }
+        HRESULT STDMETHODCALLTYPE GetControlInfo(CONTROLINFO*) override { return E_NOTIMPL; }
+        HRESULT STDMETHODCALLTYPE OnMnemonic(MSG*) override { return S_OK; }
+        HRESULT STDMETHODCALLTYPE OnAmbientPropertyChange(DISPID) override { return S_OK; }
+        HRESULT STDMETHODCALLTYPE FreezeEvents(BOOL) override { return S_OK; }
+
+    private:
+        TFakePlayer& owner_;
+    };
+
+    class TInPlace final : public IOleInPlaceObject {
+    public:
+        explicit TInPlace(TFakePlayer& owner) : owner_(owner) {}
+        HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override { return owner_.QueryInterface(iid, object); }
+        ULONG STDMETHODCALLTYPE AddRef() override { return owner_.AddRef(); }
+        ULONG STDMETHODCALLTYPE Release() override { return owner_.Release(); }
+        HRESULT STDMETHODCALLTYPE GetWindow(HWND* window) override;
+        HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+        HRESULT STDMETHODCALLTYPE InPlaceDeactivate() override { return S_OK; }
+        HRESULT STDMETHODCALLTYPE UIDeactivate() override;
+        HRESULT STDMETHODCALLTYPE SetObjectRects(LPCRECT place, LPCRECT) override;
+        HRESULT STDMETHODCALLTYPE ReactivateAndUndo() override { return E_NOTIMPL; }
+
+    private:
+        TFakePlayer& owner_;
+    };
+
+    // The site's in-place interface; null when the site has none.
+    IOleInPlaceSite* InPlaceSite();
+
     // The scripting interface: its first word is the table.
     struct TFlash {
         void** Table;
@@ -103,6 +147,9 @@ private:
     std::vector<void*> table_;
     TFlash flash_{};
     TView view_{*this};
+    TOleControlPart control_{*this};
+    TInPlace inPlace_{*this};
+    HWND window_ = nullptr;
 };
 
 // Hands out one fake player, or nothing when none is given.

@@ -11,6 +11,7 @@
 #include "FlashHostControl.h"
 #include "MappedPlayer.h"
 #include "Menus.h"
+#include "StdCtrls.h"
 #include "SwfFixtures.h"
 #include "TestSupport.h"
 
@@ -362,6 +363,31 @@ TEST_F(FlashHostControl, TheSecondControlsUIActivationDeactivatesTheFirst)
     EXPECT_EQ((std::vector<std::string>{"CM_UIDEACTIVATE"}), first->Log);
     static_cast<IOleInPlaceSite*>(second)->OnUIDeactivate(FALSE);
     EXPECT_EQ(form->ActiveOleControl(), nullptr);
+}
+
+TEST_F(FlashHostControl, APlayerThatTakesTheFocusIsMadeUIActiveThroughItsForm)
+{
+    tvmtest::TFakePlayer player(11);
+    player.InPlace = true;
+    tvmtest::TFakeProvider provider(&player);
+    auto* host = new TFlashHostControl(form, provider);
+    host->SetBounds(0, 0, 100, 80);
+    host->SetParent(form);
+    ASSERT_EQ(host->Handle(), player.Window()) << "the player's own window";
+    auto* edit = new TEdit(form);
+    edit->SetBounds(0, 100, 80, 21);
+    edit->SetParent(form);
+    edit->SetFocus();
+    player.Verbs.clear();
+
+    host->SetFocus();
+    EXPECT_EQ(player.Verbs, std::vector<LONG>{OLEIVERB_UIACTIVATE});
+    EXPECT_EQ(form->ActiveOleControl(), host);
+
+    edit->SetFocus();
+    host->SetFocus();
+    EXPECT_EQ(player.Verbs, std::vector<LONG>{OLEIVERB_UIACTIVATE}) << "already UI-active: not asked again";
+    host->Free();  // before the player it holds
 }
 
 TEST_F(FlashHostControl, TheRightButtonOpensThePopupAtASignedPointAndFiresNoMouseUp)

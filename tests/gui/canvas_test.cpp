@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 
@@ -85,6 +86,46 @@ TEST(Canvas, TextFillsBehindOnlyWithASolidBrushAndClipsToItsRect)
     canvas.Brush().SetColor(clYellow);
     canvas.TextRect(Rect(30, 0, 40, 10), 30, 0, "WWWWWWWW");
     ExpectPixels(surface, {{39, 9, clYellow}, {40, 5, clWhite}, {50, 5, clWhite}, {35, 10, clWhite}});
+}
+
+TEST(Canvas, AFontsOrientationTurnsItsText)
+{
+    // The ink's extent, as width and height, of a line of text.
+    auto inkSize = [](int orientation) {
+        Surface surface(120, 120);
+        surface.Fill(clWhite);
+        TCanvas& canvas = surface.Canvas();
+        canvas.Font().SetName("Arial");
+        canvas.Font().SetHeight(-16);
+        canvas.Font().SetColor(clBlack);
+        canvas.Font().SetOrientation(orientation);
+        canvas.Brush().SetStyle(bsClear);
+        canvas.TextOut(20, 100, "HHHHHH");
+        RECT ink{120, 120, 0, 0};
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 120; ++x)
+                if (surface.Pixel(x, y) != clWhite) {
+                    ink.left = std::min<LONG>(ink.left, x);
+                    ink.top = std::min<LONG>(ink.top, y);
+                    ink.right = std::max<LONG>(ink.right, x + 1);
+                    ink.bottom = std::max<LONG>(ink.bottom, y + 1);
+                }
+        return SIZE{ink.right - ink.left, ink.bottom - ink.top};
+    };
+    SIZE flat = inkSize(0), upright = inkSize(900);
+    EXPECT_GT(flat.cx, 2 * flat.cy);
+    EXPECT_GT(upright.cy, 2 * upright.cx) << "a quarter turn: the line runs upwards";
+
+    TFont font;
+    font.SetOrientation(450);
+    TFont copy;
+    copy.Assign(&font);
+    LOGFONTA described{};
+    GetObjectA(copy.Handle(), sizeof(described), &described);
+    EXPECT_EQ(described.lfEscapement, 450);
+    TFont fromHandle;
+    fromHandle.SetHandle(CreateFontIndirectA(&described));
+    EXPECT_EQ(fromHandle.GetOrientation(), 450);
 }
 
 TEST(Canvas, CopyRectFollowsCopyModeAndStretches)

@@ -228,3 +228,41 @@ TEST(DragDrop, ProgramsDragObjectIsTheSourceAndShowsItsImageWhileDragging)
     EXPECT_EQ(f.log, (TMessageLog{"start", "drop", "finished dropped"})) << "OnEndDrag is the layer's object's business";
     EXPECT_EQ(ImageList_GetDragImage(&at, &hotSpot), nullptr);
 }
+
+TEST(DragDrop, TheImageShowsOnlyOverControlsThatDisplayIt)
+{
+    TDragFixture f;
+    const COLORREF fuchsia = RGB(255, 0, 255);
+    TBitmap picture;
+    picture.SetSize(16, 16);
+    picture.Canvas().Brush().SetColor(static_cast<TColor>(fuchsia));
+    picture.Canvas().FillRect(Rect(0, 0, 16, 16));
+    TImageList images(nullptr, 16, 16);
+    images.Add(picture, nullptr);
+    images.SetDragImage(0, 8, 8);
+    TPictureDrag drag(images, f.log);
+    f.source.OnStartDrag = [&](TObject*, TDragObject*& object) { object = &drag; f.log.push_back("start"); };
+    f.target.SetControlStyle(f.target.ControlStyle() | csDisplayDragImage);
+    f.target.OnDragOver = [&](TObject*, TObject*, int, int, TDragState, bool& accepted) { accepted = true; };
+    // The image is fuchsia; the system may blend it a little with the screen.
+    auto imageShows = [](POINT at) {
+        HDC dc = GetDC(nullptr);
+        COLORREF pixel = GetPixel(dc, at.x, at.y);
+        ReleaseDC(nullptr, dc);
+        return GetRValue(pixel) > 200 && GetBValue(pixel) > 200 && GetGValue(pixel) < 128;
+    };
+    f.Press();
+
+    const POINT onTarget = f.Screen(f.target, 40, 40);
+    SendMouseInput(onTarget);
+    ASSERT_TRUE(PumpUntil([&] { return drag.DragTarget == &f.target; }));
+    EXPECT_TRUE(imageShows(onTarget));
+
+    const POINT onSource = f.Screen(f.source, 60, 100);
+    SendMouseInput(onSource);
+    ASSERT_TRUE(PumpUntil([&] { return drag.DragTarget == &f.source; }));
+    EXPECT_FALSE(imageShows(onSource)) << "the source list does not display it";
+
+    SendMouseInput(onSource, MOUSEEVENTF_LEFTUP);
+    EXPECT_TRUE(f.Logged("finished"));
+}

@@ -28,7 +28,7 @@ TEST(Hints, AWindowlessControlsHintShowsAfterThePause)
     TSwatch quiet(&form, &form, RGB(0, 0, 255), RECT{10, 10, 60, 60});
     TSwatch talking(&form, &form, RGB(255, 0, 0), RECT{100, 10, 150, 60});
     talking.Hint = "Red square";
-    talking.ShowHint = true;
+    talking.SetShowHint(true);
     form.Show();
     THintManager& hints = Application->Hints();
     hints.HintPause = 200;

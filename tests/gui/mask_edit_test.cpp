@@ -62,6 +62,47 @@ TEST(MaskEdit, TypingFillsPlacesAndRefusesWhatDoesNotFit)
 
 namespace {
 
+// A masked edit that its owner can lock, and whose Clear leaves a mark.
+class TLockableEdit : public TMaskEdit {
+public:
+    using TMaskEdit::TMaskEdit;
+    bool Locked = false;
+    bool EditCanModify() override { return !Locked; }
+    void Clear() override { SetText("9999"); }
+};
+
+}
+
+TEST(MaskEdit, EscapeGivesBackTheTextOfEntryAndALockedEditRefusesTyping)
+{
+    TTestForm form(nullptr);
+    TLockableEdit edit(&form);
+    edit.SetParent(&form);
+    edit.SetEditMask("00:00;1;_");
+    edit.SetText("1230");
+    form.Show();
+    edit.SetFocus();
+    edit.SetSelStart(0);
+    auto type = [&](const std::string& keys) {
+        for (char c : keys) SendMessageA(edit.Handle(), WM_CHAR, static_cast<BYTE>(c), 1);
+    };
+    type("45");
+    EXPECT_EQ(edit.EditText(), "45:30");
+    type("\x1b");
+    EXPECT_EQ(edit.EditText(), "12:30") << "the text the edit had when it took the focus";
+    EXPECT_FALSE(edit.Modified());
+
+    edit.Locked = true;
+    edit.SetSelStart(0);
+    type("7\b");
+    EXPECT_EQ(edit.EditText(), "12:30");
+
+    static_cast<TCustomEdit&>(edit).Clear();
+    EXPECT_EQ(edit.EditText(), "99:99") << "Clear is the edit's own";
+}
+
+namespace {
+
 // An edit that keeps the right of its window for a button, as edits with a
 // button inside do: the text rectangle of a multi-line edit can be set.
 class TButtonRoomEdit : public TMaskEdit {

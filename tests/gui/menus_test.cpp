@@ -1,4 +1,5 @@
 #include "Forms.h"
+#include "ImageList.h"
 #include "Menus.h"
 #include "Timers.h"
 
@@ -533,6 +534,49 @@ TEST(PopupMenu, OwnerDrawingIsAskedOfItsItemsWhileItShows)
     menu.Popup(10, 10);
     EXPECT_EQ(log.measured, 3);
     EXPECT_GE(log.drawn.size(), 3u);
+}
+
+TEST(Menu, AutomaticHotkeysMarkTheFirstLetterNoOtherItemUses)
+{
+    TPopupMenu menu(nullptr);
+    for (const char* caption : {"Save", "&Open", "Stop", "-", "So", "Ss", "123"}) AddItem(menu.Items(), caption);
+    std::vector<std::string> texts;
+    for (const TShownItem& item : Shown(menu.Handle())) texts.push_back(item.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"Save", "&Open", "Stop", "", "So", "Ss", "123"})) << "manual by default";
+
+    menu.SetAutoHotkeys(maAutomatic);
+    texts.clear();
+    for (const TShownItem& item : Shown(menu.Handle())) texts.push_back(item.text);
+    // O is taken by "&Open"; S, A, T, P and then nothing of "So" and "Ss" is left.
+    EXPECT_EQ(texts, (std::vector<std::string>{"&Save", "&Open", "S&top", "", "So", "Ss", "&123"}));
+    EXPECT_EQ(menu.Items()->Items(0)->Caption(), "Save") << "the caption stays as it was set";
+}
+
+TEST(PopupMenu, LiesOnTheSideOfThePointItsAlignmentGivesAndForgetsFreedImages)
+{
+    for (TPopupAlignment alignment : {paLeft, paRight}) {
+        TPopupMenu menu(nullptr);
+        AddItem(menu.Items(), "An item of some width");
+        menu.Alignment = alignment;
+        RECT shown{};
+        TTimer driver(nullptr);
+        driver.SetInterval(4);
+        driver.SetOnTimer([&](TObject*) {
+            HWND popup = ShownPopup();
+            if (!popup) return;
+            GetWindowRect(popup, &shown);
+            PostMessageA(popup, WM_KEYDOWN, VK_ESCAPE, 0);
+            driver.SetEnabled(false);
+        });
+        menu.Popup(300, 200);
+        EXPECT_EQ(alignment == paLeft ? shown.left : shown.right, 300) << alignment;
+    }
+
+    TPopupMenu menu(nullptr);
+    auto* images = new TImageList(nullptr, 16, 16);
+    menu.SetImages(images);
+    images->Free();
+    EXPECT_EQ(menu.Images(), nullptr);
 }
 
 TEST(PopupMenu, ForgetsItsPopupComponentWhenThatIsFreed)

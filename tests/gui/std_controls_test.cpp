@@ -34,6 +34,7 @@ TEST(StdControls, ComboIndexSetInCodeFiresNothingWhileAUsersChoiceDoes)
     TMessageLog log;
     combo.OnClick = [&](TObject*) { log.push_back("click " + std::to_string(combo.ItemIndex())); };
     combo.OnChange = [&](TObject*) { log.push_back("change"); };
+    combo.OnSelect = [&](TObject*) { log.push_back("select"); };
     form.Show();
 
     combo.SetItemIndex(1);
@@ -43,7 +44,7 @@ TEST(StdControls, ComboIndexSetInCodeFiresNothingWhileAUsersChoiceDoes)
 
     combo.SetFocus();
     PressKey(combo.Handle(), VK_DOWN);
-    EXPECT_EQ(log, (TMessageLog{"change", "click 2"}));
+    EXPECT_EQ(log, (TMessageLog{"change", "select", "click 2"}));
     EXPECT_EQ(combo.Text(), "blue");
 
     combo.SetItemIndex(7);

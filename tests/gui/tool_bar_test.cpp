@@ -143,7 +143,7 @@ TEST(ToolBar, PointerRestingOnAButtonMakesItHotAndShowsItsHintUntilItLeaves)
     TToolBarFixture f;
     SetForegroundWindow(f.form.Handle());
     f.save.Hint = "Save the file";
-    f.save.ShowHint = true;
+    f.save.SetShowHint(true);
     TWndMethod saveProc = f.save.WindowProc;
     f.save.WindowProc = [&](TMessage& message) {
         if (message.Msg == CM_MOUSEENTER) f.log.push_back("enter");
