@@ -16,7 +16,11 @@ packages=(
   cmake ninja-build nasm yasm pkg-config autoconf automake libtool make
   python3 dpkg-dev ffmpeg googletest libz-mingw-w64-dev
   g++ clang libclang-rt-14-dev zlib1g-dev liblzma-dev libcairo2-dev libjpeg-dev
+  fonts-liberation fonts-wine
 )
+# The windows ask for Arial and Times New Roman: Liberation Sans and Serif
+# measure the same (the Wine prefix maps the names onto them, scripts/wine-run).
+# Wine's own fonts draw its system text and the caption buttons' symbols.
 # 32-bit Windows programs run through wine32, which only a kernel that runs
 # 32-bit x86 code can start; its Direct3D draws through 32-bit OpenGL.
 if machine_runs_x86; then
