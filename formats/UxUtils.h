@@ -35,6 +35,9 @@ void* AllocZeroedBlock(int32_t size);
 void FreeBlock(void*& block);
 bool SameBytes(const void* a, const void* b, int32_t count);
 
+// The range message of the numeric edits and the sliders, with its two bounds.
+constexpr const char* SValueMustBeBetween = "Value must be between %d and %d";
+
 // Shows "Function not yet implemented" and leaves the operation silently.
 [[noreturn]] void ShowNotImplemented();
 

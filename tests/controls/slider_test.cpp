@@ -1,0 +1,143 @@
+// The bitmap ruler slider: its range rules, ticks where the range puts
+// them, keys, the dragged thumb, and empty ranges and rulers.
+#include <gtest/gtest.h>
+
+#include "UxSlider.h"
+#include "gui/ControlTestSupport.h"
+#include "gui/GuiTestSupport.h"
+
+using namespace tvmtest;
+
+namespace {
+
+struct SliderFixture {
+    SliderFixture() : form(nullptr, 300, 200), slider(new TUxSlider(&form))
+    {
+        slider->SetBounds(10, 10, 150, 40);
+        slider->SetParent(&form);
+        form.Show();
+        Pump();
+    }
+    void Key(WORD key) { SendMessageA(slider->Handle(), WM_KEYDOWN, key, 0); }
+
+    TTestForm form;
+    TUxSlider* slider;
+};
+
+}
+
+TEST(UxSlider, RangeAndIncrementFollowTheirRules)
+{
+    TTestForm form(nullptr);
+    TUxSlider slider(&form);
+    slider.SetMaxValue(1);
+    EXPECT_EQ(slider.Increment(), 1) << "the increment shrinks to a range of 1";
+    slider.SetMaxValue(0);
+    EXPECT_EQ(slider.MaxValue(), 1) << "an empty range is ignored";
+    slider.SetMaxValue(100);
+    EXPECT_EQ(MessageOf<Exception>([&] { slider.SetIncrement(101); }), "Value must be between 1 and 100");
+    EXPECT_EQ(MessageOf<Exception>([&] { slider.SetIncrement(0); }), "Value must be between 1 and 100");
+    slider.SetValue(150);
+    EXPECT_EQ(slider.Value(), 100);
+
+    const int width = slider.Width(), height = slider.Height();
+    slider.SetOrientation(soVertical);
+    EXPECT_EQ(slider.Width(), height);
+    EXPECT_EQ(slider.Height(), width);
+    EXPECT_GT(slider.PositionFromValue(0), slider.PositionFromValue(100)) << "the smallest value sits at the bottom";
+}
+
+TEST(UxSlider, TicksStandWhereTheRangeSays)
+{
+    SliderFixture f;
+    f.slider->SetIncrement(10);
+    TPixels pixels(150, 40);
+    f.slider->Perform(WM_PAINT, reinterpret_cast<WPARAM>(pixels.DC()));
+    const RECT points = f.slider->PointsRect();
+    const int half = f.slider->ThumbRect().right - f.slider->ThumbRect().left;
+    const COLORREF ink = ColorToRGB(clWindowText);
+    for (int value = 0; value <= 100; value += 10) {
+        const int x = f.slider->PositionFromValue(value) + half / 2;
+        EXPECT_EQ(pixels.At(x, points.top + 1), ink) << "tick of " << value;
+        const int length = value == 0 || value == 100 ? 5 : 3;
+        EXPECT_EQ(pixels.At(x, points.top + length - 1), ink);
+        EXPECT_NE(pixels.At(x, points.top + length), ink) << "ends: the extremes are longer";
+    }
+    const int between = f.slider->PositionFromValue(5) + half / 2;
+    EXPECT_NE(pixels.At(between, points.top + 1), ink);
+}
+
+TEST(UxSlider, KeysStepByTheIncrement)
+{
+    SliderFixture f;
+    int changed = 0;
+    f.slider->OnChanged = [&](TObject*) { ++changed; };
+    struct Case {
+        int from;
+        WORD key;
+        int to;
+    };
+    const Case cases[] = {
+        {15, VK_RIGHT, 30}, {15, VK_LEFT, 10}, {14, VK_RIGHT, 20}, {14, VK_LEFT, 0},
+        {95, VK_RIGHT, 100}, {40, VK_HOME, 0}, {40, VK_END, 100}, {40, VK_UP, 40},  // Up is the vertical key
+    };
+    for (const Case& c : cases) {
+        f.slider->SetValue(c.from);
+        f.Key(c.key);
+        EXPECT_EQ(f.slider->Value(), c.to) << c.from << " key " << c.key;
+    }
+    EXPECT_EQ(changed, 7) << "once a step";
+}
+
+TEST(UxSlider, DraggedThumbLandsOnAllowedValues)
+{
+    for (bool smooth : {true, false}) {
+        SCOPED_TRACE(smooth ? "smooth" : "stepped");
+        SliderFixture f;
+        f.slider->SetOptions(smooth ? soSmooth : soShowPoints);
+        f.slider->SetValue(0);
+        int changes = 0, changed = 0;
+        f.slider->OnChange = [&](TObject*) { ++changes; };
+        f.slider->OnChanged = [&](TObject*) { ++changed; };
+        const RECT thumb = f.slider->ThumbRect();
+        const POINT grip{(thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2};
+        HWND window = f.slider->Handle();
+        SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(grip.x, grip.y));
+        SendMessageA(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(grip.x + 37, grip.y));
+        SendMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(grip.x + 37, grip.y));
+        const int value = f.slider->Value();
+        EXPECT_EQ(value, f.slider->ValueFromPosition(f.slider->ThumbRect().left));
+        EXPECT_GT(value, 20);
+        EXPECT_LT(value, 40);
+        if (smooth) {
+            EXPECT_NE(value % 10, 0) << "any integer in between";
+        } else {
+            EXPECT_EQ(value % 10, 0);
+        }
+        EXPECT_GE(changes, 1);
+        EXPECT_EQ(changed, 1) << "once at the end of the drag";
+    }
+}
+
+TEST(UxSlider, EmptyRangesAndRulersAreSafe)
+{
+    // A range read from a stream may be empty, and a slider may be too
+    // small for its ruler: neither divides by zero.
+    TTestForm form(nullptr);
+    TUxSlider slider(&form);
+    slider.BeginLoading();
+    slider.SetMinValue(5);
+    slider.SetMaxValue(5);
+    slider.EndLoading();
+    EXPECT_EQ(slider.PositionFromValue(5), slider.PositionFromValue(0));
+    EXPECT_EQ(slider.ValueFromPosition(80), 5);
+    slider.SetBounds(0, 0, 10, 40);
+    EXPECT_EQ(slider.ValueFromPosition(100), 5);
+    slider.SetParent(&form);
+    form.Show();
+    TPixels pixels(10, 40);
+    slider.Perform(WM_PAINT, reinterpret_cast<WPARAM>(pixels.DC()));
+    WORD key = VK_RIGHT;
+    SendMessageA(slider.Handle(), WM_KEYDOWN, key, 0);
+    EXPECT_EQ(slider.Value(), 5);
+}
