@@ -143,8 +143,8 @@ protected:
 
 private:
     TAlignment editAlignment_ = taLeftJustify;
-    TWinControl* container_;
-    TEditButton* button_;
+    TWinControl* container_ = nullptr;
+    TEditButton* button_ = nullptr;
     bool readOnly_ = false;
     bool directInput_ = true;
     bool popupVisible_ = false;

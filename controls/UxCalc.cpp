@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "Clipbrd.h"
+#include "FlagScope.h"
 #include "SysUtils.h"
 #include "UxUtils.h"
 #include "uxStrUtils.h"
@@ -222,23 +223,26 @@ TCalcButton::TCalcButton(TComponent* owner, int kind) : TUxSpeedButton(owner), k
 {
     Tag = kind <= kindClear ? kind - 1 : -1;
     SetStyle(bsNew);
-    SetParentFont(true);
     TakeKeyColor();
 }
 
 void TCalcButton::TakeKeyColor()
 {
     if (coloring_) return;
-    coloring_ = true;
+    TFlagScope guard(coloring_);
+    if (Parent()) Font()->Assign(Parent()->Font());
     Font()->SetColor(KeyPlaces[kind_ - 1].Color);
-    SetParentFont(true);
-    coloring_ = false;
 }
 
 void TCalcButton::WndProc(TMessage& message)
 {
+    // The parent's font, in the key's own colour: taken here, since a font
+    // of its own colour is no longer the parent's for the class library.
+    if (message.Msg == CM_PARENTFONTCHANGED) {
+        TakeKeyColor();
+        return;
+    }
     TUxSpeedButton::WndProc(message);
-    if (message.Msg == CM_PARENTFONTCHANGED) TakeKeyColor();
 }
 
 // ---- TCalculatorPanel
@@ -320,6 +324,7 @@ void TCalculatorPanel::BuildKeys(TCalcLayout layout)
         }
         key->OnClick = [this, key](TObject*) { KeyClick(*key); };
         key->SetParent(this);
+        key->Perform(CM_PARENTFONTCHANGED);
     }
 }
 
