@@ -179,14 +179,36 @@ TEST(StreamAdapter, FreesTheStreamWithItsLastReferenceOnlyWhenItOwnsIt)
 
 namespace {
 
+// Whether the face is realised at every pixel height asked for: a TrueType
+// file may hold bitmaps of a few sizes only (Wine's own fonts do).
+bool Scalable(const LOGFONTA& face)
+{
+    HDC screen = GetDC(nullptr);
+    bool scalable = true;
+    for (int height : {12, 16}) {
+        LOGFONTA wanted = face;
+        wanted.lfHeight = -height;
+        wanted.lfWidth = 0;
+        HFONT font = CreateFontIndirectA(&wanted);
+        HGDIOBJ previous = SelectObject(screen, font);
+        TEXTMETRICA metrics{};
+        GetTextMetricsA(screen, &metrics);
+        SelectObject(screen, previous);
+        DeleteObject(font);
+        scalable = scalable && metrics.tmHeight - metrics.tmInternalLeading == height;
+    }
+    ReleaseDC(nullptr, screen);
+    return scalable;
+}
+
 int CALLBACK TakeTrueTypeFace(const LOGFONTA* font, const TEXTMETRICA*, DWORD type, LPARAM found)
 {
-    if (!(type & TRUETYPE_FONTTYPE) || font->lfFaceName[0] == '@') return 1;
+    if (!(type & TRUETYPE_FONTTYPE) || font->lfFaceName[0] == '@' || !Scalable(*font)) return 1;
     *reinterpret_cast<std::string*>(found) = font->lfFaceName;
     return 0;
 }
 
-// A TrueType face of this system with Cyrillic letters: an OLE font reports
+// A scalable TrueType face of this system with Cyrillic letters: an OLE font reports
 // the font the system realises, which is the face asked for only when the
 // system has it.
 std::string InstalledFace()
