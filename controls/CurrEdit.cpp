@@ -229,7 +229,7 @@ void TCustomNumEdit::SetFormatOnEditing(bool formatOnEditing)
 
 void TCustomNumEdit::SetText(const std::string& text)
 {
-    if (ComponentState() & csLoading) return;
+    if (ComponentState() & (csLoading | csReading)) return;
     value_ = RangeCheckedValue(StrToFloat(NormalizeNumberText(text)), range_, false);
     ValueToText();
     Invalidate();

@@ -65,9 +65,9 @@ public:
     // The Text property as a number: EConvertError for text that is none.
     void SetText(const std::string& text);
     std::string Text() { return TCustomComboEdit::Text(); }
-    void Clear() { SetText(""); }
+    void Clear() override { SetText(""); }
     // The text from the value again, all selected.
-    void Reset();
+    void Reset() override;
     // The text shown while not editing.
     virtual std::string FormattedText();
 

@@ -8,6 +8,7 @@ void TDrag::Assign(const TPersistent* source)
     if (!other) return TPackParam::Assign(source);
     SetDragCursor(other->DragCursor());
     SetDragMode(other->DragMode());
+    SetDragKind(other->DragKind());
 }
 
 void TParentEffect::Assign(const TPersistent* source)
@@ -16,6 +17,7 @@ void TParentEffect::Assign(const TPersistent* source)
     if (!other) return TPackParam::Assign(source);
     SetParentColor(other->ParentColor());
     SetParentFont(other->ParentFont());
+    SetParentShowHint(other->ParentShowHint());
 }
 
 TSmoothGraphicControl::TSmoothGraphicControl(TComponent* owner)
@@ -46,7 +48,7 @@ void TSmoothGraphicControl::EndUpdate()
 void TSmoothGraphicControl::Changed()
 {
     if (!loaded_ || !AutomaticUpdate || updateCount_ > 0) return;
-    if (ComponentState() & (csLoading | csDestroying)) return;
+    if (ComponentState() & (csLoading | csReading | csWriting | csDestroying)) return;
     Reset();
 }
 
@@ -59,7 +61,7 @@ void TSmoothGraphicControl::Loaded()
 
 void TSmoothGraphicControl::Paint()
 {
-    if (painting_ || updateCount_ > 0 || (ComponentState() & (csLoading | csDestroying))) return;
+    if (painting_ || updateCount_ > 0 || (ComponentState() & (csLoading | csReading | csWriting | csDestroying))) return;
     TFlagScope guard(painting_);
     if (!loaded_) {
         loaded_ = true;

@@ -342,6 +342,8 @@ public:
     void SetDragCursor(TCursor cursor) { control_->DragCursor = cursor; }
     TDragMode DragMode() const { return control_->DragMode; }
     void SetDragMode(TDragMode mode) { control_->DragMode = mode; }
+    TDragKind DragKind() const { return control_->DragKind; }
+    void SetDragKind(TDragKind kind) { control_->DragKind = kind; }
 };
 
 class TParentEffect : public TPackParam {
@@ -354,6 +356,8 @@ public:
     void SetParentColor(bool value) { control_->SetParentColor(value); }
     bool ParentFont() const { return control_->ParentFont(); }
     void SetParentFont(bool value) { control_->SetParentFont(value); }
+    bool ParentShowHint() const { return control_->ParentShowHint(); }
+    void SetParentShowHint(bool value) { control_->SetParentShowHint(value); }
 };
 
 // A windowless control that renders through its own engine and renders

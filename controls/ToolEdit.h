@@ -96,7 +96,7 @@ public:
     TPopupWindow* Popup() const { return popup_; }
     bool PopupVisible() const { return popupVisible_; }
     // The user may change the text: not while read-only.
-    virtual bool EditCanModify() { return !ReadOnly(); }
+    bool EditCanModify() override { return !ReadOnly(); }
 
     virtual void OpenPopup(bool disableEdit);
     void ClosePopup(bool accept);

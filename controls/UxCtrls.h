@@ -196,10 +196,6 @@ private:
 enum TButtonStyle { bsAutoDetect, bsWin31, bsNew };
 enum TUxDropDownMenuPos { dmpBottom, dmpRight };
 
-// Broadcast to the button's siblings when it goes down in its group
-// (WParam the group, LParam the button).
-constexpr UINT CM_UXBUTTONPRESSED = 0xB051;
-
 class TUxSpeedButton : public TGraphicControl {
 public:
     explicit TUxSpeedButton(TComponent* owner);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Filer.h"
 #include "Forms.h"
 #include "Streams.h"
 #include "SysUtils.h"
@@ -60,20 +61,21 @@ void TUxCustomSlider::SetImage(TSliderImage index, const TBitmap* bitmap)
     } else {
         image->LoadFromResourceName(GetModuleHandleA(nullptr), DefaultImageNames[index]);
         userImages_ &= static_cast<uint8_t>(~bit);
-        if (!(ComponentState() & csLoading))
+        if (!(ComponentState() & (csLoading | csReading)))
             options_ &= index == siHThumb || index == siVThumb ? ~soThumbOpaque : ~soRulerOpaque;
         Invalidate();
     }
 }
 
-void TUxCustomSlider::ReadUserImages(TStream& stream)
+void TUxCustomSlider::DefineProperties(TFiler& filer)
 {
-    stream.ReadBuffer(&userImages_, 1);
-}
-
-void TUxCustomSlider::WriteUserImages(TStream& stream) const
-{
-    stream.WriteBuffer(&userImages_, 1);
+    // The inherited properties are declared to readers only.
+    if (dynamic_cast<TReader*>(&filer)) TCustomControl::DefineProperties(filer);
+    const auto* ancestor = dynamic_cast<const TUxCustomSlider*>(filer.Ancestor());
+    const bool stored = ancestor ? ancestor->userImages_ != userImages_ : userImages_ != 0;
+    filer.DefineBinaryProperty(
+        "UserImages", [this](TStream& stream) { stream.ReadBuffer(&userImages_, 1); },
+        [this](TStream& stream) { stream.WriteBuffer(&userImages_, 1); }, stored);
 }
 
 void TUxCustomSlider::Loaded()
@@ -152,7 +154,7 @@ void TUxCustomSlider::SetMaxValue(int value)
 
 void TUxCustomSlider::AssignRange(int minValue, int maxValue)
 {
-    const bool reading = ComponentState() & csLoading;
+    const bool reading = ComponentState() & (csLoading | csReading);
     if (minValue >= maxValue && !reading) return;
     minValue_ = minValue;
     maxValue_ = maxValue;
@@ -164,7 +166,7 @@ void TUxCustomSlider::AssignRange(int minValue, int maxValue)
 
 void TUxCustomSlider::SetIncrement(int increment)
 {
-    const bool reading = ComponentState() & csLoading;
+    const bool reading = ComponentState() & (csLoading | csReading);
     if (!reading && (increment <= 0 || increment > maxValue_ - minValue_))
         throw Exception(Format(SValueMustBeBetween, 1, maxValue_ - minValue_));
     if (increment <= 0 || increment == increment_) return;

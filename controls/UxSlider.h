@@ -10,7 +10,7 @@
 #include "Graphics.h"
 #include "WinControls.h"
 
-class TStream;
+class TFiler;
 
 enum TSliderOrientation { soHorizontal, soVertical };
 using TSliderOptions = unsigned;
@@ -32,11 +32,10 @@ public:
     // Null gives the image back its default picture.
     TBitmap* Image(TSliderImage index);
     void SetImage(TSliderImage index, const TBitmap* bitmap);
-    // Which images the user set (bit per index), as stored in "UserImages".
+    // Which images the user set (bit per index), streamed as the one-byte
+    // binary property "UserImages".
     uint8_t UserImages() const { return userImages_; }
-    // The one-byte "UserImages" property: the byte as it stands.
-    void ReadUserImages(TStream& stream);
-    void WriteUserImages(TStream& stream) const;
+    void DefineProperties(TFiler& filer) override;
 
     int EdgeSize() const { return edgeSize_; }
     void SetEdgeSize(int size);

@@ -11,7 +11,7 @@ TUxSpeedButton::TUxSpeedButton(TComponent* owner) : TGraphicControl(owner)
     SetControlStyle(csCaptureMouse | csOpaque | csDoubleClicks | csReplicatable);
     SetBounds(0, 0, 25, 25);
     SetParentFont(true);
-    ShowHint = true;
+    SetShowHint(true);
     glyph_.OnChange = [this](TObject*) { Invalidate(); };
 }
 
@@ -154,7 +154,7 @@ void TUxSpeedButton::Notification(TComponent* component, TOperation operation)
 void TUxSpeedButton::TellGroup()
 {
     if (groupIndex_ == 0 || !Parent()) return;
-    TMessage message{CM_UXBUTTONPRESSED, static_cast<WPARAM>(groupIndex_), reinterpret_cast<LPARAM>(this), 0};
+    TMessage message{CM_BUTTONPRESSED, static_cast<WPARAM>(groupIndex_), reinterpret_cast<LPARAM>(this), 0};
     Parent()->Broadcast(message);
 }
 
@@ -360,7 +360,7 @@ void TUxSpeedButton::Loaded()
 void TUxSpeedButton::WndProc(TMessage& message)
 {
     switch (message.Msg) {
-    case CM_UXBUTTONPRESSED:
+    case CM_BUTTONPRESSED:
         ButtonPressed(message);
         return;
     case CM_MOUSEENTER:

@@ -2,6 +2,8 @@
 // them, keys, the dragged thumb, and empty ranges and rulers.
 #include <gtest/gtest.h>
 
+#include "Filer.h"
+#include "Streams.h"
 #include "UxSlider.h"
 #include "gui/ControlTestSupport.h"
 #include "gui/GuiTestSupport.h"
@@ -140,4 +142,25 @@ TEST(UxSlider, EmptyRangesAndRulersAreSafe)
     WORD key = VK_RIGHT;
     SendMessageA(slider.Handle(), WM_KEYDOWN, key, 0);
     EXPECT_EQ(slider.Value(), 5);
+}
+
+TEST(UxSlider, UserImagesStreamAsOneByteWhenSet)
+{
+    TUxSlider source(nullptr), plain(nullptr), target(nullptr);
+    TBitmap thumb;
+    thumb.SetSize(12, 10);
+    source.SetImage(siVThumb, &thumb);
+    ASSERT_EQ(source.UserImages(), 1 << siVThumb);
+
+    TMemoryStream stream;
+    TWriter(stream).WriteProperties(source);
+    stream.SetPosition(0);
+    TReader(stream).ReadProperties(target);
+    EXPECT_EQ(target.UserImages(), 1 << siVThumb);
+
+    TMemoryStream empty;
+    TWriter(empty).WriteProperties(plain);
+    EXPECT_LT(empty.GetSize(), stream.GetSize()) << "default images store no byte";
+    source.SetImage(siVThumb, nullptr);
+    EXPECT_EQ(source.UserImages(), 0) << "null gives the default picture back";
 }
