@@ -56,6 +56,7 @@ void TkvnFlashAVCapture::ResetCapture()
     enteredFrameCount_ = 0;
     capturedBytes_ = 0;
     grabbedFrames_ = grabSteps_ = 0;
+    shownFrame_.reset();
     captureError_.clear();
     forwardMark = -1.0;
     pacing_ = false;
@@ -93,6 +94,8 @@ void TkvnFlashAVCapture::RestartCapturedSound()
     // was mixed before the movie stood where it stands, and belongs to no
     // frame of the capture.
     if (pacing_) kvnCapturedSound::Reset();
+    // Nor has the player shown the frame it stands at now.
+    shownFrame_.reset();
 }
 
 std::string TkvnFlashAVCapture::CaptureError() const
@@ -174,10 +177,17 @@ bool TkvnFlashAVCapture::PreviewDue()
 void TkvnFlashAVCapture::StepFrame(TMessage& message)
 {
     // The player's own step: one frame of the given length. A paced player
-    // shows it only as often as the preview wants; the grabs draw it anyway.
-    showingStep_ = !pacing_ || PreviewDue();
+    // shows it only as often as the preview wants, or when a grab in
+    // "direct" mode is to copy it; the other grabs draw it anyway.
+    showingStep_ = !pacing_ || mustShowStep_ || PreviewDue();
     message.WParam = showingStep_ ? kPlayerStepShown : kPlayerStepUnshown;
     DefaultHandler(message);
+    // Copied at once: the last picture blitted is the process's, and any
+    // other player's blit would take its place.
+    if (showingStep_ && LowerWMode() == "direct")
+        shownFrame_ = CopyLastBlitBitmap();
+    else
+        shownFrame_.reset();
     showingStep_ = false;
     ++enteredFrameCount_;
     if (OnEnterFrame) OnEnterFrame(this, enteredFrameCount_, kvnCapturedSound::Size());
@@ -195,6 +205,7 @@ void TkvnFlashAVCapture::MoveStoppedMovieOn()
             forwardMark = -1.0;
             Forward();
             Play();
+            shownFrame_.reset();
         }
     } catch (const Exception&) {
         // A player that cannot answer is left where it stands.
@@ -252,18 +263,31 @@ bool TkvnFlashAVCapture::GrabFrame(TkvnFramesList& frames)
         }
         std::unique_ptr<TBitmap> frame;
         if (LowerWMode() == "direct") {
-            frame = CopyLastBlitBitmap();
+            frame = DirectModeFrame();
         } else {
             frame = SpareFrame();
-            if (!DrawFrameInto(*frame, pf24bit)) {
-                RecycleFrame(std::move(frame));
-                return false;
-            }
+            if (!DrawFrameInto(*frame, pf24bit)) RecycleFrame(std::move(frame));
         }
-        return !frame->Empty() && Queue(frames, frame);
+        return frame && !frame->Empty() && Queue(frames, frame);
     } catch (const Exception&) {
         return false;
     }
+}
+
+std::unique_ptr<TBitmap> TkvnFlashAVCapture::DirectModeFrame()
+{
+    // Unpaced, the player shows every frame itself as it plays.
+    if (!pacing_) return CopyLastBlitBitmap();
+    std::unique_ptr<TBitmap> frame = SpareFrame();
+    if (shownFrame_) {
+        frame->Assign(shownFrame_.get());
+        return frame;
+    }
+    // No step has shown the frame the movie stands at since its load or a
+    // jump: it is drawn for the grab.
+    if (DrawFrameInto(*frame, pf24bit)) return frame;
+    RecycleFrame(std::move(frame));
+    return nullptr;
 }
 
 std::unique_ptr<TBitmap> TkvnFlashAVCapture::SpareFrame()
@@ -300,19 +324,25 @@ void TkvnFlashAVCapture::StepPlayer()
     Perform(kFrameStepMessage, kFrameStepRequest, rate > 0 ? LPARAM(std::lround(1e6 / rate)) : 0);
 }
 
-void TkvnFlashAVCapture::StepForGrab()
+void TkvnFlashAVCapture::StepForGrab(bool show)
 {
+    mustShowStep_ = show;
     StepPlayer();
+    mustShowStep_ = false;
     ++grabSteps_;
 }
 
 int64_t TkvnFlashAVCapture::GrabFrames(TkvnFramesList& frames, int64_t due)
 {
     const uint32_t commands = commandsReceived_;
+    // In "direct" mode the grab copies what the player shows: the step
+    // before it shows its frame.
+    const bool direct = LowerWMode() == "direct";
     int64_t grabbed = 0;
     for (int failures = 0; grabbed < due;) {
         // A failed grab is retried after another step.
-        for (int64_t steps = std::max<int64_t>(FrameStepsDue(), failures > 0); steps > 0; --steps) StepForGrab();
+        for (int64_t steps = std::max<int64_t>(FrameStepsDue(), failures > 0); steps > 0; --steps)
+            StepForGrab(direct && steps == 1);
         PumpWaitingMessages();
         // A command takes effect from the frame that brought it: that frame
         // is the next step's.

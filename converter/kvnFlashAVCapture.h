@@ -137,6 +137,8 @@ public:
     // The last command code (TkvnCaptureCommand); stays until the next load
     // or command.
     uint32_t CaptureCommand() const { return captureCommand_; }
+    // Commands received since the last load, the same one again included.
+    uint32_t CommandsReceived() const { return commandsReceived_; }
     // Why the conversion cannot go on, empty while it can: the movie did not
     // become ready within 5,000 ms of its load, no sound device could be
     // opened, the player wrote no sound within 5,000 ms, frames could not be
@@ -164,8 +166,9 @@ private:
     bool GrabFrame(TkvnFramesList& frames);
     int64_t FrameStepsDue() const;
     void StepPlayer();
-    void StepForGrab();
+    void StepForGrab(bool show);
     std::unique_ptr<TBitmap> SpareFrame();
+    std::unique_ptr<TBitmap> DirectModeFrame();
     void StepFrame(TMessage& message);
     bool PreviewDue();
     void HandleFSCommand(const std::wstring& command, const std::wstring& args);
@@ -187,6 +190,12 @@ private:
     DWORD lastPreviewTick_ = 0;
     // Inside a step that the player shows on the screen.
     bool showingStep_ = false;
+    // The next step is shown whether or not the preview is due: a grab in
+    // "direct" mode follows it.
+    bool mustShowStep_ = false;
+    // In "direct" mode, the picture the player handed over for the frame it
+    // stands at, taken as it came; null once the movie moved without one.
+    std::unique_ptr<TBitmap> shownFrame_;
     // GetTickCount of the last load; readiness is awaited from there.
     DWORD loadTick_ = 0;
     std::string captureError_;

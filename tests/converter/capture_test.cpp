@@ -13,6 +13,7 @@
 
 #include "PlayerBindings.h"
 #include "PlayerHostFixture.h"
+#include "SwfDrawing.h"
 #include "SwfFixtures.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
@@ -49,6 +50,40 @@ std::string StreamSoundMovie(const std::string& name, uint16_t frames, const tvm
     std::string path = tvmtest::OutputDir() + name;
     tvmtest::WriteFile(path, tvmtest::MakeSwf(movie));
     return path;
+}
+
+// A 220 x 160 movie at 25 fps with the stream sound of StreamSoundMovie: a
+// yellow 20-pixel square that moves 3 pixels right in every frame.
+std::string MovingSquareMovie()
+{
+    constexpr uint16_t frames = 60, samplesPerFrame = 44100 / 25;
+    tvmtest::Bytes block(samplesPerFrame * 4, 0x10);
+    tvmtest::SwfTags tags;
+    tags.Background(kStage)
+        .Tag(32, tvmtest::RectangleShape(1, tvmtest::SwfRect{0, 0, 20 * 20, 20 * 20}, tvmtest::SolidFill(0xFFFFCC00)))
+        .SoundStreamHead(tvmtest::SoundFormatByte(3, 3, true, true), samplesPerFrame);
+    for (int frame = 0; frame < frames; ++frame) {
+        tvmtest::SwfPlace place{.depth = 1, .id = static_cast<uint16_t>(frame == 0 ? 1 : 0)};
+        place.matrix = tvmtest::SwfMatrix{.tx = frame * 3 * 20, .ty = 60 * 20};
+        tags.Tag(26, tvmtest::PlaceObject2(place)).SoundStreamBlock(block).ShowFrame();
+    }
+    tvmtest::SwfMovie movie;
+    movie.widthTwips = 220 * 20;
+    movie.heightTwips = 160 * 20;
+    movie.rateInteger = 25;
+    movie.frameCount = frames;
+    movie.tags = tags.End().Take();
+    std::string path = tvmtest::OutputDir() + "capture_moving.swf";
+    tvmtest::WriteFile(path, tvmtest::MakeSwf(movie));
+    return path;
+}
+
+// Where the moving square's left edge is in a grabbed frame; -1 without it.
+int SquareLeft(TBitmap& frame)
+{
+    for (int x = 0; x < frame.Width(); ++x)
+        if (frame.Canvas().Pixels(x, 70) == TColor(RGB(0xFF, 0xCC, 0x00))) return x;
+    return -1;
 }
 
 // A movie without sound: two frames on a white stage.
@@ -273,6 +308,30 @@ TEST_F(Capture, PacedStepsEndAtACommandsFrameAndAtTheStopFrame)
     EXPECT_TRUE(commanded);
     EXPECT_EQ(frames, 10);
     capture->Free();
+}
+
+// Whatever the window mode, and whether or not the paced player shows a step
+// on the screen, each grab is the frame of its step: frame N of the capture
+// is the movie's frame N, none repeated, none stale.
+TEST_F(Capture, EveryWindowModeGrabsTheFrameOfItsStep)
+{
+    const std::string movie = MovingSquareMovie();
+    for (const char* mode : {"window", "direct", "transparent", "gpu"}) {
+        SCOPED_TRACE(mode);
+        TkvnFlashAVCapture* capture = NewCapture();
+        capture->PacesPlayer = true;
+        capture->GrabFrameRate = capture->MovieFrameRate = 25;
+        capture->LoadMovie(movie, "", 0, mode);
+        ASSERT_TRUE(capture->IsSWFReady()) << capture->CaptureError();
+        int frames = 0;
+        while (frames < 40) {
+            Step step = TakeStep(*capture);
+            ASSERT_GT(step.Result, 0) << capture->CaptureError();
+            for (int i = 0; i < step.Frames->Count(); ++i, ++frames)
+                ASSERT_EQ(SquareLeft(*step.Frames->Get(i)), 3 * frames) << "frame " << frames;
+        }
+        capture->Free();
+    }
 }
 
 TEST_F(Capture, ARecycledFrameIsDrawnOverByALaterGrab)
