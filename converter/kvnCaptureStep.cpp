@@ -202,11 +202,16 @@ double TakeStep(TMclUserData& context, const TkvnCaptureCall& call)
 void CheckStopConditions(const TMclUserData& context)
 {
     const TkvnTavelomaticSettings& settings = *context.Settings;
-    if (settings.IsStopConvertingByDuration && context.BytesSaved > 0 &&
-        context.BytesSaved >= SoundBytes(settings.DurationOfConverting))
+    // A duration of 0 is one the task could not know: no stop by time.
+    const uint64_t stop = SoundBytes(settings.DurationOfConverting);
+    if (settings.IsStopConvertingByDuration && stop > 0 && context.BytesSaved >= stop)
         ConverterFlags().Running = false;
     // The capture holds the stop frame: its steps end there.
     else if (context.Capture->ReachedStopFrame())
+        ConverterFlags().Running = false;
+    // A video source that has played to its end has nothing more to give,
+    // whatever its length was thought to be.
+    else if (context.Capture->IsFLVComplete())
         ConverterFlags().Running = false;
 }
 

@@ -153,6 +153,13 @@ void StartMovie(PMclUserData context, bool playAfterGoto)
     context->SilentCapture->LoadMovie("silence", "", settings.SlowSpeedPlayback, "");
     context->Capture->LoadMovie(context->FileInfo->FileName, context->FileInfo->FileVars,
                                 settings.SlowSpeedPlayback, settings.WMode);
+    // A stop frame the task could not know, as the movie's header counts no
+    // frames: the movie's last, as the player counts them once it has it.
+    if (settings.IsStopConvertingByFrameNumber && settings.FrameNumberOfStopConverting <= 0 &&
+        context->Capture->FlashFileFormat() == fmtFWS) {
+        const int total = context->Capture->GetTotalFrames();
+        if (total > 0) context->Capture->StopFrameNumber = total;
+    }
     if (settings.FrameNumberOfStartConverting >= 2) {
         // The player counts frames from 0, the task from 1, as the stop
         // condition does.

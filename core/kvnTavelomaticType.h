@@ -27,10 +27,14 @@ struct TkvnFlashFileInfo {
     int32_t Width = 0;
     int32_t Height = 0;
     float FPS = 0;
-    int32_t FrameCount = 0;
-    double Duration = 0;
+    int32_t FrameCount = 0;  // kUnknownFrameCount when the movie does not say
+    double Duration = 0;     // 0 when unknown
     bool operator==(const TkvnFlashFileInfo&) const = default;
 };
+
+// A movie whose header counts 0 frames: its length is not known before it
+// plays (movies that FFmpeg writes, for one).
+constexpr int32_t kUnknownFrameCount = -1;
 
 struct TkvnAudioSettings {
     bool IsAudioIncluded = false;

@@ -43,8 +43,10 @@ TkvnSWFStreamReader::TkvnSWFStreamReader(const std::string& reference)
                 info_.Width = reader.GetMovieWidth() / kTwipsPerPixel;
                 info_.Height = reader.GetMovieHeight() / kTwipsPerPixel;
                 info_.FPS = reader.GetFrameRate();
-                info_.FrameCount = reader.FrameCount;
-                info_.Duration = info_.FPS > 0 ? info_.FrameCount / static_cast<double>(info_.FPS) : 0.0;
+                // A header that counts no frames does not know them.
+                const bool counted = reader.FrameCount > 0;
+                info_.FrameCount = counted ? reader.FrameCount : kUnknownFrameCount;
+                info_.Duration = counted && info_.FPS > 0 ? reader.FrameCount / static_cast<double>(info_.FPS) : 0.0;
             }
         }
     } catch (const Exception&) {

@@ -86,6 +86,14 @@ TEST(SwfReader, RatesAndFlashVars)
     info = Read(Fixture("rate0.swf", tvmtest::MakeSwf(movie)));
     EXPECT_EQ(info.FPS, 0.0f);
     EXPECT_EQ(info.Duration, 0.0);
+
+    // A header that counts no frames, as FFmpeg writes them: the length is
+    // not known, rather than none.
+    movie.rateInteger = 25;
+    movie.frameCount = 0;
+    info = Read(Fixture("count0.swf", tvmtest::MakeSwf(movie)));
+    EXPECT_EQ(info.FrameCount, kUnknownFrameCount);
+    EXPECT_EQ(info.Duration, 0.0);
 }
 
 TEST(SwfReader, DamagedAndForeignFilesAreNotValid)
