@@ -54,11 +54,14 @@ TkvnFlashAVCapture* NewVisibleCapture(TkvnTavelomatic& owner, const TkvnTaveloma
     capture->SetParent(panel);
     capture->SetEnabled(true);
     capture->SetVisible(true);
-    capture->SetAlign(alClient);
-    capture->SetBounds(0, 0, panel->Width(), panel->Height());
+    // The movie plays at its stage size whatever the panel shows of it: the
+    // frames are grabbed at that size, which the crop and the overlays count in.
+    const TkvnVideoSettings& video = settings.VideoSettings;
+    const bool staged = video.StageWidth > 0 && video.StageHeight > 0;
+    capture->SetBounds(0, 0, staged ? video.StageWidth : panel->Width(), staged ? video.StageHeight : panel->Height());
     capture->SetLoop(false);
     capture->SetScale(L"exactFit");
-    const int32_t background = settings.VideoSettings.StageBackgroundColor;
+    const int32_t background = video.StageBackgroundColor;
     capture->SetBackgroundColor(background == kMovieBackground ? -1 : background);
     capture->SequenceMode = static_cast<TkvnSequenceMode>(settings.SequenceMode);
     capture->DurationOfWaitingForward = settings.DurationOfWaitingForward;
@@ -71,8 +74,9 @@ TkvnFlashAVCapture* NewVisibleCapture(TkvnTavelomatic& owner, const TkvnTaveloma
     capture->IsTransparent = settings.IsTransparent;
     capture->CaptureMode = static_cast<TkvnCaptureMode>(settings.CaptureMode);
     capture->MovieFrameRate = settings.FileInfo.FPS;
-    capture->GrabFrameRate = GrabbedFrameRate(settings.VideoSettings.FPS, settings.CaptureMode).Value();
-    if (settings.IsStopConvertingByFrameNumber) capture->StopFrameNumber = settings.FrameNumberOfStopConverting;
+    capture->GrabFrameRate = GrabbedFrameRate(video.FPS, settings.CaptureMode).Value();
+    if (settings.IsStopConvertingByFrameNumber && settings.FrameNumberOfStopConverting > 0)
+        capture->StopFrameNumber = settings.FrameNumberOfStopConverting;
     capture->PacesPlayer = true;
     return capture;
 }
