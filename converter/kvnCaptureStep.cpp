@@ -72,6 +72,20 @@ void ApplyCommand(int& command, TkvnCaptureLoop loop)
     command = 0;
 }
 
+// A command the movie sent since the last call, during a step or with its
+// load, goes to every loop, each to apply once: the FFmpeg back end's two
+// hooks step the one capture, and a step by either must not keep frames or
+// sound that the command, taken by the other, ruled out. A command already
+// applied is not applied again: a pause the window resumed stays resumed.
+void TakeNewCommand(TMclUserData& context)
+{
+    const uint32_t received = context.Capture->CommandsReceived();
+    if (received == context.CommandsTaken) return;
+    context.CommandsTaken = received;
+    std::fill(std::begin(context.CommandCodes), std::end(context.CommandCodes),
+              static_cast<int>(context.Capture->CaptureCommand()));
+}
+
 bool QueueShort(const TMclUserData& context, const TkvnCaptureCall& call)
 {
     if (call.Loop == clFFmpegWave) return context.PCMQueue->Size() < call.PcmWanted;
@@ -172,10 +186,6 @@ double TakeStep(TMclUserData& context, const TkvnCaptureCall& call)
     std::unique_ptr<TMemoryStream> pcm;
     uint32_t code = 0;
     double clock = CreateCaptureBuffers(context.Capture, grabbed, pcm, code, SoundWanted(context));
-    // Every loop takes the command before it steps again: the FFmpeg back
-    // end's two hooks step the one capture, and a step by either must not
-    // keep frames or sound that the command, taken by the other, ruled out.
-    std::fill(std::begin(context.CommandCodes), std::end(context.CommandCodes), static_cast<int>(code));
     const std::string failure = context.Capture->CaptureError();
     if (!failure.empty()) {
         // No sound device, a movie that never became ready, frames that
@@ -221,6 +231,7 @@ double CaptureStep(PMclUserData context, const TkvnCaptureCall& call)
 {
     TkvnConverterFlags& flags = ConverterFlags();
     const TkvnTavelomaticSettings& settings = *context->Settings;
+    TakeNewCommand(*context);
     int& command = context->CommandCodes[call.Loop];
     ApplyStartCondition(*context, command);
     if (settings.IsFSCommandEnabled) ApplyCommand(command, call.Loop);

@@ -61,6 +61,8 @@ struct TMclUserData {
     // The last capture command each loop took; -1 (none yet) at the start
     // of every conversion.
     int CommandCodes[clLoopCount] = {-1, -1, -1, -1, -1};
+    // The capture's count of commands received when the loops last took one.
+    uint32_t CommandsTaken = 0;
 };
 using PMclUserData = TMclUserData*;
 
