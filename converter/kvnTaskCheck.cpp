@@ -5,6 +5,16 @@
 
 namespace {
 
+// One side of the crop rectangle, kept inside the stage as a whole: a start
+// off the stage starts at its edge, and a length of nothing, of less or
+// reaching past the stage takes the rest of it. The frame never holds
+// pixels the crop did not copy, nor none at all.
+void FitSpan(int32_t& start, int32_t& length, int32_t stage)
+{
+    if (start < 0 || start >= stage) start = 0;
+    if (length <= 0 || length > stage - start) length = stage - start;
+}
+
 void FitToSource(TkvnTavelomaticSettings& settings)
 {
     if (settings.FrameNumberOfStartConverting > settings.FrameNumberOfStopConverting)
@@ -17,10 +27,8 @@ void FitToSource(TkvnTavelomaticSettings& settings)
     // The alpha of a transparent stage survives no reshaping.
     if (settings.IsTransparent) video.AspectRatioMode = 0;
     if (video.IsFrameCropped) {
-        if (video.CropLeft < 0 || video.CropLeft > video.StageWidth) video.CropLeft = 0;
-        if (video.CropTop < 0 || video.CropTop > video.StageHeight) video.CropTop = 0;
-        if (video.CropWidth < 0 || video.CropWidth > video.StageWidth) video.CropWidth = video.StageWidth;
-        if (video.CropHeight < 0 || video.CropHeight > video.StageHeight) video.CropHeight = video.StageHeight;
+        FitSpan(video.CropLeft, video.CropWidth, video.StageWidth);
+        FitSpan(video.CropTop, video.CropHeight, video.StageHeight);
     }
 }
 

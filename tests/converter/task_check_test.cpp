@@ -98,7 +98,11 @@ TEST_F(TaskCheck, FramesAspectAndCropFitTheSource)
         {10, 20, 100, 50, 10, 20, 100, 50},
         {-1, -1, -1, -1, 0, 0, 550, 400},
         {551, 401, 551, 401, 0, 0, 550, 400},
-        {550, 400, 550, 400, 550, 400, 550, 400},
+        // The rectangle stays inside the stage as a whole.
+        {550, 400, 550, 400, 0, 0, 550, 400},
+        {500, 350, 100, 100, 500, 350, 50, 50},
+        {10, 20, 550, 400, 10, 20, 540, 380},
+        {10, 20, 0, 0, 10, 20, 540, 380},
     };
     for (const auto& row : crops) {
         TkvnTavelomaticSettings settings = Task(folder_);
@@ -109,6 +113,7 @@ TEST_F(TaskCheck, FramesAspectAndCropFitTheSource)
         video.CropWidth = row.width;
         video.CropHeight = row.height;
         ASSERT_EQ(ValidateTask(settings), 0);
+        SCOPED_TRACE(testing::Message() << row.left << "," << row.top << " " << row.width << "x" << row.height);
         EXPECT_EQ(video.CropLeft, row.wantLeft);
         EXPECT_EQ(video.CropTop, row.wantTop);
         EXPECT_EQ(video.CropWidth, row.wantWidth);
