@@ -1,6 +1,8 @@
 #include "kvnFramePacing.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -31,8 +33,13 @@ TkvnFrameRate GrabbedFrameRate(double fps, uint8_t captureMode)
 {
     if (!ValidOutputFrameRate(fps) || fps > 1000) return {44100, SamplesPerCapturedFrame(captureMode)};
     const double whole = std::round(fps), ntsc = std::round(fps * 1.001);
-    if (std::abs(fps - whole) < 1e-4) return {static_cast<int>(whole), 1};
+    if (whole >= 1 && std::abs(fps - whole) < 1e-4) return {static_cast<int>(whole), 1};
     // Stored in single precision, 29.97 is 29.9699993...
     if (std::abs(fps * 1.001 - ntsc) < 1e-4 * ntsc) return {static_cast<int>(ntsc) * 1000, 1001};
-    return {static_cast<int>(std::lround(fps * 1000)), 1000};
+    const long thousandths = std::lround(fps * 1000);
+    if (thousandths >= 1) return {static_cast<int>(thousandths), 1000};
+    // Slower than a frame in 2000 s: one frame per so many seconds, never a
+    // rate of 0.
+    const double seconds = std::min(std::round(1 / fps), double(std::numeric_limits<int>::max()));
+    return {1, static_cast<int>(seconds)};
 }

@@ -33,8 +33,9 @@ struct TkvnFrameRate {
 // The rate every back end grabs frames at and writes them at: the task's
 // own, so that no frame is grabbed only to be dropped or repeated. Whole
 // rates go over 1, the NTSC rates (29.97, 23.976, 59.94) over 1001, others in
-// thousandths; a rate of no use (see ValidOutputFrameRate) or above 1000
-// leaves the capture mode's.
+// thousandths, and those below half a thousandth as one frame per whole
+// seconds; a rate of no use (see ValidOutputFrameRate) or above 1000 leaves
+// the capture mode's.
 TkvnFrameRate GrabbedFrameRate(double fps, uint8_t captureMode);
 
 // The delays of an animated GIF's frames, one frame after the other at a

@@ -69,6 +69,8 @@ TEST(FramePacing, EveryBackEndGrabsAtTheTasksOwnRate)
     } cases[] = {
         {25, cmSafe, {25, 1}},          {29.97f, cmSafe, {30000, 1001}}, {23.976, cm4X, {24000, 1001}},
         {59.94f, cmSafe, {60000, 1001}}, {12.5, cmSafe, {12500, 1000}},  {0.5, cmSafe, {500, 1000}},
+        // Too slow for thousandths: never a rate of 0, which the GIF delays divide by.
+        {0.0004, cmSafe, {1, 2500}},     {1e-12, cmSafe, {1, std::numeric_limits<int>::max()}},
         // A rate of no use keeps the capture mode's.
         {0, cmSafe, {44100, 1024}},     {-1, cm2X, {44100, 512}},        {1001, cm4X, {44100, 256}},
     };
