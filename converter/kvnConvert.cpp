@@ -7,22 +7,27 @@
 
 namespace {
 
-// Puts the source movie's own version byte back however the run ends.
+// Plays the source movie as version 10 when the task asks for the newest
+// player, and puts back the byte the movie held however the run ends. A
+// movie it did not patch is left alone: the task's record of the version
+// may be older than the file.
 class TVersionPatch {
 public:
-    explicit TVersionPatch(const TkvnTavelomaticSettings& settings) : settings_(settings)
+    explicit TVersionPatch(const TkvnTavelomaticSettings& settings) : fileName_(settings.FileInfo.FileName)
     {
-        if (settings_.FlashInterpreter >= 1) PatchSWFVersion(settings_.FileInfo.FileName, 10);
+        patched_ = settings.FlashInterpreter >= 1 && PatchSWFVersion(fileName_, 10, &previous_);
     }
     ~TVersionPatch()
     {
-        if (settings_.FlashInterpreter >= 1) PatchSWFVersion(settings_.FileInfo.FileName, settings_.FileInfo.Version);
+        if (patched_) PatchSWFVersion(fileName_, previous_);
     }
     TVersionPatch(const TVersionPatch&) = delete;
     TVersionPatch& operator=(const TVersionPatch&) = delete;
 
 private:
-    const TkvnTavelomaticSettings& settings_;
+    std::string fileName_;
+    bool patched_ = false;
+    uint8_t previous_ = 0;
 };
 
 // A video source converted to its end stops at its own length, to the
@@ -51,7 +56,9 @@ int TkvnTavelomatic::Convert(const TkvnTavelomaticSettings& settings)
         ConverterFlags().LastStateCode = kStateAlreadyRunning;
         return 0;
     }
+    // Neither a pause nor a pause of saving outlasts the conversion it came in.
     ConverterFlags().Paused = false;
+    ConverterFlags().SavingPaused = false;
     LastErrorText.clear();
     TkvnTavelomaticSettings working;
     CopyTavelomaticSettings(working, settings);
@@ -61,10 +68,10 @@ int TkvnTavelomatic::Convert(const TkvnTavelomaticSettings& settings)
         TVersionPatch patch(working);
         result = RunBackEnd(working);
     } catch (...) {
-        ConverterFlags().Paused = false;
+        ConverterFlags().Paused = ConverterFlags().SavingPaused = false;
         throw;
     }
-    ConverterFlags().Paused = false;
+    ConverterFlags().Paused = ConverterFlags().SavingPaused = false;
     return result;
 }
 

@@ -332,13 +332,14 @@ TkvnTargetFileFormat AdjustTargetFileExt(std::string& fileName, TkvnTargetFileFo
     return code;
 }
 
-bool PatchSWFVersion(const std::string& fileName, uint8_t version)
+bool PatchSWFVersion(const std::string& fileName, uint8_t version, uint8_t* previous)
 {
     try {
         if (!FileExists(fileName)) return false;
         TkvnFlashFileInfo info;
         if (!ReadSourceFileInfo(fileName, info) || !IsBareMovie(info.FileFormat) || info.Version == version)
             return false;
+        if (previous) *previous = info.Version;
         TFileStream movie(fileName, fmOpenReadWrite | fmShareDenyWrite);
         movie.SetPosition(kVersionByteOffset);
         TBitsEngine bits(movie);

@@ -95,8 +95,8 @@ TkvnTargetFileFormat AdjustTargetFileExt(std::string& fileName, TkvnTargetFileFo
 
 // Writes Version into the version byte of a plain FWS, CWS or ZWS movie file;
 // True only when the byte was written (never for projectors, videos or a
-// movie that has that version already).
-bool PatchSWFVersion(const std::string& fileName, uint8_t version);
+// movie that has that version already), with the byte it held in Previous.
+bool PatchSWFVersion(const std::string& fileName, uint8_t version, uint8_t* previous = nullptr);
 
 // Handlers of the list's events; none gets a sender.
 using TCustomAddTaskEvent = std::function<void(TkvnTavelomaticTaskItem* addedTaskItem)>;

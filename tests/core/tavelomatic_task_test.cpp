@@ -395,7 +395,9 @@ TEST(TavelomaticTask, PatchSWFVersionTouchesOnlyTheVersionByte)
         EXPECT_FALSE(PatchSWFVersion(movie, 10));
         EXPECT_EQ(tvmtest::ReadFile(movie), original);
 
-        EXPECT_TRUE(PatchSWFVersion(movie, 11));
+        uint8_t previous = 0;
+        EXPECT_TRUE(PatchSWFVersion(movie, 11, &previous));
+        EXPECT_EQ(previous, 10) << "the byte the movie held";
         Bytes patched = tvmtest::ReadFile(movie);
         ASSERT_EQ(patched.size(), original.size());
         EXPECT_EQ(patched[3], 11);
