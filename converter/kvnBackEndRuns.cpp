@@ -37,34 +37,13 @@ private:
     TkvnCaptureCall call_;
 };
 
-// A back end that refused to start: its state is the task's, and no event
-// fires, as for a task the check refused.
-int Refused(TkvnTavelomatic& converter, int state, const std::string& reason)
-{
-    ConverterFlags().LastStateCode = state;
-    converter.LastErrorText = reason;
-    return 0;
-}
-
-// Written: the back end finished its target. A capture that could not go on
-// ended the run early, which is no finished target either.
-int Ended(PMclUserData context, int state, bool written, const std::string& reason)
-{
-    context->ElapsedSeconds = (static_cast<double>(GetTickCount64()) - context->StartTick) / 1000.0;
-    ConverterFlags().LastStateCode = state;
-    const std::string& failure = context->FailureText;
-    context->Owner->LastErrorText = failure.empty() ? reason : failure;
-    context->Owner->ConvertingEnd(state);
-    return written && failure.empty() ? 1 : 0;
-}
-
 // What the media library's sound source sees of the run at each call.
 TMclAudioSourceState AudioSourceState(PMclUserData context)
 {
     TMclAudioSourceState state;
     state.Running = ConverterFlags().Running;
     state.Paused = ConverterFlags().Paused;
-    state.AudioReplaced = context->AudioSettings->IsAudioReplaced;
+    state.AudioReplaced = context->SoundReplaced;
     state.SoundFileName = &context->SoundFileName;
     state.TakeQueuedPcm = [context] {
         TCriticalSectionGuard guard(ConverterLock());
@@ -87,25 +66,27 @@ int ConvertToAnimatedGif(TkvnTavelomatic& converter, TkvnTavelomaticSettings& se
     TkvnConversionRun run(converter, settings);
     if (!run.Accepted()) return 0;
     TkvnGifBackEnd gif(settings);
-    if (!gif.Open()) return Refused(converter, gif.LastState(), gif.ErrorText());
+    if (!gif.Open()) return run.Refused(gif.LastState(), gif.ErrorText());
     StartMovie(run.Context(), true);
     TColor background = gif.Background();
     TkvnContextLoopFeed feed(run.Context(),
                              {clGif, 0, [background](TBitmap& frame) { PrepareGifFrame(frame, background); }});
-    bool written = gif.Run(feed);
-    return Ended(run.Context(), gif.LastState(), written, gif.ErrorText());
+    gif.Run(feed);
+    return run.Ended(gif.LastState(), gif.ErrorText());
 }
 
 int ConvertToImageSequence(TkvnTavelomatic& converter, TkvnTavelomaticSettings& settings)
 {
+    // Made before the run, which may remove its files however it ends.
+    TkvnImageSequenceBackEnd images(settings);
     TkvnConversionRun run(converter, settings);
     if (!run.Accepted()) return 0;
-    TkvnImageSequenceBackEnd images(settings);
-    if (!images.Open()) return Refused(converter, images.LastState(), images.ErrorText());
+    run.RemoveOutputWith([&images] { images.RemoveWritten(); });
+    if (!images.Open()) return run.Refused(images.LastState(), images.ErrorText());
     StartMovie(run.Context(), true);
     TkvnContextLoopFeed feed(run.Context(), {clImages, 0, nullptr});
-    bool written = images.Run(feed);
-    return Ended(run.Context(), images.LastState(), written, images.ErrorText());
+    images.Run(feed);
+    return run.Ended(images.LastState(), images.ErrorText());
 }
 
 int ConvertWithMcl(TkvnTavelomatic& converter, TkvnTavelomaticSettings& settings)
@@ -117,5 +98,5 @@ int ConvertWithMcl(TkvnTavelomatic& converter, TkvnTavelomaticSettings& settings
     TkvnMclBackEnd backEnd(settings, feed, [context] { return AudioSourceState(context); });
     int32_t result = backEnd.Run([context] { StartMovie(context, false); });
     std::string reason = result == MCL_OK ? "" : Format("The media library could not convert (error %d)", result);
-    return Ended(context, MclStateFromResult(result), result == MCL_OK, reason);
+    return run.Ended(MclStateFromResult(result), reason);
 }

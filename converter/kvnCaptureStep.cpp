@@ -94,9 +94,9 @@ bool QueueShort(const TMclUserData& context, const TkvnCaptureCall& call)
 
 // Sound the encoder is to take from the movie: without its sound, or with a
 // replacing file the encoder reads itself, nothing would ever drain it.
-bool QueuesMovieSound(const TkvnAudioSettings& audio)
+bool QueuesMovieSound(const TMclUserData& context)
 {
-    return audio.IsAudioIncluded && !(audio.IsAudioReplaced && FileExists(audio.ReplacedAudioFileName));
+    return context.AudioSettings->IsAudioIncluded && !context.SoundReplaced;
 }
 
 void WriteSideAudio(TkvnAudioEncoder& encoder, TMemoryStream& pcm)
@@ -114,7 +114,7 @@ void KeepSound(TMclUserData& context, TkvnCaptureLoop loop, TMemoryStream& pcm)
 {
     const TkvnAudioSettings& audio = *context.AudioSettings;
     if (FeedsEncoder(loop)) {
-        if (QueuesMovieSound(audio)) context.PCMQueue->Append(&pcm);
+        if (QueuesMovieSound(context)) context.PCMQueue->Append(&pcm);
         TCriticalSectionGuard guard(ConverterLock());
         if (audio.IsAudioRipped && context.AudioEncoder) WriteSideAudio(*context.AudioEncoder, pcm);
     } else if (audio.IsAudioRipped && context.AudioEncoder) {

@@ -34,6 +34,11 @@ const struct {
 
 }
 
+bool ReplacesMovieSound(const TkvnAudioSettings& audio)
+{
+    return audio.IsAudioReplaced && FileExists(audio.ReplacedAudioFileName);
+}
+
 std::string TkvnFFmpegBackEnd::EncoderFFmpegHas(const std::string& name)
 {
     if (name.empty() || ff::avcodec_find_encoder_by_name(name.c_str())) return name;
@@ -115,6 +120,7 @@ int TkvnFFmpegBackEnd::ConvertWithFFmpeg(const std::string& container, const std
 {
     TFFEncoder encoder(nullptr);
     terminateInfo_ = TTerminateInfo();
+    began_ = false;
     encoder.OnTerminate = [this](TObject*, const TTerminateInfo& info) {
         if (info.TaskIndex >= 0) terminateInfo_ = info;
     };
@@ -141,10 +147,12 @@ int TkvnFFmpegBackEnd::ConvertWithFFmpeg(const std::string& container, const std
     int result = 0;
     if (task >= 0) {
         const TkvnAudioSettings& audio = settings.AudioSettings;
-        bool added;
-        if (audio.IsAudioReplaced && WideFileExists(AnsiToWide(audio.ReplacedAudioFileName))) {
+        // Without sound no input waits for any: nothing would ever end it.
+        bool added = true;
+        soundFromFile_ = audio.IsAudioIncluded && ReplacesMovieSound(audio);
+        if (soundFromFile_) {
             added = encoder.AddInputFile(task, AnsiToWide(audio.ReplacedAudioFileName));
-        } else {
+        } else if (audio.IsAudioIncluded) {
             InitInputOptions(input);
             input.FileFormat = "waveinput";
             added = encoder.AddInputFile(task, AnsiToWide(Format("a=%d;r=44100;c=2;f=16", wave.Address())), &input);
@@ -152,9 +160,11 @@ int TkvnFFmpegBackEnd::ConvertWithFFmpeg(const std::string& container, const std
         TOutputOptions options = OutputOptionsOf(container, videoCodec, videoTag, audioCodec, settings);
         std::wstring target = AnsiToWide(settings.TargetFilePath + settings.TargetFileName);
         if (added && encoder.SetOutputFile(task, target, &options)) {
+            began_ = true;
             feed_.BeginMovie();
+            encoder_ = &encoder;
             encoder.StartTask(0);
-            feed_.EndMovie();
+            encoder_ = nullptr;
             // A task that failed is no conversion, whatever ran before it.
             result = terminateInfo_.Failed ? 0 : 1;
             if (terminateInfo_.Failed) lastErrorText_ = terminateInfo_.ErrorText;
@@ -174,6 +184,9 @@ int TkvnFFmpegBackEnd::ConvertWithFFmpeg(const std::string& container, const std
 int TkvnFFmpegBackEnd::EndOfInput(TkvnFeedSide side, bool otherSideHasData)
 {
     if (otherSideHasData) return TryAgain;
+    // A replacing sound longer than the pictures is cut where they end: the
+    // task ends, and still closes its file.
+    if (side == TkvnFeedSide::Frames && soundFromFile_ && encoder_) encoder_->Stop(false);
     feed_.SetCommand(side, -1);
     feed_.Progress(-1);
     return EndOfStream;
@@ -212,7 +225,10 @@ int TkvnFFmpegBackEnd::ReadFrameHook(TObject*, TCanvas* canvas, TInputFrameInfo*
 int TkvnFFmpegBackEnd::ReadWaveHook(TObject*, void* data, TInputWaveInfo* info)
 {
     const int wanted = info->PacketSize;
-    const double clock = feed_.CaptureStep(TkvnFeedSide::Sound, wanted);
+    // Each step brings frames as well as sound: a sound side that has run
+    // ahead lets the picture side take them before it steps again.
+    const bool mayStep = feed_.FrameCount() < kMostQueuedFrames;
+    const double clock = mayStep ? feed_.CaptureStep(TkvnFeedSide::Sound, wanted) : 0;
     if (feed_.Running()) {
         if (feed_.Paused()) {
             feed_.Progress(-2);

@@ -36,10 +36,13 @@ public:
     virtual void Progress(int state) = 0;
     // Side's input has ended: its loop's command code becomes Code.
     virtual void SetCommand(TkvnFeedSide side, int code) = 0;
-    // The movie's start (OnConvertingBegin included) and end (OnConvertingEnd).
+    // The movie's start (OnConvertingBegin included).
     virtual void BeginMovie() = 0;
-    virtual void EndMovie() = 0;
 };
+
+// The task's sound comes from its replacing file: only a file that exists
+// replaces the movie's own sound, in every back end.
+bool ReplacesMovieSound(const TkvnAudioSettings& audio);
 
 class TkvnFFmpegBackEnd {
 public:
@@ -48,7 +51,8 @@ public:
     TkvnFFmpegBackEnd(TkvnCaptureFeed& feed, const std::wstring& programFolder);
 
     // 1 when the encoder took the output and ran it, else 0 with
-    // LastErrorText.
+    // LastErrorText. The task has sound only when it includes sound: from
+    // its replacing file when that exists, else from the PCM queue.
     int ConvertWithFFmpeg(const std::string& container, const std::string& videoCodec, const std::string& videoTag,
                           const std::string& audioCodec, const TkvnTavelomaticSettings& settings);
     int ReadFrameHook(TObject* sender, TCanvas* canvas, TInputFrameInfo* info);
@@ -59,6 +63,11 @@ public:
     static std::string EncoderFFmpegHas(const std::string& name);
 
     const std::string& LastErrorText() const { return lastErrorText_; }
+    // The encoder took the task and the movie began.
+    bool Began() const { return began_; }
+    // Frames the sound side lets queue up before it steps the capture no
+    // further: the picture side takes them first.
+    static constexpr int kMostQueuedFrames = 16;
     // The last run's end as the encoder told it.
     const TTerminateInfo& TerminateInfo() const { return terminateInfo_; }
 
@@ -68,11 +77,17 @@ private:
                                           const std::string& videoTag, const std::string& audioCodec,
                                           const TkvnTavelomaticSettings& settings);
     // Drains the queues once the run has stopped: -11 while the other
-    // side still has data, -1 when both are empty.
+    // side still has data, -1 when both are empty; the end of the pictures
+    // also ends a replacing sound file that goes on beyond them.
     int EndOfInput(TkvnFeedSide side, bool otherSideHasData);
 
     TkvnCaptureFeed& feed_;
     std::wstring programFolder_;
     std::string lastErrorText_;
     TTerminateInfo terminateInfo_;
+    bool began_ = false;
+    // The encoder while its task runs, and whether the task's sound comes
+    // from the replacing file: that sound ends with the pictures.
+    TFFEncoder* encoder_ = nullptr;
+    bool soundFromFile_ = false;
 };

@@ -38,7 +38,6 @@ public:
     void Progress(int state) override { ConvertingProgress(context_, state); }
     void SetCommand(TkvnFeedSide side, int code) override { context_->CommandCodes[LoopOf(side)] = code; }
     void BeginMovie() override { StartMovie(context_, false); }
-    void EndMovie() override { context_->Owner->ConvertingEnd(0); }
 
 private:
     static TkvnCaptureLoop LoopOf(TkvnFeedSide side)
@@ -59,7 +58,6 @@ int ConvertWithFFmpeg(TkvnTavelomatic& converter, const std::string& container, 
     TContextFeed feed(run.Context());
     TkvnFFmpegBackEnd backEnd(feed, AnsiToWide(converter.ProgramFolder()));
     const int result = backEnd.ConvertWithFFmpeg(container, videoCodec, videoTag, audioCodec, settings);
-    const std::string& failure = run.Context()->FailureText;
-    converter.LastErrorText = failure.empty() ? backEnd.LastErrorText() : failure;
-    return failure.empty() ? result : 0;
+    if (!backEnd.Began()) return run.Refused(kStateEncodingFailed, backEnd.LastErrorText());
+    return run.Ended(result == 1 ? kStateAccepted : kStateEncodingFailed, backEnd.LastErrorText());
 }

@@ -41,13 +41,20 @@ bool TkvnGifBackEnd::Run(TkvnLoopFeed& feed)
             writer_->WriteFrame(frame, delays.Next());
             return true;
         });
-        writer_->Finish();
+        // A GIF without a frame has no header to end.
+        if (writer_->Written() > 0) {
+            writer_->Finish();
+        } else {
+            lastState_ = kStateNothingCaptured;
+            errorText_ = "No frame was kept, so no GIF was written";
+        }
     } catch (const EStreamError& e) {
         // A frame or the trailer that did not reach the file: the GIF is
         // incomplete, which the run must not report as converted.
         lastState_ = kStateTargetNotWritten;
         errorText_ = e.what();
-        return false;
     }
-    return true;
+    // Closed: finished, or for the run's end to remove.
+    writer_.reset();
+    return lastState_ == 0;
 }

@@ -19,8 +19,9 @@ public:
     // Creates the target; False, with LastState and ErrorText, for a frame
     // rate of 0 or below or a target that cannot be created.
     bool Open();
-    // The run, up to the file's trailer; False, with LastState and
-    // ErrorText, as soon as the file does not take a frame or the trailer.
+    // The run, up to the file's trailer, and the file closed; False, with
+    // LastState and ErrorText, as soon as the file does not take a frame or
+    // the trailer, or when no frame came at all.
     bool Run(TkvnLoopFeed& feed);
     // The stage's colour, which frames with alpha are flattened onto.
     TColor Background() const { return background_; }

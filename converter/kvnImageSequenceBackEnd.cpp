@@ -11,10 +11,17 @@ TkvnImageSequenceBackEnd::TkvnImageSequenceBackEnd(const TkvnTavelomaticSettings
 
 bool TkvnImageSequenceBackEnd::Open()
 {
-    if (ValidOutputFrameRate(settings_.VideoSettings.FPS)) return true;
-    lastState_ = kStateFrameRateInvalid;
-    errorText_ = "The frame rate must be above 0";
-    return false;
+    if (!ValidOutputFrameRate(settings_.VideoSettings.FPS)) {
+        lastState_ = kStateFrameRateInvalid;
+        errorText_ = "The frame rate must be above 0";
+        return false;
+    }
+    if (!writer_.RemoveEarlier()) {
+        lastState_ = kStateTargetNotDeletable;
+        errorText_ = writer_.ErrorText();
+        return false;
+    }
+    return true;
 }
 
 bool TkvnImageSequenceBackEnd::Run(TkvnLoopFeed& feed)

@@ -13,12 +13,16 @@ class TkvnImageSequenceBackEnd {
 public:
     explicit TkvnImageSequenceBackEnd(const TkvnTavelomaticSettings& settings);
 
-    // False, with LastState and ErrorText, for a frame rate of 0 or below.
+    // Deletes the files an earlier run of this sequence left. False, with
+    // LastState and ErrorText, for a frame rate of 0 or below or such a file
+    // that cannot be deleted.
     bool Open();
     // The run; False, with LastState and ErrorText, as soon as a file could
     // not be written.
     bool Run(TkvnLoopFeed& feed);
     int Written() const { return writer_.Written(); }
+    // Deletes the files the run wrote.
+    void RemoveWritten() { writer_.RemoveWritten(); }
     int LastState() const { return lastState_; }
     const std::string& ErrorText() const { return errorText_; }
 

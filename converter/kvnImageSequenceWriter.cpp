@@ -1,5 +1,9 @@
 #include "kvnImageSequenceWriter.h"
 
+#include <vector>
+
+#include <windows.h>
+
 #include "SysUtils.h"
 
 std::string FormatSequenceNumber(int64_t number, int width)
@@ -22,9 +26,48 @@ TkvnImageSequenceWriter::TkvnImageSequenceWriter(const std::string& target, int 
 {
 }
 
+std::string TkvnImageSequenceWriter::NameOf(int64_t number) const
+{
+    return stem_ + "_" + FormatSequenceNumber(number, 6) + extension_;
+}
+
 std::string TkvnImageSequenceWriter::NextFileName() const
 {
-    return stem_ + "_" + FormatSequenceNumber(counter_ + 1, 6) + extension_;
+    return NameOf(counter_ + 1);
+}
+
+bool TkvnImageSequenceWriter::RemoveEarlier()
+{
+    const std::string prefix = ExtractFileName(stem_) + "_";
+    std::vector<std::string> earlier;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((stem_ + "_*" + extension_).c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            // Only this sequence's names: the stem, "_", six digits or more
+            // and the extension.
+            const std::string name = found.cFileName;
+            if (name.size() < prefix.size() + 6 + extension_.size()) continue;
+            const std::string number = name.substr(prefix.size(), name.size() - prefix.size() - extension_.size());
+            if (AnsiSameText(name.substr(0, prefix.size()), prefix) &&
+                AnsiSameText(name.substr(name.size() - extension_.size()), extension_) &&
+                number.find_first_not_of("0123456789") == std::string::npos)
+                earlier.push_back(name);
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    const std::string folder = ExtractFilePath(stem_);
+    for (const std::string& name : earlier)
+        if (!DeleteFile(folder + name)) {
+            errorText_ = Format("The image file \"%s\" of an earlier run cannot be deleted", (folder + name).c_str());
+            return false;
+        }
+    return true;
+}
+
+void TkvnImageSequenceWriter::RemoveWritten()
+{
+    for (int number = 1; number <= counter_; ++number) DeleteFile(NameOf(number));
 }
 
 bool TkvnImageSequenceWriter::Write(MclImage image)

@@ -26,8 +26,16 @@ public:
     bool Write(MclImage image);
     int Written() const { return counter_; }
     const std::string& ErrorText() const { return errorText_; }
+    // Deletes the numbered files of this sequence that are there already, an
+    // earlier run's, so that none stays beside this run's; False, with
+    // ErrorText, when one cannot be deleted.
+    bool RemoveEarlier();
+    // Deletes the files this writer wrote.
+    void RemoveWritten();
 
 private:
+    std::string NameOf(int64_t number) const;
+
     std::string stem_;
     std::string extension_;
     double quality_;

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "SysUtils.h"
+#include "kvnConverterFlags.h"
+#include "kvnFFmpegBackEnd.h"
 #include "kvnFlashAVCapture.h"
 #include "kvnFramePacing.h"
 #include "kvnFrameImages.h"
@@ -119,6 +121,7 @@ PMclUserData NewMclUserData(TkvnTavelomatic* owner, TkvnTavelomaticSettings* set
     context->Frames = std::make_unique<TkvnFramesList>();
     context->PCMQueue = std::make_unique<TkvnWaveStream>();
     context->SoundFileName = settings->AudioSettings.ReplacedAudioFileName;
+    context->SoundReplaced = ReplacesMovieSound(settings->AudioSettings);
     PMclUserData result = context.release();
     owner->CurrentContext = result;
     try {

@@ -52,6 +52,9 @@ struct TMclUserData {
     double StartTick = 0;  // ms
     // The replacing sound file; emptied once the media library took it.
     std::string SoundFileName;
+    // The task's sound comes from that file, which exists: otherwise the
+    // movie's own sound is kept.
+    bool SoundReplaced = false;
     std::unique_ptr<TkvnAudioEncoder> AudioEncoder;  // null unless the sound is ripped
     std::unique_ptr<TkvnFramesList> Frames;
     std::unique_ptr<TkvnWaveStream> PCMQueue;

@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 #include "kvnFFmpegBackEnd.h"
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 
@@ -37,8 +38,11 @@ public:
         frame->SetSize(Width, Height);
         for (int y = 0; y < Height; ++y) pattern.DrawFrame(taken_, static_cast<uint8_t*>(frame->ScanLine(y)), 0);
         frames.push_back(std::move(frame));
-        pcm.insert(pcm.end(), SoundBytesPerFrame, 0);
+        mostFrames = std::max(mostFrames, frames.size());
+        // As the capture queues it: only for a task whose file takes it.
+        if (queuesSound) pcm.insert(pcm.end(), SoundBytesPerFrame, 0);
         ++taken_;
+        ++steps;
         return 25.0;
     }
     int FrameCount() const override { return static_cast<int>(frames.size()); }
@@ -55,15 +59,17 @@ public:
     void Progress(int state) override { states.push_back(state); }
     void SetCommand(TkvnFeedSide side, int code) override { commands[side == TkvnFeedSide::Sound] = code; }
     void BeginMovie() override { ++begun; }
-    void EndMovie() override { ++ended; }
 
     bool running = true;
     bool stopWhenDone = true;
+    bool queuesSound = true;
+    size_t mostFrames = 0;
+    int steps = 0;
     std::deque<std::unique_ptr<TBitmap>> frames;
     std::deque<uint8_t> pcm;
     std::vector<int> states;
     int commands[2] = {0, 0};
-    int begun = 0, ended = 0;
+    int begun = 0;
     tvmtest::TPatternSource pattern{Width, 1, 25, 1, 1};
 
 private:
@@ -111,13 +117,28 @@ TEST_F(FFBackEndTest, QueuesBecomeAFileAndDrainBeforeTheEnd)
         << backEnd.LastErrorText();
     EXPECT_TRUE(backEnd.TerminateInfo().Finished);
     EXPECT_EQ(feed.begun, 1);
-    EXPECT_EQ(feed.ended, 1);
     EXPECT_TRUE(feed.frames.empty());
     EXPECT_TRUE(feed.pcm.empty());
     // Both inputs ended, each through its own loop.
     EXPECT_EQ(feed.commands[0], -1);
     EXPECT_EQ(feed.commands[1], -1);
     EXPECT_GT(WideFileSize(AnsiToWide(tvmtest::OutputDir() + name)), 0);
+}
+
+// Without sound no input waits for any: the run ends with the pictures,
+// taken one step at a time, and the file has no sound.
+TEST_F(FFBackEndTest, WithoutSoundTheRunEndsWithThePictures)
+{
+    TFakeFeed feed(25);
+    feed.queuesSound = false;
+    TkvnFFmpegBackEnd backEnd(feed, ProgramFolder());
+    TkvnTavelomaticSettings settings = SettingsFor(tvmtest::OutputDir(), "backend-silent.avi");
+    settings.AudioSettings.IsAudioIncluded = false;
+    DeleteFileA((tvmtest::OutputDir() + "backend-silent.avi").c_str());
+    EXPECT_EQ(backEnd.ConvertWithFFmpeg("avi", "mpeg4", "", "mp2", settings), 1) << backEnd.LastErrorText();
+    EXPECT_TRUE(backEnd.TerminateInfo().Finished);
+    EXPECT_EQ(feed.mostFrames, 1u);
+    EXPECT_EQ(feed.commands[0], -1);
 }
 
 // A run that fails while writing is no conversion.
@@ -170,6 +191,17 @@ TEST_F(FFBackEndTest, HooksAnswerByQueueState)
     // Both queues empty: the end.
     EXPECT_EQ(backEnd.ReadWaveHook(nullptr, data.data(), &wave), -1);
     EXPECT_EQ(backEnd.ReadFrameHook(nullptr, &canvasBitmap.Canvas(), nullptr), -1);
+
+    // Running, the sound side short of sound but the frame queue full: it
+    // steps no further, so that the picture side takes the frames first.
+    TFakeFeed ahead(100);
+    TkvnFFmpegBackEnd aheadBackEnd(ahead, ProgramFolder());
+    for (int i = 0; i < TkvnFFmpegBackEnd::kMostQueuedFrames; ++i) ahead.frames.push_back(std::make_unique<TBitmap>());
+    EXPECT_EQ(aheadBackEnd.ReadWaveHook(nullptr, data.data(), &wave), -11);
+    EXPECT_EQ(ahead.steps, 0);
+    ahead.frames.pop_front();
+    EXPECT_EQ(aheadBackEnd.ReadWaveHook(nullptr, data.data(), &wave), 4096);
+    EXPECT_EQ(ahead.steps, 1);
 }
 
 }
