@@ -1,6 +1,7 @@
 #include "MclBackEnd.h"
 
 #include <cmath>
+#include <utility>
 
 #include "Forms.h"
 #include "kvnFramePacing.h"
@@ -148,19 +149,39 @@ int32_t TkvnMclBackEnd::Run(const std::function<void()>& startMovie)
     } conversion;
     MclSetUserData(conversion.M, this);
     SetUpMclConversion(conversion.M, settings_, {MclVideoSourceProc, MclAudioSourceProc});
+    failure_ = nullptr;
     startMovie();
-    return MclConvert(conversion.M);
+    const int32_t result = MclConvert(conversion.M);
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+    return result;
+}
+
+void TkvnMclBackEnd::Guarded(MclHandle m, const std::function<void()>& answer)
+{
+    if (!failure_) {
+        try {
+            answer();
+            return;
+        } catch (...) {
+            failure_ = std::current_exception();
+        }
+    }
+    MclSourceFinished(m);
 }
 
 void WINAPI TkvnMclBackEnd::MclVideoSourceProc(MclHandle m)
 {
-    static_cast<TkvnMclBackEnd*>(MclGetUserData(m))->AnswerVideo(m);
+    auto* self = static_cast<TkvnMclBackEnd*>(MclGetUserData(m));
+    self->Guarded(m, [self, m] { self->AnswerVideo(m); });
 }
 
 void WINAPI TkvnMclBackEnd::MclAudioSourceProc(MclHandle m)
 {
-    AnswerMclAudioSource(m, static_cast<TkvnMclBackEnd*>(MclGetUserData(m))->audio_());
-    Application->ProcessMessages();
+    auto* self = static_cast<TkvnMclBackEnd*>(MclGetUserData(m));
+    self->Guarded(m, [self, m] {
+        AnswerMclAudioSource(m, self->audio_());
+        Application->ProcessMessages();
+    });
 }
 
 void TkvnMclBackEnd::AnswerVideo(MclHandle m)

@@ -2,6 +2,7 @@
 // The converter's media-library back end: how a task sets up a conversion of
 // the media library, what the library's result means as a state code, and
 // the answers of the picture and sound source callbacks.
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -49,7 +50,9 @@ public:
                    std::function<TMclAudioSourceState()> audio);
 
     // Sets the conversion up, starts the movie and runs it to its end;
-    // answers the library's result.
+    // answers the library's result. An exception inside a source callback
+    // ends both sources and is raised again here, once the library has
+    // returned: it never unwinds through the library.
     int32_t Run(const std::function<void()>& startMovie);
 
     // The source callbacks; the conversion's user data is the back end.
@@ -57,6 +60,8 @@ public:
     static void WINAPI MclAudioSourceProc(MclHandle m);
 
 private:
+    // Runs one answer of a source; after a failure every source finishes.
+    void Guarded(MclHandle m, const std::function<void()>& answer);
     void AnswerVideo(MclHandle m);
     // Hands the oldest queued frame over; False when none is queued.
     bool HandOverOldest(MclHandle m);
@@ -65,4 +70,5 @@ private:
     TkvnLoopFeed& video_;
     std::function<TMclAudioSourceState()> audio_;
     TMclImageHandle image_;
+    std::exception_ptr failure_;
 };
