@@ -1,5 +1,7 @@
 #include "kvnWriterLoop.h"
 
+#include <windows.h>
+
 namespace {
 
 bool WriteOldest(TkvnLoopFeed& feed, const std::function<bool(TBitmap&)>& write)
@@ -10,6 +12,14 @@ bool WriteOldest(TkvnLoopFeed& feed, const std::function<bool(TBitmap&)>& write)
     return true;
 }
 
+// A paused run takes no step: the loop waits for the window's next message
+// (a resume, say), or a moment, rather than ask again at once.
+void WaitWhilePaused()
+{
+    constexpr DWORD kPausedWaitMs = 10;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, kPausedWaitMs, QS_ALLINPUT);
+}
+
 }
 
 bool RunWriterLoop(TkvnLoopFeed& feed, const std::function<bool(TBitmap&)>& write)
@@ -17,12 +27,14 @@ bool RunWriterLoop(TkvnLoopFeed& feed, const std::function<bool(TBitmap&)>& writ
     while (feed.Running()) {
         double clock = feed.Step();
         if (!feed.Running()) break;
-        if (feed.Paused())
+        if (feed.Paused()) {
             feed.Progress(-2);
-        else if (clock < 0)
+            WaitWhilePaused();
+        } else if (clock < 0) {
             feed.Progress(-3);
-        else if (feed.Frames().Count() > 0 && !WriteOldest(feed, write))
+        } else if (feed.Frames().Count() > 0 && !WriteOldest(feed, write)) {
             return false;
+        }
     }
     while (feed.Frames().Count() > 0)
         if (!WriteOldest(feed, write)) return false;

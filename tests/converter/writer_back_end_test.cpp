@@ -7,10 +7,12 @@
 #include <memory>
 
 #include "Canvas.h"
+#include "Exceptions.h"
 #include "MclBackEnd.h"
 #include "TestSupport.h"
 #include "kvnGifBackEnd.h"
 #include "kvnImageSequenceBackEnd.h"
+#include "kvnImageSequenceWriter.h"
 #include "kvnWriterLoop.h"
 
 namespace {
@@ -26,7 +28,8 @@ public:
     double Step() override
     {
         ++calls;
-        paused = calls <= pausedCalls;
+        if (calls == throwAt) throw Exception("The capture broke");
+        paused = calls <= pausedCalls || GetTickCount64() < pausedUntil;
         if (paused) return 0;
         if (calls <= pausedCalls + heldCalls) return -1;  // saving paused: nothing kept
         if (!running || frames_.Count() > 0) return 0;
@@ -54,6 +57,8 @@ public:
 
     bool running = true, paused = false;
     int pausedCalls = 0, heldCalls = 0;
+    ULONGLONG pausedUntil = 0;
+    int throwAt = 0;
     int burstAt = 0, burst = 1;
     int calls = 0, queued = 0;
     std::vector<int> states;
@@ -165,6 +170,49 @@ TEST(WriterBackEnds, AnUnwritableTargetFailsTheRun)
     EXPECT_FALSE(gif.ErrorText().empty());
 }
 
+// A paused run waits for the window's messages between its turns instead of
+// asking again at once: a fraction of a second paused takes a few turns,
+// not a whole core.
+TEST(WriterBackEnds, APausedLoopWaitsBetweenItsTurns)
+{
+    TFakeFeed feed(2);
+    feed.pausedUntil = GetTickCount64() + 300;
+    EXPECT_EQ(WriteImages(feed, "writer-waiting.img", 1000), 2);
+    EXPECT_LT(feed.calls, 200);
+}
+
+// A run that kept no frame writes no GIF: it ends as a failure of its own,
+// with its file closed for the run to remove.
+TEST(WriterBackEnds, AGifRunWithoutFramesFails)
+{
+    TFakeFeed feed(1);
+    feed.running = false;
+    TkvnTavelomaticSettings task = Task("writer-empty.gif", 12);
+    TkvnGifBackEnd gif(task);
+    ASSERT_TRUE(gif.Open()) << gif.ErrorText();
+    EXPECT_FALSE(gif.Run(feed));
+    EXPECT_EQ(gif.LastState(), kStateNothingCaptured);
+    EXPECT_FALSE(gif.ErrorText().empty());
+    EXPECT_TRUE(DeleteFileA((tvmtest::OutputDir() + "writer-empty.gif").c_str()));
+}
+
+// The numbered files an earlier, longer run left go before this run writes
+// its own; other files beside them stay.
+TEST(WriterBackEnds, AnImageSequenceReplacesAnEarlierRunsFiles)
+{
+    const std::string stem = tvmtest::OutputDir() + "writer-earlier";
+    for (int number = 1; number <= 5; ++number)
+        tvmtest::WriteFile(stem + "_" + FormatSequenceNumber(number, 6) + ".png", {1});
+    const std::string others[] = {stem + "_000001.jpg", stem + "_extra.png", stem + "_00001.png"};
+    for (const std::string& other : others) tvmtest::WriteFile(other, {1});
+    TFakeFeed feed(2);
+    EXPECT_EQ(WriteImages(feed, "writer-earlier.img", 1000), 2);
+    auto exists = [](const std::string& name) { return GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES; };
+    EXPECT_GT(tvmtest::ReadFile(stem + "_000002.png").size(), 1u) << "this run's picture";
+    for (int number = 3; number <= 5; ++number) EXPECT_FALSE(exists(stem + "_" + FormatSequenceNumber(number, 6) + ".png"));
+    for (const std::string& other : others) EXPECT_TRUE(exists(other)) << other;
+}
+
 TEST(WriterBackEnds, FrameRateAtOrBelowZeroIsRefusedBeforeAnyFile)
 {
     for (float fps : {0.0f, -12.0f}) {
@@ -198,4 +246,23 @@ TEST(WriterBackEnds, MediaLibraryDrainsTheFramesQueuedAtTheStop)
     ASSERT_FALSE(feed.states.empty());
     EXPECT_EQ(feed.states.back(), -1);
     EXPECT_EQ(std::count(feed.states.begin(), feed.states.end(), 2), 4);
+}
+
+// An exception inside a source callback never unwinds through the media
+// library: both sources end, and the exception itself reaches the caller
+// once the library has returned.
+TEST(WriterBackEnds, MediaLibraryCallbacksRaiseAfterTheLibraryReturns)
+{
+    TFakeFeed feed(50);
+    feed.throwAt = 3;
+    TkvnTavelomaticSettings task = Task("writer-mcl-broken.avi", 25);
+    task.TargetFileFormat = 0;
+    TkvnMclBackEnd backEnd(task, feed, [] { return TMclAudioSourceState{}; });
+    try {
+        backEnd.Run([] {});
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "The capture broke");
+    }
+    EXPECT_EQ(feed.calls, 3) << "no source asked again";
 }
