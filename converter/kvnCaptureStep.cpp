@@ -238,7 +238,7 @@ double CaptureStep(PMclUserData context, const TkvnCaptureCall& call)
     double clock = 0;
     if (flags.Running) {
         if (!flags.Paused) {
-            SetCaptureMute(context->Capture, context->Owner->IsMuteWhileConverting);
+            if (context->Owner) SetCaptureMute(context->Capture, context->Owner->IsMuteWhileConverting);
             if (QueueShort(*context, call) || flags.SavingPaused) clock = TakeStep(*context, call);
             context->ElapsedSeconds = (static_cast<double>(GetTickCount64()) - context->StartTick) / 1000.0;
         }

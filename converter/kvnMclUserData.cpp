@@ -174,6 +174,9 @@ void StartMovie(PMclUserData context, bool playAfterGoto)
         if (playAfterGoto) context->Capture->Play();
         context->Capture->RestartCapturedSound();
     }
+    // The load waited for the movie with the window's messages flowing: the
+    // converter may be gone.
+    if (!context->Owner) return;
     context->Owner->IsMuteWhileConverting = context->AudioSettings->IsMuteWhileConverting;
     SetCaptureMute(context->Capture, context->Owner->IsMuteWhileConverting);
     context->StartTick = static_cast<double>(GetTickCount64());
@@ -182,5 +185,19 @@ void StartMovie(PMclUserData context, bool playAfterGoto)
 
 void ConvertingProgress(PMclUserData context, int state)
 {
-    context->Owner->ConvertingProgress(state);
+    if (context->Owner) context->Owner->ConvertingProgress(state);
+}
+
+void DetachContext(PMclUserData context)
+{
+    ConverterFlags().Running = false;
+    // The run may be inside a step of its capture controls: they stay until
+    // the run frees them, out of the converter's hands.
+    for (TkvnFlashAVCapture* capture : {context->Capture, context->SilentCapture}) {
+        if (!capture) continue;
+        capture->SetParent(nullptr);
+        if (TComponent* owner = capture->Owner()) owner->RemoveComponent(capture);
+    }
+    context->Owner = nullptr;
+    context->TaskItem = nullptr;
 }

@@ -84,3 +84,8 @@ void StartMovie(PMclUserData context, bool playAfterGoto);
 
 // The converter's OnConvertingProgress with the context.
 void ConvertingProgress(PMclUserData context, int state);
+
+// The converter is freed while the run goes on (a window message the run
+// pumped freed it): the run stops, its events go nowhere, and its capture
+// controls, no longer the converter's, are freed with the context, once.
+void DetachContext(PMclUserData context);

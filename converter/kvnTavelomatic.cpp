@@ -28,6 +28,7 @@ TkvnTavelomatic::TkvnTavelomatic(TComponent* owner) : TCustomControl(owner)
 
 TkvnTavelomatic::~TkvnTavelomatic()
 {
+    if (CurrentContext) DetachContext(CurrentContext);
     ConverterFlags().Running = false;
     ConverterFlags().Paused = false;
     ConverterFlags().SavingPaused = false;
