@@ -1,6 +1,9 @@
 #pragma once
 // The video-effects record a task carries to the frame pipeline, with its
 // list of filter entries. Its fields have fixed order, widths and defaults.
+// Tasks only ever carry the defaults (no window edits the record and the
+// project file keeps none of it), and the frame pipeline applies none of
+// its fields.
 #include <array>
 #include <cstdint>
 #include <string>
