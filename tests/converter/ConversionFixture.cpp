@@ -2,11 +2,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
+#include "Lame_Enc_Ex.h"
 #include "MappedPlayer.h"
 #include "SwfDrawing.h"
 #include "SwfFixtures.h"
 #include "TestSupport.h"
+#include "kvnFlashAVCapture.h"
 
 namespace tvmtest {
 namespace {
@@ -26,25 +29,23 @@ Bytes ToneBlock(int frame)
     return block;
 }
 
-std::string WriteToneMovie()
+}
+
+std::string WriteToneMovie(const std::string& name, int frames, const std::map<int, std::string>& commands)
 {
     SwfTags tags;
     tags.Background(0x3366CC)
         .Tag(32, RectangleShape(1, SwfRect{0, 0, 40 * 20, 40 * 20}, SolidFill(0xFFFFCC00)))
         .SoundStreamHead(SoundFormatByte(3, 3, true, true), SamplesPerFrame);
-    for (int frame = 0; frame < kMovieFrames; ++frame) {
+    for (int frame = 0; frame < frames; ++frame) {
         SwfPlace place{.depth = 1, .id = static_cast<uint16_t>(frame == 0 ? 1 : 0)};
         place.matrix = SwfMatrix{.tx = frame * 20, .ty = 40 * 20};
         tags.Tag(26, PlaceObject2(place)).SoundStreamBlock(ToneBlock(frame));
-        // Heeded only by tasks that take the movie's commands.
-        if (frame == kMovieFps) tags.DoAction(SwfActions().GetUrl("FSCommand:kvn_cmd_capture_start", "").End().Take());
-        if (frame == kMovieFrames - 1)
-            tags.DoAction(SwfActions().GetUrl("FSCommand:kvn_cmd_capture_stop", "").End().Take());
+        if (auto command = commands.find(frame); command != commands.end())
+            tags.DoAction(SwfActions().GetUrl("FSCommand:" + command->second, "").End().Take());
         tags.ShowFrame();
     }
-    return WriteMovie("tone-movie.swf", kMovieWidth, kMovieHeight, kMovieFps, kMovieFrames, tags);
-}
-
+    return WriteMovie(name, kMovieWidth, kMovieHeight, kMovieFps, frames, tags);
 }
 
 std::string WriteMovie(const std::string& name, int width, int height, int fps, int frames, SwfTags& tags)
@@ -62,8 +63,32 @@ std::string WriteMovie(const std::string& name, int width, int height, int fps, 
 
 const std::string& ToneMovie()
 {
-    static const std::string path = WriteToneMovie();
+    // The commands are heeded only by tasks that take the movie's commands.
+    static const std::string path =
+        WriteToneMovie("tone-movie.swf", kMovieFrames,
+                       {{kMovieFps, "kvn_cmd_capture_start"}, {kMovieFrames - 1, "kvn_cmd_capture_stop"}});
     return path;
+}
+
+void WritePlayerFrame(TWinControl* parent, const std::string& movie, int frame, const std::string& path)
+{
+    auto* capture = new TkvnFlashAVCapture(parent);
+    capture->SetParent(parent);
+    capture->SetBounds(0, 0, kMovieWidth, kMovieHeight);
+    capture->LoadMovie(movie, "", 0, "");
+    capture->StopPlay();
+    capture->GotoFrame(frame);
+    std::unique_ptr<TBitmap> picture;
+    ASSERT_TRUE(capture->CreateFrameBitmap(picture));
+    ASSERT_EQ(picture->Width(), kMovieWidth);
+    Bytes rgb;
+    for (int y = 0; y < picture->Height(); ++y)
+        for (int x = 0; x < picture->Width(); ++x) {
+            TColor c = picture->Canvas().Pixels(x, y);
+            rgb.insert(rgb.end(), {GetRValue(c), GetGValue(c), GetBValue(c)});
+        }
+    WriteFile(path, rgb);
+    delete capture;
 }
 
 TkvnTavelomaticSettings ConversionTask(int format, int videoCodec, const std::string& target)
@@ -109,6 +134,8 @@ TkvnTavelomaticSettings ConversionTask(int format, int videoCodec, const std::st
 void ConverterTest::SetUpTestSuite()
 {
     MapPlayerFromProgram();
+    // The side MP3 file's encoder, shipped beside the program.
+    SetLameLibraryFolder(BinDir());
     ToneMovie();
 }
 
@@ -116,13 +143,18 @@ void ConverterTest::SetUp()
 {
     form_ = TForm::CreateNew(nullptr);
     form_->SetBounds(50, 50, kMovieWidth + 40, kMovieHeight + 60);
+    NewConverter();
+    form_->Show();
+}
+
+void ConverterTest::NewConverter()
+{
     converter_ = new TkvnTavelomatic(form_);
     converter_->SetParent(form_);
     converter_->SetBounds(0, 0, kMovieWidth, kMovieHeight);
     converter_->OnConvertingEnd = [this](TObject*, TkvnTavelomaticTaskItem*, PMclUserData, int state) {
         endStates_.push_back(state);
     };
-    form_->Show();
 }
 
 void ConverterTest::TearDown()

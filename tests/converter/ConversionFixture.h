@@ -5,6 +5,7 @@
 // and the converter control on a form, driven as the convert window drives it.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,16 @@ inline constexpr int kToneAmplitude = 12000;
 // Ends Tags and writes them as a movie Name into the output folder; answers its path.
 std::string WriteMovie(const std::string& name, int width, int height, int fps, int frames, SwfTags& tags);
 
-// Writes the movie into the output folder once and answers its path.
+// The tone movie of Frames frames as Name, each command of Commands (frame,
+// FSCommand) sent in its frame; answers its path.
+std::string WriteToneMovie(const std::string& name, int frames, const std::map<int, std::string>& commands);
+// Writes the movie into the output folder once and answers its path: it
+// sends the capture's start command in frame 25 and its stop in the last.
 const std::string& ToneMovie();
+
+// Frame (from 0) of Movie as the player itself draws it, written to Path as
+// raw rgb24: the picture the checks compare a file's with.
+void WritePlayerFrame(TWinControl* parent, const std::string& movie, int frame, const std::string& path);
 
 // Converts the movie to Target in the output folder, stopping after 2 s of
 // sound; Format is the target format code (0-11).
@@ -34,6 +43,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // A converter on the form in converter_, its ends counted in endStates_.
+    void NewConverter();
     // Deletes the target, then converts.
     int Convert(const TkvnTavelomaticSettings& task);
     // Converts and expects a finished file, its end reported once with State 0.

@@ -41,34 +41,52 @@ const TargetRow kTargets[] = {
     {9, 2, 0, "e2e-ff-9.3g2"},  // H.264
 };
 
+// The other video codecs of the tables, each once; a test of its own.
+const TargetRow kMoreCodecs[] = {
+    {0, 2, 0, "e2e-ff-0-2.avi"},  // XviD's stand-in
+    {0, 3, 0, "e2e-ff-0-3.avi"},  // x264
+    {0, 4, 3, "e2e-ff-0-4.avi"},  // MS MPEG-4 v2, FLAC asked for: MP3 instead
+    {0, 5, 0, "e2e-ff-0-5.avi"},  // v1's stand-in
+    {0, 6, 0, "e2e-ff-0-6.avi"},  // HuffYUV
+    {0, 7, 0, "e2e-ff-0-7.avi"},  // FFmpeg's HuffYUV
+    {0, 8, 0, "e2e-ff-0-8.avi"},  // FFV1
+    {6, 1, 0, "e2e-ff-6-1.flv"},  // H.264, in an MP4 container
+    {1, 0, 0, "e2e-ff-1-0.dat"},  // NTSC video CD
+    {1, 2, 0, "e2e-ff-1-2.mpg"},  // MPEG-1
+    {8, 1, 0, "e2e-ff-8-aac.3gp"}, {9, 1, 0, "e2e-ff-9-aac.3g2"},  // AAC sound
+};
+
 MMRESULT WINAPI NoSoundDriver(LPHWAVEOUT, UINT, LPCWAVEFORMATEX, DWORD_PTR, DWORD_PTR, DWORD)
 {
     return MMSYSERR_NODRIVER;
 }
 
-// The player's frame as raw rgb24, the form the Linux checks read.
-void WriteRgb(TBitmap& frame, const std::string& path)
-{
-    tvmtest::Bytes rgb;
-    for (int y = 0; y < frame.Height(); ++y)
-        for (int x = 0; x < frame.Width(); ++x) {
-            TColor c = frame.Canvas().Pixels(x, y);
-            rgb.insert(rgb.end(), {GetRValue(c), GetGValue(c), GetBValue(c)});
-        }
-    tvmtest::WriteFile(path, rgb);
-}
-
 class FFmpegConversion : public tvmtest::ConverterTest {
 protected:
-    // A conversion that cannot be made answers 0 and says why.
-    void ExpectFailed(const TkvnTavelomaticSettings& task, const std::string& reason)
+    // A conversion that cannot be made answers 0, says why, ends with State
+    // (also to OnConvertingEnd) and leaves no file at its target.
+    void ExpectFailed(const TkvnTavelomaticSettings& task, const std::string& reason, int state)
     {
+        endStates_.clear();
         EXPECT_EQ(converter_->Convert(task), 0) << task.TargetFileName;
         EXPECT_NE(converter_->LastErrorText.find(reason), std::string::npos)
             << task.TargetFileName << ": " << converter_->LastErrorText;
         EXPECT_FALSE(ConverterFlags().Running);
+        EXPECT_EQ(ConverterFlags().LastStateCode, state) << task.TargetFileName;
+        EXPECT_EQ(endStates_, std::vector<int>{state}) << task.TargetFileName;
+        const std::string target = task.TargetFilePath + task.TargetFileName;
+        EXPECT_EQ(GetFileAttributesA(target.c_str()), INVALID_FILE_ATTRIBUTES) << target;
     }
 };
+
+// Frees the converter from a timer while it converts, as a window that
+// closes from a message the run pumps would.
+TkvnTavelomatic* converterToFree = nullptr;
+void CALLBACK FreeConverter(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    KillTimer(nullptr, timer);
+    delete converterToFree;
+}
 
 }
 
@@ -77,22 +95,21 @@ protected:
 // conversion is the movie's frame N: the checks compare with this very frame.
 TEST_F(FFmpegConversion, PlayerFrames)
 {
-    auto* capture = new TkvnFlashAVCapture(form_);
-    capture->SetParent(form_);
-    capture->SetBounds(0, 0, tvmtest::kMovieWidth, tvmtest::kMovieHeight);
-    capture->LoadMovie(tvmtest::ToneMovie(), "", 0, "");
-    capture->StopPlay();
-    capture->GotoFrame(tvmtest::kMovieFps);
-    std::unique_ptr<TBitmap> picture;
-    ASSERT_TRUE(capture->CreateFrameBitmap(picture));
-    ASSERT_EQ(picture->Width(), tvmtest::kMovieWidth);
-    WriteRgb(*picture, OutputDir() + "player-frame-25.rgb");
-    delete capture;
+    tvmtest::WritePlayerFrame(form_, tvmtest::ToneMovie(), tvmtest::kMovieFps, OutputDir() + "player-frame-25.rgb");
 }
 
 TEST_F(FFmpegConversion, EachTarget)
 {
     for (const TargetRow& row : kTargets) {
+        TkvnTavelomaticSettings task = ConversionTask(row.format, row.videoCodec, row.file);
+        task.AudioSettings.CodecID = row.audioCodec;
+        ExpectConverted(task);
+    }
+}
+
+TEST_F(FFmpegConversion, MoreCodecs)
+{
+    for (const TargetRow& row : kMoreCodecs) {
         TkvnTavelomaticSettings task = ConversionTask(row.format, row.videoCodec, row.file);
         task.AudioSettings.CodecID = row.audioCodec;
         ExpectConverted(task);
@@ -141,7 +158,7 @@ TEST_F(FFmpegConversion, AMovieThatNeverBecomesReadyFails)
     tvmtest::WriteFile(video, tvmtest::Bytes{'F', 'L', 'V', 1});
     TkvnTavelomaticSettings task = ConversionTask(3, 1, "e2e-ff-never-ready.mp4");
     task.FileInfo.FileName = video;
-    ExpectFailed(task, "did not become ready");
+    ExpectFailed(task, "did not become ready", kStateCaptureFailed);
 }
 
 TEST_F(FFmpegConversion, AMissingSoundDeviceFails)
@@ -149,7 +166,7 @@ TEST_F(FFmpegConversion, AMissingSoundDeviceFails)
     // No player is left from the tests before: the player opens its device afresh.
     TPlayerSystemCalls saved = PlayerSystemCalls();
     PlayerSystemCalls().WaveOutOpen = NoSoundDriver;
-    ExpectFailed(ConversionTask(3, 1, "e2e-ff-no-device.mp4"), "sound device");
+    ExpectFailed(ConversionTask(3, 1, "e2e-ff-no-device.mp4"), "sound device", kStateCaptureFailed);
     PlayerSystemCalls() = saved;
 }
 
@@ -164,7 +181,7 @@ TEST_F(FFmpegConversion, ATargetThatCannotBeWrittenFails)
     CloseHandle(held);
     EXPECT_EQ(ConverterFlags().LastStateCode, kStateTargetNotDeletable);
     // A name the file system refuses fails only when the encoder opens it.
-    ExpectFailed(ConversionTask(3, 1, "e2e-ff-bad?.mp4"), "e2e-ff-bad?.mp4");
+    ExpectFailed(ConversionTask(3, 1, "e2e-ff-bad?.mp4"), "e2e-ff-bad?.mp4", kStateEncodingFailed);
 }
 
 TEST_F(FFmpegConversion, ATargetOnAFullDiskFails)
@@ -177,5 +194,88 @@ TEST_F(FFmpegConversion, ATargetOnAFullDiskFails)
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (full == INVALID_HANDLE_VALUE) GTEST_SKIP() << "no full device behind " << task.TargetFileName;
     CloseHandle(full);
-    ExpectFailed(task, "No space left on device");
+    ExpectFailed(task, "No space left on device", kStateEncodingFailed);
+}
+
+// The side MP3 file on a full disk: too short a run for a whole frame to go
+// out before the end, so only finishing the file fails, which fails the run.
+TEST_F(FFmpegConversion, ASideAudioFileThatCannotBeFinishedFails)
+{
+    TkvnTavelomaticSettings task = ConversionTask(3, 1, "e2e-ff-side-full.mp4");
+    task.AudioSettings.IsAudioRipped = true;
+    task.AudioSettings.RippedAudioFileName = OutputDir() + "e2e-ff-full-side.mp3";
+    task.DurationOfConverting = 0.04;
+    HANDLE full = CreateFileA(task.AudioSettings.RippedAudioFileName.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (full == INVALID_HANDLE_VALUE) GTEST_SKIP() << "no full device behind the side file";
+    CloseHandle(full);
+    ExpectFailed(task, "side audio file", kStateTargetNotWritten);
+}
+
+// A second conversion asked for from the running one's messages is refused
+// with its own state and leaves the running one's outcome alone.
+TEST_F(FFmpegConversion, ASecondConvertDuringARunKeepsTheRunningOnesState)
+{
+    TkvnTavelomaticSettings task = ConversionTask(3, 1, "e2e-ff-second.mp4");
+    int refused = -1, stateThen = -1;
+    converter_->OnConvertingProgress = [&](TObject*, TkvnTavelomaticTaskItem*, PMclUserData, int) {
+        if (refused >= 0) return;
+        refused = converter_->Convert(task);
+        stateThen = ConverterFlags().LastStateCode;
+    };
+    ExpectConverted(task);
+    EXPECT_EQ(refused, 0);
+    EXPECT_EQ(stateThen, kStateAlreadyRunning);
+    EXPECT_EQ(ConverterFlags().LastStateCode, kStateAccepted);
+}
+
+// A pause of saving left over from before (a command given between
+// conversions) does not hold the next conversion, which keeps its frames
+// from the start and stops after its 2 s.
+TEST_F(FFmpegConversion, SavingPausedDoesNotCarryIntoTheNextConversion)
+{
+    TkvnTavelomatic::PauseSaving();
+    ExpectConverted(ConversionTask(3, 1, "e2e-ff-saving.mp4"));
+    EXPECT_FALSE(ConverterFlags().SavingPaused);
+}
+
+// The newest player's run patches the movie's version byte and puts back
+// the byte it read; a movie it did not patch keeps its own, whatever the
+// task recorded.
+TEST_F(FFmpegConversion, TheVersionByteIsPutBackOnlyAfterAPatch)
+{
+    TkvnTavelomaticSettings task = ConversionTask(3, 1, "e2e-ff-version.mp4");
+    task.FileInfo.FileName = OutputDir() + "version-movie.swf";
+    task.FlashInterpreter = 1;
+    task.FileInfo.Version = 7;  // an older record of the file
+    // Refused for a target held open: the patch and its undoing happen all the same.
+    HANDLE held = CreateFileA((OutputDir() + task.TargetFileName).c_str(), GENERIC_READ, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    for (uint8_t version : {10, 8}) {
+        tvmtest::Bytes movie = tvmtest::ReadFile(tvmtest::ToneMovie());
+        movie[3] = version;
+        tvmtest::WriteFile(task.FileInfo.FileName, movie);
+        EXPECT_EQ(converter_->Convert(task), 0);
+        EXPECT_EQ(tvmtest::ReadFile(task.FileInfo.FileName), movie) << int(version);
+    }
+    CloseHandle(held);
+}
+
+// The converter freed while it converts: the run ends without it, its
+// capture controls freed once, and the program goes on.
+TEST_F(FFmpegConversion, FreeingTheConverterDuringARun)
+{
+    converterToFree = converter_;
+    converter_->OnConvertingBegin = [](TObject*, TkvnTavelomaticTaskItem*, PMclUserData, int) {
+        SetTimer(nullptr, 0, 200, FreeConverter);
+    };
+    TkvnTavelomaticSettings task = ConversionTask(3, 1, "e2e-ff-freed.mp4");
+    task.DurationOfConverting = 30;
+    converter_->Convert(task);
+    converter_ = nullptr;
+    EXPECT_FALSE(ConverterFlags().Running);
+    // Another converter converts as before.
+    NewConverter();
+    ExpectConverted(ConversionTask(3, 1, "e2e-ff-after-freed.mp4"));
 }

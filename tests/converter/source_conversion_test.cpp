@@ -35,3 +35,17 @@ TEST_F(SourceConversion, FlvAndF4vSources)
         ExpectConverted(task);
     }
 }
+
+// A video whose length the task does not know, with both stops off: the FLV
+// player's complete message ends the run.
+TEST_F(SourceConversion, AVideoOfUnknownLengthEndsWithItsCompleteMessage)
+{
+    TkvnTavelomaticSettings task = tvmtest::ConversionTask(3, 1, "e2e-src-unknown.mp4");
+    task.AudioSettings.CodecID = 0;
+    ASSERT_TRUE(ReadSourceFileInfo(tvmtest::OutputDir() + "player_flv_2s.flv", task.FileInfo));
+    task.FileInfo.Duration = 0;
+    task.FileInfo.FrameCount = 0;
+    task.IsStopConvertingByDuration = false;
+    task.IsStopConvertingByFrameNumber = false;
+    ExpectConverted(task);
+}

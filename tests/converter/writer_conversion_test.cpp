@@ -68,21 +68,40 @@ TEST_F(WriterConversion, ImageSequence)
     EXPECT_FALSE(exists(25));
 }
 
-TEST_F(WriterConversion, ImageSequenceIntoAFolderThatCannotBeWrittenFails)
+TEST_F(WriterConversion, ImageSequenceOverAnEarlierFileThatCannotBeDeletedFails)
 {
     TkvnTavelomaticSettings task = ConversionTask(11, 6, "e2e-locked.img");
     std::string folder = tvmtest::OutputDir() + "e2e-locked\\";
     CreateDirectoryA(folder.c_str(), nullptr);
     task.TargetFilePath = folder;
-    // A file where the first picture would go: it cannot be written over.
+    // An earlier run's first picture, held open: it cannot be deleted, as a
+    // target that cannot be.
     HANDLE held = CreateFileA((folder + "e2e-locked_000001.png").c_str(), GENERIC_READ, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    endStates_.clear();
     EXPECT_EQ(converter_->Convert(task), 0);
     CloseHandle(held);
-    EXPECT_EQ(ConverterFlags().LastStateCode, 9);
+    EXPECT_EQ(ConverterFlags().LastStateCode, kStateTargetNotDeletable);
     EXPECT_NE(converter_->LastErrorText.find("e2e-locked_000001.png"), std::string::npos) << converter_->LastErrorText;
+    EXPECT_TRUE(endStates_.empty()) << "refused before the movie";
     EXPECT_FALSE(ConverterFlags().Running);
+}
+
+// A run that keeps no frame (stopped before the movie's start command) ends
+// with its own failure, says so to OnConvertingEnd and leaves no file.
+TEST_F(WriterConversion, AGifRunThatKeepsNoFrameFails)
+{
+    TkvnTavelomaticSettings task = ConversionTask(10, 0, "e2e-gif-empty.gif");
+    task.IsFSCommandEnabled = true;
+    task.IsStopConvertingByDuration = false;
+    task.IsStopConvertingByFrameNumber = true;
+    task.FrameNumberOfStopConverting = 10;
+    EXPECT_EQ(Convert(task), 0);
+    EXPECT_EQ(ConverterFlags().LastStateCode, kStateNothingCaptured);
+    EXPECT_EQ(endStates_, std::vector<int>{kStateNothingCaptured});
+    EXPECT_FALSE(converter_->LastErrorText.empty());
+    EXPECT_EQ(GetFileAttributesA((tvmtest::OutputDir() + task.TargetFileName).c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 // One row per media-library target; ffprobe reads codec, size, rate and length.

@@ -1,0 +1,88 @@
+// End to end from SWF movies that nobody on the project wrote: Debian's
+// ffmpeg makes them during the run (make-swf-sources), and each converts to
+// MPEG-4 with the task a user's new task would be, whatever the movie's
+// version, the window mode it plays in, the width of its embedded video or
+// a header that counts no frames. Debian's ffprobe and ffmpeg judge the
+// files (CMakeLists.txt): length, frame count and the picture at 1 s.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ConversionFixture.h"
+#include "TestSupport.h"
+#include "kvnTavelomaticTask.h"
+
+namespace {
+
+using tvmtest::Bytes;
+using tvmtest::OutputDir;
+
+// The movie the version, window-mode and frame-count rows play.
+constexpr const char* kBaseMovie = "swf-flv1-320.swf";
+
+// A copy of Movie as Name with its version byte, and with Uncounted its
+// frame count, changed as the header of another maker's movie would hold
+// them.
+std::string PatchedCopy(const std::string& name, uint8_t version, bool uncounted)
+{
+    Bytes movie = tvmtest::ReadFile(OutputDir() + kBaseMovie);
+    movie[3] = version;
+    if (uncounted) {
+        // After the 8-byte header, the stage rectangle, then the rate.
+        const size_t bits = 5 + 4 * (movie[8] >> 3);
+        const size_t count = 8 + (bits + 7) / 8 + 2;
+        movie[count] = movie[count + 1] = 0;
+    }
+    tvmtest::WriteFile(OutputDir() + name, movie);
+    return OutputDir() + name;
+}
+
+class MovieSourceConversion : public tvmtest::ConverterTest {
+protected:
+    // The task LoadSource makes for Source: MPEG-4 with the format's first
+    // codecs, as a user's new task.
+    TkvnTavelomaticSettings NewTask(const std::string& source, const std::string& target)
+    {
+        TkvnTavelomaticTaskItem item;
+        EXPECT_TRUE(item.LoadSource(source, OutputDir() + target, 3, 0, 0, -1)) << source;
+        return item.Settings;
+    }
+};
+
+}
+
+TEST_F(MovieSourceConversion, EveryVersionAndWindowMode)
+{
+    for (uint8_t version : {6, 8, 10, 13, 15, 30}) {
+        const std::string name = "swf-v" + std::to_string(version);
+        TkvnTavelomaticSettings task = NewTask(PatchedCopy(name + ".swf", version, false), "e2e-" + name + ".mp4");
+        EXPECT_EQ(task.WMode, version > 12 ? "direct" : "window") << name;
+        ExpectConverted(task);
+    }
+    for (const char* mode : {"window", "opaque", "transparent", "direct", "gpu"}) {
+        TkvnTavelomaticSettings task = NewTask(OutputDir() + kBaseMovie, std::string("e2e-swf-") + mode + ".mp4");
+        task.WMode = mode;
+        ExpectConverted(task);
+    }
+}
+
+// A header that counts no frames, as ffmpeg writes it for MJPEG movies:
+// the count is not known, and the run goes to the movie's own end.
+TEST_F(MovieSourceConversion, AHeaderThatCountsNoFrames)
+{
+    TkvnTavelomaticSettings task = NewTask(PatchedCopy("swf-count0.swf", 6, true), "e2e-swf-count0.mp4");
+    EXPECT_EQ(task.FileInfo.FrameCount, kUnknownFrameCount);
+    ExpectConverted(task);
+}
+
+// Each embedded video codec at widths that are and are not a multiple of 16.
+TEST_F(MovieSourceConversion, EmbeddedVideoAtEachWidth)
+{
+    for (const char* codec : {"mjpeg", "flv1"})
+        for (int width : {200, 248, 320, 336}) {
+            const std::string name = std::string("swf-") + codec + "-" + std::to_string(width);
+            TkvnTavelomaticSettings task = NewTask(OutputDir() + name + ".swf", "e2e-" + name + ".mp4");
+            EXPECT_EQ(task.FileInfo.Width, width);
+            ExpectConverted(task);
+        }
+}
