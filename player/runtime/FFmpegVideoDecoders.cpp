@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -119,13 +121,23 @@ private:
                                            SWS_BICUBIC, nullptr, nullptr, nullptr);
         if (!scaler_)
             return std::nullopt;
+        // The scaler's vectorised paths write whole blocks of pixels, past
+        // the end of a row whose width is no multiple of their block: it
+        // writes into rows padded out to ScaledRowAlignment, with a spare
+        // row below, and the picture is copied out of them.
+        size_t rowPixels = (static_cast<size_t>(width) + ScaledRowAlignment - 1) / ScaledRowAlignment
+                           * ScaledRowAlignment;
+        scaled_.resize(rowPixels * (static_cast<size_t>(height) + 1) + ScaledRowAlignment);
+        uint8_t* target[4] = {reinterpret_cast<uint8_t*>(Aligned(scaled_.data()))};
+        int targetStride[4] = {static_cast<int>(rowPixels * 4)};
+        ff::sws_scale(scaler_, frame_->data, frame_->linesize, 0, height, target, targetStride);
         tvmplayer::Bitmap picture;
         picture.Width = width;
         picture.Height = height;
         picture.Pixels.resize(static_cast<size_t>(width) * height);
-        uint8_t* target[4] = {reinterpret_cast<uint8_t*>(picture.Pixels.data())};
-        int targetStride[4] = {width * 4};
-        ff::sws_scale(scaler_, frame_->data, frame_->linesize, 0, height, target, targetStride);
+        const uint32_t* rows = Aligned(scaled_.data());
+        for (int y = 0; y < height; ++y)
+            std::copy_n(rows + rowPixels * y, width, picture.Pixels.begin() + static_cast<ptrdiff_t>(width) * y);
         // Only VP6 with alpha brings transparency; the engine's pictures
         // are premultiplied.
         if (format == AV_PIX_FMT_YUVA420P)
@@ -133,11 +145,22 @@ private:
         return picture;
     }
 
+    // Pixels per scaled row are a multiple of this, and rows start on a
+    // boundary of as many bytes as the widest vector holds.
+    static constexpr size_t ScaledRowAlignment = 64;
+
+    static uint32_t* Aligned(uint32_t* pixels)
+    {
+        auto address = reinterpret_cast<uintptr_t>(pixels);
+        return reinterpret_cast<uint32_t*>((address + 63) & ~uintptr_t{63});
+    }
+
     AVCodecContext* codec_ = nullptr;
     AVPacket* packet_ = nullptr;
     AVFrame* frame_ = nullptr;
     SwsContext* scaler_ = nullptr;
     std::vector<uint8_t> padded_;
+    std::vector<uint32_t> scaled_;
 };
 
 }
