@@ -60,7 +60,7 @@ void PutStraightEdge(BitWriter& w, int32_t dx, int32_t dy)
 
 // Style change with a move to the rectangle's corner, then its four edges
 // clockwise and the end record.
-void PutRectangleRecords(BitWriter& w, SwfRect r, uint32_t fillBits, uint32_t lineBits)
+void PutRectangleRecords(BitWriter& w, SwfRect r, uint32_t fillBits, uint32_t lineBits, uint32_t line = 1)
 {
     w.Put(0, 1);
     w.Put(0, 1);                // no new styles
@@ -72,7 +72,7 @@ void PutRectangleRecords(BitWriter& w, SwfRect r, uint32_t fillBits, uint32_t li
     w.PutSigned(r.x0, 31);
     w.PutSigned(r.y0, 31);
     if (fillBits) w.Put(1, fillBits);
-    if (lineBits) w.Put(1, lineBits);
+    if (lineBits) w.Put(line, lineBits);
     PutStraightEdge(w, r.x1 - r.x0, 0);
     PutStraightEdge(w, 0, r.y1 - r.y0);
     PutStraightEdge(w, r.x0 - r.x1, 0);
@@ -97,7 +97,7 @@ Bytes GradientFill(const SwfGradient& g)
     w.Bytes(g.type, 1);
     PutMatrix(w, g.matrix);
     w.Put(g.spread, 2);
-    w.Put(0, 2);
+    w.Put(g.interpolation, 2);
     w.Put(static_cast<uint32_t>(g.stops.size()), 4);
     for (auto [ratio, argb] : g.stops) {
         w.Bytes(ratio, 1);
@@ -133,6 +133,39 @@ Bytes RectangleShape(uint16_t id, SwfRect rect, const Bytes& fill, std::optional
     w.Put(1, 4);
     w.Put(lineWidth ? 1 : 0, 4);
     PutRectangleRecords(w, rect, 1, lineWidth ? 1 : 0);
+    return w.Finish();
+}
+
+Bytes RectangleShape4(uint16_t id, SwfRect rect, const Bytes& fill, const std::vector<SwfLineStyle>& lines, int use)
+{
+    BitWriter w;
+    w.Bytes(id, 2);
+    PutRect(w, rect);
+    PutRect(w, rect);  // the edges' bounds
+    w.Bytes(0, 1);     // no scaling strokes, even-odd
+    w.Bytes(1, 1);
+    w.Append(fill);
+    w.Bytes(static_cast<uint32_t>(lines.size()), 1);
+    for (const SwfLineStyle& line : lines) {
+        w.Bytes(line.width, 2);
+        w.Put(line.startCap, 2);
+        w.Put(line.join, 2);
+        w.Put(line.fill.empty() ? 0 : 1, 1);
+        w.Put(line.noHScale, 1);
+        w.Put(line.noVScale, 1);
+        w.Put(line.pixelHinting, 1);
+        w.Put(0, 5);
+        w.Put(line.noClose, 1);
+        w.Put(line.endCap, 2);
+        if (line.join == 2) w.Bytes(static_cast<uint32_t>(std::lround(line.miterLimit * 256)), 2);
+        if (line.fill.empty())
+            PutRgba(w, line.argb);
+        else
+            w.Append(line.fill);
+    }
+    w.Put(1, 4);
+    w.Put(4, 4);
+    PutRectangleRecords(w, rect, 1, 4, static_cast<uint32_t>(use));
     return w.Finish();
 }
 

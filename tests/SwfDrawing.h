@@ -20,6 +20,7 @@ enum SwfDrawingTag : uint16_t {
     TagDefineBitsJpeg3 = 35,
     TagDefineBitsLossless2 = 36,
     TagDefineMorphShape = 46,
+    TagDefineShape4 = 83,
 };
 
 struct SwfMatrix {
@@ -38,6 +39,7 @@ struct SwfGradient {
     std::vector<std::pair<uint8_t, uint32_t>> stops;  // ratio, colour
     uint8_t spread = 0;  // 0 pad, 1 reflect, 2 repeat
     double focal = 0;
+    uint8_t interpolation = 0;  // 0 sRGB, 1 linear RGB
 };
 
 struct SwfRect {
@@ -53,6 +55,19 @@ Bytes BitmapFill(uint8_t type, uint16_t bitmapId, const SwfMatrix& matrix);
 // lineWidth twips wide (0: a hairline) when lineWidth is given.
 Bytes RectangleShape(uint16_t id, SwfRect rect, const Bytes& fill, std::optional<uint16_t> lineWidth = std::nullopt,
                      uint32_t lineArgb = 0);
+// A line style of DefineShape4, every flag of its 16 bits.
+struct SwfLineStyle {
+    uint16_t width = 20;
+    uint8_t startCap = 0, join = 0, endCap = 0;  // round, bevel or none, miter or square
+    bool noHScale = false, noVScale = false, pixelHinting = false, noClose = false;
+    double miterLimit = 3;  // with a miter join
+    Bytes fill = {};        // a fill style in place of the colour, when given
+    uint32_t argb = 0xFF000000;
+};
+
+// A DefineShape4 body: one rectangle filled with fill and outlined with
+// line style number use (from 1) of lines.
+Bytes RectangleShape4(uint16_t id, SwfRect rect, const Bytes& fill, const std::vector<SwfLineStyle>& lines, int use);
 // A DefineMorphShape body: one rectangle becoming another, colour to colour.
 Bytes MorphRectangle(uint16_t id, SwfRect from, SwfRect to, uint32_t fromArgb, uint32_t toArgb);
 // A DefineBitsLossless2 body in its 32-bit format, pixels premultiplied.

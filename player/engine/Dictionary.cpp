@@ -84,16 +84,11 @@ void ReadMorphLine(SwfReader& reader, int version, LineStyle& start, LineStyle& 
     end.Width = reader.U16();
     bool hasFill = false;
     if (version >= 2) {
-        uint32_t startCap = reader.UnsignedBits(2), join = reader.UnsignedBits(2);
-        hasFill = reader.UnsignedBits(1);
-        reader.UnsignedBits(10);  // scaling, hinting, reserved, no-close
-        uint32_t endCap = reader.UnsignedBits(2);
-        auto cap = [](uint32_t bits) { return bits == 1 ? Cap::None : bits == 2 ? Cap::Square : Cap::Round; };
-        start.StartCap = end.StartCap = cap(startCap);
-        start.EndCap = end.EndCap = cap(endCap);
-        start.JoinStyle = end.JoinStyle = join == 1 ? Join::Bevel : join == 2 ? Join::Miter : Join::Round;
-        if (join == 2)
-            start.MiterLimit = end.MiterLimit = reader.U16() / 256.0;
+        hasFill = ReadLineFlags(reader, start);
+        end.StartCap = start.StartCap;
+        end.EndCap = start.EndCap;
+        end.JoinStyle = start.JoinStyle;
+        end.MiterLimit = start.MiterLimit;
     }
     if (hasFill) {
         ReadMorphFill(reader, start.Fill, end.Fill);

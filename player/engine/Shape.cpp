@@ -22,11 +22,6 @@ Colour ReadColour(SwfReader& reader, int version)
     return version >= 3 ? ReadRgba(reader) : ReadRgb(reader);
 }
 
-Cap ToCap(uint32_t bits)
-{
-    return bits == 1 ? Cap::None : bits == 2 ? Cap::Square : Cap::Round;
-}
-
 LineStyle ReadLineStyle(SwfReader& reader, int version)
 {
     LineStyle line;
@@ -35,16 +30,7 @@ LineStyle ReadLineStyle(SwfReader& reader, int version)
         line.Fill.Argb = ReadColour(reader, version);
         return line;
     }
-    line.StartCap = ToCap(reader.UnsignedBits(2));
-    uint32_t join = reader.UnsignedBits(2);
-    line.JoinStyle = join == 1 ? Join::Bevel : join == 2 ? Join::Miter : Join::Round;
-    bool hasFill = reader.UnsignedBits(1);
-    reader.UnsignedBits(4);  // no-scale directions, pixel hinting
-    reader.UnsignedBits(5);  // reserved
-    reader.UnsignedBits(1);  // no-close
-    line.EndCap = ToCap(reader.UnsignedBits(2));
-    if (line.JoinStyle == Join::Miter)
-        line.MiterLimit = reader.U16() / 256.0;
+    bool hasFill = ReadLineFlags(reader, line);
     if (hasFill)
         line.Fill = ReadFillStyle(reader, version);
     else
@@ -187,6 +173,22 @@ std::vector<Contour> LinkLine(const std::vector<Edge>& edges)
 
 }
 
+bool ReadLineFlags(SwfReader& reader, LineStyle& line)
+{
+    auto cap = [](uint32_t bits) { return bits == 1 ? Cap::None : bits == 2 ? Cap::Square : Cap::Round; };
+    line.StartCap = cap(reader.UnsignedBits(2));
+    uint32_t join = reader.UnsignedBits(2);
+    line.JoinStyle = join == 1 ? Join::Bevel : join == 2 ? Join::Miter : Join::Round;
+    bool hasFill = reader.UnsignedBits(1);
+    reader.UnsignedBits(3);  // no horizontal and no vertical scaling, pixel hinting
+    reader.UnsignedBits(5);  // reserved
+    reader.UnsignedBits(1);  // no close
+    line.EndCap = cap(reader.UnsignedBits(2));
+    if (line.JoinStyle == Join::Miter)
+        line.MiterLimit = reader.U16() / 256.0;
+    return hasFill;
+}
+
 FillStyle ReadFillStyle(SwfReader& reader, int version)
 {
     FillStyle fill;
@@ -198,7 +200,7 @@ FillStyle ReadFillStyle(SwfReader& reader, int version)
         fill.Transform = ReadMatrix(reader);
         uint32_t spread = reader.UnsignedBits(2);
         fill.SpreadMode = spread == 1 ? Spread::Reflect : spread == 2 ? Spread::Repeat : Spread::Pad;
-        reader.UnsignedBits(2);  // interpolation: always in sRGB here
+        fill.LinearRgb = reader.UnsignedBits(2) == 1;
         for (uint32_t i = reader.UnsignedBits(4); i > 0; --i) {
             double offset = reader.U8() / 255.0;
             fill.Stops.push_back({offset, ReadColour(reader, version)});

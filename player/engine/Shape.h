@@ -27,6 +27,8 @@ struct FillStyle {
     Matrix Transform;
     std::vector<GradientStop> Stops;
     Spread SpreadMode = Spread::Pad;
+    // Stops blend in linear light rather than in sRGB.
+    bool LinearRgb = false;
     double Focal = 0;  // -1..1 along the gradient's x axis
     uint16_t BitmapId = 0;
     // A script's bitmap, drawn with its pixels as they are then, in place
@@ -115,6 +117,10 @@ ShapeRecords ReadShapeWithStyles(SwfReader& reader, int version);
 // where the record selects it.
 ShapeRecords ReadShapeRecords(SwfReader& reader, int version);
 FillStyle ReadFillStyle(SwfReader& reader, int version);
+// The 16 flag bits of a DefineShape4 or DefineMorphShape2 line style, and
+// the miter limit after them when the join is a miter; answers whether a
+// fill style follows in place of a colour.
+bool ReadLineFlags(SwfReader& reader, LineStyle& line);
 Outline Assemble(const ShapeRecords& records);
 Extent Measure(const ShapeRecords& records);
 

@@ -273,6 +273,43 @@ INSTANTIATE_TEST_SUITE_P(
                   {61, 30, White}}},
         DrawCase{"morph at 1", [] { return Morph(65535); }, 0, {{10, 10, Blue}, {75, 10, Blue}}}));
 
+// DefineShape4's line styles with every combination of their flag bits,
+// a miter's limit and a fill in place of the colour: the style after them
+// outlines a red square (20 to 80) ten pixels wide in blue, and the shape
+// also masks a green stage.
+TEST(Shape4LineStyles, EveryFlagCombinationReadsTheStylesAfterIt)
+{
+    constexpr uint32_t Green = 0xFF00FF00;
+    for (int combination = 0; combination < 3 * 32; ++combination) {
+        int flags = combination % 32;
+        SwfLineStyle odd{.width = 40, .startCap = static_cast<uint8_t>(flags % 3),
+                         .join = static_cast<uint8_t>(combination / 32), .endCap = static_cast<uint8_t>((flags + 1) % 3),
+                         .noHScale = (flags & 1) != 0, .noVScale = (flags & 2) != 0, .pixelHinting = (flags & 4) != 0,
+                         .noClose = (flags & 8) != 0, .miterLimit = 2.5,
+                         .fill = (flags & 16) ? SolidFill(Green) : Bytes{}, .argb = Green};
+        SwfLineStyle used{.width = 200, .fill = (flags & 16) ? SolidFill(Blue) : Bytes{}, .argb = Blue};
+        Bytes shape = RectangleShape4(1, Pixels(20, 20, 80, 80), SolidFill(Red), {odd, odd, used}, 3);
+        std::vector<uint32_t> drawn = DrawStage(Movie(SwfTags()
+                                                           .Tag(TagDefineShape4, shape)
+                                                           .Tag(TagPlaceObject2, PlaceObject2({.depth = 1, .id = 1}))
+                                                           .ShowFrame()
+                                                           .End()
+                                                           .Take()));
+        SCOPED_TRACE(testing::Message() << "flags " << flags << ", join " << combination / 32);
+        ExpectProbes(drawn, {{50, 50, Red}, {20, 50, Blue}, {50, 78, Blue}, {5, 5, White}}, 3);
+        std::vector<uint32_t> masked =
+            DrawStage(Movie(SwfTags()
+                                .Tag(TagDefineShape4, shape)
+                                .Tag(TagDefineShape3, RectangleShape(2, Pixels(0, 0, 100, 100), SolidFill(Green)))
+                                .Tag(TagPlaceObject2, PlaceObject2({.depth = 1, .id = 1, .clipDepth = 2}))
+                                .Tag(TagPlaceObject2, PlaceObject2({.depth = 2, .id = 2}))
+                                .ShowFrame()
+                                .End()
+                                .Take()));
+        ExpectProbes(masked, {{50, 50, Green}, {20, 50, Green}, {5, 5, White}}, 3);
+    }
+}
+
 // A sprite that places itself a pixel further right, again and again.
 Bytes SelfPlacingSprite()
 {
