@@ -134,18 +134,21 @@ Bytes Button2(uint16_t id, const std::vector<SwfButtonPart>& parts)
     return w.Finish();
 }
 
-Bytes PlaceObject3(const SwfPlace& place, const std::vector<Bytes>& filters, uint8_t blend)
+Bytes PlaceObject3(const SwfPlace& place, const std::vector<Bytes>& filters, uint8_t blend,
+                   std::optional<uint32_t> background, bool cacheAsBitmap)
 {
     Bytes placed = PlaceObject2(place);
     BitWriter w;
     w.Bytes(placed[0], 1);
-    w.Bytes((filters.empty() ? 0u : 1u) | (blend ? 2u : 0u), 1);
+    w.Bytes((filters.empty() ? 0u : 1u) | (blend ? 2u : 0u) | (cacheAsBitmap ? 4u : 0u) | (background ? 0x40u : 0u), 1);
     w.Append(Bytes(placed.begin() + 1, placed.end()));
     if (!filters.empty()) {
         w.Bytes(static_cast<uint32_t>(filters.size()), 1);
         for (const Bytes& filter : filters) w.Append(filter);
     }
     if (blend) w.Bytes(blend, 1);
+    if (cacheAsBitmap) w.Bytes(1, 1);
+    if (background) PutRgba(w, *background);
     return w.Finish();
 }
 

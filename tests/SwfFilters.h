@@ -2,6 +2,7 @@
 // PlaceObject3 with filters and a blend mode, for the movies the tests
 // write; lengths in stage pixels, angles in radians.
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "Bytes.h"
@@ -38,7 +39,9 @@ struct SwfButtonPart {
 // A DefineButton2 body without actions whose parts all show in its up state.
 Bytes Button2(uint16_t id, const std::vector<SwfButtonPart>& parts);
 
-// filters: the records one after another, count of them; blend 0: none.
-Bytes PlaceObject3(const SwfPlace& place, const std::vector<Bytes>& filters, uint8_t blend = 0);
+// filters: the records one after another, count of them; blend 0: none;
+// background: an opaque background's colour, 0xAARRGGBB.
+Bytes PlaceObject3(const SwfPlace& place, const std::vector<Bytes>& filters, uint8_t blend = 0,
+                   std::optional<uint32_t> background = std::nullopt, bool cacheAsBitmap = false);
 
 }

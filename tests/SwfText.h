@@ -27,8 +27,8 @@ struct SwfEditText {
     bool wordWrap = false, multiline = false, html = false, border = false, outlines = true;
     uint8_t align = 0;  // left, right, centre, justify
     uint16_t leftMargin = 0;
-    std::string variable;
-    std::string text;
+    std::string variable = {};
+    std::string text = {};
 };
 
 Bytes EditTextTag(const SwfEditText& field);

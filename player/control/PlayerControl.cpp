@@ -134,6 +134,12 @@ void PlayerControl::ApplyProperties()
         Engine.BackgroundOverride = 0xFF000000u | (static_cast<uint32_t>(Properties.BackgroundColor) & 0xFFFFFF);
 }
 
+void PlayerControl::SetQuality(const std::wstring& name)
+{
+    if (std::optional<tvmplayer::RenderQuality> quality = tvmplayer::QualityNamed(ToAnsi(name)))
+        Engine.Quality = *quality;
+}
+
 void PlayerControl::PaintFrame(HDC dc, const RECT& area)
 {
     int width = area.right - area.left;

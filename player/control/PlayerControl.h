@@ -63,6 +63,8 @@ public:
     void LoadMovie(const std::wstring& url);
     // Hands the engine what the properties say of its drawing.
     void ApplyProperties();
+    // The drawing quality by the name Quality2 takes; others change nothing.
+    void SetQuality(const std::wstring& name);
     // The current frame, scaled into area of dc.
     void PaintFrame(HDC dc, const RECT& area);
     // The frame to show next, keeping the play state; its actions run.

@@ -1,6 +1,7 @@
 #include "ShockwaveFlash.h"
 
 #include <cmath>
+#include <iterator>
 
 #include "ActionValue.h"
 #include "ComGuard.h"
@@ -75,7 +76,6 @@ TVM_ECHO_STRING(Scale)
 TVM_ECHO_STRING(SAlign)
 TVM_ECHO_STRING(Base)
 TVM_ECHO_STRING(BGColor)
-TVM_ECHO_STRING(Quality2)
 TVM_ECHO_STRING(SWRemote)
 TVM_ECHO_STRING(AllowScriptAccess)
 TVM_ECHO_STRING(MovieData)
@@ -83,7 +83,6 @@ TVM_ECHO_STRING(ProfileAddress)
 TVM_ECHO_STRING(AllowNetworking)
 TVM_ECHO_STRING(AllowFullScreen)
 TVM_ECHO_STRING(AllowFullScreenInteractive)
-TVM_ECHO_VALUE(Quality, int)
 TVM_ECHO_VALUE(ScaleMode, int)
 TVM_ECHO_VALUE(BackgroundColor, long)
 TVM_ECHO_VALUE(AlignMode, int)
@@ -100,6 +99,38 @@ TVM_ECHO_VALUE(IsDependent, VARIANT_BOOL)
 #undef TVM_ECHO
 
 // Properties that also tell the engine.
+
+// The quality by number: 0 low, 1 high, 2 auto-low, 3 auto-high; or by
+// name. The last one written holds; one the player does not know changes nothing.
+HRESULT ShockwaveFlash::get_Quality(int* quality)
+{
+    return Guarded([&] { return Out(control_.Properties.Quality, quality); });
+}
+
+HRESULT ShockwaveFlash::put_Quality(int quality)
+{
+    return Guarded([&] {
+        control_.Properties.Quality = quality;
+        static const wchar_t* const names[] = {L"low", L"high", L"autolow", L"autohigh"};
+        if (quality >= 0 && quality < static_cast<int>(std::size(names)))
+            control_.SetQuality(names[quality]);
+        return S_OK;
+    });
+}
+
+HRESULT ShockwaveFlash::get_Quality2(BSTR* quality)
+{
+    return Guarded([&] { return ToBstr(control_.Properties.Quality2, quality); });
+}
+
+HRESULT ShockwaveFlash::put_Quality2(BSTR quality)
+{
+    return Guarded([&] {
+        control_.Properties.Quality2 = FromBstr(quality);
+        control_.SetQuality(control_.Properties.Quality2);
+        return S_OK;
+    });
+}
 
 HRESULT ShockwaveFlash::get_Movie(BSTR* movie)
 {

@@ -111,6 +111,13 @@ double ScaleOrRotation(const PlacedObject& object, int index)
     return std::atan2(m.B, m.A) * 180 / Pi;
 }
 
+// _highquality: 0 for low, 2 for best, 1 between.
+double HighQuality(ActionMachine& machine)
+{
+    RenderQuality quality = machine.Quality ? *machine.Quality : RenderQuality::High;
+    return quality == RenderQuality::Low ? 0 : quality == RenderQuality::Best ? 2 : 1;
+}
+
 ScriptObject* Made(ActionMachine& machine, PlacedObject* object)
 {
     machine.Allocate(ClipBytes);
@@ -242,10 +249,10 @@ bool GetClipProperty(ActionMachine& machine, ScriptObject* clip, const std::stri
     case 13: value = Value::FromString(state.Parent ? state.Name : ""); break;
     case 14:
     case 15: value = Value::FromString(""); break;
-    case 16:
+    case 16: number(HighQuality(machine)); break;
     case 17: number(1); break;
     case 18: number(5); break;
-    case 19: value = Value::FromString("HIGH"); break;
+    case 19: value = Value::FromString(QualityName(machine.Quality ? *machine.Quality : RenderQuality::High)); break;
     case 20:
     case 21: number(0); break;
     default: value = state.Parent ? Value::FromObject(state.Parent) : Value(); break;
@@ -297,6 +304,15 @@ bool SetClipProperty(ActionMachine& machine, ScriptObject* clip, const std::stri
         break;
     case 13:
         state.Name = placed->Name = machine.ToString(value);
+        break;
+    case 16:
+        // 0 low, 1 high, 2 best.
+        if (machine.Quality && finite && number >= 0 && number <= 2)
+            *machine.Quality = number < 1 ? RenderQuality::Low : number < 2 ? RenderQuality::High : RenderQuality::Best;
+        break;
+    case 19:
+        if (std::optional<RenderQuality> named = QualityNamed(machine.ToString(value)); named && machine.Quality)
+            *machine.Quality = *named;
         break;
     default:
         // The others only read.

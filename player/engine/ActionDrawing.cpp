@@ -60,17 +60,18 @@ void AddEdge(ActionMachine& machine, ScriptObject* clip, Point control, Point to
     pen.PenAt = to;
 }
 
-// An open fill is closed back to where it began, without a line.
-void CloseFill(ActionMachine& machine, ScriptObject* clip)
+// An open fill is closed back to where it began: by a move without a
+// line, by its end (or a new fill) with the line style in force.
+void CloseFill(ActionMachine& machine, ScriptObject* clip, bool lined)
 {
     ClipState& pen = *clip->Clip;
     if (pen.PenFill && !(pen.PenAt == pen.FillFrom))
-        AddEdge(machine, clip, {}, pen.FillFrom, false, false);
+        AddEdge(machine, clip, {}, pen.FillFrom, false, lined);
 }
 
 void EndFill(ActionMachine& machine, ScriptObject* clip)
 {
-    CloseFill(machine, clip);
+    CloseFill(machine, clip, true);
     clip->Clip->PenFill = 0;
 }
 
@@ -134,7 +135,7 @@ FillStyle GradientFill(ActionMachine& machine, NativeCall& call)
     fill.Transform = GradientMatrix(machine, call.Argument(4));
     std::string spread = machine.ToString(call.Argument(5));
     fill.SpreadMode = spread == "reflect" ? Spread::Reflect : spread == "repeat" ? Spread::Repeat : Spread::Pad;
-    // The interpolation (argument 6) is always in sRGB, as for the movie's shapes.
+    fill.LinearRgb = machine.ToString(call.Argument(6)) == "linearRGB";
     double focal = machine.ToNumber(call.Argument(7));
     fill.Focal = std::isfinite(focal) ? std::clamp(focal, -1.0, 1.0) : 0;
     if (fill.Stops.empty())
@@ -217,7 +218,7 @@ void InstallDrawingMethods(ActionMachine& machine, ScriptObject* prototype)
     define("endFill", Drawing([](ActionMachine& machine, NativeCall&, ScriptObject* clip) { EndFill(machine, clip); }));
     define("moveTo", Drawing([](ActionMachine& machine, NativeCall& call, ScriptObject* clip) {
                // A fill goes on in a contour of its own.
-               CloseFill(machine, clip);
+               CloseFill(machine, clip, false);
                ClipState& pen = *clip->Clip;
                pen.PenAt = pen.FillFrom = {Coordinate(machine, call.Argument(0)), Coordinate(machine, call.Argument(1))};
            }));

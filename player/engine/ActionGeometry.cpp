@@ -363,9 +363,16 @@ ScriptObject* PackageObject(ActionMachine& machine, ScriptObject* global, std::i
 
 bool GetClipEffect(ActionMachine& machine, ScriptObject* clip, const std::string& name, Value& value)
 {
-    if (!Named(machine, name, "transform"))
+    PlacedObject* placed = PlacedOf(clip);
+    if (Named(machine, name, "transform")) {
+        value = NewTransform(machine, clip);
+    } else if (placed && Named(machine, name, "opaqueBackground")) {
+        value = placed->OpaqueBackground ? Value::FromNumber(*placed->OpaqueBackground & 0xFFFFFF) : Value();
+    } else if (placed && Named(machine, name, "cacheAsBitmap")) {
+        value = Value::Boolean(placed->CacheAsBitmap);
+    } else {
         return false;
-    value = NewTransform(machine, clip);
+    }
     return true;
 }
 
@@ -394,6 +401,13 @@ void ApplyClipEffect(ActionMachine& machine, ScriptObject* clip, const std::stri
             mode = std::isfinite(number) ? static_cast<uint8_t>(std::clamp(number, 0.0, 255.0)) : 1;
         }
         placed->Blend = ToBlendMode(mode);
+    } else if (Named(machine, name, "opaqueBackground")) {
+        double rgb = machine.ToNumber(value);
+        placed->OpaqueBackground.reset();
+        if (!value.IsNull() && !value.IsUndefined() && std::isfinite(rgb))
+            placed->OpaqueBackground = 0xFF000000u | (static_cast<uint32_t>(ToInt32(rgb)) & 0xFFFFFF);
+    } else if (Named(machine, name, "cacheAsBitmap")) {
+        placed->CacheAsBitmap = ToBoolean(value, machine.Version());
     } else if (Named(machine, name, "scrollRect")) {
         placed->ScrollRect.reset();
         if (value.IsObject()) {

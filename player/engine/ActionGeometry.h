@@ -1,7 +1,8 @@
 #pragma once
 // Color, flash.geom (Point, Rectangle, Matrix, ColorTransform, Transform)
 // and the properties through which scripts change how a clip draws:
-// transform, filters, blendMode and scrollRect.
+// transform, filters, blendMode, scrollRect, opaqueBackground and
+// cacheAsBitmap.
 #include <initializer_list>
 #include <string>
 
@@ -12,9 +13,11 @@ namespace tvmplayer {
 
 class ActionMachine;
 
-// A clip's transform, made afresh at each read; false for other names.
+// A clip's transform, made afresh at each read, its opaque background and
+// whether it is cached as a bitmap; false for other names.
 bool GetClipEffect(ActionMachine& machine, ScriptObject* clip, const std::string& name, Value& value);
-// Draws the clip as transform, filters, blendMode or scrollRect now say;
+// Draws the clip as transform, filters, blendMode, scrollRect,
+// opaqueBackground or cacheAsBitmap now say;
 // other names are left alone.
 void ApplyClipEffect(ActionMachine& machine, ScriptObject* clip, const std::string& name, const Value& value);
 

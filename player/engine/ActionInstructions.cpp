@@ -211,7 +211,8 @@ bool ActionMachine::Step(Context& context, uint8_t code, std::span<const uint8_t
             frames->Stop();
         break;
     case DoToggleQuality:
-        events_.ToggleQuality();
+        if (Quality)
+            *Quality = *Quality == RenderQuality::Low ? RenderQuality::High : RenderQuality::Low;
         break;
     case DoStopSounds:
         events_.StopSounds();
@@ -618,7 +619,10 @@ bool ActionMachine::Step(Context& context, uint8_t code, std::span<const uint8_t
     case DoCallFunction: {
         std::string name = text();
         std::vector<Value> arguments = PopArguments(context);
-        Push(this->Call(GetScoped(context, name), nullptr, arguments));
+        // A clip's method found on the timeline, or on a clip in scope, acts on that clip.
+        ScriptObject* holder = nullptr;
+        Value function = GetScoped(context, name, &holder);
+        Push(this->Call(function, holder && holder->Clip ? holder : nullptr, arguments));
         break;
     }
     case DoCallMethod: {

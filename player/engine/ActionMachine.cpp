@@ -733,13 +733,18 @@ bool ActionMachine::ResolvePath(Context* context, const std::string& path, Scrip
     return true;
 }
 
-Value ActionMachine::GetScoped(Context& context, const std::string& name)
+Value ActionMachine::GetScoped(Context& context, const std::string& name, ScriptObject** holder)
 {
     ScriptObject* owner = nullptr;
     std::string member;
+    auto from = [&](ScriptObject* object, const std::string& inside) {
+        if (holder)
+            *holder = object;
+        return GetMember(Value::FromObject(object), inside);
+    };
     if (name.find_first_of(":./") != std::string::npos) {
         if (ResolvePath(&context, name, owner, member))
-            return owner ? GetMember(Value::FromObject(owner), member) : Value();
+            return owner ? from(owner, member) : Value();
         if (name.find('/') != std::string::npos)
             return Value::FromObject(ResolveTarget(&context, name));
     }
@@ -755,10 +760,10 @@ Value ActionMachine::GetScoped(Context& context, const std::string& name)
         return Value::FromObject(global_);
     for (auto scope = context.Scope.rbegin(); scope != context.Scope.rend(); ++scope)
         if (HasMember(**scope, name))
-            return GetMember(Value::FromObject(*scope), name);
+            return from(*scope, name);
     ScriptObject* home = context.Home();
     if (HasMember(*home, name))
-        return GetMember(Value::FromObject(home), name);
+        return from(home, name);
     return GetMember(Value::FromObject(global_), name);
 }
 

@@ -15,6 +15,7 @@
 #include "ActionObject.h"
 #include "ActionTimers.h"
 #include "ScriptEvents.h"
+#include "Surface.h"
 
 namespace tvmplayer {
 
@@ -117,6 +118,9 @@ public:
 
     // Milliseconds since the movie started, for getTimer().
     uint32_t Elapsed = 0;
+    // The player's drawing quality, which _quality, _highquality and
+    // ToggleQuality change; none where nothing draws.
+    RenderQuality* Quality = nullptr;
     // Instructions a frame's scripts may run before they are stopped.
     size_t InstructionBudget = 10'000'000;
     static constexpr int MaxCallDepth = 256;
@@ -158,7 +162,8 @@ private:
     bool HasMember(ScriptObject& object, const std::string& name);
     // The clip named so in clip's display list.
     ScriptObject* ChildClip(ScriptObject& clip, const std::string& name);
-    Value GetScoped(Context& context, const std::string& name);
+    // holder: where the name was found, when it was found on an object.
+    Value GetScoped(Context& context, const std::string& name, ScriptObject** holder = nullptr);
     void SetScoped(Context& context, const std::string& name, const Value& value);
     bool ResolvePath(Context* context, const std::string& path, ScriptObject*& owner, std::string& name);
     ScriptObject* ResolveTarget(Context* context, const std::string& target);

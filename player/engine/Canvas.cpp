@@ -2,8 +2,10 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 #include "ActionText.h"
 #include "DeviceFont.h"
@@ -38,15 +40,70 @@ double Channel(Colour colour, int shift)
     return (colour >> shift & 0xFF) / 255.0;
 }
 
+double ToLinear(double c)
+{
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double FromLinear(double c)
+{
+    return c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1 / 2.4) - 0.055;
+}
+
+// Steps a span between two stops takes when they blend in linear light.
+constexpr int LinearSteps = 16;
+
+void AddStop(cairo_pattern_t* pattern, double offset, double r, double g, double b, double a)
+{
+    cairo_pattern_add_color_stop_rgba(pattern, offset, r, g, b, a);
+}
+
+void AddStop(cairo_pattern_t* pattern, const GradientStop& stop)
+{
+    AddStop(pattern, stop.Offset, Channel(stop.Argb, 16), Channel(stop.Argb, 8), Channel(stop.Argb, 0),
+            Channel(stop.Argb, 24));
+}
+
+// The stops as the player's 256-entry colour table gives them: a ratio
+// below the one before stands at it (a sharp step), and of the stops that
+// share the first ratio only the last shows. In linear light the colours
+// between two stops blend there, in steps fine enough to look smooth.
+void AddStops(cairo_pattern_t* pattern, const FillStyle& fill)
+{
+    std::vector<GradientStop> stops;
+    for (const GradientStop& stop : fill.Stops) {
+        GradientStop kept = stop;
+        if (!stops.empty())
+            kept.Offset = std::max(kept.Offset, stops.back().Offset);
+        if (!stops.empty() && kept.Offset == 0)
+            stops.back() = kept;
+        else
+            stops.push_back(kept);
+    }
+    for (size_t i = 0; i < stops.size(); ++i) {
+        if (fill.LinearRgb && i > 0 && stops[i].Offset > stops[i - 1].Offset) {
+            const GradientStop &from = stops[i - 1], &to = stops[i];
+            for (int step = 1; step < LinearSteps; ++step) {
+                double t = static_cast<double>(step) / LinearSteps;
+                auto mix = [&](int shift) {
+                    double a = ToLinear(Channel(from.Argb, shift)), b = ToLinear(Channel(to.Argb, shift));
+                    return FromLinear(a + (b - a) * t);
+                };
+                double alpha = Channel(from.Argb, 24) + (Channel(to.Argb, 24) - Channel(from.Argb, 24)) * t;
+                AddStop(pattern, from.Offset + (to.Offset - from.Offset) * t, mix(16), mix(8), mix(0), alpha);
+            }
+        }
+        AddStop(pattern, stops[i]);
+    }
+}
+
 cairo_pattern_t* GradientPattern(const FillStyle& fill)
 {
     cairo_pattern_t* pattern =
         fill.Kind == FillKind::Linear
             ? cairo_pattern_create_linear(-1, 0, 1, 0)
             : cairo_pattern_create_radial(fill.Focal, 0, 0, 0, 0, 1);
-    for (const GradientStop& stop : fill.Stops)
-        cairo_pattern_add_color_stop_rgba(pattern, stop.Offset, Channel(stop.Argb, 16), Channel(stop.Argb, 8),
-                                          Channel(stop.Argb, 0), Channel(stop.Argb, 24));
+    AddStops(pattern, fill);
     cairo_pattern_set_extend(pattern, fill.SpreadMode == Spread::Reflect  ? CAIRO_EXTEND_REFLECT
                                       : fill.SpreadMode == Spread::Repeat ? CAIRO_EXTEND_REPEAT
                                                                       : CAIRO_EXTEND_PAD);
@@ -78,7 +135,7 @@ cairo_operator_t Operator(BlendMode mode)
     }
 }
 
-cairo_pattern_t* BitmapPattern(const FillStyle& fill, const Bitmap& image)
+cairo_pattern_t* BitmapPattern(const FillStyle& fill, const Bitmap& image, bool smooth)
 {
     // cairo only reads the pixels of a source.
     auto* data = reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(image.Pixels.data()));
@@ -87,7 +144,7 @@ cairo_pattern_t* BitmapPattern(const FillStyle& fill, const Bitmap& image)
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface);
     cairo_surface_destroy(surface);
     cairo_pattern_set_extend(pattern, fill.Repeat ? CAIRO_EXTEND_REPEAT : CAIRO_EXTEND_PAD);
-    cairo_pattern_set_filter(pattern, fill.Smooth ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
+    cairo_pattern_set_filter(pattern, fill.Smooth && smooth ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
     return pattern;
 }
 
@@ -127,13 +184,20 @@ std::optional<PixelBox> PictureBox(const Extent& extent, const Matrix& toSurface
 
 }
 
-Canvas::Canvas(const Surface& surface, ShapeCache* shapes)
+Canvas::Canvas(const Surface& surface, ShapeCache* shapes, bool smooth)
     : surface_(cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(surface.Pixels),
                                                    CAIRO_FORMAT_ARGB32, surface.Width, surface.Height,
                                                    surface.Stride * 4)),
       cairo_(cairo_create(surface_)),
-      shapes_(shapes)
+      shapes_(shapes),
+      smooth_(smooth)
 {
+    Prepare(cairo_);
+}
+
+void Canvas::Prepare(_cairo* cairo) const
+{
+    cairo_set_antialias(cairo, smooth_ ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
 }
 
 Canvas::~Canvas()
@@ -144,29 +208,45 @@ Canvas::~Canvas()
     cairo_surface_destroy(surface_);
 }
 
-bool Canvas::SetPath(const std::vector<Contour>& contours, const Matrix& toSurface)
+bool Canvas::SetPath(const std::vector<Contour>& contours, const Matrix& toSurface, bool onPixelCentres)
 {
     if (!Usable(toSurface))
         return false;
-    cairo_matrix_t matrix = ToCairo(toSurface);
-    cairo_set_matrix(cairo_, &matrix);
+    // A line a pixel wide runs through the middle of the pixels its points
+    // fall in, so that it covers them and not half of their neighbours.
+    Matrix matrix = onPixelCentres ? Matrix() : toSurface;
+    auto place = [&](Point p) {
+        if (!onPixelCentres)
+            return p;
+        p = toSurface.Apply(p);
+        return Point{std::floor(p.X) + 0.5, std::floor(p.Y) + 0.5};
+    };
+    cairo_matrix_t cairoMatrix = ToCairo(matrix);
+    cairo_set_matrix(cairo_, &cairoMatrix);
     cairo_new_path(cairo_);
     for (const Contour& contour : contours) {
-        Point at = contour.Start;
+        Point start = place(contour.Start), at = start, from = contour.Start;
         cairo_move_to(cairo_, at.X, at.Y);
         for (const Segment& segment : contour.Segments) {
+            Point to = place(segment.To);
             if (segment.Curve) {
+                // The control moves as its ends moved, on average.
+                Point c = onPixelCentres ? toSurface.Apply(segment.Control) : segment.Control;
+                if (onPixelCentres) {
+                    Point fromMoved = toSurface.Apply(from), toMoved = toSurface.Apply(segment.To);
+                    c.X += (at.X - fromMoved.X + to.X - toMoved.X) / 2;
+                    c.Y += (at.Y - fromMoved.Y + to.Y - toMoved.Y) / 2;
+                }
                 // The quadratic curve as the cubic that traces it.
-                const Point& c = segment.Control;
                 cairo_curve_to(cairo_, at.X + (c.X - at.X) * 2 / 3, at.Y + (c.Y - at.Y) * 2 / 3,
-                               segment.To.X + (c.X - segment.To.X) * 2 / 3,
-                               segment.To.Y + (c.Y - segment.To.Y) * 2 / 3, segment.To.X, segment.To.Y);
+                               to.X + (c.X - to.X) * 2 / 3, to.Y + (c.Y - to.Y) * 2 / 3, to.X, to.Y);
             } else {
-                cairo_line_to(cairo_, segment.To.X, segment.To.Y);
+                cairo_line_to(cairo_, to.X, to.Y);
             }
-            at = segment.To;
+            at = to;
+            from = segment.To;
         }
-        if (at == contour.Start && contour.Segments.size() > 1)
+        if (from == contour.Start && contour.Segments.size() > 1)
             cairo_close_path(cairo_);
     }
     return true;
@@ -183,7 +263,8 @@ bool Canvas::SetSource(const Paint& paint)
     bool noImage = !paint.Image || paint.Image->Width <= 0 || paint.Image->Height <= 0;
     if (!Usable(fill.Transform) || (fill.Kind == FillKind::Bitmap && noImage))
         return false;
-    cairo_pattern_t* pattern = fill.Kind == FillKind::Bitmap ? BitmapPattern(fill, *paint.Image) : GradientPattern(fill);
+    cairo_pattern_t* pattern =
+        fill.Kind == FillKind::Bitmap ? BitmapPattern(fill, *paint.Image, smooth_) : GradientPattern(fill);
     // A pattern's matrix maps the shape's space into the pattern's.
     Matrix toShape = fill.Kind == FillKind::Bitmap ? fill.Transform
                                                    : fill.Transform.Then(Matrix::Scale(GradientHalf, GradientHalf));
@@ -197,7 +278,7 @@ bool Canvas::SetSource(const Paint& paint)
 
 void Canvas::Fill(const std::vector<Contour>& contours, const Matrix& toSurface, const Paint& paint, bool winding)
 {
-    if (!SetPath(contours, toSurface) || !SetSource(paint))
+    if (!SetPath(contours, toSurface, false) || !SetSource(paint))
         return;
     cairo_set_fill_rule(cairo_, winding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
     cairo_fill(cairo_);
@@ -206,10 +287,13 @@ void Canvas::Fill(const std::vector<Contour>& contours, const Matrix& toSurface,
 void Canvas::Stroke(const std::vector<Contour>& contours, const Matrix& toSurface, const LineStyle& line,
                     const Paint& paint)
 {
-    if (!SetPath(contours, toSurface) || !SetSource(paint))
-        return;
+    // Lines no wider than a pixel on the surface (hairlines among them)
+    // are drawn a pixel wide, on the pixel grid.
     double scale = std::sqrt(std::fabs(toSurface.Determinant()));
-    cairo_set_line_width(cairo_, std::max(line.Width, 1 / scale));
+    bool thin = line.Width * scale <= 1;
+    if (!SetPath(contours, toSurface, thin) || !SetSource(paint))
+        return;
+    cairo_set_line_width(cairo_, thin ? 1 : line.Width);
     cairo_set_line_cap(cairo_, line.StartCap == Cap::None     ? CAIRO_LINE_CAP_BUTT
                                : line.StartCap == Cap::Square ? CAIRO_LINE_CAP_SQUARE
                                                               : CAIRO_LINE_CAP_ROUND);
@@ -235,6 +319,7 @@ void Canvas::DrawShape(PictureKey key, const Extent& extent, const Matrix& toSur
     if (!box)
         return draw(toSurface);
     key.Placement = rest;
+    key.Smooth = smooth_;
     ShapePicture& picture = shapes_->Visit(key);
     if (!picture.Image) {
         if (!picture.Seen) {
@@ -247,6 +332,7 @@ void Canvas::DrawShape(PictureKey key, const Extent& extent, const Matrix& toSur
             return draw(toSurface);
         }
         cairo_t* onPicture = cairo_create(image);
+        Prepare(onPicture);
         std::swap(cairo_, onPicture);
         rest.Tx -= box->X;
         rest.Ty -= box->Y;
@@ -287,6 +373,12 @@ void Canvas::ShowDeviceGlyph(const TextStyle& style, char32_t code, const Matrix
     cairo_set_font_face(cairo_, face);
     cairo_font_face_destroy(face);
     cairo_set_font_size(cairo_, style.Size);
+    if (!smooth_) {
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_NONE);
+        cairo_set_font_options(cairo_, options);
+        cairo_font_options_destroy(options);
+    }
     cairo_new_path(cairo_);
     cairo_move_to(cairo_, 0, 0);
     cairo_show_text(cairo_, Utf8FromCode(code).c_str());
@@ -299,7 +391,8 @@ void Canvas::BeginLayer()
     ++layers_;
 }
 
-void Canvas::EndLayer(const std::vector<Filter>& filters, BlendMode mode, double scaleX, double scaleY)
+void Canvas::EndLayer(const std::vector<Filter>& filters, BlendMode mode, double scaleX, double scaleY,
+                      const std::optional<SurfaceRect>& bounds)
 {
     cairo_identity_matrix(cairo_);
     cairo_pattern_t* layer = cairo_pop_group(cairo_);
@@ -328,10 +421,15 @@ void Canvas::EndLayer(const std::vector<Filter>& filters, BlendMode mode, double
                 cairo_surface_mark_dirty(target);
             }
         } else {
+            cairo_save(cairo_);
+            if (bounds) {
+                cairo_rectangle(cairo_, bounds->X0, bounds->Y0, bounds->X1 - bounds->X0, bounds->Y1 - bounds->Y0);
+                cairo_clip(cairo_);
+            }
             cairo_set_source(cairo_, layer);
             cairo_set_operator(cairo_, Operator(mode));
             cairo_paint(cairo_);
-            cairo_set_operator(cairo_, CAIRO_OPERATOR_OVER);
+            cairo_restore(cairo_);
         }
     }
     cairo_pattern_destroy(layer);

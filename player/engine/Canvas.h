@@ -3,6 +3,7 @@
 // gradients and bitmaps into a Surface, and masks. Everything about cairo
 // stays behind this class.
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "Bitmap.h"
@@ -25,18 +26,25 @@ struct Paint {
     const Bitmap* Image = nullptr;  // for bitmap fills
 };
 
+// A rectangle of the surface, in pixels.
+struct SurfaceRect {
+    double X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
+};
+
 class Canvas {
 public:
     // shapes: where pictures of shapes stay from frame to frame; none draws
-    // every shape afresh.
-    explicit Canvas(const Surface& surface, ShapeCache* shapes = nullptr);
+    // every shape afresh. smooth: edges anti-aliased and bitmaps smoothed
+    // where their fills ask for it.
+    explicit Canvas(const Surface& surface, ShapeCache* shapes = nullptr, bool smooth = true);
     ~Canvas();
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
 
     // toSurface maps the contours' space (twips) to surface pixels.
     void Fill(const std::vector<Contour>& contours, const Matrix& toSurface, const Paint& paint, bool winding);
-    // Lines thinner than a pixel on the surface are drawn a pixel wide.
+    // Lines no wider than a pixel on the surface are drawn a pixel wide,
+    // through the middle of the pixels their points fall in.
     void Stroke(const std::vector<Contour>& contours, const Matrix& toSurface, const LineStyle& line,
                 const Paint& paint);
 
@@ -59,16 +67,23 @@ public:
 
     // What is drawn after BeginLayer is filtered, then blended onto what
     // was drawn before by EndLayer; scale: surface pixels per stage pixel.
+    // bounds: where the blend changes what is below, when not everywhere.
     void BeginLayer();
-    void EndLayer(const std::vector<Filter>& filters, BlendMode mode, double scaleX, double scaleY);
+    void EndLayer(const std::vector<Filter>& filters, BlendMode mode, double scaleX, double scaleY,
+                  const std::optional<SurfaceRect>& bounds = std::nullopt);
 
 private:
-    bool SetPath(const std::vector<Contour>& contours, const Matrix& toSurface);
+    // onPixelCentres: the points in surface pixels, each moved to the middle
+    // of the pixel it falls in.
+    bool SetPath(const std::vector<Contour>& contours, const Matrix& toSurface, bool onPixelCentres);
     bool SetSource(const Paint& paint);
+    // Sets the quality's anti-aliasing on a context that draws for this canvas.
+    void Prepare(_cairo* cairo) const;
 
     _cairo_surface* surface_;
     _cairo* cairo_;
     ShapeCache* shapes_;
+    bool smooth_;
     std::vector<_cairo_pattern*> masks_;
     int layers_ = 0;
 };

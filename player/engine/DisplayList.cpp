@@ -48,6 +48,8 @@ void TakePlacement(PlacedObject& to, const PlacedObject& from)
     to.ClipDepth = from.ClipDepth;
     to.Filters = from.Filters;
     to.Blend = from.Blend;
+    to.OpaqueBackground = from.OpaqueBackground;
+    to.CacheAsBitmap = from.CacheAsBitmap;
 }
 
 void Cover(std::optional<Box>& box, Point p)
@@ -394,18 +396,25 @@ void DisplayList::SetCharacter(PlacedObject& object, uint16_t id)
     object.Id = id;
     object.HasCharacter = true;
     object.Children.reset();
+    object.Field.reset();
     if (object.Link) {
         object.Link->Object = nullptr;
         object.Link.reset();
     }
     // Only the main timeline meets definitions as it goes.
     const Character* character = characters_.Find(id, nesting_ == 0 ? shown_ : SIZE_MAX);
-    const Sprite* sprite = character ? std::get_if<Sprite>(character) : nullptr;
-    if (!sprite)
-        return;
     auto link = std::make_shared<ClipLink>();
     link->Object = &object;
     link->Parent = owner_;
+    if (const EditText* field = character ? std::get_if<EditText>(character) : nullptr) {
+        // Each placed field is an instance of its own that scripts change.
+        object.Field = std::make_shared<EditText>(*field);
+        object.Link = std::move(link);
+        return;
+    }
+    const Sprite* sprite = character ? std::get_if<Sprite>(character) : nullptr;
+    if (!sprite)
+        return;
     object.Children = StartSprite(characters_, sprite->Frames, nesting_ + 1, count_, link, sprite->Stream);
     if (object.Children)
         object.Link = std::move(link);
@@ -486,11 +495,11 @@ void DisplayList::Place(uint16_t code, SwfReader& body)
     if (flags3 & PlaceBlendMode)
         object->Blend = ToBlendMode(body.U8());
     if (flags3 & PlaceCacheAsBitmap)
-        body.U8();
+        object->CacheAsBitmap = body.U8() != 0;
     if (flags3 & PlaceVisible)
         object->Visible = body.U8() != 0;
     if (flags3 & PlaceBackground)
-        body.U32();
+        object->OpaqueBackground = ReadRgba(body);
     if ((flags & PlaceClipActions) && object->Link && count_.Version >= 5)
         object->ClipActions = std::make_shared<const std::vector<ClipAction>>(ReadClipActions(body, count_.Version));
 }
@@ -573,7 +582,7 @@ PlacedObject* DisplayList::AddClip(uint16_t id, int32_t depth, const std::string
 
 PlacedObject* DisplayList::Duplicate(const PlacedObject& source, int32_t depth, const std::string& name)
 {
-    if (source.Depth == depth || !source.Link)
+    if (source.Depth == depth || !source.Link || source.Field)
         return nullptr;
     PlacedObject* copy = MakeClip(source.Id, depth, name);
     if (!copy)

@@ -68,6 +68,10 @@ struct PlacedObject {
     std::vector<Filter> Filters;
     BlendMode Blend = BlendMode::Normal;
     bool Visible = true;
+    // PlaceObject3's, or a script's: a colour filling the object's bounds
+    // behind it, and whether it is kept as a bitmap.
+    std::optional<Colour> OpaqueBackground;
+    bool CacheAsBitmap = false;
     // The clip a script made its mask, and whether it is one: a mask
     // shows only as the coverage of what it masks.
     std::weak_ptr<ClipLink> Mask;
@@ -88,10 +92,11 @@ struct PlacedObject {
     std::shared_ptr<ShapeRecords> Drawing;
     // A bitmap a script attached, which it may go on drawing into.
     std::shared_ptr<Bitmap> Image;
-    // A text field a script made, which holds its own text.
+    // A text field, placed by a timeline or made by a script: an instance
+    // of its own, which scripts change.
     std::shared_ptr<EditText> Field;
     std::shared_ptr<const std::vector<ClipAction>> ClipActions;
-    // Sprites and the text fields scripts made.
+    // Sprites and text fields.
     std::shared_ptr<ClipLink> Link;
 };
 

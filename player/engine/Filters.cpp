@@ -207,56 +207,84 @@ struct Region {
     std::vector<Rgba> Pixels;
 };
 
-// Box blurs along rows (step 1) or columns (step W), passes times.
+// Box blurs along rows (step 1) or columns (step W), passes times. The box
+// is width pixels wide, centred on the pixel: whole pixels inside it count
+// fully, the two it ends in by the part of them it covers.
 template <typename T>
-void BoxBlur(std::vector<T>& plane, int w, int h, int radius, bool rows, int passes)
+void BoxBlur(std::vector<T>& plane, int w, int h, double width, bool rows, int passes)
 {
-    if (radius <= 0)
+    if (!(width > 1))
         return;
+    double half = width / 2;
+    int full = static_cast<int>(std::floor(half - 0.5));
+    float edge = static_cast<float>(half - 0.5 - full), scale = static_cast<float>(1 / width);
     int lines = rows ? h : w, length = rows ? w : h;
     size_t step = rows ? 1 : static_cast<size_t>(w);
     std::vector<T> line(static_cast<size_t>(length));
-    float scale = 1.f / static_cast<float>(2 * radius + 1);
+    auto at = [&](int i) { return i >= 0 && i < length ? line[static_cast<size_t>(i)] : T{}; };
     for (int pass = 0; pass < passes; ++pass)
         for (int l = 0; l < lines; ++l) {
             size_t start = rows ? static_cast<size_t>(l) * w : static_cast<size_t>(l);
             for (int i = 0; i < length; ++i) line[static_cast<size_t>(i)] = plane[start + i * step];
             T sum{};
-            auto add = [](T& to, const T& v, float k) { to = to + v * k; };
-            for (int i = 0; i <= radius && i < length; ++i) add(sum, line[static_cast<size_t>(i)], 1);
+            for (int i = -full; i <= full; ++i) sum = sum + at(i);
             for (int i = 0; i < length; ++i) {
-                plane[start + i * step] = sum * scale;
-                if (i + radius + 1 < length)
-                    add(sum, line[static_cast<size_t>(i + radius + 1)], 1);
-                if (i - radius >= 0)
-                    add(sum, line[static_cast<size_t>(i - radius)], -1);
+                plane[start + i * step] = (sum + (at(i - full - 1) + at(i + full + 1)) * edge) * scale;
+                sum = sum + at(i + full + 1) + at(i - full) * -1.f;
             }
         }
 }
 
-struct Radii {
-    int X, Y;
+// The box's width on each axis, in surface pixels.
+struct BoxWidths {
+    double X, Y;
 };
 
-Radii BlurRadii(const Filter& filter, double scaleX, double scaleY)
+BoxWidths BlurWidths(const Filter& filter, double scaleX, double scaleY)
 {
-    return {static_cast<int>(filter.BlurX * scaleX / 2), static_cast<int>(filter.BlurY * scaleY / 2)};
+    return {filter.BlurX * scaleX, filter.BlurY * scaleY};
 }
 
 template <typename T>
-void Blur(std::vector<T>& plane, int w, int h, Radii radii, int passes)
+void Blur(std::vector<T>& plane, int w, int h, BoxWidths widths, int passes)
 {
-    BoxBlur(plane, w, h, radii.X, true, passes);
-    BoxBlur(plane, w, h, radii.Y, false, passes);
+    BoxBlur(plane, w, h, widths.X, true, passes);
+    BoxBlur(plane, w, h, widths.Y, false, passes);
 }
 
-// The plane's value at (x - dx, y - dy); 0 outside, or 1 when outsideOne.
-float Shifted(const std::vector<float>& plane, int w, int h, int x, int y, int dx, int dy, float outside)
-{
-    x -= dx;
-    y -= dy;
-    return x < 0 || y < 0 || x >= w || y >= h ? outside : plane[static_cast<size_t>(y) * w + x];
-}
+// A plane read shifted by a distance in pixels, whole or not: between
+// pixels it blends the four around, and outside it reads outside.
+class ShiftedPlane {
+public:
+    ShiftedPlane(const std::vector<float>& plane, int w, int h, double dx, double dy, float outside)
+        : plane_(plane), w_(w), h_(h), outside_(outside)
+    {
+        double wholeX = std::floor(dx), wholeY = std::floor(dy);
+        dx_ = static_cast<int>(wholeX), dy_ = static_cast<int>(wholeY);
+        fx_ = static_cast<float>(dx - wholeX), fy_ = static_cast<float>(dy - wholeY);
+    }
+
+    // The value at (x - dx, y - dy).
+    float At(int x, int y) const
+    {
+        x -= dx_, y -= dy_;
+        float top = Mix(Pixel(x, y), Pixel(x - 1, y), fx_), bottom = Mix(Pixel(x, y - 1), Pixel(x - 1, y - 1), fx_);
+        return Mix(top, bottom, fy_);
+    }
+
+private:
+    static float Mix(float a, float b, float t) { return a + (b - a) * t; }
+    float Pixel(int x, int y) const
+    {
+        return x < 0 || y < 0 || x >= w_ || y >= h_ ? outside_ : plane_[static_cast<size_t>(y) * w_ + x];
+    }
+
+    const std::vector<float>& plane_;
+    int w_, h_;
+    float outside_;
+    int dx_ = 0, dy_ = 0;
+    float fx_ = 0, fy_ = 0;
+};
 
 void Shadow(const Filter& f, Region& region, double scaleX, double scaleY, bool gradient)
 {
@@ -264,15 +292,15 @@ void Shadow(const Filter& f, Region& region, double scaleX, double scaleY, bool 
     std::vector<float> alpha = region.Alpha(), base = alpha;
     if (f.Inner)
         for (float& a : base) a = 1 - a;
-    Blur(base, w, h, BlurRadii(f, scaleX, scaleY), std::max(f.Passes, 1));
-    int dx = static_cast<int>(std::lround(std::cos(f.Angle) * f.Distance * scaleX));
-    int dy = static_cast<int>(std::lround(std::sin(f.Angle) * f.Distance * scaleY));
+    Blur(base, w, h, BlurWidths(f, scaleX, scaleY), std::max(f.Passes, 1));
+    ShiftedPlane shadow(base, w, h, std::cos(f.Angle) * f.Distance * scaleX, std::sin(f.Angle) * f.Distance * scaleY,
+                        f.Inner ? 1.f : 0.f);
     Rgba colour = Premultiplied(f.Argb);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             size_t i = region.Index(x, y);
             float a = alpha[i];
-            float s = std::min(1.f, Shifted(base, w, h, x, y, dx, dy, f.Inner ? 1.f : 0.f) * static_cast<float>(f.Strength));
+            float s = std::min(1.f, shadow.At(x, y) * static_cast<float>(f.Strength));
             float mask = f.Inner ? a : f.Knockout ? 1 - a : 1;
             Rgba effect = (gradient ? GradientAt(f.Stops, s) : colour * s) * mask;
             Rgba& out = region.Pixels[i];
@@ -287,16 +315,15 @@ void Bevel(const Filter& f, Region& region, double scaleX, double scaleY, bool g
 {
     int w = region.W, h = region.H;
     std::vector<float> alpha = region.Alpha(), blurred = alpha;
-    Blur(blurred, w, h, BlurRadii(f, scaleX, scaleY), std::max(f.Passes, 1));
-    int dx = static_cast<int>(std::lround(std::cos(f.Angle) * f.Distance * scaleX / 2));
-    int dy = static_cast<int>(std::lround(std::sin(f.Angle) * f.Distance * scaleY / 2));
+    Blur(blurred, w, h, BlurWidths(f, scaleX, scaleY), std::max(f.Passes, 1));
+    double dx = std::cos(f.Angle) * f.Distance * scaleX / 2, dy = std::sin(f.Angle) * f.Distance * scaleY / 2;
+    ShiftedPlane lit(blurred, w, h, -dx, -dy, 0), shaded(blurred, w, h, dx, dy, 0);
     Rgba shadow = Premultiplied(f.Argb), highlight = Premultiplied(f.Highlight);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             size_t i = region.Index(x, y);
             float a = alpha[i];
-            float difference = (Shifted(blurred, w, h, x, y, -dx, -dy, 0) - Shifted(blurred, w, h, x, y, dx, dy, 0))
-                               * static_cast<float>(f.Strength);
+            float difference = (lit.At(x, y) - shaded.At(x, y)) * static_cast<float>(f.Strength);
             difference = std::clamp(difference, -1.f, 1.f);
             float mask = f.OnTop ? 1 : f.Inner ? a : 1 - a;
             Rgba effect = gradient ? GradientAt(f.Stops, (difference + 1) / 2)
@@ -410,7 +437,7 @@ void ApplyFilters(const std::vector<Filter>& filters, const Surface& surface, do
     for (const Filter& f : filters) {
         switch (f.Kind) {
         case FilterKind::Blur:
-            Blur(region.Pixels, region.W, region.H, BlurRadii(f, scaleX, scaleY), f.Passes);
+            Blur(region.Pixels, region.W, region.H, BlurWidths(f, scaleX, scaleY), f.Passes);
             break;
         case FilterKind::DropShadow:
         case FilterKind::Glow:

@@ -91,6 +91,7 @@ bool MoviePlayer::Start(std::optional<Movie> movie, std::string_view variables)
     {
         machine_ = std::make_unique<ActionMachine>(*movie_, stage_->Link, *events_);
         machine_->InstructionBudget = InstructionsPerFrame;
+        machine_->Quality = &Quality;
     }
     SetVariablesFromQuery(variables);
     // The first frame's objects are placed before its actions run: its text
@@ -377,7 +378,7 @@ void MoviePlayer::ShowCurrentFrame()
         return;
     stage_->Children->Sync();
     loaded_.Sync();
-    BindTextFields(*stage_->Children, *movie_->Characters, timeline_.Current(), *this);
+    BindTextFields(*stage_->Children, *this);
 }
 
 Colour MoviePlayer::Background() const
@@ -399,7 +400,7 @@ void MoviePlayer::Render(const Surface& surface)
     // Twips to surface pixels.
     double sx = fit.ScaleX / 20, sy = fit.ScaleY / 20;
     Matrix toSurface{sx, 0, 0, sy, fit.OffsetX - movie.XMin * sx, fit.OffsetY - movie.YMin * sy};
-    Canvas canvas(surface, &shapes_);
+    Canvas canvas(surface, &shapes_, Quality != RenderQuality::Low);
     StageRenderer renderer(canvas, *movie.Characters, timeline_.Current(), &videos_);
     renderer.ShowVariables(*this);
     renderer.DrawStage(*stage_, toSurface);

@@ -94,6 +94,8 @@ public:
     size_t InstructionsPerFrame = 10'000'000;
 
     ScaleMode Scale = ScaleMode::ShowAll;
+    // The host's, which the movie's scripts may change.
+    RenderQuality Quality = RenderQuality::High;
     bool Transparent = false;
     // A background of the host's choosing instead of the movie's.
     std::optional<Colour> BackgroundOverride;

@@ -19,7 +19,6 @@ public:
     // Any other getURL: nothing is opened while a movie is converted.
     virtual void OpenUrl(const std::string& /*url*/, const std::string& /*window*/) {}
     virtual void StopSounds() {}
-    virtual void ToggleQuality() {}
 };
 
 }

@@ -25,6 +25,7 @@ struct PictureKey {
     std::vector<uint64_t> Bitmaps;  // of its bitmap fills, 0 for one missing
     // The matrix to the surface without its whole pixels of translation.
     Matrix Placement;
+    bool Smooth = true;  // anti-aliased
 
     bool operator==(const PictureKey& other) const;
 };

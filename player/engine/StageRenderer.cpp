@@ -31,8 +31,13 @@ void StageRenderer::Draw(const DisplayList& list, const Matrix& matrix, const Co
 void StageRenderer::DrawStage(const PlacedObject& root, const Matrix& toSurface)
 {
     toSurface_ = toSurface;
-    if (root.Visible && root.Children)
-        Draw(*root.Children, toSurface.Then(root.Transform), root.Colours);
+    if (!root.Visible || !root.Children)
+        return;
+    Matrix matrix = toSurface.Then(root.Transform);
+    // What scripts drew on the main timeline lies below all it holds.
+    if (root.Drawing)
+        DrawShape(*root.Drawing, Assemble(*root.Drawing), false, matrix, root.Colours);
+    Draw(*root.Children, matrix, root.Colours);
 }
 
 void StageRenderer::DrawList(const DisplayList& list, const Matrix& matrix, const ColourTransform& colours,
@@ -108,21 +113,49 @@ void StageRenderer::DrawPlaced(const PlacedObject& object, const Matrix& parent,
         --layersLeft_;
         canvas_.BeginLayer();
     }
-    // A scroll rectangle shows that part of the object at its origin.
-    if (object.ScrollRect) {
+    // A scroll rectangle shows that part of the object at its origin; a
+    // mask takes only its offset.
+    bool cropped = object.ScrollRect && !masking_;
+    if (cropped) {
         const Box& shown = *object.ScrollRect;
         Paint opaque;
         opaque.Fill.Argb = 0xFF000000;
         canvas_.BeginMask();
         canvas_.Fill({RectangleContour(0, 0, shown.XMax - shown.XMin, shown.YMax - shown.YMin)}, matrix, opaque, false);
         canvas_.BeginMasked();
-        matrix = matrix.Then(Matrix::Translate(-shown.XMin, -shown.YMin));
     }
-    DrawCharacter(character, object, matrix, colours, nesting);
     if (object.ScrollRect)
+        matrix = matrix.Then(Matrix::Translate(-object.ScrollRect->XMin, -object.ScrollRect->YMin));
+    if (object.OpaqueBackground)
+        DrawBackground(object, *object.OpaqueBackground, matrix, colours);
+    DrawCharacter(character, object, matrix, colours, nesting);
+    if (cropped)
         canvas_.EndMasked();
     if (layered)
-        canvas_.EndLayer(object.Filters, object.Blend, pixelScaleX_, pixelScaleY_);
+        canvas_.EndLayer(object.Filters, object.Blend, pixelScaleX_, pixelScaleY_, LayerBounds(object, matrix));
+}
+
+void StageRenderer::DrawBackground(const PlacedObject& object, Colour argb, const Matrix& matrix,
+                                   const ColourTransform& colours)
+{
+    std::optional<Box> box = ContentBounds(*characters_, object);
+    if (!box)
+        return;
+    FillStyle fill;
+    fill.Argb = argb;
+    canvas_.Fill({RectangleContour(box->XMin, box->YMin, box->XMax, box->YMax)}, matrix, MakePaint(fill, colours), false);
+}
+
+// Only where the object lies does its alpha blend take from what is below.
+std::optional<SurfaceRect> StageRenderer::LayerBounds(const PlacedObject& object, const Matrix& matrix)
+{
+    if (object.Blend != BlendMode::Alpha)
+        return std::nullopt;
+    std::optional<Box> box = ContentBounds(*characters_, object);
+    if (!box)
+        return SurfaceRect{};
+    Box onSurface = Transformed(*box, matrix);
+    return SurfaceRect{onSurface.XMin, onSurface.YMin, onSurface.XMax, onSurface.YMax};
 }
 
 void StageRenderer::DrawMasked(const PlacedObject& object, const ClipLink& mask, const Matrix& matrix,

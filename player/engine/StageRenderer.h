@@ -54,6 +54,10 @@ private:
     void DrawPicture(const Bitmap& picture, double width, double height, bool smooth, const Matrix& matrix,
                      const ColourTransform& colours);
     void ScaleFilters(const Matrix& matrix);
+    // An opaque background over the bounds of what the object shows.
+    void DrawBackground(const PlacedObject& object, Colour argb, const Matrix& matrix, const ColourTransform& colours);
+    // Where an object's layer blends, for a blend mode bound to it.
+    std::optional<SurfaceRect> LayerBounds(const PlacedObject& object, const Matrix& matrix);
     void DrawMasked(const PlacedObject& object, const ClipLink& mask, const Matrix& matrix,
                     const ColourTransform& colours, int nesting);
     Paint MakePaint(const FillStyle& fill, const ColourTransform& colours);

@@ -1,6 +1,8 @@
 #include "Surface.h"
 
 #include <algorithm>
+#include <cctype>
+#include <string>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -22,6 +24,31 @@ StageTransform FitStage(int stageWidth, int stageHeight, int surfaceWidth, int s
         transform.OffsetY = (surfaceHeight - stageHeight * scale) / 2;
     }
     return transform;
+}
+
+std::optional<RenderQuality> QualityNamed(std::string_view name)
+{
+    std::string lower;
+    for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower == "low" || lower == "autolow")
+        return RenderQuality::Low;
+    if (lower == "medium")
+        return RenderQuality::Medium;
+    if (lower == "high" || lower == "autohigh")
+        return RenderQuality::High;
+    if (lower == "best")
+        return RenderQuality::Best;
+    return std::nullopt;
+}
+
+const char* QualityName(RenderQuality quality)
+{
+    switch (quality) {
+    case RenderQuality::Low: return "LOW";
+    case RenderQuality::Medium: return "MEDIUM";
+    case RenderQuality::Best: return "BEST";
+    default: return "HIGH";
+    }
 }
 
 uint32_t Premultiply(Colour colour)

@@ -2,6 +2,8 @@
 // Where the engine draws: 32-bit premultiplied ARGB pixels that the caller
 // owns, rows `Stride` pixels apart, top row first.
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 #include "Movie.h"
 
@@ -18,6 +20,16 @@ enum class ScaleMode {
     ShowAll,   // the whole stage, uniformly scaled and centred
     ExactFit,  // the stage stretched to the surface
 };
+
+// How finely the stage is drawn: low quality draws edges without
+// anti-aliasing and bitmaps without smoothing; the others smooth both.
+enum class RenderQuality : uint8_t { Low, Medium, High, Best };
+
+// "low", "medium", "high" or "best" in any case; "autolow" begins low and
+// "autohigh" high. None for any other name.
+std::optional<RenderQuality> QualityNamed(std::string_view name);
+// "LOW", "MEDIUM", "HIGH" or "BEST", as scripts read it.
+const char* QualityName(RenderQuality quality);
 
 // How stage pixels map to surface pixels: surface = stage * scale + offset.
 struct StageTransform {

@@ -79,11 +79,11 @@ std::vector<TextSpan> FieldSpans(const EditText& field, const std::string* text,
     return spans;
 }
 
-void BindTextFields(const DisplayList& root, const Dictionary& characters, size_t frame, VariableAccess& variables)
+void BindTextFields(const DisplayList& root, VariableAccess& variables)
 {
     for (const auto& [depth, object] : root.Objects()) {
-        const Character* character = object.HasCharacter ? characters.Find(object.Id, frame) : nullptr;
-        const EditText* field = character ? std::get_if<EditText>(character) : nullptr;
+        // Fields the timeline placed; a script's own starts empty.
+        const EditText* field = object.HasCharacter ? object.Field.get() : nullptr;
         if (field && !field->Variable.empty() && !variables.Read(field->Variable))
             variables.Write(field->Variable, field->InitialText);
     }

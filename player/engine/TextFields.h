@@ -31,6 +31,6 @@ public:
 
 // A field on the root timeline whose variable is not yet set sets it to
 // its initial text, so that the scripts read what the field shows.
-void BindTextFields(const DisplayList& root, const Dictionary& characters, size_t frame, VariableAccess& variables);
+void BindTextFields(const DisplayList& root, VariableAccess& variables);
 
 }

@@ -19,7 +19,7 @@
 
 namespace {
 
-enum Slot { PutMovie = 22, GotoFrame = 34, PutWMode = 41 };
+enum Slot { PutMovie = 22, GotoFrame = 34, PutWMode = 41, PutQuality2 = 57 };
 
 bool StageSize(const std::string& movie, int& width, int& height)
 {
@@ -55,6 +55,7 @@ int Render(const RenderOptions& options)
         tvmtest::RawFlash flash(control);
         if (options.Transparent)
             flash.PutString(PutWMode, L"transparent");
+        flash.PutString(PutQuality2, AnsiToWide(options.Quality));
         if (flash.PutString(PutMovie, AnsiToWide(options.Movie)) != S_OK) {
             std::fprintf(stderr, "render_frames_host: the player refused %s\n", options.Movie.c_str());
             result = 1;

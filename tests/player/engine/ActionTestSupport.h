@@ -1,5 +1,6 @@
 #pragma once
 // Movies of a few actions, played by the engine with their messages kept.
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,13 @@ public:
     uint32_t Now = 0;
     uint32_t Milliseconds() override { return Now; }
 };
+
+// target.name = value
+SwfActions& Set(SwfActions& actions, const char* target, const char* name, SwfValue value);
+// target.method(arguments...), its result dropped.
+SwfActions& Invoke(SwfActions& actions, const char* target, const char* method, std::initializer_list<SwfValue> arguments);
+// function(arguments...) by its name alone, its result dropped.
+SwfActions& CallByName(SwfActions& actions, const char* function, std::initializer_list<SwfValue> arguments);
 
 // A movie of the given version whose frames carry the given action blocks.
 Bytes MovieOf(uint8_t version, const std::vector<Bytes>& frames, const std::vector<std::string>& labels = {});

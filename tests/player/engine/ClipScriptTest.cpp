@@ -29,12 +29,6 @@ SwfTags& SquareSprite(SwfTags& tags)
         .Tag(TagExportAssets, exported);
 }
 
-// target.name = value
-SwfActions& Set(SwfActions& actions, const char* target, const char* name, SwfValue value)
-{
-    return actions.Push({target}).Op(GetVariable).Push({name, value}).Op(SetMember);
-}
-
 // new flash.package.name(the arguments and their count pushed before)
 SwfActions& Flash(SwfActions& actions, const char* package, const char* name)
 {
@@ -49,14 +43,6 @@ SwfActions& Geom(SwfActions& actions, const char* name)
 SwfActions& TraceMember(SwfActions& actions, const char* object, const char* name)
 {
     return actions.Push({object}).Op(GetVariable).Push({name}).Op(GetMember).Op(Trace);
-}
-
-// target.method(arguments...), its result dropped.
-SwfActions& Invoke(SwfActions& actions, const char* target, const char* method, std::initializer_list<SwfValue> arguments)
-{
-    for (auto argument = std::rbegin(arguments); argument != std::rend(arguments); ++argument)
-        actions.Push({*argument});
-    return actions.Push({static_cast<int>(arguments.size()), target}).Op(GetVariable).Push({method}).Op(CallMethod).Op(Pop);
 }
 
 Bytes Say(const char* text)

@@ -55,17 +55,23 @@ TEST_P(Filters, PixelsAreAsFiltered)
 }
 
 // The square from 40 to 60 blurred 10 pixels wide: each pixel the mean of
-// 11, so the edge climbs in steps of 1/11 from x 35 to 45.
+// a box 10 pixels wide about it, the two pixels at its ends half in it, so
+// the edge climbs in steps of 1/10 from x 35 to 45 (0.15 at 36, 0.55 at
+// 40, 0.95 at 44). Shadows move by their distance to the fraction of a
+// pixel: half a pixel more covers half of the next one.
 INSTANTIATE_TEST_SUITE_P(
     PlaceObject3, Filters,
     testing::Values(
         FilterCase{"blur edge gradient", [] { return Filtered(Pixels(40, 30, 60, 70), {BlurFilter(10, 10, 1)}); },
-                   {{34, 50, White}, {36, 50, 0xFFFFD0D0}, {40, 50, 0xFFFF7474}, {44, 50, 0xFFFF1717}, {46, 50, Red},
+                   {{34, 50, White}, {36, 50, 0xFFFFD9D9}, {40, 50, 0xFFFF7373}, {44, 50, 0xFFFF0D0D}, {45, 50, Red},
                     {50, 50, Red}},
                    4},
         FilterCase{"drop shadow offset",
                    [] { return Filtered(Pixels(20, 20, 40, 40), {DropShadowFilter({.distance = 10})}); },
                    {{35, 30, Red}, {45, 30, Black}, {15, 30, White}, {45, 35, Black}, {45, 45, White}, {55, 30, White}, {30, 15, White}}},
+        FilterCase{"drop shadow half a pixel further",
+                   [] { return Filtered(Pixels(20, 20, 40, 40), {DropShadowFilter({.distance = 10.5})}); },
+                   {{35, 30, Red}, {45, 30, Black}, {50, 30, 0xFF808080}, {51, 30, White}}},
         FilterCase{"drop shadow softness",
                    [] { return Filtered(Pixels(20, 20, 40, 40), {DropShadowFilter({.blurX = 10, .blurY = 10, .distance = 10})}); },
                    {{44, 30, Black}, {50, 30, 0xFF8B8B8B}, {56, 30, White}},
@@ -204,7 +210,8 @@ INSTANTIATE_TEST_SUITE_P(
                     BlendCase{"erase on the stage draws nothing", [] { return Blended(12); }, Dest, Dest},
                     BlendCase{"overlay", [] { return Blended(13); }, 0xFF596020, Dest},
                     BlendCase{"hardlight", [] { return Blended(14); }, 0xFF48A121, Dest},
-                    BlendCase{"alpha in a layer", [] { return BlendedInLayer(11); }, 0xFFC79F8F, White},
+                    // Outside the object's bounds the layer keeps what it holds.
+                    BlendCase{"alpha in a layer", [] { return BlendedInLayer(11); }, 0xFFC79F8F, Dest},
                     BlendCase{"erase in a layer", [] { return BlendedInLayer(12); }, 0xFFC79F8F, Dest}));
 
 }

@@ -23,10 +23,12 @@ Bytes StageMovie(const Bytes& tags, uint16_t frames)
 }
 
 std::vector<uint32_t> DrawStage(const Bytes& swf, int steps, int width, int height, tvmplayer::ScaleMode mode,
-                                bool transparent)
+                                bool transparent, tvmplayer::RenderQuality quality)
 {
     NoClock clock;
     tvmplayer::MoviePlayer player(clock);
+    // The host's quality comes first; the movie's scripts may change it.
+    player.Quality = quality;
     EXPECT_TRUE(player.Load(swf));
     for (int i = 0; i < steps; ++i) player.Step();
     player.Scale = mode;

@@ -26,7 +26,8 @@ Bytes StageMovie(const Bytes& tags, uint16_t frames = 1);
 
 // The movie drawn after steps frames.
 std::vector<uint32_t> DrawStage(const Bytes& swf, int steps = 0, int width = 100, int height = 100,
-                                tvmplayer::ScaleMode mode = tvmplayer::ScaleMode::ShowAll, bool transparent = false);
+                                tvmplayer::ScaleMode mode = tvmplayer::ScaleMode::ShowAll, bool transparent = false,
+                                tvmplayer::RenderQuality quality = tvmplayer::RenderQuality::High);
 
 // A JPEG file of one colour.
 Bytes Jpeg(int width, int height, uint8_t r, uint8_t g, uint8_t b);

@@ -42,6 +42,7 @@ int main(int argc, char** argv)
         return 1;
     }
     player.Transparent = options.Transparent;
+    player.Quality = tvmplayer::QualityNamed(options.Quality).value_or(tvmplayer::RenderQuality::High);
     player.Frames().SetLoop(false);
     int width = static_cast<int>(player.CurrentMovie()->StageWidth() * options.Scale);
     int height = static_cast<int>(player.CurrentMovie()->StageHeight() * options.Scale);

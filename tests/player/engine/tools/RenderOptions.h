@@ -1,6 +1,7 @@
 #pragma once
 // The command line of the frame-writing tools, native and under the host:
 //   movie.swf --frames 1,10,24 --out DIR [--scale S] [--transparent]
+//             [--quality low|medium|high|best]
 // Frames count from 1; each lands in DIR/frame-N.png.
 #include <cstdlib>
 #include <set>
@@ -13,9 +14,11 @@ struct RenderOptions {
     std::string Out = ".";
     double Scale = 1;
     bool Transparent = false;
+    std::string Quality = "high";
 };
 
-inline const char* RenderUsage = "movie.swf --frames 1,10,24 --out DIR [--scale S] [--transparent]";
+inline const char* RenderUsage =
+    "movie.swf --frames 1,10,24 --out DIR [--scale S] [--transparent] [--quality low|medium|high|best]";
 
 // False for a command line the tools cannot follow.
 inline bool ParseRenderOptions(int argc, char** argv, RenderOptions& options)
@@ -34,6 +37,11 @@ inline bool ParseRenderOptions(int argc, char** argv, RenderOptions& options)
             options.Out = argv[++i];
         } else if (i + 1 < argc && option == "--scale") {
             options.Scale = std::atof(argv[++i]);
+        } else if (i + 1 < argc && option == "--quality") {
+            options.Quality = argv[++i];
+            if (options.Quality != "low" && options.Quality != "medium" && options.Quality != "high"
+                && options.Quality != "best")
+                return false;
         } else {
             return false;
         }

@@ -1,0 +1,355 @@
+// What movies made by authoring tools lean on, each row a small movie of
+// the test's own and the pixels its frame must show on a 100x100 stage:
+// drawing by scripts on the main timeline, text fields the timeline placed
+// and scripts change, masks that scripts set, opaque backgrounds, gradients
+// of every spread and interpolation, and the drawing quality. Expected
+// colours follow from the format's definitions, as each row says.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "ActionTestSupport.h"
+#include "StageDrawing.h"
+#include "SwfDrawing.h"
+#include "SwfFilters.h"
+#include "SwfText.h"
+
+namespace {
+
+using namespace actiontest;
+using namespace tvmtest;
+using tvmplayer::RenderQuality;
+
+constexpr uint32_t Red = 0xFFFF0000, Green = 0xFF00FF00, Blue = 0xFF0000FF, White = 0xFFFFFFFF,
+                   Black = 0xFF000000;
+constexpr uint8_t ToggleQuality = 0x08;
+
+SwfRect Pixels(int x0, int y0, int x1, int y1)
+{
+    return {x0 * Px, y0 * Px, x1 * Px, y1 * Px};
+}
+
+// A version 8 movie of tags on a white stage, its first frame's actions last.
+Bytes Scripted(SwfTags& tags, const Bytes& actions)
+{
+    SwfMovie movie;
+    movie.version = 8;
+    movie.widthTwips = movie.heightTwips = 100 * Px;
+    movie.frameCount = 1;
+    movie.tags = tags.DoAction(actions).ShowFrame().End().Take();
+    return MakeSwf(movie);
+}
+
+Bytes Scripted(const Bytes& actions)
+{
+    SwfTags tags;
+    return Scripted(tags.Background(0xFFFFFF), actions);
+}
+
+// A sprite (id 3) of a red square over the stage, placed as "sq" at depth 2.
+SwfTags& RedSprite(SwfTags& tags)
+{
+    return tags.Tag(TagDefineShape3, RectangleShape(2, Pixels(0, 0, 100, 100), SolidFill(Red)))
+        .Sprite(3, 1, SwfTags().Tag(TagPlaceObject2, PlaceObject2({.depth = 1, .id = 2})).ShowFrame().End().Take())
+        .Tag(TagPlaceObject2, PlaceObject2({.depth = 2, .id = 3, .name = "sq"}));
+}
+
+// The square 10 to 60 filled red by the drawing methods, called by their
+// names alone on the main timeline.
+Bytes DrawnOnTheRoot()
+{
+    SwfActions a;
+    CallByName(a, "beginFill", {0xFF0000});
+    CallByName(a, "moveTo", {10, 10});
+    for (auto [x, y] : {std::pair{60, 10}, {60, 60}, {10, 60}, {10, 10}}) CallByName(a, "lineTo", {x, y});
+    CallByName(a, "endFill", {});
+    return Scripted(a.End().Take());
+}
+
+// A function of the timeline draws a blue line 4 pixels wide at y 80 with
+// methods called by name, and makes a clip by name that draws a green square.
+Bytes DrawnInATimelineFunction()
+{
+    SwfActions body;
+    CallByName(body, "lineStyle", {4, 0x0000FF});
+    CallByName(body, "moveTo", {20, 80});
+    CallByName(body, "lineTo", {80, 80});
+    CallByName(body, "createEmptyMovieClip", {"c", 1});
+    Invoke(body, "c", "beginFill", {0x00FF00});
+    Invoke(body, "c", "moveTo", {20, 20});
+    for (auto [x, y] : {std::pair{40, 20}, {40, 40}, {20, 40}}) Invoke(body, "c", "lineTo", {x, y});
+    Invoke(body, "c", "endFill", {});
+    SwfActions a;
+    a.DefineFunction("draw", {}, body.Take());
+    CallByName(a, "draw", {});
+    return Scripted(a.End().Take());
+}
+
+// A red square open on its left side, outlined 4 pixels wide in blue: the
+// end of the fill closes it along x 20 with the blue line.
+Bytes FillClosedByItsEnd()
+{
+    SwfActions a;
+    Invoke(a, "_root", "lineStyle", {4, 0x0000FF});
+    Invoke(a, "_root", "beginFill", {0xFF0000});
+    Invoke(a, "_root", "moveTo", {20, 20});
+    for (auto [x, y] : {std::pair{80, 20}, {80, 80}, {20, 80}}) Invoke(a, "_root", "lineTo", {x, y});
+    Invoke(a, "_root", "endFill", {});
+    return Scripted(a.End().Take());
+}
+
+// A field the timeline placed, 10 to 90 by 10 to 40, named "field", which
+// scripts give a green background and a red border; or, masking, make the
+// mask of the red sprite.
+Bytes TimelineField(bool masking)
+{
+    SwfTags tags;
+    tags.Background(0xFFFFFF);
+    if (masking)
+        RedSprite(tags);
+    tags.Tag(TagDefineEditText, EditTextTag({.id = 5, .x0 = 10 * Px, .y0 = 10 * Px, .x1 = 90 * Px, .y1 = 40 * Px}))
+        .Tag(TagPlaceObject2, PlaceObject2({.depth = 3, .id = 5, .name = "field"}));
+    SwfActions a;
+    Set(a, "field", "background", true);
+    Set(a, "field", "backgroundColor", 0x00FF00);
+    if (masking) {
+        // setMask(field): the argument is a clip, pushed by its name.
+        a.Push({"field"}).Op(GetVariable).Push({1, "sq"}).Op(GetVariable).Push({"setMask"}).Op(CallMethod).Op(Pop);
+    } else {
+        Set(a, "field", "border", true);
+        Set(a, "field", "borderColor", 0xFF0000);
+    }
+    return Scripted(tags, a.End().Take());
+}
+
+// The left half of the stage (sprite "m") masks the red sprite; the mask's
+// scroll rectangle starts 10 pixels in and is 20 wide: the mask moves 10
+// pixels left and is not cropped.
+Bytes MaskWithAScrollRectangle()
+{
+    SwfTags tags;
+    tags.Background(0xFFFFFF);
+    RedSprite(tags)
+        .Tag(TagDefineShape3, RectangleShape(4, Pixels(0, 0, 50, 100), SolidFill(Black)))
+        .Sprite(6, 1, SwfTags().Tag(TagPlaceObject2, PlaceObject2({.depth = 1, .id = 4})).ShowFrame().End().Take())
+        .Tag(TagPlaceObject2, PlaceObject2({.depth = 3, .id = 6, .name = "m"}));
+    SwfActions a;
+    a.Push({"m"}).Op(GetVariable).Push({"scrollRect", 100, 20, 0, 10, 4, "flash"}).Op(GetVariable);
+    a.Push({"geom"}).Op(GetMember).Push({"Rectangle"}).Op(NewMethod).Op(SetMember);
+    a.Push({"m"}).Op(GetVariable).Push({1, "sq"}).Op(GetVariable).Push({"setMask"}).Op(CallMethod).Op(Pop);
+    return Scripted(tags, a.End().Take());
+}
+
+// A sprite of two red squares, 10 to 20 and 80 to 90, whose bounds an
+// opaque background fills: from its placement, or from a script.
+Bytes OpaqueBackground(bool scripted)
+{
+    SwfTags tags;
+    tags.Background(0xFFFFFF)
+        .Tag(TagDefineShape3, RectangleShape(1, Pixels(10, 10, 20, 20), SolidFill(Red)))
+        .Tag(TagDefineShape3, RectangleShape(2, Pixels(80, 80, 90, 90), SolidFill(Red)))
+        .Sprite(3, 1,
+                SwfTags()
+                    .Tag(TagPlaceObject2, PlaceObject2({.depth = 1, .id = 1}))
+                    .Tag(TagPlaceObject2, PlaceObject2({.depth = 2, .id = 2}))
+                    .ShowFrame()
+                    .End()
+                    .Take());
+    SwfActions a;
+    if (scripted) {
+        tags.Tag(TagPlaceObject2, PlaceObject2({.depth = 1, .id = 3, .name = "s"}));
+        Set(a, "s", "opaqueBackground", 0x00FF00);
+    } else {
+        tags.Tag(TagPlaceObject3, PlaceObject3({.depth = 1, .id = 3}, {}, 0, Blue, true));
+    }
+    return Scripted(tags, a.End().Take());
+}
+
+// A linear gradient from black to white whose square spans x 0 to 25.
+Bytes BlackToWhite(uint8_t spread, uint8_t interpolation)
+{
+    SwfGradient g;
+    g.spread = spread;
+    g.interpolation = interpolation;
+    g.matrix.a = g.matrix.d = 25.0 * Px / 32768;
+    g.matrix.tx = static_cast<int32_t>(12.5 * Px);
+    g.matrix.ty = 50 * Px;
+    g.stops = {{0, Black}, {255, White}};
+    SwfTags tags;
+    return Scripted(tags.Tag(TagDefineShape3, RectangleShape(1, Pixels(0, 0, 100, 100), GradientFill(g)))
+                        .Tag(TagPlaceObject2, PlaceObject2({.depth = 1, .id = 1})),
+                    {0});
+}
+
+// Stops over the whole stage's width: a ratio below the one before it
+// stands at it, and of stops that share ratio 0 the last shows.
+Bytes StopsOutOfOrder(std::vector<std::pair<uint8_t, uint32_t>> stops, double side = 100)
+{
+    SwfGradient g;
+    g.matrix.a = g.matrix.d = side * Px / 32768;
+    g.matrix.tx = g.matrix.ty = 50 * Px;
+    g.stops = std::move(stops);
+    SwfTags tags;
+    return Scripted(tags.Tag(TagDefineShape3, RectangleShape(1, Pixels(0, 0, 100, 100), GradientFill(g)))
+                        .Tag(TagPlaceObject2, PlaceObject2({.depth = 1, .id = 1})),
+                    {0});
+}
+
+// A red square whose left edge lies a quarter into pixel column 20, over
+// a bitmap of red and blue texels 5 pixels wide, smoothed; before them
+// the actions.
+Bytes EdgesAndTexels(const Bytes& actions)
+{
+    SwfTags tags;
+    tags.Background(0xFFFFFF)
+        .Tag(TagDefineBitsLossless2, LosslessBitmap(7, 2, 2, {Red, Blue, Blue, Red}))
+        .Tag(TagDefineShape3, RectangleShape(1, Pixels(0, 0, 10, 10), BitmapFill(0x40, 7, SwfMatrix{.a = 5 * Px, .d = 5 * Px})))
+        .Tag(TagDefineShape3, RectangleShape(2, {405, 400, 1200, 1200}, SolidFill(Red)))
+        .Tag(TagPlaceObject2, PlaceObject2({.depth = 1, .id = 1}))
+        .Tag(TagPlaceObject2, PlaceObject2({.depth = 2, .id = 2}));
+    return Scripted(tags, actions);
+}
+
+struct FeatureRow {
+    const char* name;
+    std::function<Bytes()> movie;
+    std::vector<Probe> probes;
+    int tolerance = 3;
+    RenderQuality quality = RenderQuality::High;
+};
+
+std::ostream& operator<<(std::ostream& out, const FeatureRow& row)
+{
+    return out << row.name;
+}
+
+class MovieFeatures : public testing::TestWithParam<FeatureRow> {};
+
+TEST_P(MovieFeatures, FrameShowsThePixels)
+{
+    const FeatureRow& row = GetParam();
+    ExpectProbes(DrawStage(row.movie(), 0, 100, 100, tvmplayer::ScaleMode::ShowAll, false, row.quality), row.probes,
+                 row.tolerance);
+}
+
+// The grey a linear black-to-white gradient shows at t: t itself in sRGB,
+// or t in linear light turned into sRGB.
+uint32_t Grey(double t, bool linear)
+{
+    double c = linear ? (t <= 0.0031308 ? t * 12.92 : 1.055 * std::pow(t, 1 / 2.4) - 0.055) : t;
+    auto v = static_cast<uint32_t>(std::lround(c * 255));
+    return 0xFF000000 | v << 16 | v << 8 | v;
+}
+
+// Pixel x's centre along BlackToWhite's gradient, as each spread extends it.
+double SpreadAt(int x, uint8_t spread)
+{
+    double t = (x + 0.5) / 25;
+    if (spread == 0)
+        return std::min(t, 1.0);
+    double whole = std::floor(t), part = t - whole;
+    return spread == 2 || static_cast<int>(whole) % 2 == 0 ? part : 1 - part;
+}
+
+std::vector<FeatureRow> GradientRows()
+{
+    static const char* const names[2][3] = {{"sRGB pad", "sRGB reflect", "sRGB repeat"},
+                                            {"linear RGB pad", "linear RGB reflect", "linear RGB repeat"}};
+    std::vector<FeatureRow> rows;
+    for (uint8_t interpolation : {0, 1})
+        for (uint8_t spread : {0, 1, 2}) {
+            std::vector<Probe> probes;
+            for (int x : {5, 12, 20, 30, 41, 60})
+                probes.push_back({x, 50, Grey(SpreadAt(x, spread), interpolation == 1)});
+            rows.push_back({names[interpolation][spread], [=] { return BlackToWhite(spread, interpolation); }, probes});
+        }
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Gradients, MovieFeatures, testing::ValuesIn(GradientRows()));
+
+INSTANTIATE_TEST_SUITE_P(
+    Stage, MovieFeatures,
+    testing::Values(
+        FeatureRow{"drawing methods by name on the main timeline", DrawnOnTheRoot,
+                   {{30, 30, Red}, {58, 58, Red}, {80, 80, White}, {5, 30, White}}},
+        FeatureRow{"drawing methods by name in a timeline function", DrawnInATimelineFunction,
+                   {{50, 80, Blue}, {50, 84, White}, {30, 30, Green}, {50, 30, White}}},
+        FeatureRow{"a fill's end closes it with the line", FillClosedByItsEnd,
+                   {{20, 50, Blue}, {50, 50, Red}, {80, 50, Blue}, {15, 50, White}}},
+        // The border is a hairline a pixel wide in the columns and rows the
+        // box's edges fall in: 10 and 90, 10 and 40; the background fills
+        // the box inside.
+        FeatureRow{"timeline text field changed by scripts", [] { return TimelineField(false); },
+                   {{9, 20, White}, {10, 20, Red}, {11, 20, Green}, {89, 20, Green}, {90, 20, Red}, {91, 20, White},
+                    {50, 9, White}, {50, 10, Red}, {50, 11, Green}, {50, 39, Green}, {50, 40, Red}, {50, 41, White}},
+                   0},
+        FeatureRow{"timeline text field as a mask", [] { return TimelineField(true); },
+                   {{50, 25, Red}, {50, 60, White}, {5, 25, White}}},
+        FeatureRow{"a mask's scroll rectangle moves it and does not crop it", MaskWithAScrollRectangle,
+                   {{5, 50, Red}, {35, 50, Red}, {45, 50, White}, {80, 50, White}}},
+        FeatureRow{"opaque background of a placement", [] { return OpaqueBackground(false); },
+                   {{15, 15, Red}, {50, 50, Blue}, {85, 85, Red}, {5, 50, White}, {95, 50, White}}},
+        FeatureRow{"opaque background a script sets", [] { return OpaqueBackground(true); },
+                   {{15, 15, Red}, {50, 50, Green}, {5, 50, White}}},
+        // Stops 0 black, 200 white, then 100 red, which stands at 200: black
+        // to white up to 200/255 of the way, red after. Pixel 49's centre is
+        // 0.495 of the way: 0.631 from black to white.
+        FeatureRow{"a ratio below the one before it", [] { return StopsOutOfOrder({{0, Black}, {200, White}, {100, Red}}); },
+                   {{49, 50, 0xFFA1A1A1}, {90, 50, Red}}},
+        // Red and blue at 0 on a gradient from x 25 to 75: the padding on
+        // the left shows blue, the last stop at 0.
+        FeatureRow{"stops that share ratio 0",
+                   [] { return StopsOutOfOrder({{0, Red}, {0, Blue}, {255, White}}, 50); },
+                   {{10, 50, Blue}, {90, 50, White}}},
+        // Low quality: pixel 20's centre lies inside the square's edge and
+        // takes its colour whole; the bitmap's texels keep their colours
+        // whole at their edges, unsmoothed. High smooths both.
+        FeatureRow{"low quality draws hard edges", [] { return EdgesAndTexels({0}); },
+                   {{20, 40, Red}, {19, 40, White}, {4, 2, Red}, {5, 2, Blue}}, 0, RenderQuality::Low},
+        FeatureRow{"high quality smooths them", [] { return EdgesAndTexels({0}); },
+                   {{20, 40, 0xFFFF4040}, {4, 2, 0xFF990066}}, 12},
+        FeatureRow{"a script sets _quality", [] { return EdgesAndTexels(SwfActions().Push({"_quality", "LOW"}).Op(SetVariable).End().Take()); },
+                   {{20, 40, Red}, {4, 2, Red}}, 0},
+        FeatureRow{"a script sets _highquality", [] { return EdgesAndTexels(SwfActions().Push({"_highquality", 0}).Op(SetVariable).End().Take()); },
+                   {{20, 40, Red}, {4, 2, Red}}, 0},
+        FeatureRow{"ToggleQuality turns high to low", [] { return EdgesAndTexels(SwfActions().Op(ToggleQuality).End().Take()); },
+                   {{20, 40, Red}, {4, 2, Red}}, 0}));
+
+}
+
+namespace {
+
+// What scripts read back of the features above: a placement's opaque
+// background and bitmap caching, the quality, and a timeline field's text.
+TEST(MovieFeatureScripts, ReadBackWhatWasPlacedOrSet)
+{
+    SwfTags tags;
+    tags.Tag(TagDefineShape3, RectangleShape(1, Pixels(10, 10, 20, 20), SolidFill(Red)))
+        .Sprite(3, 1, SwfTags().Tag(TagPlaceObject2, PlaceObject2({.depth = 1, .id = 1})).ShowFrame().End().Take())
+        .Tag(TagPlaceObject3, PlaceObject3({.depth = 1, .id = 3, .name = "s"}, {}, 0, Blue, true))
+        .Tag(TagDefineEditText, EditTextTag({.id = 5, .x1 = 50 * Px, .y1 = 20 * Px, .text = "placed"}))
+        .Tag(TagPlaceObject2, PlaceObject2({.depth = 2, .id = 5, .name = "field"}));
+    SwfActions a;
+    auto trace = [&](const char* object, const char* name) { a.Push({object}).Op(GetVariable).Push({name}).Op(GetMember).Op(Trace); };
+    trace("s", "opaqueBackground");
+    trace("s", "cacheAsBitmap");
+    Set(a, "s", "opaqueBackground", Null());
+    trace("s", "opaqueBackground");
+    a.Push({"_quality"}).Op(GetVariable).Op(Trace);
+    a.Push({"_quality", "best"}).Op(SetVariable).Push({"_highquality"}).Op(GetVariable).Op(Trace);
+    trace("field", "text");
+    Set(a, "field", "text", "changed");
+    trace("field", "text");
+    TestClock clock;
+    Recorder recorder;
+    tvmplayer::MoviePlayer player(clock);
+    player.SetScriptEvents(recorder);
+    ASSERT_TRUE(player.Load(Scripted(tags, a.End().Take())));
+    EXPECT_EQ(recorder.Joined(), "255|true|undefined|HIGH|2|placed|changed");
+    EXPECT_EQ(player.Quality, RenderQuality::Best);
+}
+
+}
