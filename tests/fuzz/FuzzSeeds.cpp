@@ -1,6 +1,8 @@
 // Writes the seeds our own writers make into FOLDER/<target>/: movies and
 // projectors of each compression for the header reader and the engine, a
-// movie that draws and formats text for the engine, and
+// movie that draws and formats text for the engine, one of the newest
+// shapes and placements (line styles of every kind, gradients in linear
+// light, opaque backgrounds, a placed text field), and
 // images our GIF encoder packs, each behind the three bytes that pick its
 // size and depth, for the LZW decoder.
 //
@@ -12,7 +14,10 @@
 #include <vector>
 
 #include "GifLzw.h"
+#include "SwfDrawing.h"
+#include "SwfFilters.h"
 #include "SwfFixtures.h"
+#include "SwfText.h"
 
 namespace {
 
@@ -88,6 +93,24 @@ std::vector<uint8_t> DrawnTextTags()
     return tvmtest::SwfTags().DoAction(a.End().Take()).ShowFrame().End().Take();
 }
 
+std::vector<uint8_t> NewestShapeTags()
+{
+    using namespace tvmtest;
+    SwfGradient gradient{.type = 0x13, .matrix = {.a = 0.05, .d = 0.05},
+                         .stops = {{0, 0xFFFF0000}, {0, 0xFF0000FF}, {200, 0x80FFFFFF}, {100, 0xFF00FF00}},
+                         .spread = 1, .focal = 0.5, .interpolation = 1};
+    std::vector<SwfLineStyle> lines = {{.width = 0, .join = 2, .pixelHinting = true},
+                                       {.width = 60, .startCap = 2, .endCap = 1, .fill = GradientFill(gradient)},
+                                       {.width = 20, .join = 1, .noHScale = true, .noClose = true}};
+    SwfTags tags;
+    tags.Tag(TagDefineShape4, RectangleShape4(1, {0, 0, 400, 300}, GradientFill(gradient), lines, 2))
+        .Tag(TagDefineEditText, EditTextTag({.id = 2, .x1 = 400, .y1 = 200, .border = true, .text = "t"}))
+        .Tag(TagPlaceObject3, PlaceObject3({.depth = 1, .id = 1}, {DropShadowFilter({.blurX = 3.5, .distance = 2.5})}, 11,
+                                           0xFF00FF00, true))
+        .Tag(TagPlaceObject2, PlaceObject2({.depth = 2, .id = 2, .name = "f"}));
+    return tags.ShowFrame().End().Take();
+}
+
 void WriteMovies(const fs::path& folder)
 {
     tvmtest::SwfMovie plain;
@@ -100,6 +123,10 @@ void WriteMovies(const fs::path& folder)
     drawn.frameCount = 1;
     drawn.tags = DrawnTextTags();
     Write(folder / "engine" / "own-drawn-text", tvmtest::MakeSwf(drawn));
+    tvmtest::SwfMovie newest;
+    newest.frameCount = 1;
+    newest.tags = NewestShapeTags();
+    Write(folder / "engine" / "own-newest-shapes", tvmtest::MakeSwf(newest));
     for (const char* signature : {"FWS", "CWS", "ZWS"}) {
         const std::string kind(signature, 1);
         const auto movie = tvmtest::MakeSwf(plain, signature);

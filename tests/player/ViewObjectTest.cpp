@@ -9,12 +9,13 @@
 
 #include "DibCanvas.h"
 #include "MappedPlayer.h"
+#include "SwfDrawing.h"
 #include "SwfFixtures.h"
 #include "TestSupport.h"
 
 namespace {
 
-enum Slot { PutBackgroundColor = 18, PutMovie = 22, PutWMode = 41 };
+enum Slot { PutQuality = 12, PutBackgroundColor = 18, PutMovie = 22, PutWMode = 41, PutQuality2 = 57 };
 
 TEST(ViewObject, DrawsTheMoviesBackgroundOrTheHostsIntoTheBounds)
 {
@@ -54,6 +55,50 @@ TEST(ViewObject, DrawsTheMoviesBackgroundOrTheHostsIntoTheBounds)
 
         EXPECT_EQ(view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, nullptr, &bounds, nullptr, nullptr, 0),
                   E_INVALIDARG);
+    }
+    view->Release();
+    control->Release();
+}
+
+// A red square whose left edge lies a quarter into pixel column 20: low
+// quality draws that pixel wholly red, the others blend it with the white
+// stage. The last quality written, by number or by name, holds.
+TEST(ViewObject, QualityByNumberOrNameDecidesAntiAliasing)
+{
+    IOleObject* control = tvmtest::NewPlayerControl();
+    ASSERT_NE(control, nullptr);
+    IViewObject* view = nullptr;
+    ASSERT_EQ(control->QueryInterface(IID_IViewObject, reinterpret_cast<void**>(&view)), S_OK);
+    {
+        tvmtest::RawFlash flash(control);
+        tvmtest::SwfMovie movie;
+        movie.widthTwips = movie.heightTwips = 2000;
+        movie.tags = tvmtest::SwfTags()
+                         .Background(0xFFFFFF)
+                         .Tag(tvmtest::TagDefineShape3, tvmtest::RectangleShape(1, {405, 400, 1200, 1200}, tvmtest::SolidFill(0xFFFF0000)))
+                         .Tag(tvmtest::TagPlaceObject2, tvmtest::PlaceObject2({.depth = 1, .id = 1}))
+                         .ShowFrame()
+                         .End()
+                         .Take();
+        std::string path = tvmtest::OutputDir() + "view_object_quality.swf";
+        tvmtest::WriteFile(path, tvmtest::MakeSwf(movie));
+        ASSERT_EQ(flash.PutString(PutMovie, std::wstring(path.begin(), path.end())), S_OK);
+        auto edge = [&] {
+            tvmtest::DibCanvas canvas(100, 100);
+            RECTL bounds = {0, 0, 100, 100};
+            EXPECT_EQ(view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, canvas.Dc(), &bounds, nullptr, nullptr, 0),
+                      S_OK);
+            return canvas.Pixel(20, 40) & 0xFFFFFF;
+        };
+        EXPECT_NE(edge(), 0xFF0000u) << "high by default";
+        EXPECT_EQ(flash.PutString(PutQuality2, L"Low"), S_OK);
+        EXPECT_EQ(edge(), 0xFF0000u);
+        EXPECT_EQ(flash.Call(PutQuality, 1), S_OK);
+        EXPECT_NE(edge(), 0xFF0000u);
+        EXPECT_EQ(flash.Call(PutQuality, 0), S_OK);
+        EXPECT_EQ(edge(), 0xFF0000u);
+        EXPECT_EQ(flash.PutString(PutQuality2, L"medium"), S_OK);
+        EXPECT_NE(edge(), 0xFF0000u);
     }
     view->Release();
     control->Release();
