@@ -219,10 +219,18 @@ void TfeBitmap::DrawGraphic(TGraphic& graphic, const TfeRect& rect)
 
 // ---- Copies
 
+bool TfeBitmap::TakeSize(int width, int height)
+{
+    if (width == 0 || height == 0)
+        Release();
+    else
+        SetSize(width, height);
+    return !Empty();
+}
+
 void TfeBitmap::AssignBitmap(const TBitmap& bitmap)
 {
-    SetSize(bitmap.Width(), bitmap.Height());
-    if (Empty()) return;
+    if (!TakeSize(bitmap.Width(), bitmap.Height())) return;
     bitmap.FreeContext();
     BITMAPINFO info = TopDownInfo(width_, height_);
     HDC screen = GetDC(nullptr);
@@ -237,8 +245,8 @@ void TfeBitmap::AssignBitmap(const TBitmap& bitmap)
 void TfeBitmap::Assign(const TPersistent* source)
 {
     if (auto* other = dynamic_cast<const TfeBitmap*>(source)) {
-        SetSize(other->width_, other->height_);
-        if (Empty()) return;
+        if (other == this) return;
+        if (!TakeSize(other->width_, other->height_)) return;
         std::copy(other->bits_, other->bits_ + width_ * height_, bits_);
         Name = other->Name;
         Transparent = other->Transparent;
@@ -246,7 +254,10 @@ void TfeBitmap::Assign(const TPersistent* source)
         return;
     }
     if (auto* picture = dynamic_cast<const TPicture*>(source)) {
-        if (picture->Graphic()) Assign(picture->Graphic());
+        if (picture->Graphic())
+            Assign(picture->Graphic());
+        else
+            Release();
         return;
     }
     if (auto* bitmap = dynamic_cast<const TBitmap*>(source)) {
@@ -254,8 +265,7 @@ void TfeBitmap::Assign(const TPersistent* source)
         return;
     }
     if (auto* graphic = dynamic_cast<const TGraphic*>(source)) {
-        SetSize(graphic->Width(), graphic->Height());
-        if (Empty()) return;
+        if (!TakeSize(graphic->Width(), graphic->Height())) return;
         DrawGraphic(const_cast<TGraphic&>(*graphic), TfeRect{0, 0, width_, height_});
         SetAlpha(255);
         return;

@@ -59,7 +59,8 @@ public:
     void DrawGraphic(TGraphic& graphic, const TfeRect& rect);
 
     // From another TfeBitmap, a TBitmap (a 32-bit one keeps its alpha, any
-    // other comes out opaque), a TPicture or any other graphic.
+    // other comes out opaque), a TPicture or any other graphic. An empty
+    // source leaves this bitmap empty too.
     void Assign(const TPersistent* source) override;
 
     std::string Name;
@@ -75,6 +76,9 @@ private:
     TfePixels Pixels() const { return TfePixels{bits_, width_, height_}; }
     TfeDrawMode Mode() const;
     void AssignBitmap(const TBitmap& bitmap);
+    // SetSize for a copy: a size of nothing empties the bitmap. True when
+    // there are pixels to copy into.
+    bool TakeSize(int width, int height);
 
     TfeColor* bits_ = nullptr;
     int width_ = 0;

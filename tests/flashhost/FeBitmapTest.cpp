@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "ControlTestSupport.h"
+#include "Icon.h"
+#include "Picture.h"
 #include "fe_bitmap.h"
 
 namespace {
@@ -154,6 +156,32 @@ TEST(FeBitmap, AssigningA32BitBitmapKeepsItsAlphaAndAnyOtherComesOutOpaque)
     copy.Assign(&bitmap);
     EXPECT_EQ(copy.Name, "frame");
     EXPECT_EQ(*copy.PixelPtr(0, 0), 0xFF010203u);
+}
+
+TEST(FeBitmap, AnEmptySourceEmptiesTheBitmap)
+{
+    TfeBitmap emptyArgb;
+    TBitmap emptyBitmap;
+    TPicture emptyPicture;
+    TIcon emptyIcon;
+    const struct {
+        const char* Kind;
+        const TPersistent* Source;
+    } cases[] = {
+        {"ARGB bitmap", &emptyArgb},
+        {"bitmap", &emptyBitmap},
+        {"picture", &emptyPicture},
+        {"icon", &emptyIcon},
+    };
+    for (auto c : cases) {
+        TfeBitmap bitmap;
+        bitmap.SetSize(4, 3);
+        bitmap.FillRect(TfeRect{0, 0, 4, 3}, 0xFF112233);
+        bitmap.Assign(c.Source);
+        EXPECT_TRUE(bitmap.Empty()) << c.Kind;
+        EXPECT_EQ(bitmap.Width(), 0) << c.Kind;
+        EXPECT_EQ(bitmap.Bits(), nullptr) << c.Kind << ": no stale pixels";
+    }
 }
 
 }
