@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
 #include <limits>
 #include <memory>
 
@@ -14,36 +15,56 @@ constexpr int LastEncoderCode = 4094;
 constexpr int HashSlots = 17777;
 constexpr int BlockBytes = 255;
 
-// Reports the end of a coding pass whichever way it leaves.
+// Tells the handler the start and the running percentage of a coding pass.
 class ProgressScope {
 public:
-    explicit ProgressScope(const TGifProgress& progress) : progress_(progress)
-    {
-        if (progress_) progress_(gpsStarting, 0, {});
-    }
-    ~ProgressScope()
-    {
-        if (progress_ && !done_) progress_(gpsEnding, 0, failure_);
-    }
+    explicit ProgressScope(const TGifProgress& progress) : progress_(progress) {}
     ProgressScope(const ProgressScope&) = delete;
     ProgressScope& operator=(const ProgressScope&) = delete;
     void Report(int percent)
     {
         if (progress_ && percent != last_) progress_(gpsRunning, last_ = percent, {});
     }
-    void Fail(const std::string& message) { failure_ = message; }
-    void Done()
-    {
-        done_ = true;
-        if (progress_) progress_(gpsEnding, 100, {});
-    }
 
 private:
     const TGifProgress& progress_;
     int last_ = -1;
-    bool done_ = false;
-    std::string failure_;
 };
+
+std::string MessageOf(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return {};
+    }
+}
+
+// Runs one coding pass and tells the handler its end whichever way it
+// leaves: 100, or 0 with the message of the exception that passes. The end
+// is told outside any destructor, so a handler that raises (an abort, say)
+// is no reason to terminate; when it raises at the failure's end as well,
+// the failure passes on.
+template <class Pass>
+void RunWithProgress(const TGifProgress& progress, Pass pass)
+{
+    ProgressScope scope(progress);
+    try {
+        if (progress) progress(gpsStarting, 0, {});
+        pass(scope);
+    } catch (...) {
+        if (progress) {
+            try {
+                progress(gpsEnding, 0, MessageOf(std::current_exception()));
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+    if (progress) progress(gpsEnding, 100, {});
+}
 
 // Where pixel (x, row) of the image sits in a bottom-up DIB.
 class PixelPlace {
@@ -364,17 +385,16 @@ int32_t GIFInterlaceStep(int32_t row, int32_t height, int& pass)
 void EncodeGIFImage(std::vector<uint8_t>& out, const TGifBitmapInfo& info, bool interlaced, const TGifProgress& progress,
                     const uint8_t* bits)
 {
-    ProgressScope scope(progress);
-    auto encoder = std::make_unique<Encoder>(out, info, bits);
-    encoder->Run(interlaced, scope);
-    scope.Done();
+    RunWithProgress(progress, [&](ProgressScope& scope) {
+        auto encoder = std::make_unique<Encoder>(out, info, bits);
+        encoder->Run(interlaced, scope);
+    });
 }
 
 void DecodeGIFImage(const uint8_t* data, size_t size, const TGifBitmapInfo& info, bool interlaced,
                     const TGifProgress& progress, bool& corrupted, uint8_t* bits, int frameBitsPerPixel, bool tolerant)
 {
-    ProgressScope scope(progress);
-    try {
+    RunWithProgress(progress, [&](ProgressScope& scope) {
         int minimum = size > 0 ? data[0] : 0;
         const bool badSize = minimum < 2 || minimum > 9;
         if (badSize) {
@@ -390,9 +410,5 @@ void DecodeGIFImage(const uint8_t* data, size_t size, const TGifBitmapInfo& info
             if (!tolerant) throw EGifFormatError(CorruptError);
             corrupted = true;
         }
-    } catch (const std::exception& e) {
-        scope.Fail(e.what());
-        throw;
-    }
-    scope.Done();
+    });
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,53 @@ TEST(GifLzw, ReportsProgressToTheEndEvenOnFailure)
                  EGifFormatError);
     EXPECT_EQ(seen.back(), 0);
     EXPECT_EQ(message, "GIF encoded data is corrupt");
+}
+
+// A handler that raises (the windows' abort) ends the pass with its own
+// exception, and is still told the end with that exception's message.
+TEST(GifLzw, AHandlerThatRaisesEndsThePassWithItsOwnException)
+{
+    const TGifBitmapInfo info{16, 16, 8};
+    const Bytes bits = Pixels(info, 256, 5);
+    Bytes encoded;
+    EncodeGIFImage(encoded, info, false, {}, bits.data());
+    struct Case {
+        const char* what;
+        bool decode;
+        bool raisesAtTheEnd;
+    };
+    const Case cases[] = {
+        {"encoding", false, false},
+        {"decoding", true, false},
+        {"encoding, raising at the end too", false, true},
+        {"decoding, raising at the end too", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> ends;
+        auto progress = [&](TGifProgressStage stage, int percent, const std::string& text) {
+            if (stage == gpsEnding) {
+                ends.push_back(std::to_string(percent) + " " + text);
+                if (c.raisesAtTheEnd) throw std::logic_error("raised again");
+            }
+            if (stage == gpsRunning && percent >= 50) throw std::runtime_error("aborted at " + std::to_string(percent));
+        };
+        std::string error;
+        try {
+            if (c.decode) {
+                Bytes out(static_cast<size_t>(GifImageSize(info)));
+                bool corrupted = false;
+                DecodeGIFImage(encoded.data(), encoded.size(), info, false, progress, corrupted, out.data(), 8, false);
+            } else {
+                Bytes out;
+                EncodeGIFImage(out, info, false, progress, bits.data());
+            }
+        } catch (const std::runtime_error& e) {
+            error = e.what();
+        }
+        ASSERT_EQ(error.rfind("aborted at ", 0), 0u) << error;
+        EXPECT_EQ(ends, std::vector<std::string>{"0 " + error});
+    }
 }
 
 }  // namespace
