@@ -18,6 +18,7 @@ namespace {
 constexpr uint16_t MaxRepeatCount = 30000;
 const char* const NoDataError = "No GIF Data to write";
 const char* const ColorCountError = "Wrong number of colors; must be a power of 2";
+const char* const FramePlaceError = "GIF frame size or position out of range 0 to 65535";
 
 // The smallest n from 1 with 2^n at least Count.
 uint8_t BitsFor(uint32_t count)
@@ -146,6 +147,7 @@ TGIFFrame::~TGIFFrame() = default;
 
 void TGIFFrame::Assign(const TPersistent* source)
 {
+    if (source == this) return;
     if (!source) {
         item_ = std::make_shared<TGIFItem>();
         bitmap_.reset();
@@ -353,6 +355,7 @@ public:
                 }
             }
             frame->UpdateExtensions();
+            CheckPlace(*frame);
         }
         if (!image_.data_->Comment.empty()) image_.UpgradeVersion();
     }
@@ -415,6 +418,15 @@ public:
     }
 
 private:
+    // The file keeps a frame's size and position in 16 bits each: what does
+    // not fit is refused, never written cut off.
+    static void CheckPlace(const TGIFFrame& frame)
+    {
+        const auto fits = [](int64_t value) { return value >= 0 && value <= 0xFFFF; };
+        if (!fits(frame.origin_.x) || !fits(frame.origin_.y) || !fits(frame.item_->Width) || !fits(frame.item_->Height))
+            throw EInvalidGraphicOperation(FramePlaceError);
+    }
+
     void Extension(const TExtension& extension)
     {
         out_.Byte(0x21);
@@ -482,18 +494,21 @@ void TGIFImage::Assign(const TPersistent* source)
         }
         frameIndex_ = image->frameIndex_;
     } else if (const auto* frame = dynamic_cast<const TGIFFrame*>(source)) {
+        // The frame may be one of this image's own, which the reset frees:
+        // it is copied first, with the image-wide data it speaks of.
+        auto copy = std::make_unique<TGIFFrame>(this);
+        copy->Assign(frame);
+        const std::shared_ptr<TGIFData> from = frame->owner_ ? frame->owner_->data_ : nullptr;
         Reset();
-        if (frame->owner_) {
-            const TGIFData& from = *frame->owner_->data_;
-            data_->AspectRatio = from.AspectRatio;
-            data_->BitsPerPixel = from.BitsPerPixel;
-            data_->ColorResBits = from.ColorResBits;
-            data_->ColorMap = from.ColorMap;
+        if (from) {
+            data_->AspectRatio = from->AspectRatio;
+            data_->BitsPerPixel = from->BitsPerPixel;
+            data_->ColorResBits = from->ColorResBits;
+            data_->ColorMap = from->ColorMap;
         }
-        const int index = static_cast<int>(frames_.size());
-        frames_.push_back(std::make_unique<TGIFFrame>(this));
-        frameIndex_ = index;
-        frames_.back()->Assign(frame);
+        frames_.push_back(std::move(copy));
+        frameIndex_ = 0;
+        RecomputeScreen();
     } else if (auto* bitmap = dynamic_cast<TBitmap*>(const_cast<TPersistent*>(source))) {
         Reset();
         AddFrame(bitmap);

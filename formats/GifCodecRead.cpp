@@ -13,6 +13,11 @@
 namespace {
 
 constexpr uint16_t MaxRepeatCount = 30000;
+// The most pixels a frame read from a file may have: 32 megapixels (8192 x
+// 4096, say), 128 MB once it is a 32-bit bitmap. Far beyond any movie
+// frame; a file whose frame claims more is refused rather than trusted.
+constexpr int64_t MaxFramePixels = int64_t{1} << 25;
+const char* const FrameTooLargeError = "GIF frame too large";
 
 [[noreturn]] void ReadError()
 {
@@ -272,12 +277,16 @@ void TGIFFrame::Decode()
     else if (item.BitsPerPixel >= 5 && item.BitsPerPixel <= 8) bitCount = 8;
     else throw EInvalidGraphicOperation("Wrong number of colors; must be a power of 2");
 
+    // A frame's size is only what its descriptor claims: a few bytes may ask
+    // for gigabytes. Frames beyond the limit are refused before any memory
+    // is taken for them.
+    if (int64_t{item.Width} * item.Height > MaxFramePixels) throw EInvalidGraphicOperation(FrameTooLargeError);
     const TGifBitmapInfo layout{item.Width, item.Height, bitCount};
     const int64_t imageSize = GifImageSize(layout);
     const int64_t colorsSize = int64_t{4} << bitCount;
     const int64_t offset = static_cast<int64_t>(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER)) + colorsSize;
-    // Sizes are taken in 64 bits: a frame whose BMP would not fit is refused.
-    if (imageSize < 0 || imageSize > INT32_MAX - offset) throw EInvalidGraphic("Bitmap image is not valid");
+    // A frame of no pixels (its size 0 and the screen's too) makes no bitmap.
+    if (imageSize < 0) throw EInvalidGraphic("Bitmap image is not valid");
 
     std::vector<uint8_t> file(static_cast<size_t>(offset + imageSize));
     BITMAPFILEHEADER header{};
@@ -321,7 +330,8 @@ void TGIFImage::ReadGIF(int64_t count, TStream& stream, bool decodeFirst)
 {
     Clear();
     if (count <= 0) return;
-    if (count > INT32_MAX) ReadError();
+    // A count is only a field of the data: the stream must hold what it claims.
+    if (count > INT32_MAX || count > stream.GetSize() - stream.GetPosition()) ReadError();
     std::vector<uint8_t> bytes(static_cast<size_t>(count));
     stream.ReadBuffer(bytes.data(), static_cast<int32_t>(count));
     TGIFReader(*this, bytes).Read();

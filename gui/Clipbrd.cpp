@@ -120,10 +120,17 @@ void TClipboard::Assign(const TPersistent* source)
     UINT format = 0;
     HANDLE data = nullptr;
     HPALETTE palette = nullptr;
-    const_cast<TGraphic*>(graphic)->SaveToClipboardFormat(format, data, palette);
+    // Open while the graphic saves itself: formats it puts on the clipboard
+    // on its own join the one it answers instead of being replaced by it.
     Open();
-    SetAsHandle(format, data);
-    if (palette) SetAsHandle(CF_PALETTE, palette);
+    try {
+        const_cast<TGraphic*>(graphic)->SaveToClipboardFormat(format, data, palette);
+        SetAsHandle(format, data);
+        if (palette) SetAsHandle(CF_PALETTE, palette);
+    } catch (...) {
+        Close();
+        throw;
+    }
     Close();
 }
 

@@ -77,22 +77,24 @@ TEST(ColorReduction, EveryMethodReducesAGradientWithinItsMeasuredError)
     // colours (mean absolute error per channel, 0-255): histogram 19.6 (its
     // masks coarsen to fit), median cut 7.4, 784 13.9, 666 12.8, ramps 85.1
     // (one channel per pixel), grey 32.5.
+    // Distinct: the palette entries the pixels name. The histogram and median
+    // cut fill all 256; the truncations reach only the level triples the
+    // gradient comes near; the ramps never use entries 192 to 255; grey
+    // misses one level of 256.
     struct Case {
         TColorReduction method;
         double bound;
         int used;
+        size_t distinct;
     };
-    const Case cases[] = {{crHistogram, 21, 0},   {crMedianCut, 8.5, 256}, {crTrunc784, 15, 224},
-                          {crTrunc666, 14, 216}, {crChannelRamps, 86, 0}, {crGrayscale, 34, 0}};
+    const Case cases[] = {{crHistogram, 21, 0, 256},   {crMedianCut, 8.5, 256, 256}, {crTrunc784, 15, 224, 78},
+                          {crTrunc666, 14, 216, 54}, {crChannelRamps, 86, 0, 192}, {crGrayscale, 34, 0, 255}};
     for (const Case& c : cases) {
         Image image(128, 128, Gradient);
         const int used = image.Reduce(c.method);
         SCOPED_TRACE(testing::Message() << "method " << int(c.method) << " error " << image.MeanError());
         EXPECT_EQ(used, c.used);
-        EXPECT_LE(image.DistinctIndices(), 256u);
-        if (used > 0) {
-            EXPECT_LE(image.DistinctIndices(), static_cast<size_t>(used));
-        }
+        EXPECT_EQ(image.DistinctIndices(), c.distinct);
         EXPECT_LT(image.MeanError(), c.bound);
     }
 }

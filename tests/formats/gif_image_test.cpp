@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <psapi.h>
+
 #include <algorithm>
 #include <string>
 
+#include "Clipbrd.h"
 #include "ColorQuant.h"
 #include "Exceptions.h"
 #include "GifCodec.h"
@@ -208,21 +212,85 @@ TEST(GifImage, ReaderDetails)
     }
 }
 
+// Sets GIFLoadCorrupted for one scope, whatever way the scope is left.
+class LoadCorruptedScope {
+public:
+    explicit LoadCorruptedScope(bool value) : saved_(GIFLoadCorrupted) { GIFLoadCorrupted = value; }
+    ~LoadCorruptedScope() { GIFLoadCorrupted = saved_; }
+    LoadCorruptedScope(const LoadCorruptedScope&) = delete;
+    LoadCorruptedScope& operator=(const LoadCorruptedScope&) = delete;
+
+private:
+    bool saved_;
+};
+
+TEST(GifImage, EveryCutOfAFileReadsItsWholeFramesAndMarksTheCutOne)
+{
+    std::vector<uint8_t> noise(40 * 30);
+    for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<uint8_t>(i * 7919 % 251);
+    GifBuilder builder;
+    builder.Screen("GIF89a", 40, 30, 8).Control(0, 10, 0);
+    const size_t firstImage = builder.Get().size();
+    builder.Image(0, 0, 40, 30, 8, noise);
+    const size_t secondImage = builder.Get().size();
+    builder.Image(5, 5, 40, 30, 8, noise);
+    const size_t imagesEnd = builder.Get().size();
+    const Bytes file = builder.Trailer().Get();
+    constexpr size_t Descriptor = 10;  // "," and the 9 bytes after it
+    const size_t starts[] = {firstImage, secondImage};
+    const size_t ends[] = {secondImage, imagesEnd};
+
+    for (size_t length = 0; length <= file.size(); ++length) {
+        SCOPED_TRACE(testing::Message() << "cut at " << length << " of " << file.size());
+        // What a cut there leaves: the images whose descriptor is whole, the
+        // last of them damaged when its data are cut.
+        int frames = 0;
+        bool cutInsideDescriptor = false;
+        bool cutInsideData = false;
+        for (int i = 0; i < 2; ++i) {
+            if (length >= starts[i] + Descriptor) ++frames;
+            // The separator after an image is read as the image ends: a cut
+            // right after it is a file that ends there.
+            const size_t firstCut = starts[i] + (i == 0 ? 1 : 2);
+            cutInsideDescriptor = cutInsideDescriptor || (length >= firstCut && length < starts[i] + Descriptor);
+            cutInsideData = cutInsideData || (length >= starts[i] + Descriptor && length < ends[i]);
+        }
+        // Cut inside the screen, the colours or the graphic control; a cut
+        // right after the colours or the extension's introducer is a file
+        // that simply ends there.
+        const size_t coloursEnd = 13 + 768;
+        const bool cutInsideHeader =
+            (length > 0 && length < coloursEnd) || (length > coloursEnd + 1 && length < firstImage);
+        TGIFImage image;
+        std::string error;
+        try {
+            LoadGif(image, Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length)));
+        } catch (const EReadError& e) {
+            error = e.Message();
+        }
+        if (cutInsideHeader || cutInsideDescriptor) {
+            EXPECT_EQ(error, "Stream read error");
+            continue;
+        }
+        ASSERT_EQ(error, "");
+        ASSERT_EQ(image.FrameCount(), frames);
+        EXPECT_EQ(image.Corrupted(), cutInsideData);
+        for (int i = 0; i < frames; ++i) {
+            const bool cutHere = cutInsideData && i == frames - 1;
+            EXPECT_EQ(image.GetFrame(i).Corrupted, cutHere) << "frame " << i;
+            // A frame cut before its first data byte has no picture at all.
+            const bool anyData = !cutHere || length > starts[i] + Descriptor;
+            EXPECT_EQ(image.GetFrame(i).Width(), anyData ? 40 : 0) << "frame " << i;
+        }
+    }
+}
+
 TEST(GifImage, DamagedFilesGiveCorruptFramesOrErrors)
 {
     std::vector<uint8_t> noise(40 * 30);
     for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<uint8_t>(i * 7919 % 251);
     const Bytes file = GifBuilder().Screen("GIF89a", 40, 30, 8).Control(0, 10, 0).Image(0, 0, 40, 30, 8, noise).Image(5, 5, 40, 30, 8, noise).Trailer().Get();
 
-    // Every cut of a good file reads as far as it goes, or fails with an error.
-    for (size_t length = 0; length < file.size(); ++length) {
-        TGIFImage image;
-        try {
-            LoadGif(image, Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length)));
-            for (int i = 0; i < image.FrameCount(); ++i) image.GetFrame(i).Bitmap();
-        } catch (const Exception&) {
-        }
-    }
     // A cut inside the last image: that frame is corrupt, or the read fails.
     const Bytes cut(file.begin(), file.end() - 300);
     TGIFImage image;
@@ -230,9 +298,10 @@ TEST(GifImage, DamagedFilesGiveCorruptFramesOrErrors)
     ASSERT_EQ(image.FrameCount(), 2);
     EXPECT_TRUE(image.GetFrame(1).Corrupted);
     EXPECT_TRUE(image.Corrupted());
-    GIFLoadCorrupted = false;
-    EXPECT_EQ(ErrorOf<EReadError>([&] { LoadGif(image, cut); }), "Stream read error");
-    GIFLoadCorrupted = true;
+    {
+        LoadCorruptedScope strict(false);
+        EXPECT_EQ(ErrorOf<EReadError>([&] { LoadGif(image, cut); }), "Stream read error");
+    }
 
     struct Case {
         const char* what;
@@ -244,6 +313,13 @@ TEST(GifImage, DamagedFilesGiveCorruptFramesOrErrors)
          GifBuilder().Screen("GIF89a", 4, 1, 2).Raw(",").Word(0).Word(0).Word(4).Word(1).Byte(0).Raw(std::string("\x02\x02\xCC\x01\x00", 5)).Trailer().Get(), ""},
         {"an image far bigger than the screen",
          GifBuilder().Screen("GIF89a", 2, 2, 8).Raw(",").Word(0).Word(0).Word(65535).Word(65535).Byte(0).Raw(std::string("\x08\x02\x00\x01\x00", 5)).Trailer().Get(),
+         "GIF frame too large"},
+        // Two colours, no data: a bitmap of 46000 x 46000 would take 264 MB.
+        {"a 46000 x 46000 frame in 32 bytes",
+         GifBuilder().Raw("GIF89a").Word(2).Word(2).Byte(0).Byte(0).Byte(0).Raw(",").Word(0).Word(0).Word(46000).Word(46000).Byte(0x80).Raw(std::string(6, '\0')).Raw(std::string("\x02\x00", 2)).Trailer().Get(),
+         "GIF frame too large"},
+        {"a frame of no pixels on a screen of none",
+         GifBuilder().Screen("GIF89a", 0, 0, 2).Raw(",").Word(0).Word(0).Word(0).Word(0).Byte(0).Raw(std::string("\x02\x02\x4C\x01\x00", 5)).Trailer().Get(),
          "Bitmap image is not valid"},
         {"an unknown extension", GifBuilder().Screen("GIF89a", 2, 2, 2).Raw("\x21\x42").Trailer().Get(), "Unrecognized extension block: 42"},
         {"an unknown version", GifBuilder().Screen("GIF88a", 2, 2, 2).Trailer().Get(), "Unknown GIF version"},
@@ -278,6 +354,118 @@ TEST(GifImage, ReductionRefusesWhatItCannotMake)
     const auto* info = reinterpret_cast<const BITMAPINFOHEADER*>(static_cast<const uint8_t*>(stream->Memory()) + sizeof(BITMAPFILEHEADER));
     EXPECT_EQ(info->biBitCount, 8);
     EXPECT_EQ(info->biClrImportant, 4u);
+}
+
+// The most memory the process ever had in use.
+SIZE_T PeakMemory()
+{
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof(counters);
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
+    return counters.PeakWorkingSetSize;
+}
+
+// Lengths are fields of the data: a stream that holds less than one claims
+// is a read error before anything is taken for it.
+TEST(GifImage, ALengthBeyondTheDataIsAReadError)
+{
+    TGIFImage image;
+    TMemoryStream blob;
+    const int32_t claimed = 0x7FFFFFF0;
+    blob.WriteBuffer(&claimed, sizeof(claimed));
+    blob.WriteBuffer("GIF89a\0\0\0\0", 10);
+    blob.SetPosition(0);
+    const SIZE_T peak = PeakMemory();
+    EXPECT_EQ(ErrorOf<EReadError>([&] { image.ReadData(blob); }), "Stream read error");
+    EXPECT_EQ(image.FrameCount(), 0);
+    EXPECT_LT(PeakMemory() - peak, SIZE_T{64} << 20) << "14 bytes asked for 2 GB";
+}
+
+TEST(GifImage, FramesOutsideTheFilesSixteenBitsAreRefusedNotCut)
+{
+    struct Case {
+        const char* what;
+        int width;
+        TPoint origin;
+        bool written;
+    };
+    const Case cases[] = {
+        {"left of the screen", 2, {-1, 0}, false},
+        {"below 65535", 2, {0, 65536}, false},
+        {"wider than 65535", 65536, {0, 0}, false},
+        {"at the last position the file holds", 2, {65535, 65535}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TGIFImage image;
+        auto bitmap = MakeBitmap(c.width, 1, Bands);
+        image.AddFrame(bitmap.get());
+        image.GetFrame(0).SetOrigin(c.origin);
+        TMemoryStream stream;
+        const std::string error = ErrorOf<EInvalidGraphicOperation>([&] { image.SaveToStream(stream); });
+        EXPECT_EQ(error, c.written ? "" : "GIF frame size or position out of range 0 to 65535");
+        EXPECT_EQ(stream.GetSize() > 0, c.written) << "nothing written when refused";
+    }
+}
+
+TEST(GifImage, AnImageAssignedFromItsOwnFrameKeepsThatFrame)
+{
+    const Bytes first = {0, 1, 2, 3};
+    const Bytes second = {3, 3, 0, 0};
+    TGIFImage image;
+    LoadGif(image, GifBuilder().Screen("GIF89a", 2, 2, 2).Image(0, 0, 2, 2, 2, first).Image(0, 0, 2, 2, 2, second).Trailer().Get());
+    ASSERT_EQ(image.FrameCount(), 2);
+    const std::vector<TColor> expected = PixelsOf(*image.GetFrame(1).Bitmap());
+    image.Assign(&image.GetFrame(1));
+    ASSERT_EQ(image.FrameCount(), 1);
+    EXPECT_EQ(image.Data().ColorMap.Count, 4u) << "the global colours the frame speaks of";
+    EXPECT_EQ(PixelsOf(*image.GetFrame(0).Bitmap()), expected);
+    TGIFImage back;
+    LoadGif(back, Saved(image));
+    ASSERT_EQ(back.FrameCount(), 1);
+    EXPECT_EQ(PixelsOf(*back.GetFrame(0).Bitmap()), expected);
+}
+
+// A progress handler that aborts (the windows' way to stop) ends the write
+// with that abort and leaves the frame it stopped in without encoded data.
+TEST(GifImage, AnAbortFromTheProgressHandlerEndsTheWrite)
+{
+    for (bool abortsAtTheEnd : {false, true}) {
+        SCOPED_TRACE(abortsAtTheEnd ? "aborting at the end too" : "aborting once");
+        TGIFImage image;
+        auto bitmap = MakeBitmap(16, 16, Bands);
+        image.AddFrame(bitmap.get());
+        image.OnProgress = [&](TGifProgressStage stage, int, const std::string&) {
+            if (stage == gpsRunning || (stage == gpsEnding && abortsAtTheEnd)) throw EAbort();
+        };
+        TMemoryStream stream;
+        EXPECT_THROW(image.SaveToStream(stream), EAbort);
+        EXPECT_EQ(stream.GetSize(), 0);
+        EXPECT_TRUE(image.GetFrame(0).Item().ImageData.empty());
+    }
+}
+
+TEST(GifImage, AnAnimationCopiedToTheClipboardComesBackWhole)
+{
+    StartUpGifCodec();
+    TGIFImage image;
+    auto first = MakeBitmap(6, 4, Bands);
+    auto second = MakeBitmap(6, 4, [](int x, int y) { return Bands(x + y, y); });
+    image.AddFrame(first.get());
+    image.AddFrame(second.get());
+    // Only an image whose frames are encoded, as a written one's are, goes
+    // as a GIF.
+    Saved(image);
+    Clipboard()->Assign(&image);
+    EXPECT_TRUE(Clipboard()->HasFormat(GIFClipboardFormat()));
+    EXPECT_TRUE(Clipboard()->HasFormat(CF_BITMAP));
+
+    TPicture picture;
+    picture.Assign(Clipboard());
+    auto* pasted = dynamic_cast<TGIFImage*>(picture.Graphic());
+    ASSERT_NE(pasted, nullptr) << "not a still bitmap";
+    ASSERT_EQ(pasted->FrameCount(), 2);
+    EXPECT_EQ(PixelsOf(*pasted->GetFrame(1).Bitmap()), PixelsOf(*second));
 }
 
 }  // namespace
