@@ -2,6 +2,7 @@
 
 #include "ContentManager.h"
 
+#include "ComEntry.h"
 #include "Exceptions.h"
 #include "FlashHostParts.h"
 #include "Forms.h"
@@ -57,7 +58,9 @@ void TFlashHostControl::CreatePlayer(TPlayerCodeProvider& provider)
 {
     void* instance = nullptr;
     if (FAILED(provider.CreateInstance(IID_IOleObject, &instance)) || !instance) return;
-    player_.Attach(static_cast<IOleObject*>(instance));
+    // The pointer takes the one reference CreateInstance handed out (the
+    // toolchain's ComPtr::Attach would add a second that nothing releases).
+    *player_.ReleaseAndGetAddressOf() = static_cast<IOleObject*>(instance);
     try {
         OleCheck(player_->SetClientSite(this));
         OleCheck(RequestNewObjectLayout());
@@ -124,13 +127,15 @@ int TFlashHostControl::GetFlashLayoutVersion()
 HRESULT TFlashHostControl::RequestNewObjectLayout()
 {
     if (!player_) return E_UNEXPECTED;
-    SIZEL extent{};
-    HRESULT result = player_->GetExtent(DVASPECT_CONTENT, &extent);
-    if (FAILED(result)) return result;
-    int pixelsPerInch = Screen->PixelsPerInch();
-    SetBounds(left_, top_, MulDiv(extent.cx, pixelsPerInch, HimetricPerInch),
-              MulDiv(extent.cy, pixelsPerInch, HimetricPerInch));
-    return S_OK;
+    return ComEntry([&] {
+        SIZEL extent{};
+        HRESULT result = player_->GetExtent(DVASPECT_CONTENT, &extent);
+        if (FAILED(result)) return result;
+        int pixelsPerInch = Screen->PixelsPerInch();
+        SetBounds(left_, top_, MulDiv(extent.cx, pixelsPerInch, HimetricPerInch),
+                  MulDiv(extent.cy, pixelsPerInch, HimetricPerInch));
+        return S_OK;
+    });
 }
 
 void TFlashHostControl::EnsureClientSite()

@@ -51,15 +51,19 @@ void TFlashHostControl::WndProc(TMessage& message)
     case WM_ERASEBKGND:
         DefaultHandler(message);
         return;
+    // The player asks for the ambient it is told of at once: the control
+    // takes the parent's font or colour first.
     case CM_PARENTFONTCHANGED:
+        TWinControl::WndProc(message);
         if (ParentFont() && playerControl_) {
             playerControl_->OnAmbientPropertyChange(DISPID_AMBIENT_FONT);
             playerControl_->OnAmbientPropertyChange(DISPID_AMBIENT_FORECOLOR);
         }
-        break;
+        return;
     case CM_PARENTCOLORCHANGED:
+        TWinControl::WndProc(message);
         if (ParentColor() && playerControl_) playerControl_->OnAmbientPropertyChange(DISPID_AMBIENT_BACKCOLOR);
-        break;
+        return;
     case CM_DIALOGKEY:
         if (DialogKey(message)) return;
         break;
@@ -74,13 +78,22 @@ void TFlashHostControl::WndProc(TMessage& message)
         DocWindowActivate(message);
         return;
     }
-    if (message.Msg >= CN_KEYFIRST && message.Msg <= CN_KEYLAST && inPlaceActiveObject_) {
+    const bool reflected = message.Msg >= CN_BASE && message.Msg < CN_BASE + 0x400;
+    const bool reflectedKey = message.Msg >= CN_KEYFIRST && message.Msg <= CN_KEYLAST;
+    if (reflectedKey && inPlaceActiveObject_) {
         MSG record{Handle(), message.Msg - CN_BASE, message.WParam, message.LParam, static_cast<DWORD>(GetMessageTime()),
                    POINT{AcceleratorPoint, AcceleratorPoint}};
         if (inPlaceActiveObject_->TranslateAccelerator(&record) == S_OK) {
             message.Result = 1;
             return;
         }
+    }
+    // The container reflects what the player's window tells its parent, as
+    // its ambient says: such a message, keys aside, is the player's to
+    // answer. The class library would answer it itself and drop it.
+    if (reflected && !reflectedKey) {
+        DefaultHandler(message);
+        return;
     }
     TWinControl::WndProc(message);
 }

@@ -2,6 +2,7 @@
 // event sink.
 #include "FlashHostControl.h"
 
+#include "ComEntry.h"
 #include "Exceptions.h"
 #include "FlashHostParts.h"
 #include "Forms.h"
@@ -96,15 +97,17 @@ HRESULT TFlashHostControl::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*)
 HRESULT TFlashHostControl::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* parameters, VARIANT* result,
                                   EXCEPINFO* exception, UINT* argumentError)
 {
-    switch (id) {
-    case EventReadyStateChange:
-    case EventFSCommand:
-    case EventFlashCall:
-    case EventProgress:
-        return FireEvent(id, parameters, exception, argumentError);
-    }
-    if (!(flags & DISPATCH_PROPERTYGET) || !result) return DISP_E_MEMBERNOTFOUND;
-    return AmbientProperty(id, result);
+    return ComEntry([&] {
+        switch (id) {
+        case EventReadyStateChange:
+        case EventFSCommand:
+        case EventFlashCall:
+        case EventProgress:
+            return FireEvent(id, parameters, exception, argumentError);
+        }
+        if (!(flags & DISPATCH_PROPERTYGET) || !result) return DISP_E_MEMBERNOTFOUND;
+        return AmbientProperty(id, result);
+    });
 }
 
 HRESULT TFlashHostControl::FireEvent(DISPID id, DISPPARAMS* parameters, EXCEPINFO* exception, UINT* argumentError)
@@ -213,12 +216,10 @@ HRESULT TFlashHostControl::GetContainer(IOleContainer** container)
 
 HRESULT TFlashHostControl::ShowObject()
 {
-    try {
+    return ComEntry([&] {
         AdoptPlayerWindow();
-    } catch (const EOleError&) {
-        return E_FAIL;
-    }
-    return S_OK;
+        return S_OK;
+    });
 }
 
 HRESULT TFlashHostControl::OnShowWindow(BOOL)
@@ -231,8 +232,11 @@ HRESULT TFlashHostControl::OnShowWindow(BOOL)
 HRESULT TFlashHostControl::GetWindow(HWND* window)
 {
     if (!window) return E_POINTER;
-    *window = Parent() ? Parent()->Handle() : nullptr;
-    return *window ? S_OK : E_FAIL;
+    *window = nullptr;
+    return ComEntry([&] {
+        *window = Parent() ? Parent()->Handle() : nullptr;
+        return *window ? S_OK : E_FAIL;
+    });
 }
 
 HRESULT TFlashHostControl::ContextSensitiveHelp(BOOL)
@@ -247,17 +251,21 @@ HRESULT TFlashHostControl::CanInPlaceActivate()
 
 HRESULT TFlashHostControl::OnInPlaceActivate()
 {
-    if (player_) {
-        player_.As(&inPlaceObject_);
-        player_.As(&inPlaceActiveObject_);
-    }
-    return S_OK;
+    return ComEntry([&] {
+        if (player_) {
+            player_.As(&inPlaceObject_);
+            player_.As(&inPlaceActiveObject_);
+        }
+        return S_OK;
+    });
 }
 
 HRESULT TFlashHostControl::OnUIActivate()
 {
-    MarkUIActive(true);
-    return S_OK;
+    return ComEntry([&] {
+        MarkUIActive(true);
+        return S_OK;
+    });
 }
 
 HWND TFlashHostControl::FrameWindow()
@@ -271,16 +279,19 @@ HRESULT TFlashHostControl::GetWindowContext(IOleInPlaceFrame** frame, IOleInPlac
                                             LPRECT position, LPRECT clip, LPOLEINPLACEFRAMEINFO info)
 {
     if (!frame || !document || !position || !clip || !info) return E_POINTER;
-    *frame = frame_.get();
-    (*frame)->AddRef();
+    *frame = nullptr;
     *document = nullptr;
-    *position = PlayerPlace();
-    *clip = WholeClip;
-    info->fMDIApp = FALSE;
-    info->hwndFrame = FrameWindow();
-    info->haccel = nullptr;
-    info->cAccelEntries = 0;
-    return S_OK;
+    return ComEntry([&] {
+        *position = PlayerPlace();
+        *clip = WholeClip;
+        info->fMDIApp = FALSE;
+        info->hwndFrame = FrameWindow();
+        info->haccel = nullptr;
+        info->cAccelEntries = 0;
+        *frame = frame_.get();
+        (*frame)->AddRef();
+        return S_OK;
+    });
 }
 
 HRESULT TFlashHostControl::Scroll(SIZE)
@@ -290,9 +301,11 @@ HRESULT TFlashHostControl::Scroll(SIZE)
 
 HRESULT TFlashHostControl::OnUIDeactivate(BOOL)
 {
-    frame_->SetMenu(nullptr, nullptr, nullptr);
-    MarkUIActive(false);
-    return S_OK;
+    return ComEntry([&] {
+        frame_->SetMenu(nullptr, nullptr, nullptr);
+        MarkUIActive(false);
+        return S_OK;
+    });
 }
 
 HRESULT TFlashHostControl::OnInPlaceDeactivate()
@@ -340,16 +353,18 @@ HRESULT TFlashHostControl::GetExtendedControl(IDispatch** control)
 HRESULT TFlashHostControl::TransformCoords(POINTL* himetric, POINTF* container, DWORD flags)
 {
     if (!himetric || !container) return E_POINTER;
-    int pixelsPerInch = Screen->PixelsPerInch();
-    if (flags & XFORMCOORDS_HIMETRICTOCONTAINER) {
-        container->x = static_cast<float>(MulDiv(himetric->x, pixelsPerInch, 2540));
-        container->y = static_cast<float>(MulDiv(himetric->y, pixelsPerInch, 2540));
-    } else {
-        // Halves round to even, as the default rounding mode does.
-        himetric->x = std::lrint(static_cast<double>(container->x) * 2540 / pixelsPerInch);
-        himetric->y = std::lrint(static_cast<double>(container->y) * 2540 / pixelsPerInch);
-    }
-    return S_OK;
+    return ComEntry([&] {
+        int pixelsPerInch = Screen->PixelsPerInch();
+        if (flags & XFORMCOORDS_HIMETRICTOCONTAINER) {
+            container->x = static_cast<float>(MulDiv(himetric->x, pixelsPerInch, 2540));
+            container->y = static_cast<float>(MulDiv(himetric->y, pixelsPerInch, 2540));
+        } else {
+            // Halves round to even, as the default rounding mode does.
+            himetric->x = std::lrint(static_cast<double>(container->x) * 2540 / pixelsPerInch);
+            himetric->y = std::lrint(static_cast<double>(container->y) * 2540 / pixelsPerInch);
+        }
+        return S_OK;
+    });
 }
 
 HRESULT TFlashHostControl::TranslateAccelerator(MSG*, DWORD)
@@ -421,28 +436,37 @@ HRESULT TFlashHostControl::TInPlaceFrame::QueryInterface(REFIID iid, void** obje
 HRESULT TFlashHostControl::TInPlaceFrame::GetWindow(HWND* window)
 {
     if (!window) return E_POINTER;
-    *window = control_.FrameWindow();
-    return S_OK;
+    *window = nullptr;
+    return ComEntry([&] {
+        *window = control_.FrameWindow();
+        return S_OK;
+    });
 }
 
 HRESULT TFlashHostControl::TInPlaceFrame::InsertMenus(HMENU shared, LPOLEMENUGROUPWIDTHS widths)
 {
-    if (TMainMenu* menu = control_.FindFrameMenu(); menu && widths)
-        menu->PopulateOle2Menu(shared, {0, 2, 4}, *widths);
-    return S_OK;
+    return ComEntry([&] {
+        if (TMainMenu* menu = control_.FindFrameMenu(); menu && widths)
+            menu->PopulateOle2Menu(shared, {0, 2, 4}, *widths);
+        return S_OK;
+    });
 }
 
 HRESULT TFlashHostControl::TInPlaceFrame::SetMenu(HMENU shared, HOLEMENU descriptor, HWND activeObject)
 {
-    TMainMenu* menu = control_.FindFrameMenu();
-    if (!menu) return S_OK;
-    menu->SetOle2MenuHandle(shared);
-    return OleSetMenuDescriptor(descriptor, menu->WindowHandle(), activeObject, nullptr, nullptr);
+    return ComEntry([&] {
+        TMainMenu* menu = control_.FindFrameMenu();
+        if (!menu) return S_OK;
+        menu->SetOle2MenuHandle(shared);
+        return OleSetMenuDescriptor(descriptor, menu->WindowHandle(), activeObject, nullptr, nullptr);
+    });
 }
 
 HRESULT TFlashHostControl::TInPlaceFrame::RemoveMenus(HMENU shared)
 {
-    while (GetMenuItemCount(shared) > 0) RemoveMenu(shared, 0, MF_BYPOSITION);
+    // A removal that fails would leave the count where it is: it ends the loop.
+    while (GetMenuItemCount(shared) > 0 && RemoveMenu(shared, 0, MF_BYPOSITION)) {
+    }
     return S_OK;
 }
 
@@ -450,39 +474,47 @@ HRESULT TFlashHostControl::TInPlaceFrame::RemoveMenus(HMENU shared)
 
 HRESULT TFlashHostControl::THostBase::SetMovie(const std::wstring& url)
 {
-    control_.SetMovie(url);
-    return S_OK;
+    return ComEntry([&] {
+        control_.SetMovie(url);
+        return S_OK;
+    });
 }
 
 HRESULT TFlashHostControl::THostBase::LoadMovie(int layer, const std::wstring& url)
 {
-    try {
-        control_.LoadMovie(layer, url);
-    } catch (const EOleSysError& e) {
-        return e.ErrorCode;
-    } catch (const Exception&) {
-        return E_FAIL;
-    }
-    return S_OK;
+    return ComEntry([&] {
+        try {
+            control_.LoadMovie(layer, url);
+        } catch (const EOleSysError& e) {
+            return e.ErrorCode;
+        }
+        return S_OK;
+    });
 }
 
 HRESULT TFlashHostControl::THostBase::GetBase(std::wstring& base)
 {
-    base = control_.GetBase();
-    return S_OK;
+    return ComEntry([&] {
+        base = control_.GetBase();
+        return S_OK;
+    });
 }
 
 HRESULT TFlashHostControl::THostBase::CallOnLoadExternalResource(const std::string& url, TStream* stream)
 {
     if (!control_.OnLoadExternalResource) return S_FALSE;
-    control_.OnLoadExternalResource(&control_, url, stream);
-    return S_OK;
+    return ComEntry([&] {
+        control_.OnLoadExternalResource(&control_, url, stream);
+        return S_OK;
+    });
 }
 
 HRESULT TFlashHostControl::THostBase::CallOnLoadExternalResourceEx(const std::string& url, TStream* stream,
                                                                   bool& handled)
 {
     if (!control_.OnLoadExternalResourceEx) return S_FALSE;
-    control_.OnLoadExternalResourceEx(&control_, url, stream, handled);
-    return S_OK;
+    return ComEntry([&] {
+        control_.OnLoadExternalResourceEx(&control_, url, stream, handled);
+        return S_OK;
+    });
 }

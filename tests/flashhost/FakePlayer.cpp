@@ -1,5 +1,8 @@
 #include "FakePlayer.h"
 
+#include <algorithm>
+
+#include "FlashHostControl.h"
 #include "ShockwaveFlashSlots.h"
 
 namespace tvmtest {
@@ -71,7 +74,9 @@ HRESULT STDMETHODCALLTYPE Invoke(TFlashSelf*, DISPID, REFIID, LCID, WORD, DISPPA
 
 }
 
-TFakePlayer::TFakePlayer(int version) : Version(version), table_(TableSize)
+TFakePlayer::TFakePlayer(int version)
+    : Version(version), table_(TableSize), events_(*this, IID_IShockwaveFlashEvents, "events"),
+      notify_(*this, IID_IPropertyNotifySink, "notify")
 {
     table_[0] = reinterpret_cast<void*>(&FlashQueryInterface);
     table_[1] = reinterpret_cast<void*>(&FlashAddRef);
@@ -97,6 +102,58 @@ TFakePlayer::~TFakePlayer()
 {
     if (window_ && IsWindow(window_)) DestroyWindow(window_);
     if (site_) site_->Release();
+    for (TPoint* point : {&events_, &notify_})
+        for (auto& [cookie, sink] : point->Sinks) sink->Release();
+}
+
+std::vector<TRecordedCall> TFakePlayer::CallsButVersion() const
+{
+    std::vector<TRecordedCall> calls;
+    for (const TRecordedCall& call : Calls)
+        if (call.Position != FlashVersionPosition) calls.push_back(call);
+    return calls;
+}
+
+HRESULT TFakePlayer::QueryInterface(REFIID iid, void** object)
+{
+    *object = nullptr;
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IOleObject))
+        *object = static_cast<IOleObject*>(this);
+    else if (IsEqualIID(iid, IID_IShockwaveFlash) || (IsEqualIID(iid, IID_IDispatch) && InPlace && OffersDispatch))
+        *object = &flash_;
+    else if (IsEqualIID(iid, IID_IViewObject) && OffersView)
+        *object = static_cast<IViewObject*>(&view_);
+    else if (!InPlace)
+        return E_NOINTERFACE;
+    else if (IsEqualIID(iid, IID_IOleControl) && OffersControl)
+        *object = static_cast<IOleControl*>(&control_);
+    else if (IsEqualIID(iid, IID_IOleInPlaceObject) || IsEqualIID(iid, IID_IOleWindow))
+        *object = static_cast<IOleInPlaceObject*>(&inPlace_);
+    else if (IsEqualIID(iid, IID_IOleInPlaceActiveObject))
+        *object = static_cast<IOleInPlaceActiveObject*>(&active_);
+    else if (IsEqualIID(iid, IID_IConnectionPointContainer) && OffersConnections)
+        *object = static_cast<IConnectionPointContainer*>(&connections_);
+    else
+        return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+}
+
+HRESULT TFakePlayer::SetClientSite(IOleClientSite* site)
+{
+    Log.push_back(site ? "SetClientSite(site)" : "SetClientSite(null)");
+    if (site && FAILED(ClientSiteAnswer)) return ClientSiteAnswer;
+    if (site) site->AddRef();
+    if (site_) site_->Release();
+    site_ = site;
+    return S_OK;
+}
+
+HRESULT TFakePlayer::GetClientSite(IOleClientSite** site)
+{
+    *site = site_;
+    if (site_) site_->AddRef();
+    return S_OK;
 }
 
 IOleInPlaceSite* TFakePlayer::InPlaceSite()
@@ -106,18 +163,86 @@ IOleInPlaceSite* TFakePlayer::InPlaceSite()
     return site;
 }
 
+HRESULT TFakePlayer::Close(DWORD option)
+{
+    Log.push_back("Close(" + std::to_string(option) + ")");
+    if (!inPlaceActive_) return S_OK;
+    inPlaceActive_ = false;
+    // The window stays the player's, hidden until the next activation.
+    if (window_) ShowWindow(window_, SW_HIDE);
+    if (IOleInPlaceSite* site = InPlaceSite()) {
+        site->OnInPlaceDeactivate();
+        site->Release();
+    }
+    return S_OK;
+}
+
 HRESULT TFakePlayer::DoVerb(LONG verb, LPMSG, IOleClientSite*, LONG, HWND parent, LPCRECT place)
 {
     Verbs.push_back(verb);
-    IOleInPlaceSite* site = InPlace ? InPlaceSite() : nullptr;
+    IOleInPlaceSite* site = InPlace && ActivatesInPlace ? InPlaceSite() : nullptr;
     if (!site) return E_NOTIMPL;
-    if (!window_ || !IsWindow(window_))
-        window_ = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, place->left, place->top,
-                                  place->right - place->left, place->bottom - place->top, parent, nullptr,
-                                  GetModuleHandleA(nullptr), nullptr);
-    site->OnInPlaceActivate();
+    if (GivesWindow) {
+        static const ATOM windowClass = [] {
+            WNDCLASSA definition{};
+            definition.lpfnWndProc = &WindowProcedure;
+            definition.hInstance = GetModuleHandleA(nullptr);
+            definition.lpszClassName = "TvmFakePlayerWindow";
+            return RegisterClassA(&definition);
+        }();
+        RECT at = place ? *place : RECT{0, 0, 0, 0};
+        if (!window_ || !IsWindow(window_)) {
+            window_ = CreateWindowExA(0, MAKEINTATOM(windowClass), "", WS_CHILD | WS_VISIBLE, at.left, at.top,
+                                      at.right - at.left, at.bottom - at.top, parent, nullptr,
+                                      GetModuleHandleA(nullptr), nullptr);
+            SetPropA(window_, "TvmFakePlayer", this);
+        } else {
+            SetParent(window_, parent);
+            MoveWindow(window_, at.left, at.top, at.right - at.left, at.bottom - at.top, TRUE);
+            ShowWindow(window_, SW_SHOW);
+        }
+    }
+    if (!inPlaceActive_) {
+        inPlaceActive_ = true;
+        site->OnInPlaceActivate();
+    }
     if (verb == OLEIVERB_UIACTIVATE) site->OnUIActivate();
     site->Release();
+    return S_OK;
+}
+
+LRESULT CALLBACK TFakePlayer::WindowProcedure(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (auto* player = static_cast<TFakePlayer*>(GetPropA(window, "TvmFakePlayer")))
+        player->WindowMessages.push_back(MSG{window, msg, wParam, lParam, 0, POINT{}});
+    if (msg == WM_NCDESTROY) RemovePropA(window, "TvmFakePlayer");
+    return DefWindowProcA(window, msg, wParam, lParam);
+}
+
+bool TFakePlayer::WindowGot(UINT msg, WPARAM wParam) const
+{
+    return std::any_of(WindowMessages.begin(), WindowMessages.end(),
+                       [&](const MSG& m) { return m.message == msg && m.wParam == wParam; });
+}
+
+HRESULT TFakePlayer::TControl::GetControlInfo(CONTROLINFO* info)
+{
+    info->hAccel = owner_.Accelerators;
+    info->cAccel = owner_.AcceleratorCount;
+    info->dwFlags = 0;
+    return S_OK;
+}
+
+HRESULT TFakePlayer::TControl::OnMnemonic(MSG* message)
+{
+    owner_.Mnemonics.push_back(message->wParam);
+    return S_OK;
+}
+
+HRESULT TFakePlayer::TControl::OnAmbientPropertyChange(DISPID id)
+{
+    owner_.Log.push_back("OnAmbientPropertyChange(" + std::to_string(id) + ")");
+    if (owner_.AmbientChanged) owner_.AmbientChanged(id);
     return S_OK;
 }
 
@@ -142,48 +267,52 @@ HRESULT TFakePlayer::TInPlace::SetObjectRects(LPCRECT place, LPCRECT)
     return S_OK;
 }
 
-std::vector<TRecordedCall> TFakePlayer::CallsButVersion() const
+HRESULT TFakePlayer::TActive::TranslateAccelerator(LPMSG message)
 {
-    std::vector<TRecordedCall> calls;
-    for (const TRecordedCall& call : Calls)
-        if (call.Position != FlashVersionPosition) calls.push_back(call);
-    return calls;
+    owner_.OfferedKeys.push_back(*message);
+    return owner_.AcceleratorAnswer;
 }
 
-HRESULT TFakePlayer::QueryInterface(REFIID iid, void** object)
+HRESULT TFakePlayer::TPoint::GetConnectionInterface(IID* iid)
 {
-    *object = nullptr;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IOleObject))
-        *object = static_cast<IOleObject*>(this);
-    else if (IsEqualIID(iid, IID_IShockwaveFlash))
-        *object = &flash_;
-    else if (IsEqualIID(iid, IID_IViewObject) && OffersView)
-        *object = static_cast<IViewObject*>(&view_);
-    else if (IsEqualIID(iid, IID_IDispatch) && InPlace)
-        *object = &flash_;
-    else if (IsEqualIID(iid, IID_IOleControl) && InPlace)
-        *object = static_cast<IOleControl*>(&control_);
-    else if (IsEqualIID(iid, IID_IOleInPlaceObject) && InPlace)
-        *object = static_cast<IOleInPlaceObject*>(&inPlace_);
-    else
-        return E_NOINTERFACE;
-    AddRef();
+    *iid = iid_;
     return S_OK;
 }
 
-HRESULT TFakePlayer::SetClientSite(IOleClientSite* site)
+HRESULT TFakePlayer::TPoint::GetConnectionPointContainer(IConnectionPointContainer** container)
 {
-    if (site) site->AddRef();
-    if (site_) site_->Release();
-    site_ = site;
+    return owner_.QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(container));
+}
+
+HRESULT TFakePlayer::TPoint::Advise(IUnknown* sink, DWORD* cookie)
+{
+    owner_.Log.push_back(std::string("Advise(") + name_ + ")");
+    sink->AddRef();
+    *cookie = next_++;
+    Sinks[*cookie] = sink;
     return S_OK;
 }
 
-HRESULT TFakePlayer::GetClientSite(IOleClientSite** site)
+HRESULT TFakePlayer::TPoint::Unadvise(DWORD cookie)
 {
-    *site = site_;
-    if (site_) site_->AddRef();
+    owner_.Log.push_back(std::string("Unadvise(") + name_ + ")");
+    auto found = Sinks.find(cookie);
+    if (found == Sinks.end()) return CONNECT_E_NOCONNECTION;
+    found->second->Release();
+    Sinks.erase(found);
     return S_OK;
+}
+
+HRESULT TFakePlayer::TConnections::FindConnectionPoint(REFIID iid, IConnectionPoint** point)
+{
+    *point = nullptr;
+    for (TPoint* candidate : {&owner_.events_, &owner_.notify_}) {
+        if (!IsEqualIID(iid, candidate->Iid())) continue;
+        *point = candidate;
+        candidate->AddRef();
+        return S_OK;
+    }
+    return CONNECT_E_NOCONNECTION;
 }
 
 HRESULT TFakePlayer::SetExtent(DWORD, SIZEL* size)
@@ -196,6 +325,7 @@ HRESULT TFakePlayer::SetExtent(DWORD, SIZEL* size)
 
 HRESULT TFakePlayer::GetExtent(DWORD, SIZEL* size)
 {
+    if (FAILED(ExtentAnswer)) return ExtentAnswer;
     *size = Extent;
     return S_OK;
 }

@@ -4,12 +4,17 @@
 // each recording its position and arguments. Getters hand out a value that
 // names their position: 1000 + position for numbers, "slot<position>" for
 // strings, True for Booleans. FlashVersion answers Version in bits 16-23.
-// With InPlace it is also an OLE control that activates in place in a
-// window of its own and tells its site when it becomes UI-active.
+//
+// With InPlace it also lives as a control does: it answers IOleControl,
+// activates in place in a window of its own that records what reaches it,
+// tells its site when it becomes UI-active, and offers the connection points
+// of its events and of property changes. Each step can be made to fail.
 #include <windows.h>
+#include <ocidl.h>
 #include <ole2.h>
-#include <olectl.h>
 
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -39,18 +44,54 @@ public:
     void** Table() { return table_.data(); }
     void Record(int position, std::wstring arguments) { Calls.push_back({position, std::move(arguments)}); }
 
+    // ---- Its life as a control. Log holds, in order: "SetClientSite(site)",
+    // "SetClientSite(null)", "Close(<option>)", "Advise(<events|notify>)",
+    // "Unadvise(<events|notify>)", "SetAdvise(<sink|null>)" and
+    // "OnAmbientPropertyChange(<dispid>)"; Verbs the verbs asked of it.
+    std::vector<std::string> Log;
+    std::vector<LONG> Verbs;
+    HRESULT ClientSiteAnswer = S_OK;
+    HRESULT ExtentAnswer = S_OK;
+    // Set before the control is made; the flags after it take something away.
+    bool InPlace = false;
+    bool OffersControl = true;    // IOleControl
+    bool OffersDispatch = true;   // IDispatch
+    bool OffersConnections = true;
+    // In-place activation tells the site; without it the site hears nothing.
+    bool ActivatesInPlace = true;
+    // The in-place object's window, made at the first activation; without
+    // it GetWindow fails.
+    bool GivesWindow = true;
+    HWND Window() const { return window_; }
+    // What reached the window's own procedure.
+    std::vector<MSG> WindowMessages;
+    bool WindowGot(UINT msg, WPARAM wParam) const;
+    // GetControlInfo's accelerators, and the keys OnMnemonic was handed.
+    HACCEL Accelerators = nullptr;
+    USHORT AcceleratorCount = 0;
+    std::vector<WPARAM> Mnemonics;
+    // Called by OnAmbientPropertyChange after it is logged.
+    std::function<void(DISPID)> AmbientChanged;
+    // The in-place active object's answer to TranslateAccelerator, and what it was offered.
+    HRESULT AcceleratorAnswer = S_FALSE;
+    std::vector<MSG> OfferedKeys;
+    ULONG References() const { return refs_; }
+    IOleClientSite* Site() const { return site_; }
+    // Sinks advised and not yet unadvised, on either connection point.
+    size_t AdvisedSinks() const { return events_.Sinks.size() + notify_.Sinks.size(); }
+
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
     ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
     ULONG STDMETHODCALLTYPE Release() override { return --refs_; }
     HRESULT STDMETHODCALLTYPE SetClientSite(IOleClientSite* site) override;
     HRESULT STDMETHODCALLTYPE GetClientSite(IOleClientSite** site) override;
     HRESULT STDMETHODCALLTYPE SetHostNames(LPCOLESTR, LPCOLESTR) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE Close(DWORD) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE Close(DWORD option) override;
     HRESULT STDMETHODCALLTYPE SetMoniker(DWORD, IMoniker*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetMoniker(DWORD, DWORD, IMoniker**) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE InitFromData(IDataObject*, BOOL, DWORD) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetClipboardData(DWORD, IDataObject**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE DoVerb(LONG verb, LPMSG, IOleClientSite*, LONG, HWND parent, LPCRECT place) override;
+    HRESULT STDMETHODCALLTYPE DoVerb(LONG verb, LPMSG, IOleClientSite* site, LONG, HWND parent, LPCRECT place) override;
     HRESULT STDMETHODCALLTYPE EnumVerbs(IEnumOLEVERB**) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE Update() override { return S_OK; }
     HRESULT STDMETHODCALLTYPE IsUpToDate() override { return S_OK; }
@@ -69,24 +110,31 @@ public:
     bool OffersView = false;
     HRESULT DrawResult = E_FAIL;
 
-    // Set before the control is made.
-    bool InPlace = false;
-    // The verbs asked of the player, in order.
-    std::vector<LONG> Verbs;
-    HWND Window() const { return window_; }
-
     // The extent in HIMETRIC; SetExtent keeps what it is offered unless RefuseExtent.
     SIZEL Extent{};
     bool RefuseExtent = false;
     int ExtentOffers = 0;
 
 private:
-    class TView final : public IViewObject {
+    // A part of the player: its IUnknown is its owner's.
+    template <class Interface>
+    class TPart : public Interface {
     public:
-        explicit TView(TFakePlayer& owner) : owner_(owner) {}
-        HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override { return owner_.QueryInterface(iid, object); }
+        explicit TPart(TFakePlayer& owner) : owner_(owner) {}
+        HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
+        {
+            return owner_.QueryInterface(iid, object);
+        }
         ULONG STDMETHODCALLTYPE AddRef() override { return owner_.AddRef(); }
         ULONG STDMETHODCALLTYPE Release() override { return owner_.Release(); }
+
+    protected:
+        TFakePlayer& owner_;
+    };
+
+    class TView final : public TPart<IViewObject> {
+    public:
+        using TPart::TPart;
         HRESULT STDMETHODCALLTYPE Draw(DWORD, LONG, void*, DVTARGETDEVICE*, HDC, HDC, LPCRECTL, LPCRECTL,
                                        BOOL(STDMETHODCALLTYPE*)(ULONG_PTR), ULONG_PTR) override
         {
@@ -95,45 +143,72 @@ private:
         HRESULT STDMETHODCALLTYPE GetColorSet(DWORD, LONG, void*, DVTARGETDEVICE*, HDC, LOGPALETTE**) override { return E_NOTIMPL; }
         HRESULT STDMETHODCALLTYPE Freeze(DWORD, LONG, void*, DWORD*) override { return E_NOTIMPL; }
         HRESULT STDMETHODCALLTYPE Unfreeze(DWORD) override { return E_NOTIMPL; }
-        HRESULT STDMETHODCALLTYPE SetAdvise(DWORD, DWORD, IAdviseSink*) override { return S_OK; }
+        HRESULT STDMETHODCALLTYPE SetAdvise(DWORD, DWORD, IAdviseSink* sink) override
+        {
+            owner_.Log.push_back(sink ? "SetAdvise(sink)" : "SetAdvise(null)");
+            return S_OK;
+        }
         HRESULT STDMETHODCALLTYPE GetAdvise(DWORD*, DWORD*, IAdviseSink**) override { return E_NOTIMPL; }
-
-    private:
-        TFakePlayer& owner_;
     };
 
-    class TOleControlPart final : public IOleControl {
+    class TControl final : public TPart<IOleControl> {
     public:
-        explicit TOleControlPart(TFakePlayer& owner) : owner_(owner) {}
-        HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override { return owner_.QueryInterface(iid, object); }
-        ULONG STDMETHODCALLTYPE AddRef() override { return owner_.AddRef(); }
-        ULONG STDMETHODCALLTYPE Release() override { return owner_.Release(); }
-        HRESULT STDMETHODCALLTYPE GetControlInfo(CONTROLINFO*) override { return E_NOTIMPL; }
-        HRESULT STDMETHODCALLTYPE OnMnemonic(MSG*) override { return S_OK; }
-        HRESULT STDMETHODCALLTYPE OnAmbientPropertyChange(DISPID) override { return S_OK; }
+        using TPart::TPart;
+        HRESULT STDMETHODCALLTYPE GetControlInfo(CONTROLINFO* info) override;
+        HRESULT STDMETHODCALLTYPE OnMnemonic(MSG* message) override;
+        HRESULT STDMETHODCALLTYPE OnAmbientPropertyChange(DISPID id) override;
         HRESULT STDMETHODCALLTYPE FreezeEvents(BOOL) override { return S_OK; }
-
-    private:
-        TFakePlayer& owner_;
     };
 
-    class TInPlace final : public IOleInPlaceObject {
+    class TInPlace final : public TPart<IOleInPlaceObject> {
     public:
-        explicit TInPlace(TFakePlayer& owner) : owner_(owner) {}
-        HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override { return owner_.QueryInterface(iid, object); }
-        ULONG STDMETHODCALLTYPE AddRef() override { return owner_.AddRef(); }
-        ULONG STDMETHODCALLTYPE Release() override { return owner_.Release(); }
+        using TPart::TPart;
         HRESULT STDMETHODCALLTYPE GetWindow(HWND* window) override;
         HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
         HRESULT STDMETHODCALLTYPE InPlaceDeactivate() override { return S_OK; }
         HRESULT STDMETHODCALLTYPE UIDeactivate() override;
         HRESULT STDMETHODCALLTYPE SetObjectRects(LPCRECT place, LPCRECT) override;
         HRESULT STDMETHODCALLTYPE ReactivateAndUndo() override { return E_NOTIMPL; }
-
-    private:
-        TFakePlayer& owner_;
     };
 
+    class TActive final : public TPart<IOleInPlaceActiveObject> {
+    public:
+        using TPart::TPart;
+        HRESULT STDMETHODCALLTYPE GetWindow(HWND* window) override { return owner_.inPlace_.GetWindow(window); }
+        HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+        HRESULT STDMETHODCALLTYPE TranslateAccelerator(LPMSG message) override;
+        HRESULT STDMETHODCALLTYPE OnFrameWindowActivate(BOOL) override { return S_OK; }
+        HRESULT STDMETHODCALLTYPE OnDocWindowActivate(BOOL) override { return S_OK; }
+        HRESULT STDMETHODCALLTYPE ResizeBorder(LPCRECT, IOleInPlaceUIWindow*, BOOL) override { return S_OK; }
+        HRESULT STDMETHODCALLTYPE EnableModeless(BOOL) override { return S_OK; }
+    };
+
+    // One connection point: the sinks it holds by cookie.
+    class TPoint final : public TPart<IConnectionPoint> {
+    public:
+        TPoint(TFakePlayer& owner, const IID& iid, const char* name) : TPart(owner), iid_(iid), name_(name) {}
+        HRESULT STDMETHODCALLTYPE GetConnectionInterface(IID* iid) override;
+        HRESULT STDMETHODCALLTYPE GetConnectionPointContainer(IConnectionPointContainer** container) override;
+        HRESULT STDMETHODCALLTYPE Advise(IUnknown* sink, DWORD* cookie) override;
+        HRESULT STDMETHODCALLTYPE Unadvise(DWORD cookie) override;
+        HRESULT STDMETHODCALLTYPE EnumConnections(IEnumConnections**) override { return E_NOTIMPL; }
+        const IID& Iid() const { return iid_; }
+        std::map<DWORD, IUnknown*> Sinks;
+
+    private:
+        const IID& iid_;
+        const char* name_;
+        DWORD next_ = 1;
+    };
+
+    class TConnections final : public TPart<IConnectionPointContainer> {
+    public:
+        using TPart::TPart;
+        HRESULT STDMETHODCALLTYPE EnumConnectionPoints(IEnumConnectionPoints**) override { return E_NOTIMPL; }
+        HRESULT STDMETHODCALLTYPE FindConnectionPoint(REFIID iid, IConnectionPoint** point) override;
+    };
+
+    static LRESULT CALLBACK WindowProcedure(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
     // The site's in-place interface; null when the site has none.
     IOleInPlaceSite* InPlaceSite();
 
@@ -147,9 +222,14 @@ private:
     std::vector<void*> table_;
     TFlash flash_{};
     TView view_{*this};
-    TOleControlPart control_{*this};
+    TControl control_{*this};
     TInPlace inPlace_{*this};
+    TActive active_{*this};
+    TPoint events_;
+    TPoint notify_;
+    TConnections connections_{*this};
     HWND window_ = nullptr;
+    bool inPlaceActive_ = false;
 };
 
 // Hands out one fake player, or nothing when none is given.

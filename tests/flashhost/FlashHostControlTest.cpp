@@ -140,6 +140,7 @@ TEST_F(FlashHostControl, DestroyingTheHandleDeactivatesAndANewOneActivatesAgain)
     host->Log.clear();
     HWND second = host->Handle();
     EXPECT_TRUE(IsWindow(second));
+    EXPECT_EQ(TWinControl::FindControl(second), host);
     EXPECT_EQ(GetParent(second), form->Handle());
     EXPECT_EQ((std::vector<std::string>{"CanInPlaceActivate", "OnInPlaceActivate", "GetWindowContext"}), host->Log);
 }

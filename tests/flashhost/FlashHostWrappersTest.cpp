@@ -178,68 +178,65 @@ TEST(FlashHostWrappers, BooleansCrossAsWordBoolsAndTheThreeRawOnesPassUnchanged)
     EXPECT_EQ(player.CallsButVersion()[1].Arguments, L"1");
 }
 
+// Answered: what the wrapper answers when it calls the player (the fake's
+// value for the position, see FakePlayer.h), as text; Unanswered: what it
+// answers below its layout.
 struct TMethodCase {
     const char* Name;
     int MinimumLayout;
     int Position;
     std::wstring Arguments;
+    std::wstring Answered;
+    std::wstring Unanswered;
     std::function<std::wstring(TFlashHostControl&)> Call;
 };
 
-#define METHOD(name, minimum, position, arguments, ...)                                             \
-    TMethodCase{#name, minimum, position, arguments, [](TFlashHostControl& c) -> std::wstring { \
-                    __VA_ARGS__;                                                               \
+#define METHOD(name, minimum, position, arguments, answered, unanswered, ...)                              \
+    TMethodCase{#name, minimum, position, arguments, answered, unanswered, [](TFlashHostControl& c) -> std::wstring { \
+                    __VA_ARGS__;                                                                      \
                 }}
 
 const std::vector<TMethodCase>& MethodCases()
 {
     static const std::vector<TMethodCase> cases = {
-        METHOD(SetZoomRect, 3, 25, L"1,2,3,4", c.SetZoomRect(1, 2, 3, 4); return L""),
-        METHOD(Zoom, 3, 26, L"50", c.Zoom(50); return L""),
-        METHOD(Pan, 3, 27, L"5,6,1", c.Pan(5, 6, 1); return L""),
-        METHOD(Play, 3, 28, L"", c.Play(); return L""),
-        METHOD(Stop, 3, 29, L"", c.Stop(); return L""),
-        METHOD(Back, 3, 30, L"", c.Back(); return L""),
-        METHOD(Forward, 3, 31, L"", c.Forward(); return L""),
-        METHOD(Rewind, 3, 32, L"", c.Rewind(); return L""),
-        METHOD(StopPlay, 3, 33, L"", c.StopPlay(); return L""),
-        METHOD(GotoFrame, 3, 34, L"12", c.GotoFrame(12); return L""),
-        METHOD(CurrentFrame, 3, 35, L"", return std::to_wstring(c.CurrentFrame())),
-        METHOD(IsPlaying, 3, 36, L"", return std::to_wstring(c.IsPlaying())),
-        METHOD(PercentLoaded, 3, 37, L"", return std::to_wstring(c.PercentLoaded())),
-        METHOD(FrameLoaded, 3, 38, L"3", return std::to_wstring(c.FrameLoaded(3))),
-        METHOD(LoadMovie, 3, 58, L"2,m.swf", c.LoadMovie(2, L"m.swf"); return L""),
-        METHOD(TGotoFrame, 3, 59, L"/a,4", c.TGotoFrame(L"/a", 4); return L""),
-        METHOD(TGotoLabel, 3, 60, L"/a,go", c.TGotoLabel(L"/a", L"go"); return L""),
-        METHOD(TCurrentFrame, 3, 61, L"/a", return std::to_wstring(c.TCurrentFrame(L"/a"))),
-        METHOD(TCurrentLabel, 3, 62, L"/a", return c.TCurrentLabel(L"/a")),
-        METHOD(TPlay, 3, 63, L"/a", c.TPlay(L"/a"); return L""),
-        METHOD(TStopPlay, 3, 64, L"/a", c.TStopPlay(L"/a"); return L""),
-        METHOD(SetVariable, 4, 65, L"v,1", c.SetVariable(L"v", L"1"); return L""),
-        METHOD(GetVariable, 4, 66, L"v", return c.GetVariable(L"v")),
-        METHOD(TSetProperty, 4, 67, L"/a,2,x", c.TSetProperty(L"/a", 2, L"x"); return L""),
-        METHOD(TGetProperty, 4, 68, L"/a,2", return c.TGetProperty(L"/a", 2)),
-        METHOD(TCallFrame, 4, 69, L"/a,3", c.TCallFrame(L"/a", 3); return L""),
-        METHOD(TCallLabel, 4, 70, L"/a,l", c.TCallLabel(L"/a", L"l"); return L""),
-        METHOD(TSetPropertyNum, 4, 71, L"/a,2,1.500000", c.TSetPropertyNum(L"/a", 2, 1.5); return L""),
-        METHOD(TGetPropertyNum, 4, 72, L"/a,2", return std::to_wstring(c.TGetPropertyNum(L"/a", 2))),
-        METHOD(TGetPropertyAsNumber, 7, 73, L"/a,2", return std::to_wstring(c.TGetPropertyAsNumber(L"/a", 2))),
-        METHOD(CallFunction, 8, 93, L"<invoke/>", return c.CallFunction(L"<invoke/>")),
-        METHOD(SetReturnValue, 8, 94, L"r", c.SetReturnValue(L"r"); return L""),
-        METHOD(EnforceLocalSecurity, 11, 86, L"", c.EnforceLocalSecurity(); return L""),
-        METHOD(DisableLocalSecurity, 11, 95, L"", c.DisableLocalSecurity(); return L""),
-        METHOD(GetReadyState, 3, 7, L"", return std::to_wstring(c.GetReadyState())),
-        METHOD(GetTotalFrames, 3, 8, L"", return std::to_wstring(c.GetTotalFrames())),
+        METHOD(SetZoomRect, 3, 25, L"1,2,3,4", L"", L"", c.SetZoomRect(1, 2, 3, 4); return L""),
+        METHOD(Zoom, 3, 26, L"50", L"", L"", c.Zoom(50); return L""),
+        METHOD(Pan, 3, 27, L"5,6,1", L"", L"", c.Pan(5, 6, 1); return L""),
+        METHOD(Play, 3, 28, L"", L"", L"", c.Play(); return L""),
+        METHOD(Stop, 3, 29, L"", L"", L"", c.Stop(); return L""),
+        METHOD(Back, 3, 30, L"", L"", L"", c.Back(); return L""),
+        METHOD(Forward, 3, 31, L"", L"", L"", c.Forward(); return L""),
+        METHOD(Rewind, 3, 32, L"", L"", L"", c.Rewind(); return L""),
+        METHOD(StopPlay, 3, 33, L"", L"", L"", c.StopPlay(); return L""),
+        METHOD(GotoFrame, 3, 34, L"12", L"", L"", c.GotoFrame(12); return L""),
+        METHOD(CurrentFrame, 3, 35, L"", L"1035", L"0", return std::to_wstring(c.CurrentFrame())),
+        METHOD(IsPlaying, 3, 36, L"", L"1", L"0", return std::to_wstring(c.IsPlaying())),
+        METHOD(PercentLoaded, 3, 37, L"", L"1037", L"0", return std::to_wstring(c.PercentLoaded())),
+        METHOD(FrameLoaded, 3, 38, L"3", L"1", L"0", return std::to_wstring(c.FrameLoaded(3))),
+        METHOD(LoadMovie, 3, 58, L"2,m.swf", L"", L"", c.LoadMovie(2, L"m.swf"); return L""),
+        METHOD(TGotoFrame, 3, 59, L"/a,4", L"", L"", c.TGotoFrame(L"/a", 4); return L""),
+        METHOD(TGotoLabel, 3, 60, L"/a,go", L"", L"", c.TGotoLabel(L"/a", L"go"); return L""),
+        METHOD(TCurrentFrame, 3, 61, L"/a", L"1061", L"0", return std::to_wstring(c.TCurrentFrame(L"/a"))),
+        METHOD(TCurrentLabel, 3, 62, L"/a", L"slot62", L"", return c.TCurrentLabel(L"/a")),
+        METHOD(TPlay, 3, 63, L"/a", L"", L"", c.TPlay(L"/a"); return L""),
+        METHOD(TStopPlay, 3, 64, L"/a", L"", L"", c.TStopPlay(L"/a"); return L""),
+        METHOD(SetVariable, 4, 65, L"v,1", L"", L"", c.SetVariable(L"v", L"1"); return L""),
+        METHOD(GetVariable, 4, 66, L"v", L"slot66", L"", return c.GetVariable(L"v")),
+        METHOD(TSetProperty, 4, 67, L"/a,2,x", L"", L"", c.TSetProperty(L"/a", 2, L"x"); return L""),
+        METHOD(TGetProperty, 4, 68, L"/a,2", L"slot68", L"", return c.TGetProperty(L"/a", 2)),
+        METHOD(TCallFrame, 4, 69, L"/a,3", L"", L"", c.TCallFrame(L"/a", 3); return L""),
+        METHOD(TCallLabel, 4, 70, L"/a,l", L"", L"", c.TCallLabel(L"/a", L"l"); return L""),
+        METHOD(TSetPropertyNum, 4, 71, L"/a,2,1.500000", L"", L"", c.TSetPropertyNum(L"/a", 2, 1.5); return L""),
+        METHOD(TGetPropertyNum, 4, 72, L"/a,2", L"72.500000", L"0.000000", return std::to_wstring(c.TGetPropertyNum(L"/a", 2))),
+        METHOD(TGetPropertyAsNumber, 7, 73, L"/a,2", L"73.500000", L"0.000000", return std::to_wstring(c.TGetPropertyAsNumber(L"/a", 2))),
+        METHOD(CallFunction, 8, 93, L"<invoke/>", L"slot93", L"", return c.CallFunction(L"<invoke/>")),
+        METHOD(SetReturnValue, 8, 94, L"r", L"", L"", c.SetReturnValue(L"r"); return L""),
+        METHOD(EnforceLocalSecurity, 11, 86, L"", L"", L"", c.EnforceLocalSecurity(); return L""),
+        METHOD(DisableLocalSecurity, 11, 95, L"", L"", L"", c.DisableLocalSecurity(); return L""),
+        METHOD(GetReadyState, 3, 7, L"", L"1007", L"0", return std::to_wstring(c.GetReadyState())),
+        METHOD(GetTotalFrames, 3, 8, L"", L"1008", L"0", return std::to_wstring(c.GetTotalFrames())),
     };
     return cases;
-}
-
-// What a method answers when it did not call the player, and when it did.
-std::wstring Unanswered(const std::wstring& answer)
-{
-    if (answer.empty() || answer.rfind(L"slot", 0) == 0) return L"";
-    if (answer.find(L'.') != std::wstring::npos) return L"0.000000";
-    return L"0";
 }
 
 TEST(FlashHostWrappers, MethodsCallTheirPositionFromTheirLayoutOnAndDoNothingBelow)
@@ -255,12 +252,13 @@ TEST(FlashHostWrappers, MethodsCallTheirPositionFromTheirLayoutOnAndDoNothingBel
             std::vector<TRecordedCall> calls = player.CallsButVersion();
             if (version < method.MinimumLayout) {
                 EXPECT_TRUE(calls.empty()) << Describe(calls);
-                EXPECT_EQ(answer, Unanswered(answer));
+                EXPECT_EQ(answer, method.Unanswered);
                 continue;
             }
             ASSERT_EQ(calls.size(), 1u) << Describe(calls);
             EXPECT_EQ(calls[0].Position, method.Position);
             EXPECT_EQ(calls[0].Arguments, method.Arguments);
+            EXPECT_EQ(answer, method.Answered) << "the player's answer comes back";
         }
     }
 }
