@@ -120,7 +120,50 @@ ComPtr<IFlashHostControlBase> TContentManager::FindControl(int number)
     return nullptr;
 }
 
+TContentManager::TControlUse::TControlUse(TContentManager& manager, int number) : manager_(manager)
+{
+    TCriticalSectionGuard guard(manager_.lock_);
+    for (const TControlEntry& entry : manager_.controls_) {
+        if (entry.Number == number) {
+            control_ = entry.Control.Get();
+            manager_.uses_.emplace_back(control_, GetCurrentThreadId());
+            return;
+        }
+    }
+}
+
+TContentManager::TControlUse::~TControlUse()
+{
+    if (!control_)
+        return;
+    TCriticalSectionGuard guard(manager_.lock_);
+    auto use = std::find(manager_.uses_.begin(), manager_.uses_.end(), std::make_pair(control_, GetCurrentThreadId()));
+    if (use != manager_.uses_.end())
+        manager_.uses_.erase(use);
+}
+
+bool TContentManager::InUseElsewhere(IFlashHostControlBase* control)
+{
+    TCriticalSectionGuard guard(lock_);
+    // A binding on this very thread is the caller's own: waiting for it would never end.
+    DWORD self = GetCurrentThreadId();
+    return std::any_of(uses_.begin(), uses_.end(),
+                       [&](const auto& use) { return use.first == control && use.second != self; });
+}
+
 void TContentManager::UnregisterControl(IFlashHostControlBase* control)
+{
+    Forget(control);
+    while (InUseElsewhere(control)) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_SENDMESSAGE);
+        MSG message;
+        PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        if (GetCurrentThreadId() == MainThreadID)
+            CheckSynchronize();
+    }
+}
+
+void TContentManager::Forget(IFlashHostControlBase* control)
 {
     // Released once the lock is left.
     std::vector<TControlEntry> controls;
@@ -130,14 +173,9 @@ void TContentManager::UnregisterControl(IFlashHostControlBase* control)
                                       [&](const TControlEntry& entry) { return entry.Control.Get() != control; });
     controls.assign(std::make_move_iterator(gone), std::make_move_iterator(controls_.end()));
     controls_.erase(gone, controls_.end());
-    // Movies its player never bound to go with it.
-    auto unbound = std::stable_partition(providers_.begin(), providers_.end(), [&](const TProviderEntry& entry) {
-        int number = 0;
-        std::string rest;
-        ParseVirtualPath(entry.Path, number, rest);
-        return std::none_of(controls.begin(), controls.end(),
-                            [&](const TControlEntry& removed) { return removed.Number == number; });
-    });
+    // Movies its player never bound go with it.
+    auto unbound = std::stable_partition(providers_.begin(), providers_.end(),
+                                         [&](const TProviderEntry& entry) { return entry.Control != control; });
     providers.assign(std::make_move_iterator(unbound), std::make_move_iterator(providers_.end()));
     providers_.erase(unbound, providers_.end());
 }
@@ -148,11 +186,18 @@ std::unique_ptr<TStream> TContentManager::CreateMovieStream(IFlashHostControlBas
     ComPtr<IContentProvider> provider = TContentProvider::Create();
     auto stream = std::make_unique<TOleStream>(TContentProviderStream::Create(provider));
     std::string path;
+    // Released once the lock is left.
+    std::vector<TProviderEntry> replaced;
     {
         TCriticalSectionGuard guard(lock_);
         int number = counter_++;
         path = VirtualPath(number);
-        providers_.push_back({path, provider});
+        auto samePlace = std::stable_partition(providers_.begin(), providers_.end(), [&](const TProviderEntry& entry) {
+            return entry.Control != control || entry.UseLayer != useLayer || (useLayer && entry.Layer != layer);
+        });
+        replaced.assign(std::make_move_iterator(samePlace), std::make_move_iterator(providers_.end()));
+        providers_.erase(samePlace, providers_.end());
+        providers_.push_back({path, provider, control, useLayer, layer});
         controls_.push_back({number, control});
     }
     std::wstring url = AnsiToWide(path);
@@ -208,41 +253,43 @@ HRESULT TContentManager::BindToStorage(IBindCtx* bindContext, IMoniker* left, RE
             provider->SetCallback(callback);
             return MK_S_ASYNCHRONOUS;
         }
-        ComPtr<IFlashHostControlBase> control = FindControl(number);
-        if (!control)
-            return E_FAIL;
         if (rest.starts_with('/'))
             rest.erase(0, 1);
-        if (OfferToEvents(control.Get(), rest, callback))
-            return MK_S_ASYNCHRONOUS;
-        return BindThroughSystem(AnsiToWide(BaseFolder(control.Get()) + "/" + rest), context, bindContext, left, iid,
-                                 object);
+        std::string underBase;
+        {
+            TControlUse use(*this, number);
+            if (!use.Control())
+                return E_FAIL;
+            if (ComPtr<IContentProvider> served = OfferToEvents(use.Control(), rest)) {
+                served->SetCallback(callback);
+                return MK_S_ASYNCHRONOUS;
+            }
+            underBase = BaseFolder(use.Control()) + "/" + rest;
+        }
+        return BindThroughSystem(AnsiToWide(underBase), context, bindContext, left, iid, object);
     } catch (...) {
         return E_FAIL;
     }
 }
 
-bool TContentManager::OfferToEvents(IFlashHostControlBase* control, const std::string& name,
-                                    IBindStatusCallback* callback)
+ComPtr<IContentProvider> TContentManager::OfferToEvents(IFlashHostControlBase* control, const std::string& name)
 {
-    // The callback comes only once the resource is known to be served: a
-    // resource nobody serves must not end the player's download.
+    // The player's callback comes only once the resource is known to be
+    // served: a resource nobody serves must not end the player's download.
     ComPtr<IContentProvider> provider = TContentProvider::Create();
     auto stream = std::make_unique<TOleStream>(TContentProviderStream::Create(provider));
     bool handled = false;
     if (control->CallOnLoadExternalResourceEx(name, stream.get(), handled) == S_OK && handled) {
         // The handler keeps the stream; freeing it ends the download.
         stream.release();
-        provider->SetCallback(callback);
-        return true;
+        return provider;
     }
     TMemoryStream resource;
     if (control->CallOnLoadExternalResource(name, &resource) == S_OK && resource.GetSize() > 0)
         stream->CopyFrom(resource, 0);
     if (provider->DataWritten() != S_OK)
-        return false;
-    provider->SetCallback(callback);
-    return true;
+        return nullptr;
+    return provider;
 }
 
 HANDLE TContentManager::CreateFile(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
@@ -252,8 +299,17 @@ HANDLE TContentManager::CreateFile(LPCSTR name, DWORD access, DWORD share, LPSEC
         int number = 0;
         std::string rest;
         if (name && ParseVirtualPath(name, number, rest)) {
-            if (ComPtr<IFlashHostControlBase> control = FindControl(number)) {
-                std::string redirected = Replaced(BaseFolder(control.Get()) + "\\" + rest, '/', '\\');
+            std::string base;
+            bool found = false;
+            {
+                TControlUse use(*this, number);
+                if (use.Control()) {
+                    found = true;
+                    base = BaseFolder(use.Control());
+                }
+            }
+            if (found) {
+                std::string redirected = Replaced(base + "\\" + rest, '/', '\\');
                 HANDLE file = ::CreateFileA(redirected.c_str(), access, share, security, disposition, flags,
                                             templateFile);
                 if (file != INVALID_HANDLE_VALUE)

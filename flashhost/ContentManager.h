@@ -8,7 +8,10 @@
 //
 // One manager serves the whole process. The player binds on its own threads
 // while the host loads on its own: the manager's lists are guarded by a lock,
-// never held while a control or the player is called.
+// never held while a control or the player is called. A binding calls its
+// control from the player's thread: a control that is going away waits in
+// UnregisterControl until no other thread's binding is calling it, and is
+// found by none afterwards.
 #include <windows.h>
 #include <urlmon.h>
 #include <wrl/client.h>
@@ -41,12 +44,16 @@ public:
     Microsoft::WRL::ComPtr<IContentProvider> TakeProvider(const std::string& path);
     void RegisterControl(int number, IFlashHostControlBase* control);
     Microsoft::WRL::ComPtr<IFlashHostControlBase> FindControl(int number);
-    // The control is going away: every number of it is forgotten.
+    // The control is going away: every number of it is forgotten, once no
+    // binding of another thread is calling it. The wait answers what such a
+    // call may ask of this thread: sent messages, and on the GUI thread the
+    // calls other threads synchronise.
     void UnregisterControl(IFlashHostControlBase* control);
 
     // Points the control (or one of its layers) at a new virtual path and
     // answers the stream that path's movie is written into. Freeing the
-    // stream ends the movie.
+    // stream ends the movie. A movie the control's player never bound in
+    // the same place is forgotten: the player has let go of its path.
     std::unique_ptr<TStream> CreateMovieStream(IFlashHostControlBase* control, bool useLayer, int layer);
     // The whole of Source, from its start, as the control's movie.
     void LoadMovieFromStream(IFlashHostControlBase* control, bool useLayer, TStream& source, int layer);
@@ -68,19 +75,44 @@ private:
     struct TProviderEntry {
         std::string Path;
         Microsoft::WRL::ComPtr<IContentProvider> Provider;
+        // Whose movie it is, and where: the main movie or a layer.
+        IFlashHostControlBase* Control;
+        bool UseLayer;
+        int Layer;
     };
+    // The control of a number, kept from going away while a binding calls it.
+    class TControlUse {
+    public:
+        TControlUse(TContentManager& manager, int number);
+        ~TControlUse();
+        TControlUse(const TControlUse&) = delete;
+        TControlUse& operator=(const TControlUse&) = delete;
+        // Null when no control has the number.
+        IFlashHostControlBase* Control() const { return control_; }
+
+    private:
+        TContentManager& manager_;
+        IFlashHostControlBase* control_ = nullptr;
+    };
+    // Whether a binding of another thread is calling the control.
+    bool InUseElsewhere(IFlashHostControlBase* control);
+    // Drops the control's numbers and its movies no player bound.
+    void Forget(IFlashHostControlBase* control);
     struct TControlEntry {
         int Number;
         Microsoft::WRL::ComPtr<IFlashHostControlBase> Control;
     };
 
-    // The control's events serve Name to the player's callback: true when one of them does.
-    bool OfferToEvents(IFlashHostControlBase* control, const std::string& name, IBindStatusCallback* callback);
+    // The provider the control's events wrote Name into; null when none did.
+    static Microsoft::WRL::ComPtr<IContentProvider> OfferToEvents(IFlashHostControlBase* control,
+                                                                  const std::string& name);
 
     TCriticalSection lock_;
     int counter_ = 1;
     std::vector<TProviderEntry> providers_;
     std::vector<TControlEntry> controls_;
+    // The controls bindings are calling, each with the calling thread.
+    std::vector<std::pair<IFlashHostControlBase*, DWORD>> uses_;
 };
 
 // The process's manager.

@@ -1,5 +1,7 @@
 #include "ContentProvider.h"
 
+#include <exception>
+
 using Microsoft::WRL::ComPtr;
 
 namespace {
@@ -36,35 +38,49 @@ HRESULT TContentProvider::QueryInterface(REFIID iid, void** object)
 
 HRESULT TContentProvider::SetCallback(IBindStatusCallback* callback)
 {
-    TCriticalSectionGuard guard(lock_);
+    TLock lock(lock_);
     callback_ = callback;
     if (!callback_)
         return S_OK;
-    if (written_ && buffer_) {
-        Start();
+    if (written_ && buffer_ && !failed_) {
+        QueueStart();
         Rewind(buffer_.Get());
-        Deliver(buffer_.Get(), bufferBytes_);
-        buffer_.Reset();
+        QueueData(std::move(buffer_), bufferBytes_, nullptr);
         bufferBytes_ = 0;
     }
     if (closed_)
-        Stop();
+        QueueStop(failed_ ? E_ABORT : S_OK);
+    Deliver(lock);
     return S_OK;
 }
 
 HRESULT TContentProvider::DataWritten()
 {
-    TCriticalSectionGuard guard(lock_);
+    TLock lock(lock_);
     return written_ ? S_OK : S_FALSE;
 }
 
 HRESULT TContentProvider::Close()
 {
-    TCriticalSectionGuard guard(lock_);
+    TLock lock(lock_);
     closed_ = true;
     // An empty movie ends its download too: the player waits for the end.
     if (callback_)
-        Stop();
+        QueueStop(S_OK);
+    Deliver(lock);
+    return S_OK;
+}
+
+HRESULT TContentProvider::Fail()
+{
+    TLock lock(lock_);
+    closed_ = true;
+    failed_ = true;
+    buffer_.Reset();
+    bufferBytes_ = 0;
+    if (callback_)
+        QueueStop(E_ABORT);
+    Deliver(lock);
     return S_OK;
 }
 
@@ -74,17 +90,22 @@ HRESULT TContentProvider::Write(const void* data, ULONG count, ULONG* written)
         *written = 0;
     if (count > 0 && !data)
         return STG_E_INVALIDPOINTER;
-    TCriticalSectionGuard guard(lock_);
+    TLock lock(lock_);
     if (count == 0)
         return S_OK;
     written_ = true;
     ULONG moved = 0;
     if (callback_) {
-        Start();
         ComPtr<IStream> piece = NewMemoryStream();
         if (piece && SUCCEEDED(piece->Write(data, count, &moved))) {
             Rewind(piece.Get());
-            if (FAILED(Deliver(piece.Get(), moved)))
+            // The answer is ours to report only when this thread delivers.
+            HRESULT answer = S_OK;
+            HRESULT* wanted = delivering_ ? nullptr : &answer;
+            QueueStart();
+            QueueData(std::move(piece), moved, wanted);
+            Deliver(lock);
+            if (FAILED(answer))
                 moved = 0;
         }
     } else {
@@ -98,31 +119,64 @@ HRESULT TContentProvider::Write(const void* data, ULONG count, ULONG* written)
     return S_OK;
 }
 
-void TContentProvider::Start()
+void TContentProvider::QueueStart()
 {
     if (started_)
         return;
     started_ = true;
-    callback_->OnStartBinding(0, nullptr);
+    notices_.push_back({TNotice::StartBinding, callback_, nullptr, 0, S_OK, nullptr});
 }
 
-HRESULT TContentProvider::Deliver(IStream* data, ULONG count)
+void TContentProvider::QueueData(ComPtr<IStream> data, ULONG count, HRESULT* answer)
 {
-    FORMATETC format = {0, nullptr, DVASPECT_CONTENT, -1, TYMED_ISTREAM};
-    STGMEDIUM medium = {};
-    medium.tymed = TYMED_ISTREAM;
-    medium.pstm = data;
-    return callback_->OnDataAvailable(WholePiece, count, &format, &medium);
+    notices_.push_back({TNotice::DataAvailable, callback_, std::move(data), count, S_OK, answer});
 }
 
-void TContentProvider::Stop()
+void TContentProvider::QueueStop(HRESULT status)
 {
     if (stopped_)
         return;
-    Start();
+    QueueStart();
     stopped_ = true;
-    ComPtr<IBindStatusCallback> callback = std::move(callback_);
-    callback->OnStopBinding(S_OK, nullptr);
+    notices_.push_back({TNotice::StopBinding, std::move(callback_), nullptr, 0, status, nullptr});
+}
+
+void TContentProvider::Deliver(TLock& lock)
+{
+    if (delivering_)
+        return;
+    delivering_ = true;
+    while (!notices_.empty()) {
+        TNotice notice = std::move(notices_.front());
+        notices_.pop_front();
+        lock.unlock();
+        HRESULT answer = Send(notice);
+        // The player's references go outside the lock too.
+        notice.Callback.Reset();
+        notice.Data.Reset();
+        lock.lock();
+        if (notice.Answer)
+            *notice.Answer = answer;
+    }
+    delivering_ = false;
+}
+
+HRESULT TContentProvider::Send(const TNotice& notice)
+{
+    switch (notice.Kind) {
+    case TNotice::StartBinding:
+        return notice.Callback->OnStartBinding(0, nullptr);
+    case TNotice::DataAvailable: {
+        FORMATETC format = {0, nullptr, DVASPECT_CONTENT, -1, TYMED_ISTREAM};
+        STGMEDIUM medium = {};
+        medium.tymed = TYMED_ISTREAM;
+        medium.pstm = notice.Data.Get();
+        return notice.Callback->OnDataAvailable(WholePiece, notice.Count, &format, &medium);
+    }
+    case TNotice::StopBinding:
+        return notice.Callback->OnStopBinding(notice.Status, nullptr);
+    }
+    return E_UNEXPECTED;
 }
 
 ComPtr<IStream> TContentProviderStream::Create(ComPtr<IContentProvider> provider)
@@ -131,11 +185,17 @@ ComPtr<IStream> TContentProviderStream::Create(ComPtr<IContentProvider> provider
     return stream;
 }
 
-TContentProviderStream::TContentProviderStream(ComPtr<IContentProvider> provider) : provider_(std::move(provider)) {}
+TContentProviderStream::TContentProviderStream(ComPtr<IContentProvider> provider)
+    : provider_(std::move(provider)), exceptionsAtCreation_(std::uncaught_exceptions())
+{
+}
 
 TContentProviderStream::~TContentProviderStream()
 {
-    provider_->Close();
+    if (std::uncaught_exceptions() > exceptionsAtCreation_)
+        provider_->Fail();
+    else
+        provider_->Close();
 }
 
 HRESULT TContentProviderStream::QueryInterface(REFIID iid, void** object)

@@ -4,16 +4,21 @@
 // the player binds is kept and handed over in one piece when the callback
 // comes; what it writes afterwards goes on piece by piece. The download ends
 // (OnStopBinding) once the host's stream is freed and a callback is there,
-// whether or not any byte came.
+// whether or not any byte came: with S_OK when the host let the stream go,
+// with E_ABORT when an exception took it away before the movie was whole.
 //
-// The player binds on its own threads while the host writes on its own:
-// every operation holds the provider's lock, the player's calls included.
+// The player binds on its own threads while the host writes on its own.
+// Every operation holds the provider's lock, but the player is never called
+// under it: its calls wait in order in a queue, and the thread that finds
+// nobody delivering delivers them all, the lock left for each call.
 #include <windows.h>
 #include <urlmon.h>
 #include <wrl/client.h>
 
+#include <deque>
+#include <mutex>
+
 #include "Interfaced.h"
-#include "Threads.h"
 
 // {58245B0F-C1F8-4D38-B411-F4EBE2A76590}
 inline constexpr IID IID_IContentProvider = {
@@ -26,8 +31,13 @@ struct IContentProvider : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE DataWritten() = 0;
     // The host has written everything.
     virtual HRESULT STDMETHODCALLTYPE Close() = 0;
-    // Written is 0 when the player refused the bytes.
+    // Written is 0 when the player refused the bytes. Bytes that another
+    // thread's delivery takes on count as written: they reach the player in
+    // order, after that delivery's own.
     virtual HRESULT STDMETHODCALLTYPE Write(const void* data, ULONG count, ULONG* written) = 0;
+    // The host gave up before the movie was whole: the download ends with a
+    // failure, and nothing kept so far reaches the player.
+    virtual HRESULT STDMETHODCALLTYPE Fail() = 0;
 };
 
 class TContentProvider final : public TInterfacedObject<IContentProvider> {
@@ -39,17 +49,37 @@ public:
     HRESULT STDMETHODCALLTYPE DataWritten() override;
     HRESULT STDMETHODCALLTYPE Close() override;
     HRESULT STDMETHODCALLTYPE Write(const void* data, ULONG count, ULONG* written) override;
+    HRESULT STDMETHODCALLTYPE Fail() override;
 
 private:
-    TContentProvider() = default;
-    // OnStartBinding, once.
-    void Start();
-    // Bytes to the callback in one OnDataAvailable, as first and last notification.
-    HRESULT Deliver(IStream* data, ULONG count);
-    // OnStopBinding, once; the callback is let go.
-    void Stop();
+    // One call of the player's callback.
+    struct TNotice {
+        enum TKind { StartBinding, DataAvailable, StopBinding } Kind;
+        Microsoft::WRL::ComPtr<IBindStatusCallback> Callback;
+        // DataAvailable: the bytes; StopBinding: the result in Status.
+        Microsoft::WRL::ComPtr<IStream> Data;
+        ULONG Count = 0;
+        HRESULT Status = S_OK;
+        // Where the thread that queued it and delivers it itself wants the answer.
+        HRESULT* Answer = nullptr;
+    };
+    using TLock = std::unique_lock<std::mutex>;
 
-    TCriticalSection lock_;
+    TContentProvider() = default;
+    // OnStartBinding, once; the callback must be there.
+    void QueueStart();
+    // Bytes to the callback in one OnDataAvailable, as first and last notification.
+    void QueueData(Microsoft::WRL::ComPtr<IStream> data, ULONG count, HRESULT* answer);
+    // OnStopBinding, once; the callback is let go.
+    void QueueStop(HRESULT status);
+    // Delivers the queue unless another delivery is under way, which then
+    // takes what was queued.
+    void Deliver(TLock& lock);
+    static HRESULT Send(const TNotice& notice);
+
+    std::mutex lock_;
+    std::deque<TNotice> notices_;
+    bool delivering_ = false;
     // Bytes written before the player bound.
     Microsoft::WRL::ComPtr<IStream> buffer_;
     ULONG bufferBytes_ = 0;
@@ -57,11 +87,14 @@ private:
     bool written_ = false;
     bool started_ = false;
     bool closed_ = false;
+    bool failed_ = false;
     bool stopped_ = false;
 };
 
 // The host's end of a provider: Write passes to the provider; every other
-// call answers E_NOTIMPL. Releasing the last reference closes the provider.
+// call answers E_NOTIMPL. Releasing the last reference closes the provider,
+// or fails it when an exception that was not under way at the stream's
+// creation is unwinding then: the writer did not finish.
 class TContentProviderStream final : public TInterfacedObject<IStream> {
 public:
     static Microsoft::WRL::ComPtr<IStream> Create(Microsoft::WRL::ComPtr<IContentProvider> provider);
@@ -85,4 +118,5 @@ private:
     ~TContentProviderStream() override;
 
     Microsoft::WRL::ComPtr<IContentProvider> provider_;
+    int exceptionsAtCreation_;
 };

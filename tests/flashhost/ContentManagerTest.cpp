@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <stdexcept>
 #include <memory>
 #include <string>
 #include <thread>
@@ -36,6 +37,8 @@ public:
     std::vector<std::string> Log;
     std::string Bytes;
     bool Refuse = false;
+    // Called after each piece is logged.
+    std::function<void()> OnData;
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
     {
@@ -73,6 +76,8 @@ public:
         while (SUCCEEDED(medium->pstm->Read(piece, sizeof(piece), &read)) && read > 0) got.append(piece, read);
         Bytes += got;
         Log.push_back("data " + std::to_string(size) + " " + std::to_string(flags) + " " + got);
+        if (OnData)
+            OnData();
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE OnObjectAvailable(REFIID, IUnknown*) override { return S_OK; }
@@ -221,9 +226,11 @@ TEST(VirtualPaths, AreTheSameByNumberAndName)
 }
 
 // Steps: w = the host writes "<n>" (n counts the writes), b = the player
-// binds, c = the host frees its stream.
+// binds, c = the host frees its stream, x = an exception takes the stream
+// away before the host finished.
 TEST(ContentProvider, HandsTheBytesOverAndEndsEveryDownload)
 {
+    const std::string aborted = "stop " + std::to_string(E_ABORT);
     const struct {
         const char* steps;
         std::vector<std::string> log;
@@ -234,6 +241,9 @@ TEST(ContentProvider, HandsTheBytesOverAndEndsEveryDownload)
         // Empty movies end their downloads too.
         {"bc", {"start", "stop 0"}},
         {"cb", {"start", "stop 0"}},
+        // A movie cut short never passes for a whole one.
+        {"bwx", {"start", "data 1 5 1", aborted}},
+        {"wxb", {"start", aborted}},
     };
     for (const auto& c : cases) {
         ComPtr<IContentProvider> provider = TContentProvider::Create();
@@ -245,8 +255,14 @@ TEST(ContentProvider, HandsTheBytesOverAndEndsEveryDownload)
                 Write(*stream, std::to_string(++writes));
             else if (*step == 'b')
                 provider->SetCallback(callback.Get());
-            else
+            else if (*step == 'c')
                 stream.reset();
+            else
+                try {
+                    auto lost = std::move(stream);
+                    throw std::runtime_error("the writer failed");
+                } catch (const std::runtime_error&) {
+                }
         }
         EXPECT_EQ(callback->Log, c.log) << c.steps;
         EXPECT_EQ(provider->DataWritten(), writes > 0 ? S_OK : S_FALSE) << c.steps;
@@ -276,6 +292,36 @@ TEST(ContentProvider, BytesThePlayerRefusesCountAsNotWritten)
     EXPECT_EQ(stream->Stat(&stat, STATFLAG_NONAME), E_NOTIMPL);
     EXPECT_EQ(stream->Clone(&clone), E_NOTIMPL);
     EXPECT_EQ(clone, nullptr);
+}
+
+// A write from another thread while the player takes a piece neither
+// waits for the player nor overtakes the piece.
+TEST(ContentProvider, ThePlayerIsNeverCalledUnderTheProvidersLock)
+{
+    ComPtr<IContentProvider> provider = TContentProvider::Create();
+    ComPtr<IStream> stream = TContentProviderStream::Create(provider);
+    ComPtr<RecordingCallback> callback = NewCallback();
+    provider->SetCallback(callback.Get());
+    std::thread writer;
+    std::atomic<bool> writerReturned = false;
+    callback->OnData = [&] {
+        if (writer.joinable())
+            return;
+        writer = std::thread([&] {
+            ULONG written = 0;
+            stream->Write("2", 1, &written);
+            writerReturned = true;
+        });
+        for (int waited = 0; waited < 5000 && !writerReturned; waited += 10)
+            Sleep(10);
+    };
+    ULONG written = 0;
+    stream->Write("1", 1, &written);
+    bool returnedInTime = writerReturned;
+    writer.join();
+    EXPECT_TRUE(returnedInTime) << "the other thread's write waited for the player";
+    EXPECT_EQ(written, 1u);
+    EXPECT_EQ(callback->Log, (std::vector<std::string>{"start", "data 1 5 1", "data 1 5 2"}));
 }
 
 TEST_F(ContentManagerTest, AMovieStreamReachesThePlayerThatBindsItsPath)
@@ -400,6 +446,72 @@ TEST_F(ContentManagerTest, AGoneControlsNumbersAndUnboundMoviesAreForgotten)
     ContentManager().UnregisterControl(&control_);
     EXPECT_EQ(ContentManager().FindControl(number), nullptr);
     EXPECT_EQ(ContentManager().TakeProvider(WideToAnsi(path)), nullptr);
+}
+
+// A player that never binds what it was told to load: each new movie in the
+// same place lets the one before go, with all its bytes.
+TEST_F(ContentManagerTest, AMovieNeverBoundIsForgottenWhenAnotherTakesItsPlace)
+{
+    std::vector<std::string> paths;
+    control_.Loaded = [&](int, const std::wstring& url) {
+        if (url != UnloadMarker)
+            paths.push_back(WideToAnsi(url));
+    };
+    const struct {
+        bool useLayer;
+        int layer;
+    } loads[] = {{false, 0}, {false, 0}, {true, 1}, {true, 2}, {true, 1}};
+    for (auto load : loads) {
+        auto stream = ContentManager().CreateMovieStream(&control_, load.useLayer, load.layer);
+        Write(*stream, std::string(1000, 'm'));
+    }
+    ASSERT_EQ(paths.size(), 5u);
+    const bool waiting[] = {false, true, false, true, true};
+    for (size_t i = 0; i < paths.size(); ++i)
+        EXPECT_EQ(ContentManager().TakeProvider(paths[i]) != nullptr, waiting[i]) << "load " << i;
+}
+
+// The player binds on threads of its own and calls the control from there:
+// a control going away waits until no such call is left, and afterwards
+// none finds it.
+TEST_F(ContentManagerTest, AControlGoingAwayWaitsForTheBindingThatCallsIt)
+{
+    std::wstring moviePath;
+    MovieStream(moviePath).reset();
+    std::wstring resource = moviePath.substr(0, moviePath.rfind(L'\\') + 1) + L"resource.bin";
+    std::atomic<bool> entered = false;
+    std::atomic<bool> finished = false;
+    control_.LoadExternalResource = [&](const std::string&, TStream* stream) {
+        entered = true;
+        Sleep(200);
+        Write(*stream, "served");
+        finished = true;
+    };
+    auto bindOnAThread = [&](IBindStatusCallback* callback, HRESULT& result) {
+        return std::thread([&result, callback, resource] {
+            CoInitialize(nullptr);
+            result = PlayerBinds(resource, callback);
+            CoUninitialize();
+        });
+    };
+
+    ComPtr<RecordingCallback> served = NewCallback();
+    HRESULT result = E_UNEXPECTED;
+    std::thread player = bindOnAThread(served.Get(), result);
+    while (!entered)
+        Sleep(1);
+    ContentManager().UnregisterControl(&control_);  // as the control's destruction does
+    EXPECT_TRUE(finished) << "the control went while a binding called it";
+    player.join();
+    EXPECT_EQ(result, MK_S_ASYNCHRONOUS);
+    EXPECT_EQ(served->Bytes, "served");
+
+    entered = false;
+    ComPtr<RecordingCallback> late = NewCallback();
+    bindOnAThread(late.Get(), result).join();
+    EXPECT_EQ(result, E_FAIL);
+    EXPECT_FALSE(entered) << "a control that is gone is never called";
+    EXPECT_TRUE(late->Log.empty());
 }
 
 // Several hosts loading and players binding at once, each on its own thread:
