@@ -4,7 +4,8 @@
 // shapes and placements (line styles of every kind, gradients in linear
 // light, opaque backgrounds, a placed text field), and
 // images our GIF encoder packs, each behind the three bytes that pick its
-// size and depth, for the LZW decoder.
+// size and depth, for the LZW decoder, and the streamed data of a DIB image,
+// raw and in its zlib envelope, and RSB files of both pixel layouts.
 //
 //   fuzz-seeds FOLDER
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "DIBData.h"
 #include "GifLzw.h"
 #include "SwfDrawing.h"
 #include "SwfFilters.h"
@@ -157,6 +159,35 @@ void WriteImages(const fs::path& folder)
     }
 }
 
+void WriteDibData(const fs::path& folder)
+{
+    // A 12 x 6 picture of stripes, half of them half-transparent: enough
+    // alike for zlib to pack.
+    constexpr int width = 12, height = 6;
+    std::vector<uint32_t> pixels;
+    for (int i = 0; i < width * height; ++i) pixels.push_back(0x80000000u * (i % 2) + 0x00102030u * (i % 3));
+    std::vector<uint8_t> data{width, 0, height, 0};
+    const auto* bytes = reinterpret_cast<const uint8_t*>(pixels.data());
+    data.insert(data.end(), bytes, bytes + pixels.size() * 4);
+    Write(folder / "dib" / "own-data-raw", data);
+    const std::vector<uint8_t> packed = DeflateDIBBytes(data.data(), data.size());
+    const auto header = DIBEnvelopeHeader(kDIBZlibID, static_cast<uint32_t>(data.size()));
+    std::vector<uint8_t> envelope(header.begin(), header.end());
+    envelope.insert(envelope.end(), packed.begin(), packed.end());
+    Write(folder / "dib" / "own-data-zlib", envelope);
+    for (bool masked : {false, true}) {
+        const TRSBHeader rsb = RSBHeaderFor(width, height, masked);
+        const auto head = RSBHeaderBytes(rsb);
+        std::vector<uint8_t> file(head.begin(), head.end());
+        std::vector<uint8_t> row(rsb.RowBytes());
+        for (int y = 0; y < height; ++y) {
+            EncodeRSBRow(rsb, pixels.data() + y * width, row.data());
+            file.insert(file.end(), row.begin(), row.end());
+        }
+        Write(folder / "dib" / (masked ? "own-rsb-4444" : "own-rsb-565"), file);
+    }
+}
+
 }
 
 int main(int argc, char** argv)
@@ -167,5 +198,6 @@ int main(int argc, char** argv)
     }
     WriteMovies(argv[1]);
     WriteImages(argv[1]);
+    WriteDibData(argv[1]);
     return 0;
 }
