@@ -1,0 +1,21 @@
+#pragma once
+// RSB bitmaps: 16-bit pixels, 5-6-5 or 4-4-4-4 with alpha.
+#include "cDIBFormat.h"
+
+class TDIBRSBFormat : public TAbstractDIBFormat {
+public:
+    std::string ClassName() const override { return "TDIBRSBFormat"; }
+
+    std::string GetDescription() const override { return "Rogue spear bitmap"; }
+    // Damaged or truncated files raise EDIBFormatError.
+    void LoadFromStream(TStream& stream) override;
+    // A masked image as 4-4-4-4, any other as 5-6-5.
+    void SaveToStream(TStream& stream) override;
+    bool IsLoadExtension(const std::string& extension) const override;
+    bool IsSaveExtension(const std::string& extension) const override;
+    void AddLoadFilter(TStrings& filters) const override;
+    void AddSaveFilter(TStrings& filters) const override;
+};
+
+// Registers one TDIBRSBFormat, once however often it is called.
+void StartUpDIBRSBFormat();
