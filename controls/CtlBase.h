@@ -1,0 +1,56 @@
+#pragma once
+// Bases of the effect controls: each paints into an off-screen bitmap that
+// reaches the screen in one copy, so it never flickers, and a transparent
+// one shows its parent through itself.
+#include "Graphics.h"
+#include "WinControls.h"
+
+// The painting both bases share.
+class TEffectPainter {
+public:
+    bool Transparent() const { return transparent_; }
+
+protected:
+    // Paints Control through a work bitmap onto Canvas: the parent's image
+    // behind it when transparent, its colour otherwise, then PaintEffect.
+    void PaintThroughWorkBitmap(TControl& control, TCanvas& canvas);
+    // The work bitmap, which exists only while painting.
+    TBitmap& WorkBitmap() { return *work_; }
+    // Draws the control's content into the work bitmap.
+    virtual void PaintEffect() {}
+    virtual void EffectHook() {}
+
+    bool transparent_ = false;
+
+private:
+    TBitmap* work_ = nullptr;
+};
+
+// A windowless effect control.
+class TEffectGControl : public TGraphicControl, public TEffectPainter {
+public:
+    explicit TEffectGControl(TComponent* owner);
+    std::string ClassName() const override { return "TEffectGControl"; }
+
+    // Transparent controls let the parent erase behind them.
+    void SetTransparent(bool transparent);
+    // Paints again now, without the parent erasing the area first.
+    void Redraw();
+
+protected:
+    void Paint() override;
+    void WndProc(TMessage& message) override;
+};
+
+// A windowed effect control; its background is never erased.
+class TEffectCControl : public TCustomControl, public TEffectPainter {
+public:
+    explicit TEffectCControl(TComponent* owner);
+    std::string ClassName() const override { return "TEffectCControl"; }
+
+    void SetTransparent(bool transparent);
+
+protected:
+    void Paint() override;
+    void WndProc(TMessage& message) override;
+};
