@@ -1,0 +1,214 @@
+// The bitmap slider, driven by the real pointer and keyboard.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "BMSlider.h"
+#include "Forms.h"
+#include "formats/GifTestSupport.h"
+#include "gui/ControlTestSupport.h"
+
+namespace {
+
+constexpr TColor Red = RGB(220, 20, 20), Blue = RGB(20, 20, 220), Green = RGB(20, 200, 20), Magenta = RGB(255, 0, 255);
+
+// A 300 x 80 form with a 212 x 29 slider at (10, 10), as on the main
+// window: a 10 x 17 red thumb and no ruler; 0..100 by 10, smooth.
+class SliderTest : public ::testing::Test {
+protected:
+    SliderTest() : form(nullptr, 300, 80)
+    {
+        form.SetBounds(450, 300, 300, 80);
+        slider = new TepBMPSlider(&form);
+        slider->SetParent(&form);
+        slider->SetBounds(10, 10, 212, 29);
+        slider->SetNumThumbStates(1);
+        slider->SetOptions(soSmooth);
+        // Its bottom-left pixel is the key of its drawing.
+        auto thumb = giftest::MakeBitmap(10, 17, [](int x, int y) { return x == 0 && y == 16 ? Magenta : Red; });
+        slider->SetImage(TepBMPSlider::imHThumb, thumb.get());
+        slider->OnChange = [this](TObject*) { changes.push_back(slider->Value()); };
+        form.Show();
+        SetForegroundWindow(form.Handle());
+        tvmtest::Pump();
+    }
+
+    // A point of the slider on the screen.
+    POINT OnScreen(int x, int y) { return slider->ClientToScreen(POINT{x, y}); }
+    // Drags the thumb's middle by Dx pixels with the real pointer.
+    void DragThumb(int dx)
+    {
+        const POINT from = OnScreen(slider->Thumb().Left() + 5, 14);
+        tvmtest::SendMouseInput(from);
+        tvmtest::SendMouseInput(from, MOUSEEVENTF_LEFTDOWN);
+        tvmtest::Pump();
+        for (int step = 1; step <= 4; ++step) {
+            tvmtest::SendMouseInput(POINT{from.x + dx * step / 4, from.y});
+            tvmtest::Pump();
+        }
+        tvmtest::SendMouseInput(POINT{from.x + dx, from.y}, MOUSEEVENTF_LEFTUP);
+        tvmtest::PumpUntil([&] { return !slider->Thumb().Pressed(); });
+    }
+    void PressKey(WORD key)
+    {
+        INPUT input[2]{};
+        input[0].type = input[1].type = INPUT_KEYBOARD;
+        input[0].ki.wVk = input[1].ki.wVk = key;
+        input[1].ki.dwFlags = KEYEVENTF_KEYUP;
+        SendInput(2, input, sizeof(INPUT));
+        tvmtest::Pump();
+    }
+
+    tvmtest::TTestForm form;
+    TepBMPSlider* slider;
+    std::vector<int> changes;
+};
+
+}  // namespace
+
+TEST_F(SliderTest, LaysOutWithoutARuler)
+{
+    EXPECT_EQ(slider->Thumb().Left(), 6);
+    EXPECT_EQ(slider->Thumb().Top(), 6);
+    EXPECT_EQ(slider->TrackLength(), 212 - 12 - 10);
+    EXPECT_EQ(tvmtest::ClientPixel(slider->Thumb().Handle(), 5, 8), static_cast<COLORREF>(Red));
+}
+
+TEST_F(SliderTest, ValueKeepsToTheRange)
+{
+    slider->SetValue(500);
+    EXPECT_EQ(slider->Value(), 100);
+    slider->SetValue(500);
+    EXPECT_EQ(changes, std::vector<int>{100});
+    EXPECT_EQ(slider->Thumb().Left(), 6 + 190);
+    slider->SetMinValue(95);
+    EXPECT_EQ(slider->MinValue(), 0) << "no room for one increment";
+    slider->SetMaxValue(5);
+    EXPECT_EQ(slider->MaxValue(), 100);
+    slider->SetIncrement(0);
+    EXPECT_EQ(slider->Increment(), 10);
+}
+
+TEST_F(SliderTest, DraggingTheThumbMovesTheValueThroughTheRange)
+{
+    DragThumb(95);  // half the track
+    EXPECT_NEAR(slider->Value(), 50, 1);
+    DragThumb(400);
+    EXPECT_EQ(slider->Value(), 100);
+    EXPECT_EQ(slider->Thumb().Left(), 6 + 190);
+    DragThumb(-400);
+    EXPECT_EQ(slider->Value(), 0);
+    EXPECT_GE(changes.size(), 6u) << "the value follows the pointer on the way";
+
+    // Stepped: only multiples of the increment.
+    slider->SetOptions(0);
+    changes.clear();
+    DragThumb(90);
+    EXPECT_EQ(slider->Value(), 40);
+    for (int value : changes) EXPECT_EQ(value % 10, 0) << value;
+    EXPECT_EQ(slider->Thumb().Left(), slider->PositionFromValue(40));
+}
+
+TEST_F(SliderTest, KeysStepTheValue)
+{
+    slider->SetFocus();
+    PressKey(VK_RIGHT);
+    PressKey(VK_RIGHT);
+    EXPECT_TRUE(tvmtest::PumpUntil([&] { return slider->Value() == 20; })) << slider->Value();
+    PressKey(VK_LEFT);
+    EXPECT_TRUE(tvmtest::PumpUntil([&] { return slider->Value() == 10; })) << slider->Value();
+    PressKey(VK_END);
+    EXPECT_TRUE(tvmtest::PumpUntil([&] { return slider->Value() == 100; })) << slider->Value();
+    PressKey(VK_HOME);
+    EXPECT_TRUE(tvmtest::PumpUntil([&] { return slider->Value() == 0; })) << slider->Value();
+    PressKey(VK_UP);  // not a key of a horizontal slider
+    tvmtest::Pump();
+    EXPECT_EQ(slider->Value(), 0);
+}
+
+TEST_F(SliderTest, HoldingTheMouseBesideTheThumbRepeatsUntilThePointer)
+{
+    slider->SetValue(50);
+    const POINT at = OnScreen(30, 14);
+    tvmtest::SendMouseInput(at);
+    tvmtest::SendMouseInput(at, MOUSEEVENTF_LEFTDOWN);
+    EXPECT_TRUE(tvmtest::PumpUntil([&] { return slider->Value() == 40; })) << "one step at once";
+    EXPECT_TRUE(tvmtest::PumpUntil([&] { return slider->Value() == 10; })) << slider->Value();
+    Sleep(500);
+    tvmtest::Pump();
+    EXPECT_EQ(slider->Value(), 10) << "the thumb passed the pointer";
+    tvmtest::SendMouseInput(at, MOUSEEVENTF_LEFTUP);
+    tvmtest::Pump();
+    EXPECT_EQ(changes, (std::vector<int>{50, 40, 30, 20, 10}));
+}
+
+TEST_F(SliderTest, DisabledItDrawsButIgnoresInput)
+{
+    slider->SetValue(30);
+    slider->SetEnabled(false);
+    tvmtest::Pump();
+    EXPECT_EQ(tvmtest::ClientPixel(slider->Thumb().Handle(), 5, 8), static_cast<COLORREF>(Red));
+    changes.clear();
+    DragThumb(60);
+    const POINT ruler = OnScreen(190, 14);
+    tvmtest::SendMouseInput(ruler);
+    tvmtest::SendMouseInput(ruler, MOUSEEVENTF_LEFTDOWN);
+    tvmtest::SendMouseInput(ruler, MOUSEEVENTF_LEFTUP);
+    PressKey(VK_END);
+    Sleep(500);
+    tvmtest::Pump();
+    EXPECT_EQ(slider->Value(), 30);
+    EXPECT_TRUE(changes.empty());
+}
+
+TEST_F(SliderTest, RulerRepeatsItsMiddleBetweenItsEdges)
+{
+    // Edges of 2 blue pixels, a middle of 6 pixels with one green mark,
+    // and a magenta key at the bottom left.
+    auto ruler = giftest::MakeBitmap(10, 5, [](int x, int y) {
+        if (x == 0 && y == 4) return Magenta;
+        if (x < 2 || x >= 8) return Blue;
+        return x == 4 ? Green : static_cast<TColor>(RGB(255, 255, 255));
+    });
+    slider->SetBounds(10, 10, 212, 29);
+    slider->SetImage(TepBMPSlider::imHRuler, ruler.get());
+    tvmtest::Pump();
+    // A 200-pixel ruler: 2 + 6 x 32 + 6 pixels.
+    const HWND window = slider->Handle();
+    const int top = 6 + (17 - 5) / 2;
+    slider->SetValue(50);  // the thumb away from the pixels looked at
+    tvmtest::Pump();
+    EXPECT_EQ(tvmtest::ClientPixel(window, 6 + 1, top + 1), static_cast<COLORREF>(Blue));
+    EXPECT_EQ(tvmtest::ClientPixel(window, 6 + 4, top + 1), static_cast<COLORREF>(Green));
+    EXPECT_EQ(tvmtest::ClientPixel(window, 6 + 4 + 6, top + 1), static_cast<COLORREF>(Green));
+    EXPECT_EQ(tvmtest::ClientPixel(window, 6 + 199, top + 1), static_cast<COLORREF>(Blue)) << "ends with the right edge";
+    EXPECT_NE(tvmtest::ClientPixel(window, 6, top + 4), static_cast<COLORREF>(Magenta)) << "the key is left out";
+
+    // An edge is taken only while the picture keeps a middle.
+    slider->SetEdgeSize(5);
+    EXPECT_EQ(slider->EdgeSize(), 2);
+    slider->SetEdgeSize(3);
+    EXPECT_EQ(slider->EdgeSize(), 3);
+}
+
+TEST_F(SliderTest, ATransparentThumbIsCutToItsOutline)
+{
+    // Two frames of a round thumb: yellow corners are cut away.
+    auto thumb = giftest::MakeBitmap(20, 10, [](int x, int y) {
+        const int dx = x % 10 - 5, dy = y - 5;
+        return dx * dx + dy * dy <= 16 ? (x < 10 ? Red : Blue) : static_cast<TColor>(RGB(255, 255, 0));
+    });
+    slider->SetNumThumbStates(2);
+    slider->SetImage(TepBMPSlider::imHThumb, thumb.get());
+    for (int pass = 0; pass < 2; ++pass) {
+        slider->SetThumbTransparent(true);
+        TRegionHandle region(CreateRectRgn(0, 0, 0, 0));
+        ASSERT_NE(GetWindowRgn(slider->Thumb().Handle(), region.Get()), ERROR) << "pass " << pass;
+        EXPECT_TRUE(PtInRegion(region.Get(), 5, 5));
+        EXPECT_FALSE(PtInRegion(region.Get(), 0, 0));
+    }
+    EXPECT_EQ(slider->Thumb().Width(), 10);
+    slider->SetThumbTransparent(false);
+    TRegionHandle none(CreateRectRgn(0, 0, 0, 0));
+    EXPECT_EQ(GetWindowRgn(slider->Thumb().Handle(), none.Get()), ERROR);
+}
