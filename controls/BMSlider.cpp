@@ -109,14 +109,10 @@ void TepBMPSlider::SetPointsColor(TColor color)
 void TepBMPSlider::SetImage(TImageIndex index, const TGraphic* graphic)
 {
     TBitmap& image = *images_[index];
-    if (graphic) {
-        image.Assign(graphic);
-        userImages_ |= 1u << index;
-    } else {
-        TBitmap empty;
-        image.Assign(&empty);
-        userImages_ &= ~(1u << index);
-    }
+    // Null empties the picture.
+    image.Assign(graphic);
+    if (graphic) userImages_ |= 1u << index;
+    else userImages_ &= ~(1u << index);
     if (index == (Horizontal() ? imHThumb : imVThumb)) thumb_->SetPicture(&image);
     if (creating_) return;
     UpdateLayout();

@@ -191,6 +191,7 @@ void TAbstractSuperDIB::SetTransparentMode(TTransparentMode mode)
 
 void TAbstractSuperDIB::SetClipRect(const TRect& clip)
 {
+    if (!pixels_) return;
     const TRect clamped{std::clamp<LONG>(clip.left, 0, width_ - 1), std::clamp<LONG>(clip.top, 0, height_ - 1),
                         std::clamp<LONG>(clip.right, 0, width_ - 1), std::clamp<LONG>(clip.bottom, 0, height_ - 1)};
     if (EqualRect(&clamped, &clip_)) return;

@@ -102,7 +102,8 @@ public:
     void SetTransparentColor(TColor color);
     TTransparentMode TransparentMode() const { return transparentMode_; }
     void SetTransparentMode(TTransparentMode mode);
-    // Where this image may be drawn on, edges included.
+    // Where this image may be drawn on, edges included; kept inside the
+    // image, and the whole image until one is set.
     TRect ClipRect() const { return clip_; }
     void SetClipRect(const TRect& clip);
 

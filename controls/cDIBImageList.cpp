@@ -98,7 +98,7 @@ void TDIBImages::Moved(int oldIndex, int newIndex)
 // ---- List
 
 TCustomDIBImageList::TCustomDIBImageList(TComponent* owner)
-    : TComponent(owner), images_(std::make_unique<TDIBImages>(this)), view_(1, 1), spareView_(1, 1)
+    : TComponent(owner), images_(std::make_unique<TDIBImages>(this)), view_(1, 1)
 {
 }
 

@@ -112,7 +112,6 @@ private:
     std::unique_ptr<TDIBImages> images_;
     std::vector<TDIBImageLink*> links_;
     TMemoryDIB view_;
-    TMemoryDIB spareView_;
 };
 
 using TDIBImageLinkChange = std::function<void(TDIBImageLink* link, int index, int operation)>;

@@ -126,6 +126,26 @@ TEST_F(SliderTest, KeysStepTheValue)
     EXPECT_EQ(slider->Value(), 0);
 }
 
+TEST_F(SliderTest, VerticalSlidersRunFromTheBottomUp)
+{
+    auto thumb = giftest::MakeBitmap(17, 10, [](int x, int y) { return x == 0 && y == 9 ? Magenta : Red; });
+    slider->SetImage(TepBMPSlider::imVThumb, thumb.get());
+    form.SetBounds(450, 150, 300, 260);
+    slider->SetBounds(10, 10, 29, 212);
+    slider->SetOrientation(soVertical);
+    EXPECT_EQ(slider->Thumb().Width(), 17);
+    EXPECT_EQ(slider->TrackLength(), 200 - 10);
+    EXPECT_EQ(slider->Thumb().Top(), 212 - 10 - 6) << "the minimum at the bottom";
+    slider->SetValue(100);
+    EXPECT_EQ(slider->Thumb().Top(), 6);
+    slider->SetFocus();
+    PressKey(VK_DOWN);
+    EXPECT_TRUE(tvmtest::PumpUntil([&] { return slider->Value() == 90; })) << slider->Value();
+    PressKey(VK_RIGHT);  // not a key of a vertical slider
+    PressKey(VK_UP);
+    EXPECT_TRUE(tvmtest::PumpUntil([&] { return slider->Value() == 100; })) << slider->Value();
+}
+
 TEST_F(SliderTest, HoldingTheMouseBesideTheThumbRepeatsUntilThePointer)
 {
     slider->SetValue(50);
