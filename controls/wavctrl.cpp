@@ -1,5 +1,7 @@
 #include "wavctrl.h"
 
+#include "Filer.h"
+
 #include <windows.h>
 #include <mmsystem.h>
 
@@ -16,6 +18,13 @@ void TepWave::Assign(const TPersistent* source)
         const_cast<TepWave*>(other)->data_.SaveToStream(data_);
     }
     Changed();
+}
+
+void TepWave::DefineProperties(TFiler& filer)
+{
+    filer.DefineBinaryProperty(
+        "Data", [this](TStream& stream) { LoadFromStream(stream); },
+        [this](TStream& stream) { SaveToStream(stream); }, DataStored());
 }
 
 void TepWave::LoadFromStream(TStream& stream)

@@ -34,6 +34,10 @@ public:
 
     TNotifyEvent OnChange;
 
+protected:
+    // "Data": the bytes as they are.
+    void DefineProperties(TFiler& filer) override;
+
 private:
     void Changed();
 

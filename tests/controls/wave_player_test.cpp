@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "Exceptions.h"
+#include "Filer.h"
 #include "TestSupport.h"
+#include "gui/ControlTestSupport.h"
 #include "gui/GuiTestSupport.h"
 #include "wavctrl.h"
 
@@ -17,30 +19,32 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// A whole WAV file: 8-bit mono silence of Samples samples at 8000 Hz.
-Bytes WaveFile(uint32_t samples)
+// A whole WAV file of silence: Bytes bytes of PCM samples, by default
+// 8-bit mono at 8000 Hz.
+Bytes WaveFile(uint32_t bytes, uint32_t rate = 8000, uint16_t channels = 1, uint16_t bits = 8)
 {
     Bytes file;
     auto text = [&](const char* s) {
         for (int i = 0; i < 4; ++i) file.push_back(static_cast<uint8_t>(s[i]));
     };
-    auto le = [&](uint32_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i) file.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    auto le = [&](uint32_t value, int count) {
+        for (int i = 0; i < count; ++i) file.push_back(static_cast<uint8_t>(value >> (8 * i)));
     };
+    const uint16_t frame = static_cast<uint16_t>(channels * bits / 8);
     text("RIFF");
-    le(36 + samples, 4);
+    le(36 + bytes, 4);
     text("WAVE");
     text("fmt ");
     le(16, 4);
     le(WAVE_FORMAT_PCM, 2);
-    le(1, 2);
-    le(8000, 4);
-    le(8000, 4);
-    le(1, 2);
-    le(8, 2);
+    le(channels, 2);
+    le(rate, 4);
+    le(rate * frame, 4);
+    le(frame, 2);
+    le(bits, 2);
     text("data");
-    le(samples, 4);
-    file.insert(file.end(), samples, 0x80);
+    le(bytes, 4);
+    file.insert(file.end(), bytes, bits == 8 ? 0x80 : 0);
     return file;
 }
 
@@ -71,11 +75,19 @@ TEST(Wave, StoredDataRoundTrips)
     EXPECT_EQ(changes, 1);
     EXPECT_TRUE(wave.Modified());
     EXPECT_TRUE(wave.DataStored());
+    // Through the form's stream as "Data".
     TMemoryStream stored;
-    wave.SaveToStream(stored);
-    TepWave again;
+    TWriter(stored).WriteProperties(wave);
     stored.SetPosition(0);
-    again.LoadFromStream(stored);
+    TepWave again;
+    TReader(stored).ReadProperties(again);
+    EXPECT_EQ(BytesOf(again), file);
+    // An empty wave stores nothing: reading its stream leaves a wave as it was.
+    TepWave empty;
+    TMemoryStream none;
+    TWriter(none).WriteProperties(empty);
+    none.SetPosition(0);
+    TReader(none).ReadProperties(again);
     EXPECT_EQ(BytesOf(again), file);
 
     tvmtest::ScratchDir dir;
@@ -122,16 +134,19 @@ TEST(WavePlayer, PlaysOnlyAnEnabledWaveWithData)
     EXPECT_TRUE(player.Play());
 }
 
-TEST(WavePlayer, ReplacingAWaveThatPlaysOnItsOwn)
+TEST(WavePlayer, ASoundPlayingOnItsOwnOutlivesTheWaveItCameFrom)
 {
-    auto* player = new TepWavePlayer(nullptr);
-    player->SetOptions(WavePlayOption(wpoAsync));
-    Load(player->Wave(), WaveFile(8000));
-    EXPECT_TRUE(player->Play());
-    // The sound goes on from the player's own copy of the bytes.
-    Load(player->Wave(), WaveFile(40));
-    player->Wave().Data().Clear();
-    Sleep(50);
-    EXPECT_FALSE(player->Play()) << "nothing left to play";
-    player->Free();
+    TepWavePlayer player(nullptr);
+    player.SetOptions(WavePlayOption(wpoAsync));
+    // Blocks this large go back to the system when freed, so reading one
+    // afterwards faults; at 192 kHz stereo it plays for under a second.
+    Load(player.Wave(), WaveFile(700000, 192000, 2, 16));
+    ASSERT_TRUE(player.Play());
+    // A larger wave moves the data to a new block and frees the old one
+    // while the sound goes on.
+    Load(player.Wave(), WaveFile(1400000));
+    player.SetOptions(WavePlayOption(wpoNoStop));
+    Load(player.Wave(), WaveFile(8));
+    EXPECT_FALSE(player.Play()) << "the first sound still plays";
+    EXPECT_TRUE(tvmtest::PumpUntil([&] { return player.Play(); })) << "and ends";
 }
