@@ -1,34 +1,55 @@
 #include "cDIBImageList.h"
 
+#include "Filer.h"
 #include "SysUtils.h"
 
 #include <algorithm>
 
 // ---- Items
 
-TDIBImagesItem::TDIBImagesItem(TCollection* collection) : TCollectionItem(collection), image_(ImageClass())
+TDIBImagesItem::TDIBImagesItem(TCollection* collection) : TCollectionItem(collection)
 {
     displayName_ = TCollectionItem::DisplayName();
-    image_->OnChange = [this](TObject*) { ItemChanged(); };
 }
 
 TDIBImagesItem::~TDIBImagesItem()
 {
     const int index = Index();
+    // The links are told while the item still holds its place; a link
+    // that looks at its image meanwhile finds none.
+    destroying_ = true;
     image_.reset();
     if (auto* images = dynamic_cast<TDIBImages*>(Collection()); images && index >= 0) images->Notify(index, kDIBItemRemoved);
+}
+
+TMemoryDIB& TDIBImagesItem::Image()
+{
+    if (!image_) {
+        image_ = ImageClass();
+        image_->StorePixels = retrieval_ == irInternal;
+        image_->OnChange = [this](TObject*) { ItemChanged(); };
+    }
+    return *image_;
 }
 
 TMemoryDIB& TDIBImagesItem::DIB()
 {
     if (!loaded_) Load();
-    return *image_;
+    return Image();
 }
 
 void TDIBImagesItem::SetImageRetrieval(TDIBImageRetrieval retrieval)
 {
     retrieval_ = retrieval;
-    image_->StorePixels = retrieval == irInternal;
+    Image().StorePixels = retrieval == irInternal;
+}
+
+void TDIBImagesItem::DefineProperties(TFiler& filer)
+{
+    TCollectionItem::DefineProperties(filer);
+    filer.DefineProperty(
+        "TemplateFilename", [this](TReader& reader) { TemplateFilename = reader.ReadString(); },
+        [this](TWriter& writer) { writer.WriteString(TemplateFilename); }, !TemplateFilename.empty());
 }
 
 void TDIBImagesItem::Load()
@@ -37,17 +58,18 @@ void TDIBImagesItem::Load()
         loaded_ = true;
         return;
     }
-    if (image_->ImageFilename.empty()) return;
-    image_->BeginUpdate();
+    TMemoryDIB& image = Image();
+    if (image.ImageFilename.empty()) return;
+    image.BeginUpdate();
     try {
-        const std::string maskFile = image_->MaskFilename;
-        image_->LoadPicture(TranslatedPath(image_->ImageFilename));
-        if (!maskFile.empty()) image_->ImportMask(TranslatedPath(maskFile));
+        const std::string maskFile = image.MaskFilename;
+        image.LoadPicture(TranslatedPath(image.ImageFilename));
+        if (!maskFile.empty()) image.ImportMask(TranslatedPath(maskFile));
     } catch (...) {
-        image_->EndUpdate();
+        image.EndUpdate();
         throw;
     }
-    image_->EndUpdate();
+    image.EndUpdate();
     loaded_ = true;
 }
 
@@ -80,9 +102,12 @@ void TDIBImagesItem::ItemChanged()
 
 // ---- Collection
 
-TDIBImages::TDIBImages(TCustomDIBImageList* list)
-    : TOwnedCollection(list, list->ItemClass()), list_(list)
+TDIBImages::TDIBImages(TCustomDIBImageList* list) : TOwnedCollection(list, &NewItem), list_(list) {}
+
+TCollectionItem* TDIBImages::NewItem(TCollection* collection)
 {
+    // The list is made by now: its own item class answers, not its base's.
+    return static_cast<TDIBImages*>(collection)->list_->ItemClass()(collection);
 }
 
 void TDIBImages::Notify(int index, int operation)
@@ -111,7 +136,7 @@ TCustomDIBImageList::~TCustomDIBImageList()
 
 TMemoryDIB* TCustomDIBImageList::GetImage(int index)
 {
-    if (!IndexValid(index)) return nullptr;
+    if (!IndexValid(index) || !images_->Items(index)->HasImage()) return nullptr;
     TMemoryDIB& image = images_->Items(index)->DIB();
     if (!image.HasPixels()) return nullptr;
     view_.ShareFrom(image);

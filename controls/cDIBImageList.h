@@ -35,7 +35,10 @@ public:
     // The image, loaded first from its files when its retrieval says so and
     // it is not loaded yet.
     TMemoryDIB& DIB();
-    void SetDIB(const TAbstractSuperDIB& dib) { DIB().Assign(&dib); }
+    // Copied into the image as it stands, without loading it first.
+    void SetDIB(const TAbstractSuperDIB& dib) { Image().Assign(&dib); }
+    // False once the item is being freed.
+    bool HasImage() const { return !destroying_; }
     TDIBImageRetrieval ImageRetrieval() const { return retrieval_; }
     // Only internal items stream their pixels.
     void SetImageRetrieval(TDIBImageRetrieval retrieval);
@@ -48,22 +51,28 @@ public:
     void SetDisplayName(const std::string& name) override;
     void SetIndex(int index) override;
 
-    // Streamed as "TemplateFilename" when not empty.
     std::string TemplateFilename;
     TTranslateImagePathEvent OnTranslateImagePath;
 
 protected:
+    // The class of the item's image; asked when the image is first needed,
+    // so a derived item's answer counts.
     virtual std::unique_ptr<TMemoryDIB> ImageClass() const { return std::make_unique<TMemoryDIB>(1, 1); }
     // The image changed.
     virtual void ItemChanged();
+    // "TemplateFilename" when not empty.
+    void DefineProperties(TFiler& filer) override;
 
 private:
+    // The image, made on first use.
+    TMemoryDIB& Image();
     std::string TranslatedPath(const std::string& fileName);
 
     std::unique_ptr<TMemoryDIB> image_;
     std::string displayName_;
     TDIBImageRetrieval retrieval_ = irInternal;
     bool loaded_ = false;
+    bool destroying_ = false;
 };
 
 class TDIBImages : public TOwnedCollection {
@@ -79,6 +88,9 @@ public:
     virtual void Moved(int oldIndex, int newIndex);
 
 private:
+    // Makes an item of the class the list answers at that moment.
+    static TCollectionItem* NewItem(TCollection* collection);
+
     TCustomDIBImageList* list_;
 };
 
@@ -91,8 +103,9 @@ public:
 
     TDIBImages& DIBImages() { return *images_; }
 
-    // A view on the item's image, or null for an index outside the list or
-    // an image without pixels. The view stays valid until the next call.
+    // A view on the item's image, or null for an index outside the list, an
+    // item being freed or an image without pixels. The view stays valid
+    // until the next call.
     TMemoryDIB* GetImage(int index);
     bool IndexValid(int index) const { return index >= 0 && index < images_->Count(); }
 
@@ -101,7 +114,7 @@ public:
     virtual void RemoveLink(TDIBImageLink* link);
     virtual void NotifyLinks(int index, int operation);
     virtual void LinksMoved(int oldIndex, int newIndex);
-    // The class of the list's items.
+    // The class of the list's items, asked for each new item.
     virtual TCollectionItemClass ItemClass() const { return &NewCollectionItem<TDIBImagesItem>; }
 
 protected:

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Exceptions.h"
+#include "Filer.h"
 #include "formats/GifTestSupport.h"
 #include "gui/GuiTestSupport.h"
 #include "cDIBImageList.h"
@@ -120,4 +121,57 @@ TEST(DIBImageList, ItemsLoadFromTheirFiles)
     named.ImageFilename = dir.Path() + "missing.bmp";
     missing->SetDIB(named);
     EXPECT_THROW(list.GetImage(missing->Index()), EFOpenError);
+    // A new image replaces it without loading the missing file first.
+    named.ImageFilename = dir.Path() + "lime.bmp";
+    EXPECT_NO_THROW(missing->SetDIB(named));
+    EXPECT_NE(list.GetImage(missing->Index()), nullptr);
+}
+
+namespace {
+
+class TMarkedDIB : public TMemoryDIB {
+public:
+    TMarkedDIB() : TMemoryDIB(1, 1) {}
+    std::string ClassName() const override { return "TMarkedDIB"; }
+};
+
+class TMarkedItem : public TDIBImagesItem {
+public:
+    using TDIBImagesItem::TDIBImagesItem;
+
+protected:
+    std::unique_ptr<TMemoryDIB> ImageClass() const override { return std::make_unique<TMarkedDIB>(); }
+};
+
+class TMarkedList : public TCustomDIBImageList {
+public:
+    using TCustomDIBImageList::TCustomDIBImageList;
+    TCollectionItemClass ItemClass() const override { return &NewCollectionItem<TMarkedItem>; }
+};
+
+}  // namespace
+
+TEST(DIBImageList, DerivedListsMakeItemsAndImagesOfTheirOwnClasses)
+{
+    TMarkedList list(nullptr);
+    TDIBImagesItem* item = list.DIBImages().Add();
+    EXPECT_NE(dynamic_cast<TMarkedItem*>(item), nullptr);
+    EXPECT_EQ(item->DIB().ClassName(), "TMarkedDIB");
+}
+
+TEST(DIBImageList, AnItemStreamsItsTemplateFileName)
+{
+    TCustomDIBImageList list(nullptr);
+    TDIBImagesItem* named = list.DIBImages().Add();
+    named->TemplateFilename = "skins\\template.bmp";
+    TDIBImagesItem* unnamed = list.DIBImages().Add();
+    for (TDIBImagesItem* source : {named, unnamed}) {
+        TMemoryStream stream;
+        TWriter(stream).WriteProperties(*source);
+        stream.SetPosition(0);
+        TDIBImagesItem* copy = list.DIBImages().Add();
+        copy->TemplateFilename = "kept";
+        TReader(stream).ReadProperties(*copy);
+        EXPECT_EQ(copy->TemplateFilename, source == named ? "skins\\template.bmp" : "kept");
+    }
 }

@@ -157,6 +157,42 @@ TEST(FormShaper, PicturesFromADIBImageList)
     EXPECT_TRUE(PtInRegion(region.Get(), 7, 1));
 }
 
+TEST(FormShaper, LosingItsLinkedImageFallsBackToItsOwnPicture)
+{
+    TShapedForm form;
+    TCustomDIBImageList list(&form);
+    for (int i = 0; i < 3; ++i) {
+        TMemoryDIB& image = list.DIBImages().Add()->DIB();
+        image.SetSize(8, 2);
+        image.Clear(clWhite);
+        image.GetRow(0)[i] = 0x00FF0000;
+    }
+    TDIBFormShaper shaper(&form);
+    shaper.SetTransparentMode(tmFixed);
+    shaper.SetTransparentColor(clWhite);
+    auto skin = giftest::MakeBitmap(60, 40, Skin);
+    shaper.SetBitmap(skin.get());
+    shaper.SetDIBImageList(&list);
+    shaper.IndexShape().SetDIBIndex(1);
+    shaper.SetActive(true);
+    ASSERT_TRUE(PtInRegion(RegionOf(form.Handle()).Get(), 1, 0)) << "shaped by the linked image";
+
+    // The linked item goes while the shaper is active.
+    list.DIBImages().Delete(1);
+    EXPECT_EQ(shaper.IndexShape().DIBIndex(), -1);
+    EXPECT_TRUE(shaper.Active());
+    TRegionHandle region = RegionOf(form.Handle());
+    ASSERT_TRUE(region);
+    EXPECT_TRUE(PtInRegion(region.Get(), 20, 20)) << "shaped by its own picture";
+    EXPECT_TRUE(PtInRegion(region.Get(), 0, 0)) << "the own picture's key is not white";
+
+    // And when the whole list is cleared.
+    shaper.IndexShape().SetDIBIndex(1);
+    list.DIBImages().Clear();
+    EXPECT_EQ(shaper.IndexShape().DIBIndex(), -1);
+    EXPECT_TRUE(PtInRegion(RegionOf(form.Handle()).Get(), 20, 20));
+}
+
 TEST(FormShaper, TargetsAndLifetime)
 {
     // A shaper owned by a data module inside a form shapes that form.
