@@ -52,6 +52,7 @@ void TDIBRSBFormat::LoadFromStream(TStream& stream)
 void TDIBRSBFormat::SaveToStream(TStream& stream)
 {
     TAbstractSuperDIB& image = ImageOf(Image);
+    if (!image.HasPixels()) throw EDIBFormatError("The image has no pixels to write.");
     const TRSBHeader header = RSBHeaderFor(image.Width(), image.Height(), image.Masked());
     const auto headerBytes = RSBHeaderBytes(header);
     stream.WriteBuffer(headerBytes.data(), static_cast<int32_t>(headerBytes.size()));
@@ -81,13 +82,4 @@ void TDIBRSBFormat::AddLoadFilter(TStrings& filters) const
 void TDIBRSBFormat::AddSaveFilter(TStrings& filters) const
 {
     filters.Add(kFilter);
-}
-
-void StartUpDIBRSBFormat()
-{
-    static const bool registered = [] {
-        RegisterDIBFormat(std::make_unique<TDIBRSBFormat>());
-        return true;
-    }();
-    (void)registered;
 }

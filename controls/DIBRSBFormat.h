@@ -1,5 +1,6 @@
 #pragma once
-// RSB bitmaps: 16-bit pixels, 5-6-5 or 4-4-4-4 with alpha.
+// RSB bitmaps: 16-bit pixels, 5-6-5 or 4-4-4-4 with alpha. The format
+// registry holds one from the start.
 #include "cDIBFormat.h"
 
 class TDIBRSBFormat : public TAbstractDIBFormat {
@@ -9,13 +10,11 @@ public:
     std::string GetDescription() const override { return "Rogue spear bitmap"; }
     // Damaged or truncated files raise EDIBFormatError.
     void LoadFromStream(TStream& stream) override;
-    // A masked image as 4-4-4-4, any other as 5-6-5.
+    // A masked image as 4-4-4-4, any other as 5-6-5; an image without
+    // pixels raises EDIBFormatError.
     void SaveToStream(TStream& stream) override;
     bool IsLoadExtension(const std::string& extension) const override;
     bool IsSaveExtension(const std::string& extension) const override;
     void AddLoadFilter(TStrings& filters) const override;
     void AddSaveFilter(TStrings& filters) const override;
 };
-
-// Registers one TDIBRSBFormat, once however often it is called.
-void StartUpDIBRSBFormat();

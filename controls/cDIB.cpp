@@ -1,6 +1,7 @@
 #include "cDIB.h"
 
 #include "DIBData.h"
+#include "Filer.h"
 #include "GdiHandle.h"
 #include "Picture.h"
 #include "RegionRuns.h"
@@ -604,6 +605,14 @@ void TAbstractSuperDIB::ImportMask(const std::string& fileName)
     Changed();
 }
 
+void TAbstractSuperDIB::DefineProperties(TFiler& filer)
+{
+    TPersistent::DefineProperties(filer);
+    filer.DefineBinaryProperty(
+        "Data", [this](TStream& stream) { LoadData(stream); }, [this](TStream& stream) { SaveData(stream); },
+        DataStored());
+}
+
 void TAbstractSuperDIB::SaveData(TStream& stream) const
 {
     TMemoryStream data;
@@ -748,6 +757,18 @@ void TCustomMemoryDIB::AssignTo(TPersistent* dest) const
     }
 }
 
+void TCustomMemoryDIB::DefineProperties(TFiler& filer)
+{
+    TAbstractSuperDIB::DefineProperties(filer);
+    auto text = [&filer](const char* name, std::string& value) {
+        filer.DefineProperty(
+            name, [&value](TReader& reader) { value = reader.ReadString(); },
+            [&value](TWriter& writer) { writer.WriteString(value); }, !value.empty());
+    };
+    text("ImageFilename", ImageFilename);
+    text("MaskFilename", MaskFilename);
+}
+
 void TCustomMemoryDIB::LoadData(TStream& stream)
 {
     if (stream.GetSize() - stream.GetPosition() > 0) TAbstractSuperDIB::LoadData(stream);
@@ -768,4 +789,11 @@ void TCustomMemoryDIB::ImportMask(const std::string& fileName)
 {
     TAbstractSuperDIB::ImportMask(fileName);
     MaskFilename = fileName;
+}
+
+std::unique_ptr<TMemoryDIB> TMemoryDIB::CreateShared(TAbstractSuperDIB& source)
+{
+    auto view = std::make_unique<TMemoryDIB>();
+    view->ShareFrom(source);
+    return view;
 }

@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -88,7 +89,8 @@ public:
     void SetMasked(bool masked);
     uint8_t Opacity() const { return opacity_; }
     void SetOpacity(uint8_t opacity);
-    // Percent.
+    // Percent; Scale reads the horizontal one and sets both.
+    double Scale() const { return scaleX_; }
     double ScaleX() const { return scaleX_; }
     double ScaleY() const { return scaleY_; }
     void SetScale(double scale);
@@ -171,6 +173,8 @@ public:
 
 protected:
     void AssignTo(TPersistent* dest) const override;
+    // "Data" (LoadData and SaveData) while DataStored.
+    void DefineProperties(TFiler& filer) override;
     virtual void AllocPixels() = 0;
     virtual void FreePixels() = 0;
     // Picks the routine for the mask, key and opacity settings, owned by this image.
@@ -263,6 +267,8 @@ public:
 
 protected:
     void AssignTo(TPersistent* dest) const override;
+    // Also "ImageFilename" and "MaskFilename" when not empty.
+    void DefineProperties(TFiler& filer) override;
     void AllocPixels() override;
     void FreePixels() override;
 
@@ -280,4 +286,7 @@ class TMemoryDIB : public TCustomMemoryDIB {
 public:
     using TCustomMemoryDIB::TCustomMemoryDIB;
     std::string ClassName() const override { return "TMemoryDIB"; }
+
+    // A view on Source's pixels (see ShareFrom).
+    static std::unique_ptr<TMemoryDIB> CreateShared(TAbstractSuperDIB& source);
 };

@@ -1,10 +1,19 @@
 #include "cDIBFormat.h"
 
+#include "DIBRSBFormat.h"
+
 namespace {
 
+// The formats of this library are there from the first look at the
+// registry: nothing has to start them, and a program linking the library
+// cannot leave them out.
 std::vector<std::unique_ptr<TAbstractDIBFormat>>& Registry()
 {
-    static std::vector<std::unique_ptr<TAbstractDIBFormat>> formats;
+    static std::vector<std::unique_ptr<TAbstractDIBFormat>> formats = [] {
+        std::vector<std::unique_ptr<TAbstractDIBFormat>> own;
+        own.push_back(std::make_unique<TDIBRSBFormat>());
+        return own;
+    }();
     return formats;
 }
 

@@ -2,7 +2,6 @@
 // (no window) or the normal run with the application's windows.
 #include <windows.h>
 
-#include "DIBRSBFormat.h"
 #include "Direct3D9Switch.h"
 #include "Exceptions.h"
 #include "Forms.h"
@@ -64,7 +63,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
     StartUpUtilityUnits();
     StartUpGifCodec();
-    StartUpDIBRSBFormat();
     int exitCode = 1;
     try {
         exitCode = RunProgram();

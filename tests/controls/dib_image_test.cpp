@@ -77,6 +77,7 @@ TEST(DIBImage, PropertiesKeepTheirRules)
     EXPECT_EQ(changes, 0);
     dib.EndUpdate();
     EXPECT_EQ(changes, 1);
+    EXPECT_EQ(dib.Scale(), 50);
     EXPECT_EQ(MessageOf<EDIBError>([&] { dib.EndUpdate(); }), "EndUpdate without BeginUpdate");
 
     // The key: the bottom-left pixel unless a fixed colour is set.
@@ -219,11 +220,11 @@ TEST(DIBImage, AssigningCopiesPixelsAndSettings)
     EXPECT_EQ(copy.Angle(), 45);
     // A shared view reads the same pixels and never frees them.
     {
-        TMemoryDIB view;
-        view.ShareFrom(source);
-        EXPECT_EQ(view.Width(), 2);
-        EXPECT_EQ(view.GetPixel(1, 1), 4u);
-        EXPECT_FALSE(view.OwnsPixels());
+        auto view = TMemoryDIB::CreateShared(source);
+        EXPECT_EQ(view->Width(), 2);
+        EXPECT_EQ(view->GetPixel(1, 1), 4u);
+        EXPECT_EQ(view->Opacity(), 77);
+        EXPECT_FALSE(view->OwnsPixels());
     }
     EXPECT_EQ(source.GetPixel(1, 1), 4u);
     TBitmap bitmap;
@@ -280,6 +281,7 @@ TEST(DIBImage, PicturesAndMasksLoadFromFiles)
     TMemoryDIB masked;
     masked.LoadPicture(dir.Path() + "alpha.bmp");
     EXPECT_TRUE(masked.Masked());
+    EXPECT_EQ(masked.GetPixel(0, 0), 0x80102030u) << "the alpha byte comes along";
 
     TMemoryDIB none;
     EXPECT_EQ(MessageOf<EDIBError>([&] { none.ImportMask(dir.Path() + "mask.bmp"); }),

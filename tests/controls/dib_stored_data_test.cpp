@@ -9,6 +9,7 @@
 
 #include "DIBData.h"
 #include "DIBRSBFormat.h"
+#include "Filer.h"
 #include "gui/GuiTestSupport.h"
 #include "Streams.h"
 #include "cDIB.h"
@@ -136,6 +137,46 @@ TEST(DIBData, MemoryImagesStreamOnlyWhatTheyStore)
     EXPECT_EQ(image.GetPixel(2, 1), Marked(2, 1));
 }
 
+namespace {
+
+// Source's defined properties written through the filer and read into Target.
+void StreamThrough(TPersistent& source, TPersistent& target)
+{
+    TMemoryStream stream;
+    TWriter(stream).WriteProperties(source);
+    stream.SetPosition(0);
+    TReader(stream).ReadProperties(target);
+}
+
+}  // namespace
+
+TEST(DIBData, ImagesStreamThroughTheFormsFiler)
+{
+    TMemoryDIB source;
+    Paint(source, 5, 3);
+    source.ImageFilename = "skin\\face.bmp";
+    source.MaskFilename = "skin\\mask.bmp";
+    TMemoryDIB copy;
+    StreamThrough(source, copy);
+    ExpectSamePixels(source, copy);
+    EXPECT_EQ(copy.ImageFilename, "skin\\face.bmp");
+    EXPECT_EQ(copy.MaskFilename, "skin\\mask.bmp");
+
+    // Unstored pixels and empty names write nothing: a reader keeps what it has.
+    TMemoryDIB unstored;
+    Paint(unstored, 2, 2);
+    unstored.StorePixels = false;
+    StreamThrough(unstored, copy);
+    EXPECT_EQ(copy.Width(), 5);
+    EXPECT_EQ(copy.ImageFilename, "skin\\face.bmp");
+
+    // A DIB section's pixels stream the same way.
+    TWinDIB section, sectionCopy;
+    Paint(section, 4, 2);
+    StreamThrough(section, sectionCopy);
+    ExpectSamePixels(section, sectionCopy);
+}
+
 TEST(DIBData, EnvelopeReaderTakesShortOrUntaggedDataAsItStands)
 {
     // 25 bytes that begin with the tag: one short of an envelope.
@@ -251,6 +292,14 @@ TEST(RSBFormat, RoundTripsKeepTheStoredBits)
             }
         EXPECT_EQ(progress, (std::vector<int>{25, 50, 75, 100}));
     }
+
+    // An image without pixels has nothing a reader would take back.
+    TMemoryDIB empty;
+    TDIBRSBFormat format;
+    format.Image = &empty;
+    TMemoryStream file;
+    EXPECT_EQ(MessageOf<EDIBFormatError>([&] { format.SaveToStream(file); }), "The image has no pixels to write.");
+    EXPECT_EQ(file.GetSize(), 0);
 }
 
 TEST(RSBFormat, OneRowReportsItsProgress)
@@ -300,15 +349,13 @@ TEST(RSBFormat, DamagedFilesRaiseFormatErrors)
     }
 }
 
-TEST(RSBFormat, NamesItsFilesAndRegistersOnce)
+TEST(RSBFormat, NamesItsFilesAndIsRegisteredOnceFromTheStart)
 {
     TDIBRSBFormat format;
     EXPECT_EQ(format.GetDescription(), "Rogue spear bitmap");
     EXPECT_TRUE(format.IsLoadExtension(".rsb"));
     EXPECT_TRUE(format.IsSaveExtension(".RSB"));
     EXPECT_FALSE(format.IsLoadExtension(".bmp"));
-    StartUpDIBRSBFormat();
-    StartUpDIBRSBFormat();
     int registered = 0;
     for (const auto& f : DIBFormats()) registered += dynamic_cast<TDIBRSBFormat*>(f.get()) != nullptr;
     EXPECT_EQ(registered, 1);
