@@ -59,12 +59,6 @@ void TEffectGControl::Paint()
     PaintThroughWorkBitmap(*this, *Canvas());
 }
 
-void TEffectGControl::WndProc(TMessage& message)
-{
-    TGraphicControl::WndProc(message);
-    if (message.Msg == WM_MOVE && transparent_) Repaint();
-}
-
 TEffectCControl::TEffectCControl(TComponent* owner) : TCustomControl(owner)
 {
     controlStyle_ |= csOpaque;
@@ -88,5 +82,7 @@ void TEffectCControl::WndProc(TMessage& message)
         return;
     }
     TCustomControl::WndProc(message);
-    if (message.Msg == WM_MOVE && transparent_) Repaint();
+    // The move is told before the control takes its new bounds: painting
+    // now would show what lay behind its old place.
+    if (message.Msg == WM_MOVE && transparent_) Invalidate();
 }

@@ -38,11 +38,13 @@ public:
     void Redraw();
 
 protected:
+    // A windowless control moved is painted again by its parent, over what
+    // now lies behind it.
     void Paint() override;
-    void WndProc(TMessage& message) override;
 };
 
-// A windowed effect control; its background is never erased.
+// A windowed effect control; its background is never erased, and a
+// transparent one moved paints again over what now lies behind it.
 class TEffectCControl : public TCustomControl, public TEffectPainter {
 public:
     explicit TEffectCControl(TComponent* owner);

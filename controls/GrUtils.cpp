@@ -1,10 +1,11 @@
 #include "GrUtils.h"
 
-#include "UxUtils.h"
+#include "Controls.h"
 
 void PaintParentBackground(TControl& control, TCanvas& canvas)
 {
-    PaintParentImage(control, canvas);
+    // The canvas holds the parent's colour already: no erase over it.
+    control.DrawParentImage(canvas.Handle(), false);
 }
 
 void DrawFrame3D(TCanvas& canvas, TRect rect, TColor first, int count, TColor second)

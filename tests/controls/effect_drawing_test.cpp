@@ -190,3 +190,28 @@ TEST(EffectControls, TransparentOnesShowTheirParentThroughThemselves)
     control.Redraw();
     EXPECT_EQ(control.paints, before + 1);
 }
+
+TEST(EffectControls, AWindowedOneMovedOverAPatternedParentShowsThePatternThere)
+{
+    tvmtest::TTestForm form(nullptr, 120, 60);
+    // Columns of 4 pixels, red and blue by turns.
+    form.OnPaint = [&](TObject*) {
+        TCanvas& canvas = *form.Canvas();
+        for (int x = 0; x < 120; x += 4) {
+            canvas.Brush().SetColor(x / 4 % 2 ? Blue : Red);
+            canvas.FillRect(Rect(x, 0, x + 4, 60));
+        }
+    };
+    TEffectCControl control(&form);
+    control.SetParent(&form);
+    control.SetBounds(8, 10, 20, 20);
+    control.SetTransparent(true);
+    form.Show();
+    tvmtest::Pump();
+    EXPECT_EQ(tvmtest::ClientPixel(control.Handle(), 2, 5), static_cast<COLORREF>(Red));
+    // Two pixels on, its pixel 2 lies over a blue column.
+    control.SetBounds(10, 10, 20, 20);
+    tvmtest::Pump();
+    EXPECT_EQ(tvmtest::ClientPixel(control.Handle(), 2, 5), static_cast<COLORREF>(Blue));
+    EXPECT_EQ(tvmtest::ClientPixel(control.Handle(), 0, 5), static_cast<COLORREF>(Red));
+}
