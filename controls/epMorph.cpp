@@ -11,7 +11,7 @@ TepMorphButton::TepMorphButton(TComponent* owner)
       upGlyph_(std::make_unique<TBitmap>()),
       activeGlyph_(std::make_unique<TBitmap>())
 {
-    // OnClick fires from MouseUp: a press and release over the button.
+    // Clicks come from MouseUp: a press and release over the button.
     controlStyle_ &= ~csClickEvents;
     SetBounds(Left(), Top(), 100, 100);
     timer_->SetEnabled(false);
@@ -156,7 +156,7 @@ void TepMorphButton::MouseUp(TMouseButton button, TShiftState shift, int x, int 
         }
         if (inside_) {
             PlaySound(clickSound_);
-            if (OnClick) OnClick(this);
+            Click();
         }
     }
     TEffectGControl::MouseUp(button, shift, x, y);

@@ -1,6 +1,9 @@
 // The morphing button under the real pointer, read back by its pixels.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "Forms.h"
 #include "epMorph.h"
 #include "formats/GifTestSupport.h"
@@ -26,7 +29,10 @@ protected:
             auto glyph = giftest::MakeBitmap(30, 20, [c = colour](int, int) { return c; });
             (button->*set)(glyph.get());
         }
-        button->OnClick = [this](TObject*) { ++clicks; };
+        button->OnClick = [this](TObject* sender) {
+            ++clicks;
+            events.push_back(sender == button ? "click" : "click from another sender");
+        };
         Away();
         form.Show();
         tvmtest::Pump();
@@ -40,6 +46,7 @@ protected:
     tvmtest::TTestForm form;
     TepMorphButton* button;
     int clicks = 0;
+    std::vector<std::string> events;
 };
 
 }  // namespace
@@ -108,6 +115,25 @@ TEST_F(MorphTest, WithoutAnActivePictureItDrawsNoGlyph)
     button->SetActiveGlyph(&empty);
     tvmtest::Pump();
     EXPECT_EQ(Shown(), static_cast<COLORREF>(Back));
+}
+
+TEST_F(MorphTest, SoundsPlayOnEnterAndBeforeTheClick)
+{
+    for (auto [set, name] : {std::pair{&TepMorphButton::SetActiveSound, "enter sound"},
+                             std::pair{&TepMorphButton::SetClickSound, "click sound"}}) {
+        auto* sound = new TepWavePlayer(&form);
+        // Disabled players stay silent but still tell of each play.
+        sound->Enabled = false;
+        sound->Wave().Data().WriteBuffer("RIFF", 4);
+        sound->BeforePlay = [this, name](TObject*) { events.push_back(name); };
+        (button->*set)(sound);
+    }
+    Enter();
+    EXPECT_TRUE(tvmtest::PumpUntil([&] { return !events.empty(); }));
+    tvmtest::SendMouseInput(Over(), MOUSEEVENTF_LEFTDOWN);
+    tvmtest::SendMouseInput(Over(), MOUSEEVENTF_LEFTUP);
+    EXPECT_TRUE(tvmtest::PumpUntil([&] { return clicks == 1; }));
+    EXPECT_EQ(events, (std::vector<std::string>{"enter sound", "click sound", "click"}));
 }
 
 TEST_F(MorphTest, AFreedSoundLeavesTheButtonSilentButWorking)
