@@ -1,6 +1,7 @@
 #include "BMSlider.h"
 
 #include "BMPUtils.h"
+#include "Filer.h"
 #include "GrUtils.h"
 #include "Streams.h"
 
@@ -13,6 +14,8 @@ constexpr UINT_PTR kRepeatTimer = 1;
 constexpr UINT kRepeatDelay = 400;
 // The ruler and the thumb keep this far from the slider's edges.
 constexpr int kMargin = 6;
+// The pictures' names in a form's stream, by index.
+constexpr const char* kImageNames[] = {"ImageHThumb", "ImageHRuler", "ImageVThumb", "ImageVRuler"};
 
 }  // namespace
 
@@ -108,32 +111,47 @@ void TepBMPSlider::SetPointsColor(TColor color)
 
 void TepBMPSlider::SetImage(TImageIndex index, const TGraphic* graphic)
 {
-    TBitmap& image = *images_[index];
     // Null empties the picture.
-    image.Assign(graphic);
+    images_[index]->Assign(graphic);
     if (graphic) userImages_ |= 1u << index;
     else userImages_ &= ~(1u << index);
-    if (index == (Horizontal() ? imHThumb : imVThumb)) thumb_->SetPicture(&image);
-    if (creating_) return;
-    UpdateLayout();
-    Invalidate();
+    ShowThumbImage(index);
+    Relayout();
 }
 
-void TepBMPSlider::ReadUserImages(TStream& stream)
+void TepBMPSlider::ShowThumbImage(TImageIndex index)
 {
-    stream.ReadBuffer(&userImages_, 1);
+    if (index == (Horizontal() ? imHThumb : imVThumb)) thumb_->SetPicture(images_[index].get());
 }
 
-void TepBMPSlider::WriteUserImages(TStream& stream) const
+void TepBMPSlider::DefineProperties(TFiler& filer)
 {
-    stream.WriteBuffer(&userImages_, 1);
+    // What the bases define is read, never written.
+    if (dynamic_cast<TReader*>(&filer)) TEffectCControl::DefineProperties(filer);
+    filer.DefineBinaryProperty(
+        "UserImages", [this](TStream& stream) { stream.ReadBuffer(&userImages_, 1); },
+        [this](TStream& stream) { stream.WriteBuffer(&userImages_, 1); }, userImages_ != 0);
+    for (int i = imHThumb; i <= imVRuler; ++i) {
+        TBitmap& image = *images_[i];
+        filer.DefineBinaryProperty(
+            kImageNames[i], [&image](TStream& stream) { image.ReadData(stream); },
+            [&image](TStream& stream) { image.WriteData(stream); }, (userImages_ & (1u << i)) != 0);
+    }
 }
 
 void TepBMPSlider::Loaded()
 {
     TEffectCControl::Loaded();
     for (int i = imHThumb; i <= imVRuler; ++i)
-        if (userImages_ & (1u << i)) SetImage(static_cast<TImageIndex>(i), images_[i].get());
+        if (userImages_ & (1u << i)) ShowThumbImage(static_cast<TImageIndex>(i));
+    Relayout();
+}
+
+void TepBMPSlider::Relayout()
+{
+    if (creating_ || (ComponentState() & csLoading)) return;
+    UpdateLayout();
+    Invalidate();
 }
 
 void TepBMPSlider::SetEdgeSize(int edgeSize)
@@ -141,8 +159,7 @@ void TepBMPSlider::SetEdgeSize(int edgeSize)
     const int length = Horizontal() ? RulerImage().Width() : RulerImage().Height();
     if (2 * edgeSize >= length || edgeSize == edgeSize_) return;
     edgeSize_ = edgeSize;
-    UpdateLayout();
-    Invalidate();
+    Relayout();
 }
 
 void TepBMPSlider::SetOrientation(TSliderOrientation orientation)
@@ -150,8 +167,7 @@ void TepBMPSlider::SetOrientation(TSliderOrientation orientation)
     if (orientation == orientation_) return;
     orientation_ = orientation;
     thumb_->SetPicture(&ThumbImage());
-    UpdateLayout();
-    Invalidate();
+    Relayout();
 }
 
 void TepBMPSlider::SetOptions(TSliderOptions options)
@@ -460,9 +476,7 @@ void TepBMPSlider::ThumbMouseUp(TMouseButton, TShiftState, int, int)
 void TepBMPSlider::SizeChanged()
 {
     TEffectCControl::SizeChanged();
-    if (creating_ || (ComponentState() & csLoading)) return;
-    UpdateLayout();
-    Invalidate();
+    Relayout();
 }
 
 void TepBMPSlider::WndProc(TMessage& message)

@@ -9,8 +9,6 @@
 #include <cstdint>
 #include <memory>
 
-class TStream;
-
 enum TSliderOrientation { soHorizontal, soVertical };
 using TSliderOptions = unsigned;
 constexpr TSliderOptions soShowFocus = 1;
@@ -71,9 +69,6 @@ public:
     TBitmap& ImageVThumb() { return Image(imVThumb); }
     TBitmap& ImageVRuler() { return Image(imVRuler); }
     uint8_t UserImages() const { return userImages_; }
-    bool UserImagesStored() const { return userImages_ != 0; }
-    void ReadUserImages(TStream& stream);
-    void WriteUserImages(TStream& stream) const;
 
     bool ThumbTransparent() const { return thumb_->Transparent(); }
     void SetThumbTransparent(bool transparent) { thumb_->SetTransparent(transparent); }
@@ -105,12 +100,16 @@ public:
     int ValueFromPosition(int position) const;
 
     TNotifyEvent OnChange;
+    // Draws the points in place of the slider's own ticks, on WorkCanvas.
     TNotifyEvent OnDrawPoints;
     TNotifyEvent OnThumbMouseDown;
     TNotifyEvent OnThumbMouseMove;
     TNotifyEvent OnThumbMouseUp;
 
 protected:
+    // "UserImages" (one byte) when not 0, and each picture the user gave.
+    void DefineProperties(TFiler& filer) override;
+    // Gives the thumb the streamed pictures and lays out once.
     void Loaded() override;
     void PaintEffect() override;
     virtual void ThumbMouseDown(TMouseButton button, TShiftState shift, int x, int y);
@@ -131,6 +130,10 @@ private:
     enum TStep { stNone, stMin, stMax, stUp, stDown };
     void BuildRuler();
     void UpdateLayout();
+    // Lays out and repaints, unless the slider is being made or loaded.
+    void Relayout();
+    // The thumb takes the picture at Index when it is its own.
+    void ShowThumbImage(TImageIndex index);
     void MoveThumb(int position);
     void StepValue(TStep step);
     TStep HitTest(int x, int y) const;

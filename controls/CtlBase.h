@@ -9,6 +9,9 @@
 class TEffectPainter {
 public:
     bool Transparent() const { return transparent_; }
+    // The canvas the content is drawn on while the control paints, for
+    // handlers that draw part of it; null at any other time.
+    TCanvas* WorkCanvas() { return work_ ? &work_->Canvas() : nullptr; }
 
 protected:
     // Paints Control through a work bitmap onto Canvas: the parent's image

@@ -1,9 +1,13 @@
 // The bitmap slider, driven by the real pointer and keyboard.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "BMSlider.h"
+#include "Filer.h"
+#include "FormBuilder.h"
 #include "Forms.h"
 #include "formats/GifTestSupport.h"
 #include "gui/ControlTestSupport.h"
@@ -107,6 +111,65 @@ TEST_F(SliderTest, DraggingTheThumbMovesTheValueThroughTheRange)
     EXPECT_EQ(slider->Value(), 40);
     for (int value : changes) EXPECT_EQ(value % 10, 0) << value;
     EXPECT_EQ(slider->Thumb().Left(), slider->PositionFromValue(40));
+}
+
+TEST_F(SliderTest, ThumbEventsComeFromTheSliderWhileItIsDragged)
+{
+    std::vector<std::string> events;
+    auto log = [&](const char* what) {
+        return [&events, this, what](TObject* sender) { events.push_back(sender == slider ? what : "another sender"); };
+    };
+    slider->OnThumbMouseDown = log("down");
+    slider->OnThumbMouseMove = log("move");
+    slider->OnThumbMouseUp = log("up");
+    DragThumb(40);
+    // Moves over the thumb are told before and after the drag too.
+    const auto down = std::find(events.begin(), events.end(), "down");
+    const auto up = std::find(events.begin(), events.end(), "up");
+    ASSERT_LT(down, up);
+    EXPECT_GE(up - down, 3) << "moves on the way";
+    EXPECT_EQ(std::count(events.begin(), events.end(), "another sender"), 0);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "down"), 1);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "up"), 1);
+}
+
+TEST_F(SliderTest, APressedThumbOfTwoStatesShowsItsSecondFrame)
+{
+    // Each frame keyed by its own bottom-left pixel.
+    auto thumb = giftest::MakeBitmap(20, 17, [](int x, int y) { return x % 10 == 0 && y == 16 ? Magenta : x < 10 ? Red : Blue; });
+    slider->SetNumThumbStates(2);
+    slider->SetImage(TepBMPSlider::imHThumb, thumb.get());
+    tvmtest::Pump();
+    const HWND window = slider->Thumb().Handle();
+    EXPECT_EQ(tvmtest::ClientPixel(window, 5, 8), static_cast<COLORREF>(Red));
+    const POINT at = OnScreen(slider->Thumb().Left() + 5, 14);
+    tvmtest::SendMouseInput(at);
+    tvmtest::SendMouseInput(at, MOUSEEVENTF_LEFTDOWN);
+    EXPECT_TRUE(tvmtest::PumpUntil([&] { return slider->Thumb().Pressed(); }));
+    tvmtest::Pump();
+    EXPECT_EQ(tvmtest::ClientPixel(window, 5, 8), static_cast<COLORREF>(Blue));
+    tvmtest::SendMouseInput(at, MOUSEEVENTF_LEFTUP);
+    EXPECT_TRUE(tvmtest::PumpUntil([&] { return !slider->Thumb().Pressed(); }));
+    tvmtest::Pump();
+    EXPECT_EQ(tvmtest::ClientPixel(window, 5, 8), static_cast<COLORREF>(Red));
+}
+
+TEST_F(SliderTest, OwnPointsAreDrawnOnTheWorkCanvas)
+{
+    std::vector<TObject*> senders;
+    slider->OnDrawPoints = [&](TObject* sender) {
+        senders.push_back(sender);
+        TCanvas* canvas = slider->WorkCanvas();
+        ASSERT_NE(canvas, nullptr);
+        canvas->Brush().SetColor(Green);
+        canvas->FillRect(Rect(30, 24, 60, 28));
+    };
+    slider->SetOptions(soSmooth | soShowPoints);
+    tvmtest::Pump();
+    EXPECT_FALSE(senders.empty());
+    for (TObject* sender : senders) EXPECT_EQ(sender, slider);
+    EXPECT_EQ(tvmtest::ClientPixel(slider->Handle(), 40, 26), static_cast<COLORREF>(Green));
+    EXPECT_EQ(slider->WorkCanvas(), nullptr) << "only while painting";
 }
 
 TEST_F(SliderTest, KeysStepTheValue)
@@ -231,4 +294,42 @@ TEST_F(SliderTest, ATransparentThumbIsCutToItsOutline)
     slider->SetThumbTransparent(false);
     TRegionHandle none(CreateRectRgn(0, 0, 0, 0));
     EXPECT_EQ(GetWindowRgn(slider->Thumb().Handle(), none.Get()), ERROR);
+}
+
+TEST(SliderStreaming, PicturesTheUserGaveComeBackAndTheSliderLaysOutAtItsPlacedSize)
+{
+    // A slider with its own thumb, and a ruler it was given and then lost.
+    tvmtest::TTestForm first(nullptr, 300, 80);
+    auto* source = new TepBMPSlider(&first);
+    auto thumb = giftest::MakeBitmap(10, 17, [](int x, int y) { return x == 0 && y == 16 ? Magenta : Red; });
+    source->SetImage(TepBMPSlider::imHThumb, thumb.get());
+    source->SetImage(TepBMPSlider::imHRuler, thumb.get());
+    source->SetImage(TepBMPSlider::imHRuler, nullptr);
+    EXPECT_EQ(source->UserImages(), 1 << TepBMPSlider::imHThumb);
+    TMemoryStream stream;
+    TWriter(stream).WriteProperties(*source);
+    const std::string bytes(static_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.GetSize()));
+    EXPECT_NE(bytes.find("ImageHThumb"), std::string::npos);
+    EXPECT_EQ(bytes.find("ImageHRuler"), std::string::npos) << "only pictures the user gave are stored";
+
+    // Read into a slider placed 300 pixels wide while its form loads.
+    tvmtest::TTestForm form(nullptr, 340, 80);
+    form.SetBounds(450, 300, 340, 80);
+    form.BeginLoading();
+    auto* slider = Place<TepBMPSlider>(&form, &form, "trkSeek", Bounds(10, 10, 300, 29));
+    slider->SetNumThumbStates(1);
+    stream.SetPosition(0);
+    TReader(stream).ReadProperties(*slider);
+    // One without pictures lays out once loading ends all the same.
+    auto* plain = Place<TepBMPSlider>(&form, &form, "trkPlain", Bounds(10, 45, 300, 29));
+    form.EndLoading();
+    EXPECT_EQ(plain->TrackLength(), 300 - 12);
+    EXPECT_EQ(slider->UserImages(), 1 << TepBMPSlider::imHThumb);
+    EXPECT_EQ(slider->Thumb().Width(), 10);
+    EXPECT_EQ(slider->TrackLength(), 300 - 12 - 10);
+    slider->SetValue(100);
+    EXPECT_EQ(slider->Thumb().Left(), 6 + 278);
+    form.Show();
+    tvmtest::Pump();
+    EXPECT_EQ(tvmtest::ClientPixel(slider->Thumb().Handle(), 5, 8), static_cast<COLORREF>(Red));
 }
