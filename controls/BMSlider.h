@@ -4,16 +4,13 @@
 // edges, and the thumb is a child window showing one of one or two frames
 // of its picture, cut to the picture's outline when transparent.
 #include "CtlBase.h"
+// The orientation and the options (soShowFocus, soShowPoints, soSmooth)
+// are the ruler slider's.
+#include "UxSlider.h"
 
 #include <array>
 #include <cstdint>
 #include <memory>
-
-enum TSliderOrientation { soHorizontal, soVertical };
-using TSliderOptions = unsigned;
-constexpr TSliderOptions soShowFocus = 1;
-constexpr TSliderOptions soShowPoints = 2;
-constexpr TSliderOptions soSmooth = 4;
 
 class TSliderThumb : public TCustomControl {
 public:
