@@ -60,7 +60,7 @@ public:
 
     uint8_t Decrypt(uint8_t byte)
     {
-        auto temp = static_cast<uint16_t>(keys_[2] | 2);
+        const uint32_t temp = (keys_[2] | 2) & 0xFFFF;
         auto plain = static_cast<uint8_t>(byte ^ static_cast<uint8_t>((temp * (temp ^ 1)) >> 8));
         Update(plain);
         return plain;

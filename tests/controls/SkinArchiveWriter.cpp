@@ -46,7 +46,7 @@ public:
     }
     uint8_t Encrypt(uint8_t plain)
     {
-        auto temp = static_cast<uint16_t>(keys_[2] | 2);
+        const uint32_t temp = (keys_[2] | 2) & 0xFFFF;
         auto cipher = static_cast<uint8_t>(plain ^ ((temp * (temp ^ 1)) >> 8));
         Update(plain);
         return cipher;

@@ -4,7 +4,7 @@
 // shapes and placements (line styles of every kind, gradients in linear
 // light, opaque backgrounds, a placed text field), and
 // images our GIF encoder packs, each behind the three bytes that pick its
-// size and depth, for the LZW decoder.
+// size and depth, for the LZW decoder, and skin archives for their reader.
 //
 //   fuzz-seeds FOLDER
 #include <cstdio>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "GifLzw.h"
+#include "SkinArchiveWriter.h"
 #include "SwfDrawing.h"
 #include "SwfFilters.h"
 #include "SwfFixtures.h"
@@ -157,6 +158,27 @@ void WriteImages(const fs::path& folder)
     }
 }
 
+// Skin archives of our writer: plain, locked with the fuzz target's
+// password, with the check byte of flags bit 3, and two members.
+void WriteSkins(const fs::path& folder)
+{
+    tvmtest::ZipMember member;
+    member.Data = tvmtest::SkinDataWriter()
+                      .Integer("SKIN2_FORMCOLOR", 0x336699)
+                      .Bitmap("SKIN2_BUTTON", tvmtest::SolidBmp(6, 3, 0x102030))
+                      .Boolean("SKIN2_BUTTONTRANS", true)
+                      .String("SKIN2_NAME", "Harbour")
+                      .Take();
+    Write(folder / "skin-archive" / "own-plain", tvmtest::WriteSkinArchive({member}));
+    tvmtest::ZipMember readme = member;
+    readme.Name = "readme.txt";
+    Write(folder / "skin-archive" / "own-two-members", tvmtest::WriteSkinArchive({readme, member}));
+    member.Password = "harbour";
+    Write(folder / "skin-archive" / "own-locked", tvmtest::WriteSkinArchive({member}));
+    member.DescriptorFlag = true;
+    Write(folder / "skin-archive" / "own-locked-bit3", tvmtest::WriteSkinArchive({member}));
+}
+
 }
 
 int main(int argc, char** argv)
@@ -167,5 +189,6 @@ int main(int argc, char** argv)
     }
     WriteMovies(argv[1]);
     WriteImages(argv[1]);
+    WriteSkins(argv[1]);
     return 0;
 }
