@@ -251,3 +251,15 @@ void TskMenuLook::DrawMenuItem(TMenuItem& item, TCanvas& canvas, const TRect& re
     }
     if (hasImage) images->Draw(canvas, x, y, item.ImageIndex, item.Enabled());
 }
+
+void TskMenuLook::HookLook(TMenu& menu, TCustomImageList& checkMarks)
+{
+    HookMenuItemEvents(
+        *menu.Items(),
+        [this](TObject* sender, TCanvas* canvas, int& width, int& height) {
+            MeasureMenuItem(*static_cast<TMenuItem*>(sender), *canvas, width, height);
+        },
+        [this, &menu, &checkMarks](TObject* sender, TCanvas* canvas, const TRect& rect, bool selected) {
+            DrawMenuItem(*static_cast<TMenuItem*>(sender), *canvas, rect, selected, menu.Images(), checkMarks);
+        });
+}

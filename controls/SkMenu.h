@@ -69,6 +69,8 @@ protected:
     // null); CheckMarks: the check mark of checked items without a picture.
     void DrawMenuItem(TMenuItem& item, TCanvas& canvas, const TRect& rect, bool selected, TCustomImageList* images,
                       TCustomImageList& checkMarks) const;
+    // Every item of Menu measures and draws through this look.
+    void HookLook(TMenu& menu, TCustomImageList& checkMarks);
     // Whether the heights are kept while the style is MacOS.
     virtual bool FixedMacHeights() const { return true; }
 

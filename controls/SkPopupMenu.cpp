@@ -64,12 +64,5 @@ void TskPopupMenu::MenuChanged()
 
 void TskPopupMenu::HookItems()
 {
-    HookMenuItemEvents(
-        *Items(),
-        [this](TObject* sender, TCanvas* canvas, int& width, int& height) {
-            MeasureMenuItem(*static_cast<TMenuItem*>(sender), *canvas, width, height);
-        },
-        [this](TObject* sender, TCanvas* canvas, const TRect& rect, bool selected) {
-            DrawMenuItem(*static_cast<TMenuItem*>(sender), *canvas, rect, selected, Images(), CheckedImageList());
-        });
+    HookLook(*this, CheckedImageList());
 }

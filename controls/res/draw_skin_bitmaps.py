@@ -10,12 +10,13 @@ Five styles, each with its own palette (resource prefix, look):
 
 Per style:
   BUTTON          72 x 21  push-button faces: normal, mouse over, pressed
-  TITLEBTN       378 x 18  caption buttons, 18 frames of 21 x 18: control box,
+  TITLEBTN       378 x 21  caption buttons, 18 frames of 21 x 21: control box,
                            help, maximise, restore, minimise, close; each
                            normal, mouse over, pressed
   TITLE_LEFT      24 x 27  caption bar: left end, the middle that is
   TITLE_CLIENT     8 x 27  stretched, right end; the top 3 rows lie above
-  TITLE_RIGHT     24 x 27  the bar on a themed form
+  TITLE_RIGHT     24 x 27  the bar on a themed form; below them the caption
+                           runs from CAPTION_TOP to CAPTION_BOTTOM
   CHECKBOX, RADIOBUTTON, PROGRESSBAR, TRACKBAR_BAR, TRACKBAR_SLIDER,
   TRACKBAR_SLIDER_V, SCROLLBAR_BUTTON, SCROLLBAR_TRACK, CHECKLIST, TAB,
   TAB_LINE, SIDECHENNEL_HANDLE, SIDECHENNEL_BAR: the further parts of the
@@ -39,19 +40,19 @@ BLACK = (0, 0, 0)
 STYLES = {
     'MACOS': dict(caption_top=(236, 236, 236), caption_bottom=(176, 176, 176), caption_line=(127, 127, 127),
                   face=(242, 242, 242), face_edge=(127, 127, 127), hover=(200, 220, 245), pressed=(90, 140, 210),
-                  accent=(57, 115, 196), round_buttons=True, corner=4),
+                  accent=(57, 115, 196), round_buttons=True, corner=4, button_top=4, transparent_buttons=False),
     'WINXP': dict(caption_top=(10, 96, 232), caption_bottom=(0, 44, 200), caption_line=(0, 24, 128),
                   face=(236, 233, 216), face_edge=(0, 60, 116), hover=(255, 200, 80), pressed=(200, 196, 180),
-                  accent=(49, 105, 198), round_buttons=False, corner=6),
+                  accent=(49, 105, 198), round_buttons=False, corner=6, button_top=5, transparent_buttons=False),
     'DEEPBLUE': dict(caption_top=(40, 72, 130), caption_bottom=(10, 26, 64), caption_line=(0, 0, 0),
                      face=(176, 196, 222), face_edge=(20, 40, 80), hover=(200, 216, 240), pressed=(110, 140, 186),
-                     accent=(68, 74, 160), round_buttons=False, corner=0),
+                     accent=(68, 74, 160), round_buttons=False, corner=0, button_top=2, transparent_buttons=False),
     'PROTEIN': dict(caption_top=(246, 246, 246), caption_bottom=(196, 196, 200), caption_line=(0, 0, 0),
                     face=(224, 224, 228), face_edge=(96, 96, 104), hover=(240, 240, 250), pressed=(170, 170, 184),
-                    accent=(45, 48, 196), round_buttons=False, corner=0),
+                    accent=(45, 48, 196), round_buttons=False, corner=0, button_top=2, transparent_buttons=True),
     'BLUEGLASS': dict(caption_top=(150, 200, 246), caption_bottom=(54, 120, 200), caption_line=(0, 0, 0),
                       face=(190, 222, 250), face_edge=(40, 90, 160), hover=(220, 238, 255), pressed=(120, 170, 230),
-                      accent=(94, 94, 236), round_buttons=True, corner=5),
+                      accent=(94, 94, 236), round_buttons=True, corner=5, button_top=6, transparent_buttons=True),
 }
 
 
@@ -108,6 +109,12 @@ class Picture:
                         if on:
                             self.set(px, py, KEY)
 
+    def crop(self, y0, height):
+        p = Picture(self.width, height)
+        for y in range(height):
+            p.pixels[y] = list(self.pixels[min(y0 + y, self.height - 1)])
+        return p
+
     def paste(self, other, x0, y0):
         for y in range(other.height):
             for x in range(other.width):
@@ -147,7 +154,8 @@ TITLE_HEIGHT = 27
 
 def title_part(s, width, left_end, right_end):
     p = Picture(width, TITLE_HEIGHT)
-    p.gradient(0, 0, width, TITLE_HEIGHT, s['caption_top'], s['caption_bottom'])
+    p.fill(0, 0, width, 3, s['caption_top'])
+    p.gradient(0, 3, width, TITLE_HEIGHT, s['caption_top'], s['caption_bottom'])
     for x in range(width):
         p.set(x, 0, s['caption_line'])
     if left_end:
@@ -163,7 +171,9 @@ def title_part(s, width, left_end, right_end):
     return p
 
 
-# ---- Caption buttons: 21 x 18 cells ------------------------------------------
+# ---- Caption buttons: 21 x 21 cells ------------------------------------------
+# The bar places the cells at the style's button top (picture rows); each
+# shape is drawn so that it sits on the middle of the visible bar, row 15.
 
 GLYPHS = {
     'box': ["......", ".####.", ".#..#.", ".#..#.", ".####.", "......"],
@@ -178,25 +188,29 @@ ROUND_COLORS = {'close': (236, 84, 74), 'min': (246, 190, 60), 'max': (98, 196, 
 
 
 def caption_button(s, kind, state):
-    cell = Picture(21, 18)
+    cell = Picture(21, 21)
+    if not s['transparent_buttons']:
+        # Opaque cells carry the caption rows they cover.
+        cell.paste(title_part(s, 21, False, False).crop(s['button_top'], 21), 0, 0)
+    top = 15 - s['button_top'] - 8
     if s['round_buttons']:
         base = ROUND_COLORS.get(kind, s['accent'])
         color = [base, lighter(base), darker(base)][state]
-        cell.disc(10.5, 9, 7, darker(base, 0.4))
-        cell.disc(10.5, 9, 6, color)
+        cell.disc(10.5, top + 8, 7, darker(base, 0.4))
+        cell.disc(10.5, top + 8, 6, color)
         if state:
-            cell.rows(8, 6, GLYPHS[kind], darker(base, 0.6))
+            cell.rows(8, top + 5, GLYPHS[kind], darker(base, 0.6))
     else:
         base = (216, 66, 40) if kind == 'close' else s['accent']
         color = [base, lighter(base), darker(base)][state]
-        cell.fill(2, 1, 19, 17, color)
-        cell.frame(2, 1, 19, 17, WHITE if s['caption_top'][2] > 200 and s['caption_top'][0] < 120 else darker(base, 0.5))
-        cell.rows(8, 6, GLYPHS[kind], WHITE)
+        cell.fill(2, top, 19, top + 16, color)
+        cell.frame(2, top, 19, top + 16, darker(base, 0.5))
+        cell.rows(8, top + 5, GLYPHS[kind], WHITE)
     return cell
 
 
 def title_buttons(s):
-    p = Picture(21 * 18, 18)
+    p = Picture(21 * 18, 21)
     for i, kind in enumerate(BUTTON_ORDER):
         for state in range(3):
             p.paste(caption_button(s, kind, state), 21 * (3 * i + state), 0)
