@@ -36,7 +36,8 @@ TskMenuBar::TskMenuBar(TskForm* frame, TskMainMenu* menu) : TToolBar(frame), fra
     SetShowCaptions(true);
     SetList(true);
     SetWrapable(true);
-    SetAutoSize(true);
+    // Its height is the frame's MenuBarHeight: a bar that sizes itself
+    // while it is being moved goes back to where it was.
     SetColor(frame->MenuBarColor);
     OnCustomDraw = [this](TToolBar*, const TRect& rect, bool& defaultDraw) { DrawBackground(rect, defaultDraw); };
     OnCustomDrawButton = [this](TToolBar*, TToolButton* button, TCustomDrawState state, bool& defaultDraw) {
@@ -288,6 +289,8 @@ void TskForm::SetMenu(TskMainMenu* menu)
         if (form_->Menu() == menu_) form_->SetMenu(nullptr);
         menu_->FreeNotification(this);
         menuBar_ = new TskMenuBar(this, menu_);
+        menuBar_->SetAlign(alTop);
+        menuBar_->SetHeight(MenuBarHeight);
         menuBar_->SetParent(this);
         menuBar_->RebuildButtons();
         menu_->OnItemsChanged = [this] {
@@ -347,10 +350,6 @@ void TskForm::AlignControls(TControl* control, RECT& rect)
         top += titleBar_->Height();
     }
     const int side = fileLeft_ ? 0 : borderWidth_;
-    if (menuBar_) {
-        menuBar_->SetBounds(rect.left + side, top, width - 2 * side, MenuBarHeight);
-        top += menuBar_->Height();
-    }
     RECT rest{rect.left + side, top, rect.right - side, rect.bottom - (fileBottom_ ? fileBottom_ : borderWidth_)};
     TCustomPanel::AlignControls(control, rest);
 }
