@@ -4,8 +4,9 @@
 // shapes and placements (line styles of every kind, gradients in linear
 // light, opaque backgrounds, a placed text field), and
 // images our GIF encoder packs, each behind the three bytes that pick its
-// size and depth, for the LZW decoder, and the streamed data of a DIB image,
-// raw and in its zlib envelope, and RSB files of both pixel layouts.
+// size and depth, for the LZW decoder, the streamed data of a DIB image,
+// raw and in its zlib envelope, RSB files of both pixel layouts, and skin
+// archives for their reader.
 //
 //   fuzz-seeds FOLDER
 #include <cstdio>
@@ -16,6 +17,7 @@
 
 #include "DIBData.h"
 #include "GifLzw.h"
+#include "SkinArchiveWriter.h"
 #include "SwfDrawing.h"
 #include "SwfFilters.h"
 #include "SwfFixtures.h"
@@ -188,6 +190,27 @@ void WriteDibData(const fs::path& folder)
     }
 }
 
+// Skin archives of our writer: plain, locked with the fuzz target's
+// password, with the check byte of flags bit 3, and two members.
+void WriteSkins(const fs::path& folder)
+{
+    tvmtest::ZipMember member;
+    member.Data = tvmtest::SkinDataWriter()
+                      .Integer("SKIN2_FORMCOLOR", 0x336699)
+                      .Bitmap("SKIN2_BUTTON", tvmtest::SolidBmp(6, 3, 0x102030))
+                      .Boolean("SKIN2_BUTTONTRANS", true)
+                      .String("SKIN2_NAME", "Harbour")
+                      .Take();
+    Write(folder / "skin-archive" / "own-plain", tvmtest::WriteSkinArchive({member}));
+    tvmtest::ZipMember readme = member;
+    readme.Name = "readme.txt";
+    Write(folder / "skin-archive" / "own-two-members", tvmtest::WriteSkinArchive({readme, member}));
+    member.Password = "harbour";
+    Write(folder / "skin-archive" / "own-locked", tvmtest::WriteSkinArchive({member}));
+    member.DescriptorFlag = true;
+    Write(folder / "skin-archive" / "own-locked-bit3", tvmtest::WriteSkinArchive({member}));
+}
+
 }
 
 int main(int argc, char** argv)
@@ -199,5 +222,6 @@ int main(int argc, char** argv)
     WriteMovies(argv[1]);
     WriteImages(argv[1]);
     WriteDibData(argv[1]);
+    WriteSkins(argv[1]);
     return 0;
 }
