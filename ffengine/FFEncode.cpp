@@ -1,6 +1,7 @@
 #include "FFEncode.h"
 
 #include "FFLoad.h"
+#include "FFPresets.h"
 #include "SysUtils.h"
 
 #include <cmath>
@@ -102,6 +103,7 @@ TFFEncoder::~TFFEncoder()
     OnPreviewBitmap = nullptr;
     OnVideoInputHook = OnVideoOutputHook = nullptr;
     OnFrameInputHook = OnFrameOutputHook = nullptr;
+    TThread::RemoveQueuedEvents(this);
     Stop(true);
     tasks_.clear();
 }
@@ -273,23 +275,25 @@ bool TFFEncoder::AddInputFile(int taskIndex, const std::wstring& fileName, const
     }
 }
 
-void TFFEncoder::ApplyOutputOptions(TFFmpeg& task, const TOutputOptions& o)
+void TFFEncoder::ApplyOutputOptions(TFFmpeg& task, const TOutputOptions& o, TPendingOptions& pending)
 {
     auto ext = ParseExtOptions(o.ExtOptions);
-    std::string defaults[] = {o.AudioCodec, o.VideoCodec, o.SubtitleCodec, o.DataCodec, o.FrameSize, o.VideoFilters};
-    const char* defaultKeys[] = {"acodec", "vcodec", "scodec", "dcodec", "s", "vf"};
-    for (const auto& [key, value] : ext)
-        for (int i = 0; i < 6; ++i)
-            if ((key == defaultKeys[i] || (i == 5 && key == "vfilters")) && !value.empty() && defaults[i].empty())
-                defaults[i] = value;
-    if (o.Target >= 1 && o.Target <= 3) {
-        const char* norm = o.TVNorm == 1 ? "pal-" : o.TVNorm == 2 ? "ntsc-" : o.FallbackTVNorm == 1 ? "pal-" : "ntsc-";
-        const char* kinds[] = {"vcd", "svcd", "dvd"};
-        task.SetOption("target", std::string(norm) + kinds[o.Target - 1]);
+    pending.Defaults = {{"acodec", o.AudioCodec}, {"vcodec", o.VideoCodec}, {"scodec", o.SubtitleCodec},
+                        {"dcodec", o.DataCodec},  {"fpre", o.PresetFile}, {"s", o.FrameSize},
+                        {"vf", o.VideoFilters}};
+    for (const auto& [key, value] : ext) {
+        std::string name = key == "vfilters" ? "vf" : key;
+        if (value.empty() || !pending.Defaults.count(name) || name == "fpre") continue;
+        if (pending.Defaults[name].empty()) pending.Defaults[name] = value;
+        pending.Lines.emplace_back(name, value);
     }
-    for (int i = 0; i < 4; ++i) SetText(task, defaultKeys[i], defaults[i]);
-    if (!o.PresetFile.empty())
-        FFLogger().Log(&task, llWarning, "Preset files are not supported by this FFmpeg and are ignored");
+    if (o.Target >= 1 && o.Target <= 3) {
+        const char* kinds[] = {"vcd", "svcd", "dvd"};
+        std::string norm = o.TVNorm == 1 ? "pal-" : o.TVNorm == 2 ? "ntsc-" : "";
+        ApplyTarget(task, norm + kinds[o.Target - 1], o.FallbackTVNorm == 1 ? "pal" : "ntsc");
+    }
+    for (const char* key : {"acodec", "vcodec", "scodec", "dcodec"}) SetText(task, key, pending.Defaults[key]);
+    SetText(task, "fpre", pending.Defaults["fpre"]);
     for (const auto& [key, value] : ext)
         if (!IsStreamKey(key) && !IsCodecKey(key)) task.SetOption(key, value);
     SetText(task, "f", o.FileFormat);
@@ -332,8 +336,31 @@ void TFFEncoder::ApplyOutputOptions(TFFmpeg& task, const TOutputOptions& o)
                                                                 {"album", &o.Info.Album},         {"genre", &o.Info.Genre}};
     for (const auto& [key, value] : texts)
         if (!value->empty()) task.Options().Metadata.emplace_back(key, *value);
-    SetText(task, "s", defaults[4]);
-    SetText(task, "vf", defaults[5]);
+    SetText(task, "s", pending.Defaults["s"]);
+    SetText(task, "vf", pending.Defaults["vf"]);
+}
+
+void TFFEncoder::AddNewStreams(TFFmpeg& task, const TOutputOptions& o, TPendingOptions& pending)
+{
+    // Each new stream takes the first codec line of its kind not yet used,
+    // else the output's default.
+    auto take = [&](const std::string& key) {
+        for (auto line = pending.Lines.begin(); line != pending.Lines.end(); ++line)
+            if (line->first == key) {
+                std::string value = line->second;
+                pending.Lines.erase(line);
+                return value;
+            }
+        return pending.Defaults[key];
+    };
+    for (const auto& [key, value] : ParseExtOptions(o.ExtOptions)) {
+        if (key == "newaudio") SetText(task, "acodec", take("acodec"));
+        if (key == "newsubtitle") SetText(task, "scodec", take("scodec"));
+        if (key == "newdata") SetText(task, "dcodec", take("dcodec"));
+        if (key == "newvideo")
+            for (const char* videoKey : {"vcodec", "s", "vf"}) SetText(task, videoKey, take(videoKey));
+        if (key == "newaudio" || key == "newvideo" || key == "newsubtitle" || key == "newdata") task.SetOption(key, value);
+    }
 }
 
 bool TFFEncoder::SetOutputFile(int taskIndex, const std::wstring& fileName, const TOutputOptions* options)
@@ -347,9 +374,10 @@ bool TFFEncoder::SetOutputFile(int taskIndex, const std::wstring& fileName, cons
     task->StrictOptions = StrictOptions;
     try {
         std::wstring name = fileName;
+        TPendingOptions pending;
         if (options) {
             if (!options->FileName.empty()) name = options->FileName;
-            ApplyOutputOptions(*task, *options);
+            ApplyOutputOptions(*task, *options, pending);
             ConnectHooks(*task, *options);
         }
         task->IOTimeout = IOTimeout;
@@ -357,6 +385,7 @@ bool TFFEncoder::SetOutputFile(int taskIndex, const std::wstring& fileName, cons
             lastErrorText_ = task->ErrorText();
             return false;
         }
+        if (options) AddNewStreams(*task, *options, pending);
         return true;
     } catch (const Exception& e) {
         lastErrorText_ = e.Message();
@@ -379,20 +408,28 @@ void TFFEncoder::StartTask(int count)
     leftToStart_ = TaskCount();
     threaded_ = count > 0;
     working_ = true;
-    if (leftToStart_ == 0) {
-        DoTaskTerminate(nullptr);
-        return;
-    }
     while (leftToStart_ > 0 && working_) {
         StartNext();
         if (threaded_ && count-- < 2) break;
     }
+    if (threaded_ && TaskCount() > 0) return;
+    // Every task ran inside the call: the final notification comes last, and
+    // nothing of the encoder is touched after it, as it may free the encoder.
+    working_ = false;
+    TTerminateEvent handler = OnTerminate;
+    if (handler) handler(this, {-1, true, false, ""});
 }
 
 void TFFEncoder::StartNext()
 {
+    if (leftToStart_ <= 0) return;
     TFFmpeg* task = tasks_[nextTask_++].get();
     --leftToStart_;
+    // A task that already ran is not run again; it counts as ended.
+    if (task->Finished()) {
+        DoTaskTerminate(task);
+        return;
+    }
     task->ProgressInterval = int64_t(progressInterval_) * 1000;
     if (TConvertThread* thread = task->Start(threaded_, ThreadPriority)) thread->Resume();
 }
@@ -413,31 +450,61 @@ void TFFEncoder::DoProgress(TCustomFFmpeg* engine, const TEngineProgressInfo& in
 
 void TFFEncoder::Deliver(const TTerminateInfo& info)
 {
-    if (!OnTerminate) return;
-    if (threaded_ && TriggerEventInMainThread)
-        RunInMainThread([&] { OnTerminate(this, info); });
-    else
-        OnTerminate(this, info);
+    if (!threaded_) {
+        if (OnTerminate) OnTerminate(this, info);
+        return;
+    }
+    // A task's thread never waits for the GUI thread here: the handler may
+    // free the task, whose going waits for that thread.
+    if (TriggerEventInMainThread) {
+        TThread::Queue(this, [this, info] {
+            TTerminateEvent handler = OnTerminate;
+            if (handler) handler(this, info);
+        });
+        return;
+    }
+    ++delivering_;
+    if (OnTerminate) OnTerminate(this, info);
+    --delivering_;
+}
+
+void TFFEncoder::DeliverFinal()
+{
+    const TTerminateInfo final{-1, true, false, ""};
+    if (TriggerEventInMainThread) {
+        TThread::Queue(this, [this, final] {
+            working_ = false;
+            TTerminateEvent handler = OnTerminate;
+            if (handler) handler(this, final);
+        });
+        return;
+    }
+    // After every task's own notification, which other threads may still deliver.
+    while (delivering_ > 0) Sleep(10);
+    working_ = false;
+    TTerminateEvent handler = OnTerminate;
+    if (handler) handler(this, final);
 }
 
 void TFFEncoder::DoTaskTerminate(TCustomFFmpeg* engine)
 {
-    // Wholly under the lock: a second task ending meanwhile waits, so the
-    // count, the next start and the final notice cannot interleave.
-    TCriticalSectionGuard guard(terminateLock_);
-    if (engine) {
-        TTerminateInfo info;
+    TTerminateInfo info;
+    bool last = false, next = false;
+    {
+        // The count, the next start and the final notice cannot interleave
+        // with another task's ending.
+        TCriticalSectionGuard guard(terminateLock_);
         info.TaskIndex = TaskIndexOf(engine);
         info.Finished = engine->Completed() && !engine->Failed();
         info.Failed = engine->Failed();
         info.ErrorText = engine->ErrorText();
-        Deliver(info);
         ++finishedCount_;
+        last = leftToStart_ == 0 && finishedCount_ >= TaskCount();
+        next = threaded_ && leftToStart_ > 0;
     }
-    if (leftToStart_ == 0 && finishedCount_ >= TaskCount()) {
-        working_ = false;
-        Deliver({-1, true, false, ""});
-    } else if (threaded_ && leftToStart_ > 0) {
-        StartNext();
-    }
+    Deliver(info);
+    if (next) StartNext();
+    // The final notification may free the encoder and its tasks: nothing
+    // of them is touched after it.
+    if (last && threaded_) DeliverFinal();
 }

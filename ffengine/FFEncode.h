@@ -6,8 +6,10 @@
 #include "FFDecode.h"
 #include "FFmpeg.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -205,18 +207,27 @@ private:
     void DoFrameHook(TFrameHookEvent& event, TCustomFFmpeg* engine, AVFrame* picture, int frameNumber, int64_t pts);
 
     void CheckWorking(const char* operation) const;
-    void ApplyOutputOptions(TFFmpeg& task, const TOutputOptions& options);
+    // The codec, size and filter values an output's new streams take: the
+    // output's own, and the ExtOptions lines naming them, each used once.
+    struct TPendingOptions {
+        std::map<std::string, std::string> Defaults;
+        std::vector<std::pair<std::string, std::string>> Lines;
+    };
+    void ApplyOutputOptions(TFFmpeg& task, const TOutputOptions& options, TPendingOptions& pending);
+    void AddNewStreams(TFFmpeg& task, const TOutputOptions& options, TPendingOptions& pending);
     bool OpenInput(TFFmpeg& task, const std::wstring& fileName, const TInputOptions* options);
     void StartNext();
     void DoProgress(TCustomFFmpeg* engine, const TEngineProgressInfo& info);
     // Called by each task as it ends, on the task's thread.
     void DoTaskTerminate(TCustomFFmpeg* engine);
     void Deliver(const TTerminateInfo& info);
+    void DeliverFinal();
 
     std::vector<std::unique_ptr<TFFmpeg>> tasks_;
     std::string lastErrorText_;
     int progressInterval_ = 500;
-    bool working_ = false;
+    std::atomic<bool> working_ = false;
+    std::atomic<int> delivering_ = 0;  // task notifications being delivered
     bool threaded_ = false;
     int finishedCount_ = 0;
     int nextTask_ = 0;

@@ -5,6 +5,7 @@
 #include "Threads.h"
 
 #include <climits>
+#include <cstring>
 
 namespace {
 
@@ -48,9 +49,22 @@ void TEngineHooks::AudioIn(AVFrame* samples)
     if (!OnAudioHook) return;
     auto format = static_cast<AVSampleFormat>(samples->format);
     int channels = samples->ch_layout.nb_channels;
-    int planes = ff::av_sample_fmt_is_planar(format) ? 1 : channels;
-    int size = samples->nb_samples * ff::av_get_bytes_per_sample(format) * planes;
-    OnAudioHook(engine_, samples->data[0], samples->pts, size, samples->sample_rate, channels, format);
+    int bytes = ff::av_get_bytes_per_sample(format);
+    int size = samples->nb_samples * bytes * channels;
+    if (!ff::av_sample_fmt_is_planar(format) || channels == 1) {
+        OnAudioHook(engine_, samples->data[0], samples->pts, size, samples->sample_rate, channels, format);
+        return;
+    }
+    // Planar sound goes to the hook interleaved, and what it made of it back.
+    interleaved_.resize(size);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < samples->nb_samples; ++i)
+            std::memcpy(&interleaved_[(size_t(i) * channels + c) * bytes], samples->extended_data[c] + size_t(i) * bytes, bytes);
+    OnAudioHook(engine_, interleaved_.data(), samples->pts, size, samples->sample_rate, channels,
+                ff::av_get_packed_sample_fmt(format));
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < samples->nb_samples; ++i)
+            std::memcpy(samples->extended_data[c] + size_t(i) * bytes, &interleaved_[(size_t(i) * channels + c) * bytes], bytes);
 }
 
 bool TEngineHooks::ToBitmap(TFormatConverter& converter, const AVFrame* picture)
@@ -90,8 +104,14 @@ void TEngineHooks::VideoIn(AVFrame* picture, int frameCount)
     if (OnFrameInputHook) OnFrameInputHook(engine_, picture, frameCount, picture->pts);
     if (OnVideoInputHook)
         CallVideoHook(OnVideoInputHook, hookConverter_, picture, frameCount, picture->pts);
-    else if (!Plugins.empty())
-        ProcessFrameHooks(Plugins, picture, picture->format, picture->width, picture->height, picture->pts);
+    else if (!Plugins.empty()) {
+        TFramePicture record;
+        for (int plane = 0; plane < 4; ++plane) {
+            record.Data[plane] = picture->data[plane];
+            record.LineSize[plane] = picture->linesize[plane];
+        }
+        ProcessFrameHooks(Plugins, &record, picture->format, picture->width, picture->height, picture->pts);
+    }
 }
 
 void TEngineHooks::VideoOut(AVFrame* picture, int frameNumber, int64_t pts)

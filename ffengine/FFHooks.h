@@ -9,14 +9,17 @@
 #include "FrameHook.h"
 #include "Previewer.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class TCustomFFmpeg;
 
-// Samples: the frame's first plane (all channels for the interleaved
-// formats); Size its bytes. The samples may be changed in place.
+// Samples: the sound interleaved (planar sound is handed over interleaved,
+// with the interleaved format's id); Size its bytes. The samples may be
+// changed in place.
 using TEngineAudioHook = std::function<void(TCustomFFmpeg* engine, uint8_t* samples, int64_t pts, int size,
                                            int sampleRate, int channels, int sampleFormat)>;
 // Picture may be changed in place; FrameNumber counts from 1.
@@ -42,7 +45,8 @@ public:
     TEngineFrameHook OnFrameInputHook, OnFrameOutputHook;
     TEngineVideoHook OnVideoInputHook, OnVideoOutputHook;
     TEnginePreviewBitmap OnPreviewBitmap;
-    int Preview = 0;  // pvWindow, pvBitmap
+    // pvWindow, pvBitmap; switched while a run goes on.
+    std::atomic<int> Preview = 0;
     int64_t PreviewInterval = 100000;  // microseconds
     // The video-hook plug-ins ("vhook"), run after the input-side hooks.
     TFrameHookList Plugins;
@@ -72,4 +76,5 @@ private:
     TFormatConverter hookConverter_, previewConverter_;
     int64_t lastPreview_ = INT64_MIN;
     std::unique_ptr<TPreviewer> previewer_;
+    std::vector<uint8_t> interleaved_;  // planar sound for the audio hook
 };

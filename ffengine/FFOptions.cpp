@@ -1,5 +1,7 @@
 #include "FFOptions.h"
 
+#include "FFMaps.h"
+#include "FFPresets.h"
 #include "FFmpeg.h"
 #include "FrameHook.h"
 #include "MyUtils.h"
@@ -7,6 +9,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -17,46 +21,264 @@ TEngineOptions& Opts(TEngine& engine)
     return engine.Options();
 }
 
-void Refuse(const std::string& name, const std::string& value)
+TEngineSettings& Sets(TEngine& engine)
+{
+    return engine.Settings();
+}
+
+void Log(TLogLevel level, const std::string& message)
+{
+    FFLogger().Log(nullptr, level, message);
+}
+
+// A text or a number the engine cannot read as asked.
+[[noreturn]] void Refuse(const std::string& name, const std::string& value)
 {
     throw FFmpegException(Format("Invalid value \"%s\" for option \"%s\"", value, name));
 }
 
-int ToInt(const std::string& name, const std::string& value)
+// ---- Informational and plain values ----
+
+void DoNothing(TEngine&, const std::string& n, const std::string&) { Log(llInfo, "Do nothing: option - " + n); }
+void TimeLimit(TEngine&, const std::string&, const std::string&)
 {
-    int number = 0;
-    if (!TryStrToInt(value, number)) Refuse(name, value);
-    return number;
+    Log(llWarning, "Warning: -timelimit not implemented on Windows");
+}
+void SetLogLevel(TEngine&, const std::string&, const std::string& v) { FFLogger().SetLogLevelByName(v); }
+void SetVerbose(TEngine& e, const std::string&, const std::string& v) { e.Verbose = StrToInt(v); }
+
+void SetFormat(TEngine& e, const std::string&, const std::string& v)
+{
+    if (!v.empty()) Opts(e).FormatName = v;
 }
 
-void SetMetadata(TEngine& e, const std::string& n, const std::string& v)
+void SetDump(TEngine& e, const std::string&, const std::string& v) { Sets(e).Dump = FlagValue(v); }
+void SetHexDump(TEngine& e, const std::string&, const std::string& v) { Sets(e).HexDump = FlagValue(v); }
+void SetRealTime(TEngine& e, const std::string&, const std::string& v) { Sets(e).RealTime = FlagValue(v); }
+void SetCopyTs(TEngine& e, const std::string&, const std::string& v) { Sets(e).CopyTimestamps = FlagValue(v); }
+void SetCopyTb(TEngine& e, const std::string&, const std::string& v) { Sets(e).CopyTimeBase = FlagValue(v); }
+void SetShortest(TEngine& e, const std::string&, const std::string& v) { Sets(e).Shortest = FlagValue(v); }
+void SetExitOnError(TEngine& e, const std::string&, const std::string& v) { Sets(e).ExitOnError = FlagValue(v); }
+void SetInputSync(TEngine& e, const std::string&, const std::string& v) { Sets(e).InputSync = FlagValue(v); }
+void SetQpHistogram(TEngine& e, const std::string&, const std::string& v) { Sets(e).QpHistogram = FlagValue(v); }
+void SetCopyInKf(TEngine& e, const std::string&, const std::string& v) { Sets(e).CopyInitialNonKey = StrToInt(v); }
+void SetDtsDelta(TEngine& e, const std::string&, const std::string& v) { Sets(e).DtsDeltaThreshold = StrToFloat(v); }
+
+void SetIntra(TEngine& e, const std::string&, const std::string& v) { Opts(e).Intra = FlagValue(v); }
+void SetVideoOff(TEngine& e, const std::string&, const std::string& v) { Opts(e).VideoDisable = FlagValue(v); }
+void SetAudioOff(TEngine& e, const std::string&, const std::string& v) { Opts(e).AudioDisable = FlagValue(v); }
+void SetSubtitleOff(TEngine& e, const std::string&, const std::string& v) { Opts(e).SubtitleDisable = FlagValue(v); }
+void SetPsnr(TEngine& e, const std::string&, const std::string& v) { Opts(e).Psnr = FlagValue(v); }
+void SetForceFps(TEngine& e, const std::string&, const std::string& v) { Opts(e).ForceFps = FlagValue(v); }
+
+void SetDeinterlace(TEngine& e, const std::string&, const std::string& v)
 {
-    size_t equals = v.find('=');
-    if (equals == std::string::npos || equals == 0) Refuse(n, v);
-    Opts(e).Metadata.emplace_back(v.substr(0, equals), v.substr(equals + 1));
+    Opts(e).Deinterlace = FlagValue(v);
+    if (Opts(e).Deinterlace) Log(llVerbose, "Option \"deinterlace\" deinterlaces through the yadif filter");
 }
 
-// Options this FFmpeg no longer has an equivalent of.
-void Ignored(TEngine&, const std::string& name, const std::string&)
+void SetSameQuant(TEngine& e, const std::string&, const std::string& v)
 {
-    FFLogger().Log(nullptr, llWarning, Format("Option \"%s\" is not supported by this FFmpeg and is ignored", name));
+    Opts(e).SameQuant = FlagValue(v);
+    if (Opts(e).SameQuant)
+        Log(llWarning, "Option \"sameq\" has no equivalent in this FFmpeg: the encoder keeps its own quality");
 }
 
-void SetFormat(TEngine& e, const std::string&, const std::string& v) { Opts(e).FormatName = v; }
-void SetVideoCodec(TEngine& e, const std::string&, const std::string& v) { Opts(e).VideoCodec = v; }
-void SetAudioCodec(TEngine& e, const std::string&, const std::string& v) { Opts(e).AudioCodec = v; }
-void SetSubtitleCodec(TEngine& e, const std::string&, const std::string& v) { Opts(e).SubtitleCodec = v; }
-void SetDataCodec(TEngine& e, const std::string&, const std::string& v) { Opts(e).DataCodec = v; }
-void SetVideoTag(TEngine& e, const std::string&, const std::string& v) { Opts(e).VideoTag = v; }
-void SetAudioTag(TEngine& e, const std::string&, const std::string& v) { Opts(e).AudioTag = v; }
-void SetVideoFilters(TEngine& e, const std::string&, const std::string& v) { Opts(e).VideoFilters = v; }
-void SetVideoLanguage(TEngine& e, const std::string&, const std::string& v) { Opts(e).VideoLanguage = v; }
-void SetAudioLanguage(TEngine& e, const std::string&, const std::string& v) { Opts(e).AudioLanguage = v; }
-void SetSubtitleLanguage(TEngine& e, const std::string&, const std::string& v) { Opts(e).SubtitleLanguage = v; }
-void DisableVideo(TEngine& e, const std::string&, const std::string&) { Opts(e).VideoDisable = true; }
-void DisableAudio(TEngine& e, const std::string&, const std::string&) { Opts(e).AudioDisable = true; }
-void DisableSubtitles(TEngine& e, const std::string&, const std::string&) { Opts(e).SubtitleDisable = true; }
-void SetCopyTimestamps(TEngine& e, const std::string&, const std::string&) { Opts(e).CopyTimestamps = true; }
+void SetLoopInput(TEngine& e, const std::string&, const std::string& v)
+{
+    Opts(e).LoopInput = FlagValue(v);
+    if (Opts(e).LoopInput) Log(llVerbose, "Option \"loop_input\" is given to the next input as its \"loop\" option");
+}
+
+void SetLoopOutput(TEngine& e, const std::string&, const std::string& v)
+{
+    Opts(e).LoopOutput = StrToInt(v);
+    Log(llVerbose, "Option \"loop_output\" is given to the muxer as its \"loop\" option");
+}
+
+int FrameLimit(const std::string& v)
+{
+    int limit = StrToInt(v);
+    return limit < 0 ? INT_MAX : limit;
+}
+void SetVideoFrames(TEngine& e, const std::string&, const std::string& v) { Opts(e).FrameLimits[0] = FrameLimit(v); }
+void SetAudioFrames(TEngine& e, const std::string&, const std::string& v) { Opts(e).FrameLimits[1] = FrameLimit(v); }
+void SetDataFrames(TEngine& e, const std::string&, const std::string& v) { Opts(e).FrameLimits[2] = FrameLimit(v); }
+
+void SetVideoSync(TEngine& e, const std::string&, const std::string& v) { Opts(e).VideoSyncMethod = StrToInt(v); }
+void SetAudioSync(TEngine& e, const std::string&, const std::string& v) { Opts(e).AudioSyncMethod = StrToInt(v); }
+void SetDrift(TEngine& e, const std::string&, const std::string& v) { Opts(e).AudioDriftThreshold = StrToFloat(v); }
+void SetProgramID(TEngine& e, const std::string&, const std::string& v) { Opts(e).ProgramID = StrToInt(v); }
+void SetRawBits(TEngine& e, const std::string&, const std::string& v) { Opts(e).BitsPerRawSample = StrToInt(v); }
+void SetVideoDiscard(TEngine& e, const std::string&, const std::string& v) { Opts(e).VideoDiscard = StrToInt(v); }
+void SetDC(TEngine& e, const std::string&, const std::string& v) { Opts(e).DCPrecision = StrToInt(v); }
+void SetVolume(TEngine& e, const std::string&, const std::string& v) { Opts(e).AudioVolume = StrToInt(v); }
+void SetChannels(TEngine& e, const std::string&, const std::string& v) { Opts(e).AudioChannels = StrToInt(v); }
+void SetSampleRate(TEngine& e, const std::string&, const std::string& v) { Opts(e).AudioSampleRate = StrToInt(v); }
+void SetAudioQuality(TEngine& e, const std::string&, const std::string& v) { Opts(e).AudioQuality = StrToFloat(v); }
+void SetMuxDelay(TEngine& e, const std::string&, const std::string& v) { Opts(e).MuxDelay = StrToFloat(v); }
+void SetMuxPreload(TEngine& e, const std::string&, const std::string& v) { Opts(e).MuxPreload = StrToFloat(v); }
+
+void SetMeThreshold(TEngine& e, const std::string&, const std::string& v)
+{
+    Opts(e).MeThreshold = StrToInt(v);
+    Log(llVerbose, "Option \"me_threshold\" has no equivalent in this FFmpeg and is kept without effect");
+}
+
+void SetFileSize(TEngine& e, const std::string&, const std::string& v) { Opts(e).FileSizeLimit = StrToInt64(v); }
+
+// ---- Times ----
+
+void SetRecordingTime(TEngine& e, const std::string& n, const std::string& v)
+{
+    Opts(e).RecordingTime = ParseTimeOrFail(n, v, true);
+}
+void SetStartTime(TEngine& e, const std::string& n, const std::string& v)
+{
+    Opts(e).StartTime = ParseTimeOrFail(n, v, true);
+}
+void SetInputOffset(TEngine& e, const std::string& n, const std::string& v)
+{
+    Opts(e).InputTimeOffset = ParseTimeOrFail(n, v, true);
+}
+
+// The recording date: this FFmpeg keeps it as the metadata "creation_time".
+void SetTimestamp(TEngine& e, const std::string& n, const std::string& v)
+{
+    int64_t seconds = std::llround(ParseTimeOrFail(n, v, false) / 1e6);
+    time_t t = static_cast<time_t>(seconds);
+    tm utc = {};
+    gmtime_s(&utc, &t);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S.000000Z", &utc);
+    Log(llVerbose, "Option \"timestamp\" is written as the metadata \"creation_time\"");
+    Opts(e).Metadata.emplace_back("creation_time", text);
+}
+
+void SetTimeScale(TEngine& e, const std::string&, const std::string& v)
+{
+    char* end = nullptr;
+    long stream = std::strtol(v.c_str(), &end, 10);
+    if (stream > 1023) throw FFmpegException(Format("stream index over MAX_STREAMS(%d)", 1024));
+    double scale = *end ? std::strtod(end + 1, nullptr) : 0;
+    Opts(e).TimeScales.emplace_back(static_cast<int>(stream), scale);
+}
+
+// ---- Threads, bit rates, pictures ----
+
+void SetThreads(TEngine& e, const std::string&, const std::string& v)
+{
+    Opts(e).Threads = v;
+    if (e.Verbose >= 0)
+        Log(llVerbose, "Warning: if the ffmpeg libraries were not compiled with thread support, it would be using thread emulation.");
+}
+
+void SetBitrate(TEngine& e, const std::string& n, const std::string& v)
+{
+    e.SetGenericOption(n, v);
+    AVCodecContext* codec = e.OptionContext().CodecContext(n[0] == 'a' ? AVMEDIA_TYPE_AUDIO : AVMEDIA_TYPE_VIDEO);
+    if (codec->bit_rate < 1000)
+        Log(llWarning, "WARNING: The bitrate parameter is set too low. It takes bits/s as argument, not kbits/s");
+}
+
+void SetFrameRate(TEngine& e, const std::string&, const std::string& v)
+{
+    if (!ParseFrameRate(v, Opts(e).FrameRate)) throw FFmpegException("Incorrect frame rate");
+}
+
+void SetFrameSize(TEngine& e, const std::string&, const std::string& v)
+{
+    if (!ParseFrameSize(v, Opts(e).FrameWidth, Opts(e).FrameHeight)) throw FFmpegException("Incorrect frame size");
+}
+
+void SetAspect(TEngine& e, const std::string&, const std::string& v)
+{
+    double aspect = ParseAspectRatio(v);
+    if (aspect <= 0) throw FFmpegException("Incorrect aspect ratio specification.");
+    Opts(e).AspectRatio = aspect;
+}
+
+void SetPixelFormat(TEngine& e, const std::string&, const std::string& v)
+{
+    if (v == "list") {
+        char line[128];
+        for (int f = -1; f < AV_PIX_FMT_NB; ++f)
+            if (ff::av_get_pix_fmt_string(line, sizeof line, static_cast<AVPixelFormat>(f))) Log(llInfo, line);
+        return;
+    }
+    AVPixelFormat format = ff::av_get_pix_fmt(v.c_str());
+    if (format == AV_PIX_FMT_NONE) throw FFmpegException("Unknown pixel format requested: " + v);
+    Opts(e).PixelFormat = format;
+}
+
+void SetSampleFormat(TEngine& e, const std::string&, const std::string& v)
+{
+    if (v == "list") {
+        char line[128];
+        for (int f = -1; f < AV_SAMPLE_FMT_NB; ++f)
+            if (ff::av_get_sample_fmt_string(line, sizeof line, static_cast<AVSampleFormat>(f))) Log(llInfo, line);
+        return;
+    }
+    AVSampleFormat format = ff::av_get_sample_fmt(v.c_str());
+    if (format == AV_SAMPLE_FMT_NONE) throw FFmpegException(Format("Invalid sample format \"%s\"", v));
+    Opts(e).SampleFormat = format;
+}
+
+void RemovedCrop(TEngine&, const std::string&, const std::string&)
+{
+    throw FFmpegException("Removed, use the crop filter instead");
+}
+
+void RemovedPad(TEngine&, const std::string&, const std::string&)
+{
+    throw FFmpegException("Removed, use the pad filter instead");
+}
+
+void SetQScale(TEngine& e, const std::string&, const std::string& v)
+{
+    double q = StrToFloat(v);
+    if (q <= 0 || q > 255) throw FFmpegException("qscale must be > 0.0 and <= 255");
+    Opts(e).QScale = q;
+}
+
+void SetRcOverride(TEngine& e, const std::string&, const std::string& v) { Opts(e).RcOverride = v; }
+void SetVstatsFile(TEngine& e, const std::string&, const std::string& v) { Sets(e).VstatsFile = v; }
+void SetForcedKeys(TEngine& e, const std::string&, const std::string& v) { Opts(e).ForcedKeyFrames = v; }
+
+void SetTVStandard(TEngine&, const std::string&, const std::string&)
+{
+    Log(llVerbose, "Option \"tvstd\" belongs to capture devices, which this FFmpeg does not read here");
+}
+
+void SetChannel(TEngine&, const std::string&, const std::string& v)
+{
+    StrToInt(v);
+    Log(llVerbose, "Option \"vc\" belongs to capture devices, which this FFmpeg does not read here");
+}
+
+void SetPass(TEngine& e, const std::string&, const std::string& v)
+{
+    int pass = StrToInt(v);
+    if (pass != 1 && pass != 2) throw FFmpegException("pass number can be only 1 or 2");
+    Opts(e).Pass = pass;
+}
+
+void SetPassLogFile(TEngine& e, const std::string&, const std::string& v) { Sets(e).PassLogFile = v; }
+
+// "vstats_hhnnss.log" beside the program.
+void SetVstats(TEngine& e, const std::string&, const std::string& v)
+{
+    if (!FlagValue(v)) {
+        Sets(e).VstatsFile.clear();
+        return;
+    }
+    char module[MAX_PATH] = {};
+    std::string path(module, GetModuleFileNameA(nullptr, module, MAX_PATH));
+    path = path.substr(0, path.find_last_of('\\') + 1);
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    Sets(e).VstatsFile = Format("%svstats_%.2d%.2d%.2d.log", path, int(now.wHour), int(now.wMinute), int(now.wSecond));
+}
 
 // A plug-in and its arguments, split at vertical bars when there are any, else at blanks.
 void AddVideoHook(TEngine& e, const std::string&, const std::string& v)
@@ -71,106 +293,122 @@ void AddVideoHook(TEngine& e, const std::string&, const std::string& v)
     if (AddFrameHook(e.Hooks().Plugins, args) < 0) throw FFmpegException("Failed to add video hook function: " + v);
 }
 
-void SetFrameSize(TEngine& e, const std::string& n, const std::string& v)
+void SetVideoFilters(TEngine& e, const std::string&, const std::string& v)
 {
-    if (!ParseFrameSize(v, Opts(e).FrameWidth, Opts(e).FrameHeight)) Refuse(n, v);
+    if (!v.empty()) Opts(e).VideoFilters = v;
 }
 
-void SetFrameRate(TEngine& e, const std::string& n, const std::string& v)
+void SetMatrix(std::vector<uint16_t>& target, const std::string& v)
 {
-    if (!ParseFrameRate(v, Opts(e).FrameRate)) Refuse(n, v);
+    int missing = ParseMatrix(v, target);
+    if (missing >= 0) throw FFmpegException(Format("Syntax error in matrix \"%s\" at coeff %d", v, missing));
+}
+void SetIntraMatrix(TEngine& e, const std::string&, const std::string& v) { SetMatrix(Opts(e).IntraMatrix, v); }
+void SetInterMatrix(TEngine& e, const std::string&, const std::string& v) { SetMatrix(Opts(e).InterMatrix, v); }
+
+void SetTop(TEngine& e, const std::string&, const std::string& v) { Opts(e).Top = StrToInt(v); }
+
+void SetTag(uint32_t& tag, const std::string& n, const std::string& v)
+{
+    if (v.empty()) return;
+    if (!ParseCodecTag(v, tag)) Refuse(n, v);
+}
+void SetVideoTag(TEngine& e, const std::string& n, const std::string& v) { SetTag(Opts(e).VideoTag, n, v); }
+void SetAudioTag(TEngine& e, const std::string& n, const std::string& v) { SetTag(Opts(e).AudioTag, n, v); }
+void SetSubtitleTag(TEngine& e, const std::string& n, const std::string& v) { SetTag(Opts(e).SubtitleTag, n, v); }
+
+void SetVideoLanguage(TEngine& e, const std::string&, const std::string& v) { Opts(e).VideoLanguage = v; }
+void SetAudioLanguage(TEngine& e, const std::string&, const std::string& v) { Opts(e).AudioLanguage = v; }
+void SetSubtitleLanguage(TEngine& e, const std::string&, const std::string& v) { Opts(e).SubtitleLanguage = v; }
+
+// An empty name keeps the codec chosen so far.
+void SetVideoCodec(TEngine& e, const std::string&, const std::string& v)
+{
+    if (!v.empty()) Opts(e).VideoCodec = v;
+}
+void SetAudioCodec(TEngine& e, const std::string&, const std::string& v)
+{
+    if (!v.empty()) Opts(e).AudioCodec = v;
+}
+void SetSubtitleCodec(TEngine& e, const std::string&, const std::string& v)
+{
+    if (!v.empty()) Opts(e).SubtitleCodec = v;
+}
+void SetDataCodec(TEngine& e, const std::string&, const std::string& v)
+{
+    if (!v.empty()) Opts(e).DataCodec = v;
 }
 
-void SetAspect(TEngine& e, const std::string& n, const std::string& v)
-{
-    Opts(e).AspectRatio = ParseAspectRatio(v);
-    if (Opts(e).AspectRatio <= 0) Refuse(n, v);
-}
+// ---- Maps, metadata, new streams, filters ----
 
-int64_t Bitrate(const std::string& n, const std::string& v)
-{
-    int64_t rate = ParseBitrate(v);
-    if (rate < 0) Refuse(n, v);
-    return rate;
-}
+void AddStreamMap(TEngine& e, const std::string&, const std::string& v) { Sets(e).StreamMaps.push_back(ParseStreamMap(v)); }
 
-void SetVideoBitrate(TEngine& e, const std::string& n, const std::string& v)
+void AddMetadataMap(TEngine& e, const std::string&, const std::string& v)
 {
-    int64_t rate = Bitrate(n, v);
-    // Below 1000 the transcoder took kilobits.
-    if (rate < 1000) {
-        FFLogger().Log(nullptr, llWarning, "Setting video bitrate in kbit/s, use the k suffix next time");
-        rate *= 1000;
+    TMetadataMap map = ParseMetadataMap(v);
+    TEngineSettings& s = Sets(e);
+    for (char type : {map.Output.Type, map.Input.Type}) {
+        if (type == 'g') s.CopyGlobalMetadata = false;
+        if (type == 's') s.CopyStreamMetadata = false;
+        if (type == 'c') s.CopyChapterMetadata = false;
     }
-    Opts(e).VideoBitrate = rate;
+    s.MetadataMaps.push_back(map);
 }
 
-void SetAudioBitrate(TEngine& e, const std::string& n, const std::string& v)
+void AddMetaDataMap(TEngine& e, const std::string& n, const std::string& v)
 {
-    int64_t rate = Bitrate(n, v);
-    if (rate < 1000) rate *= 1000;
-    Opts(e).AudioBitrate = rate;
+    Log(llWarning, "-map_meta_data is deprecated and will be removed soon. Use -map_metadata instead.");
+    AddMetadataMap(e, n, v);
 }
 
-void SetMaxRate(TEngine& e, const std::string& n, const std::string& v) { Opts(e).MaxRate = Bitrate(n, v); }
-void SetMinRate(TEngine& e, const std::string& n, const std::string& v) { Opts(e).MinRate = Bitrate(n, v); }
-void SetBufferSize(TEngine& e, const std::string& n, const std::string& v) { Opts(e).BufferSize = Bitrate(n, v); }
-void SetTolerance(TEngine& e, const std::string& n, const std::string& v) { Opts(e).BitrateTolerance = Bitrate(n, v); }
-void SetAudioTolerance(TEngine& e, const std::string& n, const std::string& v)
+void AddChapterMap(TEngine& e, const std::string&, const std::string& v)
 {
-    Opts(e).AudioBitrateTolerance = Bitrate(n, v);
-}
-void SetGOP(TEngine& e, const std::string& n, const std::string& v) { Opts(e).GOPSize = ToInt(n, v); }
-void SetChannels(TEngine& e, const std::string& n, const std::string& v) { Opts(e).AudioChannels = ToInt(n, v); }
-void SetSampleRate(TEngine& e, const std::string& n, const std::string& v) { Opts(e).AudioSampleRate = ToInt(n, v); }
-void SetVolume(TEngine& e, const std::string& n, const std::string& v) { Opts(e).AudioVolume = ToInt(n, v); }
-void SetAudioSync(TEngine& e, const std::string& n, const std::string& v) { Opts(e).AudioSyncMethod = ToInt(n, v); }
-void SetVideoSync(TEngine& e, const std::string& n, const std::string& v) { Opts(e).VideoSyncMethod = ToInt(n, v); }
-void SetInputSync(TEngine& e, const std::string& n, const std::string& v)
-{
-    Opts(e).InputSync = v.empty() || ToInt(n, v) != 0;
-}
-void SetPacketSize(TEngine& e, const std::string& n, const std::string& v)
-{
-    Opts(e).PacketSize = ToInt(n, v);
-}
-void SetMuxRate(TEngine& e, const std::string& n, const std::string& v)
-{
-    Opts(e).MuxRate = ToInt(n, v);
-}
-void SetMuxDelay(TEngine& e, const std::string&, const std::string& v) { Opts(e).MuxDelay = std::atof(v.c_str()); }
-void SetMuxPreload(TEngine& e, const std::string&, const std::string& v) { Opts(e).MuxPreload = std::atof(v.c_str()); }
-
-int64_t Time(const std::string& n, const std::string& v)
-{
-    int64_t time = 0;
-    if (ff::av_parse_time(&time, v.c_str(), 1) < 0) Refuse(n, v);
-    return time;
-}
-void SetRecordingTime(TEngine& e, const std::string& n, const std::string& v) { Opts(e).RecordingTime = Time(n, v); }
-void SetStartTime(TEngine& e, const std::string& n, const std::string& v) { Opts(e).StartTime = Time(n, v); }
-void SetProgramID(TEngine& e, const std::string& n, const std::string& v) { Opts(e).ProgramID = ToInt(n, v); }
-
-void SetIntraMatrix(TEngine& e, const std::string& n, const std::string& v)
-{
-    if (!ParseMatrix(v, Opts(e).IntraMatrix)) throw FFmpegException("incorrect matrix for option \"" + n + "\"");
-}
-void SetInterMatrix(TEngine& e, const std::string& n, const std::string& v)
-{
-    if (!ParseMatrix(v, Opts(e).InterMatrix)) throw FFmpegException("incorrect matrix for option \"" + n + "\"");
+    Sets(e).ChapterMaps.push_back(ParseChapterMap(v));
 }
 
-void SetLoopOutput(TEngine& e, const std::string& n, const std::string& v)
+void AddMetadata(TEngine& e, const std::string&, const std::string& v)
 {
-    ToInt(n, v);
-    FFLogger().Log(nullptr, llWarning, "Option \"loop_output\" is kept as the muxer's \"loop\" option");
-    Opts(e).PrivateFormatOptions.emplace_back("loop", v);
+    size_t equals = v.find('=');
+    if (equals == std::string::npos) throw FFmpegException("Missing =");
+    if (equals == 0) throw FFmpegException("wrong parameter of metadata");
+    Opts(e).Metadata.emplace_back(v.substr(0, equals), v.substr(equals + 1));
 }
 
-void SetTimestamp(TEngine& e, const std::string&, const std::string& v)
+void AddStreamId(TEngine& e, const std::string& n, const std::string& v)
 {
-    FFLogger().Log(nullptr, llVerbose, "Option \"timestamp\" is written as the metadata \"creation_time\"");
-    Opts(e).Metadata.emplace_back("creation_time", v);
+    size_t colon = v.find(':');
+    int index = 0, id = 0;
+    if (colon == std::string::npos || !TryStrToInt(v.substr(0, colon), index) || !TryStrToInt(v.substr(colon + 1), id) ||
+        index < 0)
+        throw FFmpegException(
+            Format("Invalid value \"%s\" for option \"%s\", required syntax is \"index:value\"", v, n));
+    Opts(e).StreamIds.emplace_back(index, id);
+}
+
+void NewVideo(TEngine& e, const std::string&, const std::string&) { e.AddStreamToLastOutput(AVMEDIA_TYPE_VIDEO); }
+void NewAudio(TEngine& e, const std::string&, const std::string&) { e.AddStreamToLastOutput(AVMEDIA_TYPE_AUDIO); }
+void NewSubtitle(TEngine& e, const std::string&, const std::string&) { e.AddStreamToLastOutput(AVMEDIA_TYPE_SUBTITLE); }
+void NewData(TEngine& e, const std::string&, const std::string&) { e.AddStreamToLastOutput(AVMEDIA_TYPE_DATA); }
+
+void AddBitstreamFilter(std::vector<std::string>& chain, const std::string& v)
+{
+    std::string name = v.substr(0, v.find('='));
+    if (name.empty()) return;
+    if (!ff::av_bsf_get_by_name(name.c_str())) throw FFmpegException("Unknown bitstream filter " + name);
+    chain.push_back(v);
+}
+void AddAudioBsf(TEngine& e, const std::string&, const std::string& v) { AddBitstreamFilter(Opts(e).AudioBitstreamFilters, v); }
+void AddVideoBsf(TEngine& e, const std::string&, const std::string& v) { AddBitstreamFilter(Opts(e).VideoBitstreamFilters, v); }
+void AddSubtitleBsf(TEngine& e, const std::string&, const std::string& v)
+{
+    AddBitstreamFilter(Opts(e).SubtitleBitstreamFilters, v);
+}
+
+void SetTarget(TEngine& e, const std::string&, const std::string& v) { ApplyTarget(e, v, "ntsc"); }
+
+void ReadPreset(TEngine& e, const std::string& n, const std::string& v)
+{
+    if (!n.empty() && !v.empty()) ApplyPresetFile(e, v);
 }
 
 // "+scan_offset" among the flags was the MPEG-2 encoder's; it is now its own option.
@@ -180,126 +418,46 @@ void SetFlags(TEngine& e, const std::string& n, const std::string& v)
     size_t at = flags.find("+scan_offset");
     if (at != std::string::npos) {
         flags.erase(at, 12);
-        Opts(e).ScanOffset = true;
-        FFLogger().Log(nullptr, llVerbose, "Flag \"+scan_offset\" is set as the encoder's option \"scan_offset\"");
+        Log(llVerbose, "Flag \"+scan_offset\" is set as the encoder's option \"scan_offset\"");
         Opts(e).PrivateVideoOptions.emplace_back("scan_offset", "1");
     }
     if (!flags.empty()) e.SetGenericOption(n, flags);
 }
 
-struct TTargetPreset {
-    const char* Name;
-    const char* Format;
-    const char* VideoCodec;
-    const char* AudioCodec;
-    int Width, PalHeight, NtscHeight;
-    const char* Bitrate;
-    const char* MaxRate;
-    const char* MinRate;
-    const char* BufferSize;
-    int SampleRate;
-    const char* AudioBitrate;
-    int PacketSize;
-    const char* MuxRate;
-};
-
-const TTargetPreset TargetPresets[] = {
-    {"vcd", "vcd", "mpeg1video", "mp2", 352, 288, 240, "1150k", "1150k", "1150k", "327680", 44100, "224k", 2324,
-     "1411200"},
-    {"svcd", "svcd", "mpeg2video", "mp2", 480, 576, 480, "2040k", "2516k", "0", "1835008", 44100, "224k", 2324, ""},
-    {"dvd", "dvd", "mpeg2video", "ac3", 720, 576, 480, "6000k", "9000k", "0", "1835008", 48000, "448k", 2048,
-     "10080000"},
-};
-
-void SetTarget(TEngine& e, const std::string&, const std::string& v)
-{
-    // "vcd", or with its norm: "pal-vcd", "ntsc-dvd", "film-svcd"; no norm is PAL.
-    std::string kind = LowerCase(v);
-    bool pal = true;
-    for (const char* norm : {"pal-", "ntsc-", "film-"})
-        if (kind.starts_with(norm)) {
-            pal = kind.starts_with("pal-");
-            kind = kind.substr(strlen(norm));
-        }
-    for (const TTargetPreset& preset : TargetPresets) {
-        if (kind != preset.Name) continue;
-        TEngineOptions& o = Opts(e);
-        o.FormatName = preset.Format;
-        o.VideoCodec = preset.VideoCodec;
-        o.AudioCodec = preset.AudioCodec;
-        o.FrameWidth = preset.Width;
-        o.FrameHeight = pal ? preset.PalHeight : preset.NtscHeight;
-        o.FrameRate = pal ? AVRational{25, 1} : AVRational{30000, 1001};
-        o.GOPSize = pal ? 15 : 18;
-        o.VideoBitrate = ParseBitrate(preset.Bitrate);
-        o.MaxRate = ParseBitrate(preset.MaxRate);
-        o.MinRate = ParseBitrate(preset.MinRate);
-        o.BufferSize = ParseBitrate(preset.BufferSize);
-        o.AudioSampleRate = preset.SampleRate;
-        o.AudioBitrate = ParseBitrate(preset.AudioBitrate);
-        o.AudioChannels = 2;
-        o.PacketSize = preset.PacketSize;
-        o.MuxRate = *preset.MuxRate ? std::atoi(preset.MuxRate) : -1;
-        if (kind == "svcd") o.PrivateVideoOptions.emplace_back("scan_offset", "1");
-        return;
-    }
-    throw FFmpegException("Unknown target: " + v);
-}
-
+// In the order the command-line transcoder looked its names up; "flags" is
+// this engine's own, for the MPEG-2 flag FFmpeg moved.
 const std::vector<TOptionDef> Table = {
-    {"f", true, "force format", SetFormat},
-    {"t", true, "record or transcode \"duration\" seconds of audio/video", SetRecordingTime},
-    {"ss", true, "set the start time offset", SetStartTime},
-    {"programid", true, "desired program number", SetProgramID},
-    {"timestamp", true, "set the recording timestamp ('now' to set the current time)", SetTimestamp},
-    {"target", true, "specify target file type (\"vcd\", \"svcd\", \"dvd\", \"dv\", \"dv50\", \"pal-vcd\", \"ntsc-svcd\", ...)", SetTarget},
-    {"loop_output", true, "number of times to loop output in formats that support looping (0 loops forever)", SetLoopOutput},
-    {"loop_input", false, "deprecated, use -loop", Ignored},
-    {"vsync", true, "video sync method", SetVideoSync},
-    {"async", true, "audio sync method", SetAudioSync},
-    {"isync", false, "sync read on input", SetInputSync},
-    {"copyts", false, "copy timestamps", SetCopyTimestamps},
-    {"packetsize", true, "set packet size in bits", SetPacketSize},
-    {"muxrate", true, "set mux rate", SetMuxRate},
-    {"muxdelay", true, "set the maximum demux-decode delay", SetMuxDelay},
-    {"muxpreload", true, "set the initial demux-decode delay", SetMuxPreload},
-    {"vb", true, "set bitrate (in bits/s)", SetVideoBitrate},
-    {"b", true, "set bitrate (in bits/s)", SetVideoBitrate},
-    {"maxrate", true, "set max bitrate (in bits/s)", SetMaxRate},
-    {"minrate", true, "set min bitrate (in bits/s)", SetMinRate},
-    {"bufsize", true, "set ratecontrol buffer size (in bits)", SetBufferSize},
-    {"bt", true, "set bitrate tolerance (in bits/s)", SetTolerance},
-    {"s", true, "set frame size (WxH or abbreviation)", SetFrameSize},
-    {"r", true, "set frame rate (Hz value, fraction or abbreviation)", SetFrameRate},
-    {"aspect", true, "set aspect ratio (4:3, 16:9 or 1.3333, 1.7777)", SetAspect},
-    {"g", true, "set the group of picture size", SetGOP},
-    {"vn", false, "disable video", DisableVideo},
-    {"vcodec", true, "force video codec ('copy' to copy stream)", SetVideoCodec},
-    {"vtag", true, "force video tag/fourcc", SetVideoTag},
-    {"vf", true, "video filters", SetVideoFilters},
-    {"vfilters", true, "video filters", SetVideoFilters},
-    {"vhook", true, "insert pre-processing video module", AddVideoHook},
-    {"vlang", true, "set the ISO 639 language code (3 letters) of the current video stream", SetVideoLanguage},
-    {"intra_matrix", true, "specify intra matrix coeffs", SetIntraMatrix},
-    {"inter_matrix", true, "specify inter matrix coeffs", SetInterMatrix},
-    {"flags", true, "codec flags", SetFlags},
-    {"vc", true, "deprecated, use -channel", Ignored},
-    {"tvstd", true, "deprecated, use -standard", Ignored},
-    {"me_threshold", true, "motion estimation threshold", Ignored},
-    {"ab", true, "set bitrate (in bits/s)", SetAudioBitrate},
-    {"abt", true, "set audio bitrate tolerance (in bits/s)", SetAudioTolerance},
-    {"ar", true, "set audio sampling rate (in Hz)", SetSampleRate},
-    {"ac", true, "set number of audio channels", SetChannels},
-    {"an", false, "disable audio", DisableAudio},
-    {"acodec", true, "force audio codec ('copy' to copy stream)", SetAudioCodec},
-    {"atag", true, "force audio tag/fourcc", SetAudioTag},
-    {"vol", true, "change audio volume (256=normal)", SetVolume},
-    {"alang", true, "set the ISO 639 language code (3 letters) of the current audio stream", SetAudioLanguage},
-    {"sn", false, "disable subtitle", DisableSubtitles},
-    {"scodec", true, "force subtitle codec ('copy' to copy stream)", SetSubtitleCodec},
-    {"slang", true, "set the ISO 639 language code (3 letters) of the current subtitle stream", SetSubtitleLanguage},
-    {"dcodec", true, "force data codec ('copy' to copy stream)", SetDataCodec},
-    {"metadata", true, "add metadata", SetMetadata},
+    {"L", DoNothing}, {"h", DoNothing}, {"version", DoNothing}, {"formats", DoNothing}, {"codecs", DoNothing},
+    {"bsfs", DoNothing}, {"protocols", DoNothing}, {"filters", DoNothing}, {"loglevel", SetLogLevel},
+    {"f", SetFormat}, {"i", DoNothing}, {"y", DoNothing}, {"map", AddStreamMap}, {"map_meta_data", AddMetaDataMap},
+    {"map_metadata", AddMetadataMap}, {"map_chapters", AddChapterMap}, {"t", SetRecordingTime}, {"fs", SetFileSize},
+    {"ss", SetStartTime}, {"itsoffset", SetInputOffset}, {"itsscale", SetTimeScale}, {"timestamp", SetTimestamp},
+    {"metadata", AddMetadata}, {"dframes", SetDataFrames}, {"benchmark", DoNothing}, {"timelimit", TimeLimit},
+    {"dump", SetDump}, {"hex", SetHexDump}, {"re", SetRealTime}, {"loop_input", SetLoopInput},
+    {"loop_output", SetLoopOutput}, {"v", SetVerbose}, {"target", SetTarget}, {"threads", SetThreads},
+    {"vsync", SetVideoSync}, {"async", SetAudioSync}, {"adrift_threshold", SetDrift}, {"copyts", SetCopyTs},
+    {"copytb", SetCopyTb}, {"shortest", SetShortest}, {"dts_delta_threshold", SetDtsDelta},
+    {"programid", SetProgramID}, {"xerror", SetExitOnError}, {"copyinkf", SetCopyInKf}, {"b", SetBitrate},
+    {"vb", SetBitrate}, {"vframes", SetVideoFrames}, {"r", SetFrameRate}, {"s", SetFrameSize}, {"aspect", SetAspect},
+    {"pix_fmt", SetPixelFormat}, {"bits_per_raw_sample", SetRawBits}, {"croptop", RemovedCrop},
+    {"cropbottom", RemovedCrop}, {"cropleft", RemovedCrop}, {"cropright", RemovedCrop}, {"padtop", RemovedPad},
+    {"padbottom", RemovedPad}, {"padleft", RemovedPad}, {"padright", RemovedPad}, {"padcolor", RemovedPad},
+    {"intra", SetIntra}, {"vn", SetVideoOff}, {"vdt", SetVideoDiscard}, {"qscale", SetQScale},
+    {"rc_override", SetRcOverride}, {"vcodec", SetVideoCodec}, {"me_threshold", SetMeThreshold},
+    {"sameq", SetSameQuant}, {"pass", SetPass}, {"passlogfile", SetPassLogFile}, {"deinterlace", SetDeinterlace},
+    {"psnr", SetPsnr}, {"vstats", SetVstats}, {"vstats_file", SetVstatsFile}, {"vhook", AddVideoHook},
+    {"vfilters", SetVideoFilters}, {"vf", SetVideoFilters}, {"intra_matrix", SetIntraMatrix},
+    {"inter_matrix", SetInterMatrix}, {"top", SetTop}, {"dc", SetDC}, {"vtag", SetVideoTag}, {"newvideo", NewVideo},
+    {"vlang", SetVideoLanguage}, {"qphist", SetQpHistogram}, {"force_fps", SetForceFps}, {"streamid", AddStreamId},
+    {"force_key_frames", SetForcedKeys}, {"ab", SetBitrate}, {"aframes", SetAudioFrames}, {"aq", SetAudioQuality},
+    {"ar", SetSampleRate}, {"ac", SetChannels}, {"an", SetAudioOff}, {"acodec", SetAudioCodec},
+    {"atag", SetAudioTag}, {"vol", SetVolume}, {"newaudio", NewAudio}, {"alang", SetAudioLanguage},
+    {"sample_fmt", SetSampleFormat}, {"sn", SetSubtitleOff}, {"scodec", SetSubtitleCodec},
+    {"newsubtitle", NewSubtitle}, {"slang", SetSubtitleLanguage}, {"stag", SetSubtitleTag}, {"newdata", NewData},
+    {"vc", SetChannel}, {"tvstd", SetTVStandard}, {"isync", SetInputSync}, {"muxdelay", SetMuxDelay},
+    {"muxpreload", SetMuxPreload}, {"absf", AddAudioBsf}, {"vbsf", AddVideoBsf}, {"sbsf", AddSubtitleBsf},
+    {"apre", ReadPreset}, {"vpre", ReadPreset}, {"spre", ReadPreset}, {"fpre", ReadPreset}, {"dcodec", SetDataCodec},
+    {"flags", SetFlags},
 };
 
 }
@@ -314,6 +472,20 @@ const TOptionDef* FindOption(const std::string& name)
     for (const TOptionDef& def : Table)
         if (name == def.Name) return &def;
     return nullptr;
+}
+
+bool FlagValue(const std::string& value)
+{
+    return value != "0";
+}
+
+int64_t ParseTimeOrFail(const std::string& context, const std::string& text, bool isDuration)
+{
+    int64_t time = 0;
+    if (ff::av_parse_time(&time, text.c_str(), isDuration ? 1 : 0) < 0)
+        throw FFmpegException(
+            Format("Invalid %s specification for %s: %s", isDuration ? "duration" : "date", context, text));
+    return time;
 }
 
 bool ParseFrameSize(const std::string& text, int& width, int& height)
@@ -337,8 +509,11 @@ double ParseAspectRatio(const std::string& text)
 {
     size_t split = text.find_first_of(":/");
     if (split != std::string::npos) {
-        double num = std::atof(text.substr(0, split).c_str()), den = std::atof(text.substr(split + 1).c_str());
-        return num > 0 && den > 0 ? num / den : 0;
+        char* end = nullptr;
+        long width = std::strtol(text.c_str(), &end, 10);
+        if (end != text.c_str() + split) return 0;
+        long height = std::strtol(end + 1, &end, 10);
+        return width > 0 && height > 0 ? double(width) / height : 0;
     }
     char* end = nullptr;
     double value = std::strtod(text.c_str(), &end);
@@ -357,19 +532,30 @@ int64_t ParseBitrate(const std::string& text)
     return std::llround(value * scale);
 }
 
-bool ParseMatrix(const std::string& text, std::vector<uint16_t>& matrix)
+int ParseMatrix(const std::string& text, std::vector<uint16_t>& matrix)
 {
-    std::vector<uint16_t> values;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find(',', start);
-        if (end == std::string::npos) end = text.size();
-        int value = 0;
-        if (!TryStrToInt(Trim(text.substr(start, end - start)), value) || value < 1 || value > 255) return false;
-        values.push_back(static_cast<uint16_t>(value));
-        start = end + 1;
+    std::vector<uint16_t> values(64, 0);
+    const char* p = text.c_str();
+    for (int i = 0; i < 64; ++i) {
+        values[i] = static_cast<uint16_t>(std::atoi(p));
+        if (i == 63) break;
+        p = std::strchr(p, ',');
+        if (!p) return i;
+        ++p;
     }
-    if (values.size() != 64) return false;
     matrix = values;
+    return -1;
+}
+
+bool ParseCodecTag(const std::string& text, uint32_t& tag)
+{
+    char* end = nullptr;
+    unsigned long number = std::strtoul(text.c_str(), &end, 0);
+    if (!text.empty() && end && !*end) {
+        tag = static_cast<uint32_t>(number);
+        return true;
+    }
+    if (text.size() != 4) return false;
+    tag = MKTAG(text[0], text[1], text[2], text[3]);
     return true;
 }

@@ -2,15 +2,16 @@
 
 #include "FFLog.h"
 #include "SysUtils.h"
-#include "vf_rotate.h"
 
 #include <climits>
-#include <cmath>
+#include <cstring>
 
 namespace {
 
 // libavcodec's lambda of one quantiser step.
 constexpr double QP2Lambda = 118.0;
+constexpr AVRational Microseconds = {1, 1000000};
+constexpr int SubtitleBufferSize = 1024 * 1024;
 
 void Check(int code, const std::string& what)
 {
@@ -22,12 +23,6 @@ void EngineLog(TLogLevel level, const std::string& message)
     FFLogger().Log(nullptr, level, message);
 }
 
-uint32_t FourCC(const std::string& tag)
-{
-    std::string padded = (tag + "    ").substr(0, 4);
-    return MKTAG(padded[0], padded[1], padded[2], padded[3]);
-}
-
 // The codec FFmpeg's muxer writes by default for a kind of stream.
 const AVCodec* DefaultEncoder(AVFormatContext* output, AVMediaType type)
 {
@@ -35,47 +30,70 @@ const AVCodec* DefaultEncoder(AVFormatContext* output, AVMediaType type)
     return id == AV_CODEC_ID_NONE ? nullptr : ff::avcodec_find_encoder(id);
 }
 
-const AVCodec* ChooseEncoder(AVFormatContext* output, AVMediaType type, const std::string& name, std::string& tag)
+const AVCodec* ChooseEncoder(AVFormatContext* output, AVMediaType type, const std::string& name, uint32_t& tag,
+                             int strictness)
 {
     const AVCodec* codec = name.empty() ? DefaultEncoder(output, type) : FindEncoderByName(name, tag);
     if (!codec) throw FFmpegException(name.empty() ? "Could not find a default encoder" : "Unknown encoder '" + name + "'");
     if (codec->type != type) throw FFmpegException("Invalid encoder type '" + name + "'");
+    if ((codec->capabilities & AV_CODEC_CAP_EXPERIMENTAL) && strictness > FF_COMPLIANCE_EXPERIMENTAL) {
+        std::string message = Format("%s '%s' is experimental and might produce bad results.\r\n"
+                                     "Add '-strict experimental' if you want to use it.",
+                                     "encoder", codec->name);
+        const AVCodec* other = ff::avcodec_find_encoder(codec->id);
+        if (other && !(other->capabilities & AV_CODEC_CAP_EXPERIMENTAL))
+            message += Format("\r\nOr use the non experimental %s '%s'.", "encoder", other->name);
+        throw FFmpegException(message);
+    }
     return codec;
 }
 
-// The format an encoder gets pictures of format Input in. A lossy encoder
-// takes the first it lists, the 4:2:0 one that every player decodes: the
-// nearest to RGB would be 4:4:4, which H.264 writes only in a profile few
-// players know and Theora players seldom show. A lossless one takes the
-// format that loses least, so that its pictures stay exact.
-AVPixelFormat ChoosePixelFormat(const AVCodec* codec, AVPixelFormat input)
+const std::string& CodecName(AVMediaType type, const TEngineOptions& options)
 {
-    if (!codec->pix_fmts) return input;
-    for (const AVPixelFormat* f = codec->pix_fmts; *f != AV_PIX_FMT_NONE; ++f)
-        if (*f == input) return input;
-    const AVCodecDescriptor* descriptor = ff::avcodec_descriptor_get(codec->id);
-    if (descriptor && !(descriptor->props & AV_CODEC_PROP_LOSSY))
-        return ff::avcodec_find_best_pix_fmt_of_list(codec->pix_fmts, input, 0, nullptr);
-    return codec->pix_fmts[0];
+    switch (type) {
+    case AVMEDIA_TYPE_VIDEO:
+        return options.VideoCodec;
+    case AVMEDIA_TYPE_AUDIO:
+        return options.AudioCodec;
+    case AVMEDIA_TYPE_SUBTITLE:
+        return options.SubtitleCodec;
+    default:
+        return options.DataCodec;
+    }
 }
 
-uint16_t* CopyMatrix(const std::vector<uint16_t>& matrix)
+uint32_t CodecTag(AVMediaType type, const TEngineOptions& options)
 {
-    if (matrix.empty()) return nullptr;
-    auto* copy = static_cast<uint16_t*>(ff::av_malloc(64 * sizeof(uint16_t)));
-    if (!copy) throw FFmpegException("Could not alloc buffer.");
-    std::copy(matrix.begin(), matrix.end(), copy);
-    return copy;
+    return type == AVMEDIA_TYPE_VIDEO ? options.VideoTag : type == AVMEDIA_TYPE_AUDIO ? options.AudioTag
+                                                          : type == AVMEDIA_TYPE_SUBTITLE ? options.SubtitleTag
+                                                                                          : 0;
+}
+
+const std::vector<std::string>& BitstreamFilters(AVMediaType type, const TEngineOptions& options)
+{
+    static const std::vector<std::string> none;
+    return type == AVMEDIA_TYPE_VIDEO ? options.VideoBitstreamFilters
+           : type == AVMEDIA_TYPE_AUDIO ? options.AudioBitstreamFilters
+           : type == AVMEDIA_TYPE_SUBTITLE ? options.SubtitleBitstreamFilters
+                                           : none;
+}
+
+const std::string& Language(AVMediaType type, const TEngineOptions& options)
+{
+    static const std::string none;
+    return type == AVMEDIA_TYPE_VIDEO ? options.VideoLanguage : type == AVMEDIA_TYPE_AUDIO ? options.AudioLanguage
+                                                              : type == AVMEDIA_TYPE_SUBTITLE ? options.SubtitleLanguage
+                                                                                              : none;
 }
 
 }
 
-const AVCodec* FindEncoderByName(const std::string& name, std::string& tag)
+const AVCodec* FindEncoderByName(const std::string& name, uint32_t& tag)
 {
     std::string lookup = name;
     if (name == "libxvid" && !ff::avcodec_find_encoder_by_name("libxvid")) {
         lookup = "mpeg4";
-        if (tag.empty()) tag = "XVID";
+        if (!tag) tag = MKTAG('X', 'V', 'I', 'D');
         EngineLog(llInfo, "Encoder libxvid not available, using mpeg4 with the XVID tag");
     } else if (name == "libfaac" && !ff::avcodec_find_encoder_by_name("libfaac")) {
         lookup = "aac";
@@ -87,342 +105,302 @@ const AVCodec* FindEncoderByName(const std::string& name, std::string& tag)
     return descriptor ? ff::avcodec_find_encoder(descriptor->id) : nullptr;
 }
 
-TOutputStream::TOutputStream(AVFormatContext* output, int sourceFile, int sourceStream, const TProgramStreamInfo& input)
-    : output_(output), sourceFile_(sourceFile), sourceStream_(sourceStream), input_(input), type_(input.Type)
+TOutputStream::TOutputStream(AVFormatContext* output, int fileIndex, AVMediaType type, const TEngineOptions& options,
+                             const TOptionContext& context, TRunCounters& counters)
+    : output_(output), fileIndex_(fileIndex), type_(type), options_(options), counters_(counters)
 {
     work_ = ff::av_frame_alloc();
     packet_ = ff::av_packet_alloc();
     if (!work_ || !packet_) throw FFmpegException("Could not alloc output stream");
+    stream_ = ff::avformat_new_stream(output, nullptr);
+    if (!stream_) throw FFmpegException("Could not alloc stream");
+    for (const auto& [index, id] : options.StreamIds)
+        if (index == stream_->index) stream_->id = id;
+    copy_ = CodecName(type, options) == "copy";
+    if (type == AVMEDIA_TYPE_DATA && !copy_) {
+        EngineLog(llError, "Data stream encoding not supported yet (only streamcopy)");
+        throw FFmpegException("Data stream encoding not supported yet (only streamcopy)");
+    }
+    uint32_t tag = CodecTag(type, options);
+    if (!copy_) CreateEncoder(context, tag);
+    stream_->codecpar->codec_tag = tag;
+    int64_t flags = SWS_BICUBIC;
+    if (ff::av_opt_get_int(context.ScaleContext(), "sws_flags", 0, &flags) >= 0) scaleFlags_ = static_cast<int>(flags);
+    const std::string& language = Language(type, options);
+    if (!language.empty()) ff::av_dict_set(&stream_->metadata, "language", language.c_str(), 0);
+    if (!options.ForcedKeyFrames.empty()) {
+        std::string rest = options.ForcedKeyFrames;
+        while (!rest.empty()) forcedKeyFrames_.push_back(ParseTimeOrFail("force_key_frames", SplitAt(rest, ','), true));
+    }
 }
 
 TOutputStream::~TOutputStream()
 {
+    if (passLog_) std::fclose(passLog_);
+    ff::av_bsf_free(&bitstreamFilter_);
     ff::avfilter_graph_free(&graph_);
     ff::swr_free(&resampler_);
     if (fifo_) ff::av_audio_fifo_free(fifo_);
+    if (encoder_) ff::av_freep(&encoder_->stats_in);
     ff::avcodec_free_context(&encoder_);
+    ff::av_dict_free(&encoderOptions_);
     ff::av_frame_free(&work_);
     ff::av_packet_free(&packet_);
 }
 
-void TOutputStream::ConfigureVideoFilters()
+void TOutputStream::CreateEncoder(const TOptionContext& context, uint32_t tag)
 {
-    const TEngineOptions& options = options_;
-    graph_ = ff::avfilter_graph_alloc();
-    if (!graph_) throw FFmpegException("Could not alloc filter graph");
-    // One thread: the graph's own pool (a thread per processor) waited on
-    // its threads for every picture, costing more than the conversion it
-    // shared out and swinging with the machine's load; the encoder has threads.
-    graph_->nb_threads = 1;
-    std::string sourceArgs = Format("video_size=%dx%d:pix_fmt=%d:time_base=1/1000000:pixel_aspect=1/1", input_.Width,
-                                    input_.Height, int(input_.PixelFormat));
-    Check(ff::avfilter_graph_create_filter(&source_, ff::avfilter_get_by_name("buffer"), "src", sourceArgs.c_str(),
-                                           nullptr, graph_),
-          "Video source");
-    Check(ff::avfilter_graph_create_filter(&sink_, ff::avfilter_get_by_name("buffersink"), "out", nullptr, nullptr,
-                                           graph_),
-          "Video sink");
-    std::vector<std::string> chain;
-    // A graph made again for another input keeps the encoder's size.
-    bool again = encoder_->width > 0;
-    int width = again ? encoder_->width : options.FrameWidth > 0 ? options.FrameWidth : input_.Width;
-    int height = again ? encoder_->height : options.FrameHeight > 0 ? options.FrameHeight : input_.Height;
-    if (!again && (width != input_.Width || height != input_.Height))
-        chain.push_back(Format("scale=%d:%d:flags=bicubic", width, height));
-    if (!options.VideoFilters.empty()) chain.push_back(TranslateRotateFilter(options.VideoFilters));
-    if (again) chain.push_back(Format("scale=%d:%d:flags=bicubic", width, height));
-    // Constant frame rate: frames are repeated or dropped to keep the rate.
-    if (options.VideoSyncMethod != 0)
-        chain.push_back(Format("fps=%d/%d", encoder_->time_base.den, encoder_->time_base.num));
-    chain.push_back(std::string("format=pix_fmts=") + ff::av_get_pix_fmt_name(encoder_->pix_fmt));
-    std::string description;
-    for (const std::string& part : chain) description += (description.empty() ? "" : ",") + part;
-
-    AVFilterInOut* outputs = ff::avfilter_inout_alloc();
-    AVFilterInOut* inputs = ff::avfilter_inout_alloc();
-    if (!outputs || !inputs) {
-        ff::avfilter_inout_free(&outputs);
-        ff::avfilter_inout_free(&inputs);
-        throw FFmpegException("Could not alloc filter graph");
-    }
-    outputs->name = ff::av_strdup("in");
-    outputs->filter_ctx = source_;
-    inputs->name = ff::av_strdup("out");
-    inputs->filter_ctx = sink_;
-    int result = ff::avfilter_graph_parse_ptr(graph_, description.c_str(), &inputs, &outputs, nullptr);
-    ff::avfilter_inout_free(&outputs);
-    ff::avfilter_inout_free(&inputs);
-    Check(result, "Video filters '" + description + "'");
-    Check(ff::avfilter_graph_config(graph_, nullptr), "Video filters '" + description + "'");
-    if (again) return;
-    encoder_->width = ff::av_buffersink_get_w(sink_);
-    encoder_->height = ff::av_buffersink_get_h(sink_);
-    AVRational aspect = options.AspectRatio > 0
-                            ? ff::av_d2q(options.AspectRatio * encoder_->height / encoder_->width, 255)
-                            : ff::av_buffersink_get_sample_aspect_ratio(sink_);
-    encoder_->sample_aspect_ratio = stream_->sample_aspect_ratio = aspect;
+    AVCodecContext* defaults = context.CodecContext(type_);
+    codec_ = ChooseEncoder(output_, type_, CodecName(type_, options_), tag, defaults->strict_std_compliance);
+    encoder_ = ff::avcodec_alloc_context3(codec_);
+    if (!encoder_) throw FFmpegException("Could not alloc output stream");
+    int kind = type_ == AVMEDIA_TYPE_VIDEO ? AV_OPT_FLAG_VIDEO_PARAM
+               : type_ == AVMEDIA_TYPE_AUDIO ? AV_OPT_FLAG_AUDIO_PARAM
+                                             : AV_OPT_FLAG_SUBTITLE_PARAM;
+    context.ApplyOptions(encoder_, defaults, AV_OPT_FLAG_ENCODING_PARAM | kind, codec_);
+    AVDictionary* kindOptions = type_ == AVMEDIA_TYPE_VIDEO ? context.VideoOptions()
+                                : type_ == AVMEDIA_TYPE_AUDIO ? context.AudioOptions()
+                                                              : context.SubtitleOptions();
+    ff::av_dict_copy(&encoderOptions_, kindOptions, 0);
+    if (!options_.Threads.empty()) ff::av_dict_set(&encoderOptions_, "threads", options_.Threads.c_str(), 0);
+    if (type_ == AVMEDIA_TYPE_VIDEO)
+        for (const auto& [key, value] : options_.PrivateVideoOptions)
+            ff::av_dict_set(&encoderOptions_, key.c_str(), value.c_str(), 0);
+    // The encoder knows its tag before it opens: an MPEG-4 stream tagged
+    // XVID is written the way decoders expect of one.
+    encoder_->codec_tag = tag;
 }
 
-void TOutputStream::OpenEncoder(const AVCodec* codec, AVDictionary* options,
-                                const std::vector<std::pair<std::string, std::string>>& extra)
+void TOutputStream::Open(const TInputStream& input, const TEngineSettings& settings, int tablePosition,
+                         const TCopyRefusals& refusals)
+{
+    input_ = input.Info;
+    if (copy_) {
+        SetUpCopy(input, settings, refusals);
+    } else {
+        if (type_ == AVMEDIA_TYPE_VIDEO) SetUpVideo(input);
+        if (type_ == AVMEDIA_TYPE_AUDIO) SetUpAudio(input);
+        if (type_ == AVMEDIA_TYPE_SUBTITLE) {
+            encoder_->time_base = Microseconds;
+            encoder_->width = input.Info.Width;
+            encoder_->height = input.Info.Height;
+            if (input.Decoder && input.Decoder->subtitle_header) {
+                encoder_->subtitle_header = static_cast<uint8_t*>(ff::av_mallocz(input.Decoder->subtitle_header_size + 1));
+                if (!encoder_->subtitle_header) throw FFmpegException("av_malloc failed");
+                std::memcpy(encoder_->subtitle_header, input.Decoder->subtitle_header, input.Decoder->subtitle_header_size);
+                encoder_->subtitle_header_size = input.Decoder->subtitle_header_size;
+            }
+        }
+        SetUpTwoPass(settings, tablePosition);
+        OpenEncoder();
+    }
+    CreateBitstreamFilters();
+    opened_ = true;
+}
+
+void TOutputStream::SetUpCopy(const TInputStream& input, const TEngineSettings& settings, const TCopyRefusals& refusals)
+{
+    if (!input.Stream) throw FFmpegException("invalid codec_type of output stream");
+    const AVCodecParameters* source = input.Stream->codecpar;
+    if (source->extradata_size > INT_MAX - AV_INPUT_BUFFER_PADDING_SIZE)
+        throw FFmpegException("icodec.extradata_size is invalid (too large)");
+    uint32_t tag = stream_->codecpar->codec_tag;
+    Check(ff::avcodec_parameters_copy(stream_->codecpar, source), "Codec parameters");
+    AVCodecParameters* target = stream_->codecpar;
+    // The input's tag stays where the output format has no table of its own
+    // or its table agrees; else the muxer chooses one.
+    if (!tag) {
+        const AVCodecTag* const* table = output_->oformat->codec_tag;
+        if (table && ff::av_codec_get_id(table, source->codec_tag) != source->codec_id &&
+            ff::av_codec_get_tag(table, source->codec_id) != 0)
+            tag = 0;
+        else
+            tag = source->codec_tag;
+    }
+    target->codec_tag = tag;
+    copyBase_ = input.Stream->time_base;
+    stream_->time_base = copyBase_;
+    if (!settings.CopyTimeBase && input.Info.Type == AVMEDIA_TYPE_VIDEO && input.Stream->avg_frame_rate.num &&
+        av_q2d(input.Stream->time_base) < 0.002)
+        stream_->time_base = av_inv_q(input.Stream->avg_frame_rate);
+    switch (type_) {
+    case AVMEDIA_TYPE_AUDIO:
+        if (options_.AudioVolume != 256) throw FFmpegException("-acodec copy and -vol are incompatible (frames are not decoded)");
+        if (refusals.AudioHook)
+            throw FFmpegException("-acodec copy and AudioHook are incompatible (frames are not decoded)");
+        if ((target->block_align == 1 && target->codec_id == AV_CODEC_ID_MP3) || target->codec_id == AV_CODEC_ID_AC3)
+            target->block_align = 0;
+        break;
+    case AVMEDIA_TYPE_VIDEO:
+        if (refusals.VideoHooks)
+            throw FFmpegException("-vcodec copy and VideoHook are incompatible (frames are not decoded)");
+        if (refusals.FrameHooks)
+            throw FFmpegException("-vcodec copy and FrameHook are incompatible (frames are not decoded)");
+        if (refusals.Plugins) throw FFmpegException("-vcodec copy and -vhook are incompatible (frames are not decoded)");
+        if (refusals.Preview)
+            throw FFmpegException("-vcodec copy and PostHooks are incompatible (frames are not decoded)");
+        stream_->sample_aspect_ratio = input.Stream->sample_aspect_ratio.num ? input.Stream->sample_aspect_ratio
+                                       : source->sample_aspect_ratio.num ? source->sample_aspect_ratio
+                                                                         : AVRational{0, 1};
+        if (options_.AspectRatio > 0) {
+            int height = source->height ? source->height : 3, width = source->width ? source->width : 4;
+            stream_->sample_aspect_ratio = ff::av_d2q(options_.AspectRatio * height / width, 255);
+        }
+        target->sample_aspect_ratio = stream_->sample_aspect_ratio;
+        break;
+    case AVMEDIA_TYPE_SUBTITLE:
+    case AVMEDIA_TYPE_DATA:
+        break;
+    default:
+        throw FFmpegException("invalid codec_type of output stream");
+    }
+}
+
+void TOutputStream::SetUpTwoPass(const TEngineSettings& settings, int tablePosition)
+{
+    if (!options_.Pass) return;
+    encoder_->flags |= options_.Pass == 1 ? AV_CODEC_FLAG_PASS1 : AV_CODEC_FLAG_PASS2;
+    std::string prefix = settings.PassLogFile.empty() ? "ffmpeg2pass" : settings.PassLogFile;
+    passLogName_ = Format("%s-%d.log", prefix, tablePosition).substr(0, 1023);
+    if (std::strcmp(codec_->name, "libx264") == 0) {
+        // x264 writes and reads its statistics itself, under the name it is given.
+        EngineLog(llVerbose, Format("libx264 keeps its two-pass statistics in %s itself", passLogName_));
+        ff::av_dict_set(&encoderOptions_, "stats", passLogName_.c_str(), 0);
+        return;
+    }
+    if (options_.Pass == 1) {
+        passLog_ = std::fopen(passLogName_.c_str(), "wb");
+        if (!passLog_) throw FFmpegException(Format("Cannot write log file %s for pass-1 encoding", passLogName_));
+        return;
+    }
+    uint8_t* buffer = nullptr;
+    int size = 0;
+    int result = ReadFileToMemory(passLogName_.c_str(), buffer, size);
+    if (result == AVERROR(ENOMEM))
+        throw FFmpegException(Format("Could not allocate file buffer: Error reading log file \"%s\" for pass-2 encoding",
+                                     passLogName_));
+    if (result < 0)
+        throw FFmpegException(
+            Format("Cannot read file: Error reading log file \"%s\" for pass-2 encoding", passLogName_));
+    encoder_->stats_in = reinterpret_cast<char*>(buffer);
+}
+
+void TOutputStream::OpenEncoder()
 {
     if (output_->oformat->flags & AVFMT_GLOBALHEADER) encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary* copy = nullptr;
-    ff::av_dict_copy(&copy, options, 0);
+    ff::av_dict_copy(&copy, encoderOptions_, 0);
     if (!ff::av_dict_get(copy, "threads", nullptr, 0)) ff::av_dict_set(&copy, "threads", "auto", 0);
-    for (const auto& [key, value] : extra) ff::av_dict_set(&copy, key.c_str(), value.c_str(), 0);
-    int result = ff::avcodec_open2(encoder_, codec, &copy);
+    int result = ff::avcodec_open2(encoder_, codec_, &copy);
     ff::av_dict_free(&copy);
-    Check(result, Format("Error while opening encoder for output stream #0.%d - maybe incorrect parameters such as "
-                         "bit_rate, rate, width or height",
-                         stream_->index));
+    if (result < 0) {
+        std::string message = Format("Error while opening encoder for output stream #%d.%d (%s) - maybe incorrect "
+                                     "parameters such as bit_rate, rate, width or height. Please check error log "
+                                     "message to find out more detail information.",
+                                     fileIndex_, stream_->index, MediaTypeName(type_));
+        EngineLog(llError, ErrorText(codec_->name, result));
+        EngineLog(llError, message);
+        throw FFmpegException(message);
+    }
     Check(ff::avcodec_parameters_from_context(stream_->codecpar, encoder_), "Codec parameters");
     stream_->time_base = encoder_->time_base;
+    if (type_ == AVMEDIA_TYPE_VIDEO) stream_->avg_frame_rate = encoder_->framerate;
 }
 
-void TOutputStream::OpenVideo(const TEngineOptions& options, const TOptionContext& context)
+void TOutputStream::CreateBitstreamFilters()
 {
-    std::string tag = options.VideoTag;
-    const AVCodec* codec = ChooseEncoder(output_, AVMEDIA_TYPE_VIDEO, options.VideoCodec, tag);
-    stream_ = ff::avformat_new_stream(output_, nullptr);
-    encoder_ = ff::avcodec_alloc_context3(codec);
-    if (!stream_ || !encoder_) throw FFmpegException("Could not alloc output stream");
-    context.ApplyOptions(encoder_, context.CodecContext(AVMEDIA_TYPE_VIDEO),
-                         AV_OPT_FLAG_ENCODING_PARAM | AV_OPT_FLAG_VIDEO_PARAM, codec);
-    AVRational rate = options.FrameRate.num > 0 ? options.FrameRate : input_.FrameRate;
-    if (codec->supported_framerates) rate = codec->supported_framerates[ff::av_find_nearest_q_idx(rate, codec->supported_framerates)];
-    encoder_->time_base = {rate.den, rate.num};
-    encoder_->framerate = rate;
-    stream_->avg_frame_rate = rate;
-    encoder_->pix_fmt = ChoosePixelFormat(codec, input_.PixelFormat);
-    if (encoder_->pix_fmt != input_.PixelFormat)
-        EngineLog(llWarning, Format("Incompatible pixel format \"%s\" for codec \"%s\", auto-selecting format \"%s\"",
-                                    ff::av_get_pix_fmt_name(input_.PixelFormat), codec->name,
-                                    ff::av_get_pix_fmt_name(encoder_->pix_fmt)));
-    if (options.VideoBitrate > 0) encoder_->bit_rate = options.VideoBitrate;
-    if (options.MaxRate > 0) encoder_->rc_max_rate = options.MaxRate;
-    if (options.MinRate > 0) encoder_->rc_min_rate = options.MinRate;
-    if (options.BufferSize > 0) encoder_->rc_buffer_size = static_cast<int>(options.BufferSize);
-    if (options.BitrateTolerance > 0) encoder_->bit_rate_tolerance = static_cast<int>(options.BitrateTolerance);
-    if (options.GOPSize > 0) encoder_->gop_size = options.GOPSize;
-    encoder_->intra_matrix = CopyMatrix(options.IntraMatrix);
-    encoder_->inter_matrix = CopyMatrix(options.InterMatrix);
-    if (!options.VideoLanguage.empty()) ff::av_dict_set(&stream_->metadata, "language", options.VideoLanguage.c_str(), 0);
-    options_ = options;
-    ConfigureVideoFilters();
-    // The encoder knows its tag before it opens: an MPEG-4 stream tagged
-    // XVID is written the way decoders expect of one.
-    if (!tag.empty()) encoder_->codec_tag = FourCC(tag);
-    OpenEncoder(codec, context.VideoOptions(), options.PrivateVideoOptions);
+    const std::vector<std::string>& names = BitstreamFilters(type_, options_);
+    if (names.empty()) return;
+    std::string chain;
+    for (const std::string& name : names) chain += (chain.empty() ? "" : ",") + name;
+    Check(ff::av_bsf_list_parse_str(chain.c_str(), &bitstreamFilter_), "Bitstream filters " + chain);
+    Check(ff::avcodec_parameters_copy(bitstreamFilter_->par_in, stream_->codecpar), "Bitstream filters " + chain);
+    bitstreamFilter_->time_base_in = stream_->time_base;
+    Check(ff::av_bsf_init(bitstreamFilter_), "Bitstream filters " + chain);
+    Check(ff::avcodec_parameters_copy(stream_->codecpar, bitstreamFilter_->par_out), "Bitstream filters " + chain);
 }
 
-void TOutputStream::OpenAudio(const TEngineOptions& options, const TOptionContext& context)
+int64_t TOutputStream::OutputTime() const
 {
-    std::string tag = options.AudioTag;
-    const AVCodec* codec = ChooseEncoder(output_, AVMEDIA_TYPE_AUDIO, options.AudioCodec, tag);
-    stream_ = ff::avformat_new_stream(output_, nullptr);
-    encoder_ = ff::avcodec_alloc_context3(codec);
-    if (!stream_ || !encoder_) throw FFmpegException("Could not alloc output stream");
-    context.ApplyOptions(encoder_, context.CodecContext(AVMEDIA_TYPE_AUDIO),
-                         AV_OPT_FLAG_ENCODING_PARAM | AV_OPT_FLAG_AUDIO_PARAM, codec);
-    encoder_->sample_fmt = input_.SampleFormat;
-    if (codec->sample_fmts) {
-        bool listed = false;
-        for (const AVSampleFormat* f = codec->sample_fmts; *f != AV_SAMPLE_FMT_NONE; ++f) listed |= *f == input_.SampleFormat;
-        if (!listed) {
-            encoder_->sample_fmt = codec->sample_fmts[0];
-            EngineLog(llWarning, Format("Incompatible sample format \"%s\" for codec \"%s\", auto-selecting format \"%s\"",
-                                        ff::av_get_sample_fmt_name(input_.SampleFormat), codec->name,
-                                        ff::av_get_sample_fmt_name(encoder_->sample_fmt)));
-        }
-    }
-    int rate = options.AudioSampleRate > 0 ? options.AudioSampleRate : input_.SampleRate;
-    if (codec->supported_samplerates) {
-        int best = codec->supported_samplerates[0];
-        for (const int* r = codec->supported_samplerates; *r; ++r)
-            if (std::abs(*r - rate) < std::abs(best - rate)) best = *r;
-        if (best != rate) EngineLog(llWarning, Format("Requested sampling rate unsupported using closest supported (%d)", best));
-        rate = best;
-    }
-    encoder_->sample_rate = rate;
-    encoder_->time_base = {1, rate};
-    ff::av_channel_layout_default(&encoder_->ch_layout, options.AudioChannels > 0 ? options.AudioChannels : input_.Channels);
-    if (options.AudioBitrate > 0) encoder_->bit_rate = options.AudioBitrate;
-    if (options.AudioBitrateTolerance > 0) encoder_->bit_rate_tolerance = static_cast<int>(options.AudioBitrateTolerance);
-    if (!options.AudioLanguage.empty()) ff::av_dict_set(&stream_->metadata, "language", options.AudioLanguage.c_str(), 0);
-    if (!tag.empty()) encoder_->codec_tag = FourCC(tag);
-    OpenEncoder(codec, context.AudioOptions(), {});
-    audioSync_ = options.AudioSyncMethod;
-    options_ = options;
-    CreateResampler();
-    fifo_ = ff::av_audio_fifo_alloc(encoder_->sample_fmt, encoder_->ch_layout.nb_channels, 1);
-    if (!fifo_) throw FFmpegException("Could not alloc buffer.");
-}
-
-void TOutputStream::CreateResampler()
-{
-    AVChannelLayout inputLayout;
-    ff::av_channel_layout_default(&inputLayout, input_.Channels);
-    Check(ff::swr_alloc_set_opts2(&resampler_, &encoder_->ch_layout, encoder_->sample_fmt, encoder_->sample_rate, &inputLayout,
-                                  input_.SampleFormat, input_.SampleRate, 0, nullptr),
-          "Audio resampler");
-    if (options_.AudioVolume != 256) {
-        // The resampler's matrix carries the volume.
-        ff::av_opt_set_double(resampler_, "rematrix_volume", options_.AudioVolume / 256.0, 0);
-        ff::av_opt_set_int(resampler_, "internal_sample_fmt", AV_SAMPLE_FMT_FLTP, 0);
-    }
-    Check(ff::swr_init(resampler_), "Audio resampler");
-}
-
-void TOutputStream::ChangeSource(int sourceFile, int sourceStream, const TProgramStreamInfo& input)
-{
-    sourceFile_ = sourceFile;
-    sourceStream_ = sourceStream;
-    bool sameLayout = type_ == AVMEDIA_TYPE_VIDEO
-                          ? input.Width == input_.Width && input.Height == input_.Height &&
-                                input.PixelFormat == input_.PixelFormat
-                          : input.SampleRate == input_.SampleRate && input.Channels == input_.Channels &&
-                                input.SampleFormat == input_.SampleFormat;
-    if (sameLayout || flushed_) return;
-    if (type_ == AVMEDIA_TYPE_VIDEO) {
-        DrainFilters(true, false);
-        ff::avfilter_graph_free(&graph_);
-        input_ = input;
-        ConfigureVideoFilters();
-    } else {
-        // What the old resampler still holds goes out at the old rate first.
-        int64_t reached = ff::av_rescale(inputSamples_, 1000000, input_.SampleRate);
-        ResampleAudio(nullptr, false);
-        ff::swr_free(&resampler_);
-        input_ = input;
-        inputSamples_ = ff::av_rescale(reached, input_.SampleRate, 1000000);
-        CreateResampler();
-    }
+    return fedUntil_ == AV_NOPTS_VALUE ? 0 : fedUntil_;
 }
 
 void TOutputStream::SendFrame(AVFrame* frame)
 {
-    if (flushed_) return;
-    if (frame) ++framesIn_;
+    if (ended_ || copy_) return;
+    if (!frame) {
+        End();
+        return;
+    }
     if (type_ == AVMEDIA_TYPE_VIDEO)
         FilterVideo(frame);
-    else
-        ResampleAudio(frame, !frame);
-    flushed_ = !frame;
+    else if (type_ == AVMEDIA_TYPE_AUDIO)
+        ResampleAudio(frame, false);
 }
 
-void TOutputStream::FilterVideo(AVFrame* frame)
+void TOutputStream::End()
 {
-    if (frame) {
-        lastInputPts_ = frame->pts;
-        Check(ff::av_buffersrc_add_frame_flags(source_, frame, AV_BUFFERSRC_FLAG_KEEP_REF), "Video filters");
-    }
-    DrainFilters(!frame, true);
+    if (ended_) return;
+    ended_ = true;
+    if (!opened_) return;
+    if (!copy_ && type_ == AVMEDIA_TYPE_VIDEO) DrainFilters(true, true);
+    if (!copy_ && type_ == AVMEDIA_TYPE_AUDIO) ResampleAudio(nullptr, true);
+    if (bitstreamFilter_) WriteFiltered(nullptr);
 }
 
-void TOutputStream::DrainFilters(bool close, bool endEncoder)
+void TOutputStream::CopyPacket(const AVPacket* packet, const TInputStream& input, int64_t startTime)
 {
-    if (close) {
-        // The end lies one input frame after the last one, so that the
-        // constant-rate step keeps that frame too.
-        int64_t end = lastInputPts_ == AV_NOPTS_VALUE
-                          ? 0
-                          : lastInputPts_ + ff::av_rescale(1000000, input_.FrameRate.den, input_.FrameRate.num);
-        Check(ff::av_buffersrc_close(source_, end, 0), "Video filters");
-    }
-    AVRational sinkBase = ff::av_buffersink_get_time_base(sink_);
-    for (;;) {
-        int result = ff::av_buffersink_get_frame(sink_, work_);
-        if (result == AVERROR(EAGAIN)) return;
-        if (result == AVERROR_EOF) {
-            if (endEncoder) Encode(nullptr);
-            return;
-        }
-        Check(result, "Video filters");
-        work_->pts = ff::av_rescale_q(work_->pts, sinkBase, encoder_->time_base);
-        work_->pict_type = AV_PICTURE_TYPE_NONE;
-        if (OnEncodeFrame) {
-            // A picture the graph repeats shares its buffer: the hooks get their own.
-            Check(ff::av_frame_make_writable(work_), "Video hooks");
-            OnEncodeFrame(work_, static_cast<int>(frameNumber_ + 1),
-                          ff::av_rescale_q(work_->pts, encoder_->time_base, MicrosecondBase));
-        }
-        Encode(work_);
-        ff::av_frame_unref(work_);
-    }
+    if (ended_) return;
+    // A copy starts with a key frame: what comes before it cannot be decoded.
+    if (frameNumber_ == 0 && !(packet->flags & AV_PKT_FLAG_KEY) && !counters_.CopyInitialNonKey) return;
+    AVRational base = stream_->time_base;
+    int64_t start = ff::av_rescale_q(startTime, Microseconds, base);
+    ff::av_packet_unref(packet_);
+    Check(ff::av_packet_ref(packet_, packet), "Stream copy");
+    packet_->pts = packet->pts != AV_NOPTS_VALUE ? ff::av_rescale_q(packet->pts, copyBase_, base) - start : AV_NOPTS_VALUE;
+    packet_->dts = (packet->dts != AV_NOPTS_VALUE ? ff::av_rescale_q(packet->dts, copyBase_, base)
+                                                  : ff::av_rescale_q(input.Pts, Microseconds, base)) -
+                   start;
+    packet_->duration = ff::av_rescale_q(packet->duration, copyBase_, base);
+    packet_->stream_index = stream_->index;
+    int64_t end = ff::av_rescale_q((packet_->pts != AV_NOPTS_VALUE ? packet_->pts : packet_->dts) + packet_->duration,
+                                   base, Microseconds);
+    fedUntil_ = fedUntil_ == AV_NOPTS_VALUE ? end : std::max(fedUntil_, end);
+    ++frameNumber_;
+    ++syncOpts_;
+    WritePacket(packet_);
 }
 
-void TOutputStream::PadAudioGap(const AVFrame* frame)
+void TOutputStream::SendSubtitle(const AVSubtitle* subtitle, int64_t pts)
 {
-    if (audioSync_ <= 1 || frame->pts == AV_NOPTS_VALUE) return;
-    // The gap in samples of the input, whose rate the frame's times count in.
-    int64_t expected = ff::av_rescale(inputSamples_, 1000000, input_.SampleRate);
-    int64_t gap = ff::av_rescale(frame->pts - expected, input_.SampleRate, 1000000);
-    if (gap <= input_.SampleRate / 10) return;
-    EngineLog(llVerbose, Format("Inserting %d samples of silence", int(gap)));
-    AVFrame* silence = ff::av_frame_alloc();
-    silence->format = input_.SampleFormat;
-    silence->sample_rate = input_.SampleRate;
-    silence->nb_samples = static_cast<int>(std::min<int64_t>(gap, INT_MAX / 64));
-    ff::av_channel_layout_default(&silence->ch_layout, input_.Channels);
-    int result = ff::av_frame_get_buffer(silence, 0);
-    if (result >= 0) {
-        // Unsigned 8-bit silence is the middle value, 128.
-        ff::av_samples_set_silence(silence->extended_data, 0, silence->nb_samples, input_.Channels, input_.SampleFormat);
-        silence->pts = AV_NOPTS_VALUE;
-        audioSync_ = 0;
-        ResampleAudio(silence, false);
-        audioSync_ = 2;
+    if (ended_ || copy_) return;
+    if (pts == AV_NOPTS_VALUE) {
+        if (counters_.ExitOnError) throw FFmpegException("Subtitle packets must have a pts");
+        EngineLog(llError, "Subtitle packets must have a pts");
+        return;
     }
-    ff::av_frame_free(&silence);
-    Check(result, "Audio silence");
-}
-
-void TOutputStream::ResampleAudio(AVFrame* frame, bool flush)
-{
-    if (frame) PadAudioGap(frame);
-    int inSamples = frame ? frame->nb_samples : 0;
-    int room = static_cast<int>(ff::av_rescale(ff::swr_get_delay(resampler_, input_.SampleRate) + inSamples,
-                                               encoder_->sample_rate, input_.SampleRate)) + 32;
-    AVFrame* converted = ff::av_frame_alloc();
-    converted->format = encoder_->sample_fmt;
-    converted->nb_samples = room;
-    ff::av_channel_layout_copy(&converted->ch_layout, &encoder_->ch_layout);
-    int result = ff::av_frame_get_buffer(converted, 0);
-    if (result >= 0) {
-        result = ff::swr_convert(resampler_, converted->extended_data, room,
-                                 frame ? const_cast<const uint8_t**>(frame->extended_data) : nullptr, inSamples);
-        if (result > 0) result = ff::av_audio_fifo_write(fifo_, reinterpret_cast<void**>(converted->extended_data), result);
-    }
-    ff::av_frame_free(&converted);
-    Check(result, "Audio resampling");
-    inputSamples_ += inSamples;
-    EncodeFifo(flush);
-    if (flush) Encode(nullptr);
-}
-
-void TOutputStream::EncodeFifo(bool flush)
-{
-    bool variable = encoder_->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE;
-    int frameSize = encoder_->frame_size > 0 && !variable ? encoder_->frame_size : 1024;
-    bool smallLast = variable || (encoder_->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME);
-    while (ff::av_audio_fifo_size(fifo_) >= frameSize || (flush && ff::av_audio_fifo_size(fifo_) > 0)) {
-        int samples = std::min(frameSize, ff::av_audio_fifo_size(fifo_));
-        AVFrame* frame = ff::av_frame_alloc();
-        frame->format = encoder_->sample_fmt;
-        frame->sample_rate = encoder_->sample_rate;
-        frame->nb_samples = samples < frameSize && !smallLast ? frameSize : samples;
-        ff::av_channel_layout_copy(&frame->ch_layout, &encoder_->ch_layout);
-        int result = ff::av_frame_get_buffer(frame, 0);
-        if (result >= 0) result = ff::av_audio_fifo_read(fifo_, reinterpret_cast<void**>(frame->extended_data), samples);
-        if (result >= 0 && frame->nb_samples > samples)
-            ff::av_samples_set_silence(frame->extended_data, samples, frame->nb_samples - samples,
-                                       encoder_->ch_layout.nb_channels, encoder_->sample_fmt);
-        frame->pts = nextAudioPts_;
-        nextAudioPts_ += samples;
-        if (result >= 0) Encode(frame);
-        ff::av_frame_free(&frame);
-        Check(result, "Audio FIFO");
+    if (subtitleBuffer_.empty()) subtitleBuffer_.resize(SubtitleBufferSize);
+    // DVB subtitles are shown by one packet and cleared by another.
+    bool dvb = encoder_->codec_id == AV_CODEC_ID_DVB_SUBTITLE;
+    AVSubtitle copy = *subtitle;
+    copy.pts = pts + int64_t(copy.start_display_time) * 1000;
+    copy.end_display_time -= copy.start_display_time;
+    copy.start_display_time = 0;
+    for (int pass = 0; pass < (dvb ? 2 : 1); ++pass) {
+        if (pass == 1) copy.num_rects = 0;
+        int size = ff::avcodec_encode_subtitle(encoder_, subtitleBuffer_.data(), SubtitleBufferSize, &copy);
+        if (size < 0) throw FFmpegException("Subtitle encoding failed");
+        ff::av_packet_unref(packet_);
+        Check(ff::av_new_packet(packet_, size), "Subtitle encoding");
+        std::memcpy(packet_->data, subtitleBuffer_.data(), size);
+        packet_->stream_index = stream_->index;
+        packet_->pts = ff::av_rescale_q(copy.pts, Microseconds, stream_->time_base);
+        packet_->duration = ff::av_rescale_q(copy.end_display_time, {1, 1000}, stream_->time_base);
+        if (dvb) packet_->pts += 90 * (pass == 0 ? copy.start_display_time : copy.end_display_time);
+        packet_->dts = packet_->pts;
+        fedUntil_ = ff::av_rescale_q(packet_->pts + packet_->duration, stream_->time_base, Microseconds);
+        ++frameNumber_;
+        WritePacket(packet_);
     }
 }
 
@@ -430,25 +408,75 @@ void TOutputStream::Encode(AVFrame* frame)
 {
     int result = ff::avcodec_send_frame(encoder_, frame);
     if (result == AVERROR_EOF) return;
-    Check(result, Format("Error while encoding stream #0.%d", stream_->index));
-    if (frame) ++frameNumber_;
+    if (result < 0)
+        throw FFmpegException(ErrorText(type_ == AVMEDIA_TYPE_VIDEO ? "Video encoding failed" : "Audio encoding failed", result));
     for (;;) {
         result = ff::avcodec_receive_packet(encoder_, packet_);
         if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return;
-        Check(result, Format("Error while encoding stream #0.%d", stream_->index));
+        if (result < 0)
+            throw FFmpegException(
+                ErrorText(type_ == AVMEDIA_TYPE_VIDEO ? "Video encoding failed" : "Audio encoding failed", result));
         size_t sideSize = 0;
         if (const uint8_t* stats = ff::av_packet_get_side_data(packet_, AV_PKT_DATA_QUALITY_STATS, &sideSize);
-            stats && sideSize >= 4)
+            stats && sideSize >= 8) {
             quality_ = (stats[0] | stats[1] << 8 | stats[2] << 16 | uint32_t(stats[3]) << 24) / QP2Lambda;
+            lastPictureType_ = ff::av_get_picture_type_char(static_cast<AVPictureType>(stats[4]));
+            for (int plane = 0; plane < std::min<int>(3, stats[5]) && sideSize >= size_t(16 + 8 * plane); ++plane)
+                std::memcpy(&lastError_[plane], stats + 8 + 8 * plane, 8);
+        }
+        for (int plane = 0; plane < 3; ++plane) totalError_[plane] = encoder_->error[plane];
+        lastFrameSize_ = packet_->size;
+        if (passLog_ && encoder_->stats_out) std::fprintf(passLog_, "%s", encoder_->stats_out);
+        if (type_ == AVMEDIA_TYPE_VIDEO && counters_.OnVideoStats) counters_.OnVideoStats(*this, packet_->size);
         ff::av_packet_rescale_ts(packet_, encoder_->time_base, stream_->time_base);
         packet_->stream_index = stream_->index;
-        bytes_ += packet_->size;
-        int64_t pts = packet_->pts != AV_NOPTS_VALUE ? packet_->pts : packet_->dts;
-        if (pts != AV_NOPTS_VALUE) {
-            int64_t end = ff::av_rescale_q(pts + packet_->duration, stream_->time_base, {1, 1000000});
-            if (lastPts_ == AV_NOPTS_VALUE || end > lastPts_) lastPts_ = end;
-        }
-        result = ff::av_interleaved_write_frame(output_, packet_);
-        Check(result, "av_interleaved_write_frame()");
+        WritePacket(packet_);
     }
+}
+
+void TOutputStream::WritePacket(AVPacket* packet)
+{
+    if (bitstreamFilter_) {
+        WriteFiltered(packet);
+        return;
+    }
+    bytes_ += packet->size;
+    int64_t pts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+    if (pts != AV_NOPTS_VALUE) {
+        int64_t end = ff::av_rescale_q(pts + packet->duration, stream_->time_base, Microseconds);
+        if (lastPts_ == AV_NOPTS_VALUE || end > lastPts_) lastPts_ = end;
+    }
+    if (counters_.IOStart) *counters_.IOStart = ff::av_gettime();
+    int result = ff::av_interleaved_write_frame(output_, packet);
+    if (counters_.IOStart) *counters_.IOStart = INT64_MAX;
+    if (result < 0) throw FFmpegException(ErrorText("av_interleaved_write_frame()", result));
+}
+
+void TOutputStream::WriteFiltered(AVPacket* packet)
+{
+    int result = ff::av_bsf_send_packet(bitstreamFilter_, packet);
+    AVPacket* filtered = ff::av_packet_alloc();
+    while (result >= 0) {
+        result = ff::av_bsf_receive_packet(bitstreamFilter_, filtered);
+        if (result < 0) break;
+        filtered->stream_index = stream_->index;
+        AVBSFContext* chain = bitstreamFilter_;
+        bitstreamFilter_ = nullptr;
+        try {
+            WritePacket(filtered);
+        } catch (...) {
+            bitstreamFilter_ = chain;
+            ff::av_packet_free(&filtered);
+            throw;
+        }
+        bitstreamFilter_ = chain;
+        ff::av_packet_unref(filtered);
+    }
+    ff::av_packet_free(&filtered);
+    if (result >= 0 || result == AVERROR(EAGAIN) || result == AVERROR_EOF) return;
+    std::string message = Format("%s failed for stream %d, codec %s", bitstreamFilter_->filter->name, stream_->index,
+                                 encoder_ ? encoder_->codec->name : "copy") +
+                          ": " + ErrorText("", result).substr(2);
+    if (counters_.ExitOnError) throw FFmpegException(message);
+    EngineLog(llError, message);
 }

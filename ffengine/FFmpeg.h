@@ -1,13 +1,15 @@
 #pragma once
 // The transcoding engine: one object per encoding task, holding what the
 // command-line transcoder kept in globals, so that several run side by side.
-// Its inputs are the program-fed frame and wave inputs and files on disk; its
-// outputs files written through FFmpeg's muxers with the engine's interrupt
-// callback, each with a video and an audio stream as far as the inputs have
-// them. In join mode the inputs are written one after another into one output.
+// Its inputs are the program-fed frame and wave inputs and files on disk
+// (every stream of them); its outputs files written through FFmpeg's muxers,
+// each stream fed by an input stream the mapping chose, copied or encoded.
+// In join mode the inputs are written one after another into one output.
 #include "AVFormatStubs.h"
 #include "Exceptions.h"
 #include "FFHooks.h"
+#include "FFInputStream.h"
+#include "FFLoad.h"
 #include "FFLog.h"
 #include "FFOptions.h"
 #include "FFOutput.h"
@@ -18,6 +20,7 @@
 #include "Threads.h"
 
 #include <atomic>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,16 +28,20 @@
 
 class TCustomFFmpeg;
 
+// Runs an engine; its engine waits for it before going.
 class TConvertThread : public TThread {
 public:
     TConvertThread(TCustomFFmpeg* engine, TThreadPriority priority);
     std::string ClassName() const override { return "TConvertThread"; }
+    // The engine goes while this thread still runs its final notification:
+    // the thread touches it no more and frees itself.
+    void Abandon();
 
 protected:
     void Execute() override;
 
 private:
-    TCustomFFmpeg* engine_;
+    std::atomic<TCustomFFmpeg*> engine_;
 };
 
 using TEngineNotify = std::function<void(TCustomFFmpeg* engine)>;
@@ -44,6 +51,8 @@ class TCustomFFmpeg : public TObject {
 public:
     // MaxFiles: 1..512 input and output files.
     explicit TCustomFFmpeg(int maxFiles);
+    // Waits for a run on a thread to end; safe from the run's own final
+    // notification too.
     ~TCustomFFmpeg() override;
 
     std::string ClassName() const override { return "TCustomFFmpeg"; }
@@ -59,22 +68,33 @@ public:
     void SetOption(const std::string& name, const std::string& value);
     // A codec's, format's or scaler's option, by the same rules.
     void SetGenericOption(const std::string& name, const std::string& value);
+    // The same, answering False (logged) instead of raising.
+    bool TrySetGenericOption(const std::string& name, const std::string& value);
     // Opens an input: a program-fed format named by Format, the option
     // string as FileName; else the file FileName, as Format when given.
     // False with ErrorText.
     bool OpenInputFile(const std::wstring& fileName, const std::string& format);
-    // Adds an output; the file is created when the run starts. Join: the
+    // Adds an output with a stream of each kind the inputs have (unless
+    // switched off); the file is created when the run starts. Join: the
     // inputs go one after another into this output. The number of outputs,
     // or a negative code with ErrorText.
     int OpenOutputFile(const std::wstring& fileName, bool join = false);
+    // "newvideo", "newaudio", ...: one more stream of Type in the last
+    // output, with the options given since it was opened.
+    void AddStreamToLastOutput(AVMediaType type);
     int InputCount() const { return static_cast<int>(inputs_.size()); }
     int OutputCount() const { return static_cast<int>(outputs_.size()); }
+    // The streams of output File.
+    int OutputStreamCount(int file) const { return static_cast<int>(outputs_[file]->Streams.size()); }
     bool JoinMode() const { return joinMode_; }
+    // The frame rates of the opened inputs' video streams.
+    std::vector<AVRational> InputVideoRates() const;
     // Runs between the opening of an input file and the reading of its
     // streams' parameters.
     std::function<void(TCustomFFmpeg* engine, AVFormatContext* context)> OnBeforeFindStreamInfo;
     TEngineOptions& Options() { return options_; }
-    // The program's hooks and the preview; set before the run starts.
+    TEngineSettings& Settings() { return settings_; }
+    // The program's hooks and the preview.
     TEngineHooks& Hooks() { return hooks_; }
     TOptionContext& OptionContext() { return *optionContext_; }
 
@@ -83,12 +103,13 @@ public:
     // the caller resumes; null too when the engine already ran or refused
     // to (then Failed, ErrorText and the finishing callback tell).
     TConvertThread* Start(bool threaded, TThreadPriority priority = tpNormal);
-    // Asks the run to end; with Wait, waits for a thread while serving the
-    // GUI thread's synchronised calls.
+    // Asks the run to end, and a blocking read or open to give up; with
+    // Wait, waits for a thread while serving the GUI thread's synchronised
+    // calls.
     void Stop(bool wait);
     void Execute();
     bool StopRequested(void* owner) const { return owner == this && stopRequested_; }
-    // The interrupt check: cancelled, or a blocking call past IOTimeout.
+    // The interrupt check: a cancelled read or open, or a blocking call past IOTimeout.
     bool TimedOut(void* owner);
 
     bool Running() const { return running_; }
@@ -114,52 +135,116 @@ protected:
     void Log(TLogLevel level, const std::string& message);
 
 private:
+    friend class TConvertThread;
+    // The interrupt check the engine registers for its threads.
+    static bool InterruptCheck(void* owner) { return static_cast<TCustomFFmpeg*>(owner)->TimedOut(owner); }
+    // While a blocking FFmpeg call runs, the calling thread is registered
+    // with the engine's interrupt check, the call's start is kept for the
+    // time-out, and a stop ends it when it may be cancelled.
+    class TBlockingCall {
+    public:
+        TBlockingCall(TCustomFFmpeg* engine, bool cancellable) : engine_(engine)
+        {
+            InterruptCB().Add(GetCurrentThreadId(), engine_, InterruptCheck);
+            engine_->cancellable_ = cancellable;
+            engine_->ioStart_ = ff::av_gettime();
+        }
+        ~TBlockingCall()
+        {
+            engine_->ioStart_ = INT64_MAX;
+            engine_->cancellable_ = false;
+            InterruptCB().Remove(GetCurrentThreadId(), engine_, InterruptCheck);
+        }
+        TBlockingCall(const TBlockingCall&) = delete;
+        TBlockingCall& operator=(const TBlockingCall&) = delete;
+
+    private:
+        TCustomFFmpeg* engine_;
+    };
+
     struct TInputFile {
         std::unique_ptr<TEngineInput> Reader;
-        std::vector<TProgramStreamInfo> Streams;
-        bool Ended = false;
-        int64_t LastPts = AV_NOPTS_VALUE;  // microseconds
-        // Join mode: where the input starts in the output, and the furthest
-        // end of what was read from it, both in output time.
-        int64_t Offset = 0;
-        int64_t EndTime = 0;
-        int FrameCount = 0;  // pictures read
+        int FirstStream = 0;  // in inputStreams_
+        int StreamCount = 0;
+        bool EofReached = false;
+        bool Seeked = false;
+        // Microseconds added to every time of the file: its start, "itsoffset",
+        // discontinuities, and in join mode where it starts in the output.
+        int64_t TimeOffset = 0;
+        std::vector<std::pair<int, double>> TimeScales;
+        std::string VideoDecoder, AudioDecoder, SubtitleDecoder;
+        int64_t EndTime = 0;  // join mode: the furthest end read
     };
     struct TOutputFile {
         std::wstring Name;
+        int Index = 0;
         AVFormatContext* Context = nullptr;
         TEngineOptions Options;  // as the output was opened with them
+        std::unique_ptr<TOptionContext> Codecs;  // its codec and format options
         std::vector<std::unique_ptr<TOutputStream>> Streams;
         bool HeaderWritten = false;
     };
 
-    void AddOutputStreams(TOutputFile& output);
-    // The first stream of Type in input File; -1 when it has none.
-    int FindSourceStream(int file, AVMediaType type) const;
-    void OpenOutputIO(TOutputFile& output);
-    // Reads the input whose stream is furthest behind (join mode: the
-    // current input): 0 with a frame, 1 when every open input is waiting,
-    // negative at the end of all.
-    int ReadNextFrame(AVFrame* frame, int& inputIndex, int& streamIndex);
-    void EndInput(int inputIndex);
-    void Dispatch(AVFrame* frame, int inputIndex, int streamIndex);
-    void ReportProgress(bool last, int64_t startTime);
-    void CloseOutput(TOutputFile& output);
+    // Options and files (FFmpeg.cpp).
+    void AddStream(TOutputFile& output, AVMediaType type, const TEngineOptions& options, const TOptionContext& codecs);
+    void AddDefaultStreams(TOutputFile& output);
+    // After a file opened: the options given for it are gone.
+    void ResetFileOptions();
+
+    // Set-up (FFTranscode.cpp).
+    void SetUp();
+    std::vector<TOutputStream*> StreamTable() const;
+    void MapStreams(const std::vector<TOutputStream*>& table);
+    int AutomaticSource(const TOutputStream& stream);
+    void OpenStreams(const std::vector<TOutputStream*>& table);
+    void WriteHeaders();
+    void DumpStreamMapping(const std::vector<TOutputStream*>& table);
+    void CopyMetadata();
+    // Main loop (FFTranscode.cpp).
+    void RunLoop();
+    // The input to read next: the one whose output is furthest behind; -1
+    // when none is left to read.
+    int ChooseInput();
+    // False when Result, a read's answer, brought nothing.
+    bool ReadSucceeded(int file, int result);
+    void ReadProgramInput(int file);
+    void ReadFileInput(int file);
+    void HandlePacket(int file, AVPacket* packet);
+    int OutputPacket(TInputStream& stream, int index, const AVPacket* packet);
+    void DispatchFrame(TInputStream& stream, int index, AVFrame* frame);
+    void DispatchSubtitle(int index, const AVSubtitle* subtitle, int64_t pts);
+    void EndOfInput(int file);
+    void FlushDecoders(int file);
+    void EndRun();
+    void ReportProgress(bool last);
+    void WriteVideoStats(const TOutputStream& stream, int frameSize);
 
     int maxFiles_;
     TEngineHooks hooks_{this};
     TEngineOptions options_;
+    TEngineSettings settings_;
     std::unique_ptr<TOptionContext> optionContext_;
     std::vector<TInputFile> inputs_;
+    std::vector<std::unique_ptr<TInputStream>> inputStreams_;
     std::vector<std::unique_ptr<TOutputFile>> outputs_;
     bool joinMode_ = false;
     int currentInput_ = 0;  // join mode
     int64_t joinDuration_ = -1;  // microseconds; -1 unknown
 
-    std::atomic<bool> running_ = false, stopRequested_ = false, cancelled_ = false;
+    // The run's state.
+    TRunCounters counters_;
+    std::vector<bool> noPacket_;
+    int noPacketCount_ = 0;
+    int64_t runStart_ = 0, lastReport_ = 0;
+    AVPacket* packet_ = nullptr;
+    AVFrame* frame_ = nullptr;
+    AVFrame* decoded_ = nullptr;
+    FILE* vstats_ = nullptr;
+
+    std::atomic<bool> running_ = false, stopRequested_ = false, cancelled_ = false, cancellable_ = false;
     bool completed_ = false, finished_ = false, failed_ = false;
     std::string errorText_;
-    TConvertThread* thread_ = nullptr;
+    std::atomic<TConvertThread*> thread_ = nullptr;
     HANDLE doneEvent_ = nullptr;
     std::atomic<int64_t> ioStart_;
 };

@@ -1,13 +1,11 @@
 #pragma once
-// An input file on disk: its first video stream and its first audio stream
-// demuxed and decoded, handed to the engine as frames with times counted
-// from the file's start.
-#include "AVCodecStubs.h"
+// An input file on disk (or a named pipe): its demuxer opened with the
+// options given for it, every stream described, the packets left to the
+// engine to read and decode.
 #include "AVFormatStubs.h"
 #include "ProgramInput.h"
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,52 +19,46 @@ public:
     TFileInput(const TFileInput&) = delete;
     TFileInput& operator=(const TFileInput&) = delete;
 
-    // Where to read from: the file's format (empty: found from the file),
-    // the position to start at in microseconds from the file's start, and
-    // the one program to keep (-1: any).
+    // How to open: the file's format (empty: found from the file), the
+    // demuxer's options, the position to start at in microseconds from the
+    // file's start, the one program to keep (-1: any), whether video
+    // packets below a discard level are dropped ("vdt"), and the check of
+    // blocking reads.
     struct TChoice {
         std::string Format;
+        AVDictionary* Options = nullptr;
         int64_t StartTime = AV_NOPTS_VALUE;
         int ProgramID = -1;
+        int VideoDiscard = 0;
+        AVIOInterruptCB Interrupt = {nullptr, nullptr};
     };
 
-    // Opens the file and its decoders: 0 or a negative FFmpeg code with
-    // ErrorText. Before runs between the opening and the reading of the
-    // streams' parameters. A failed seek is logged and reading starts at
-    // the beginning.
+    // Opens the file: 0 or a negative FFmpeg code with ErrorText. Before
+    // runs between the opening and the reading of the streams' parameters.
+    // A failed seek is logged and reading starts at the beginning.
     int Open(const std::wstring& fileName, const TChoice& choice, const TBeforeStreamInfo& before);
     const std::string& ErrorText() const { return errorText_; }
+    // Microseconds to add to the file's times so that they count from where
+    // reading started (0 with copied time stamps).
+    int64_t StartOffset(bool copyTimestamps) const;
+    // Where a seek landed: decoded data before this (microseconds from the
+    // start) belongs to the skipped part.
+    bool Seeked() const { return seeked_; }
 
     std::vector<TProgramStreamInfo> Streams() const override;
-    int ReadNextFrame(AVFrame* frame, int& stream) override;
+    AVFormatContext* Context() const override { return context_; }
+    int ReadNextFrame(AVFrame*, int&) override { return AVERROR_EOF; }
     void ReadClose() override;
     int64_t Duration() const override;
 
 private:
-    struct TDecodedStream {
-        int Index;  // in the file
-        AVCodecContext* Decoder;
-        TProgramStreamInfo Info;
-    };
-
     int Fail(int code, const std::string& message);
     int KeepProgram(int programId);
     void SeekTo(const std::string& name, int64_t position);
-    int OpenDecoder(AVMediaType type);
-    // Decodes the next packet, or drains the decoders at the file's end,
-    // into the queue; AVERROR_EOF once everything is out.
-    int DecodeMore();
-    void Receive(int stream);
 
     AVFormatContext* context_ = nullptr;
-    std::vector<TDecodedStream> streams_;
-    std::deque<std::pair<int, AVFrame*>> decoded_;
-    AVPacket* packet_ = nullptr;
-    int64_t startTime_ = 0;  // microseconds
-    // Decoded frames before this time (from the key frame a seek lands on)
-    // are dropped; it is 0 after a seek, as times count from there.
-    int64_t firstKept_ = INT64_MIN;
-    int relatedStream_ = -1;  // a stream of the kept program
-    bool draining_ = false;
+    AVIOContext* pipe_ = nullptr;  // our own reader of a named pipe
+    int64_t startTime_ = 0;  // microseconds of the file's clock
+    bool seeked_ = false;
     std::string errorText_;
 };

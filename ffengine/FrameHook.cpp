@@ -69,6 +69,8 @@ int AddFrameHook(TFrameHookList& list, const std::vector<std::string>& args)
 {
     if (args.empty()) return -2;
     const std::string& fileName = args[0];
+    // A plug-in finds what it needs beside it, when it loads and when it is configured.
+    TPluginFolder folder(fileName);
     HMODULE module = nullptr;
     {
         TCriticalSectionGuard guard(PluginLock());
@@ -76,7 +78,6 @@ int AddFrameHook(TFrameHookList& list, const std::vector<std::string>& args)
         if (cached != PluginCache().end()) {
             module = cached->second;
         } else {
-            TPluginFolder folder(fileName);
             module = LoadLibraryExA(fileName.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
             if (!module) {
                 HookError(SysErrorMessage(GetLastError()));
@@ -111,7 +112,8 @@ int AddFrameHook(TFrameHookList& list, const std::vector<std::string>& args)
     return 0;
 }
 
-void ProcessFrameHooks(const TFrameHookList& list, void* picture, int pixelFormat, int width, int height, int64_t pts)
+void ProcessFrameHooks(const TFrameHookList& list, TFramePicture* picture, int pixelFormat, int width, int height,
+                       int64_t pts)
 {
     for (const TFrameHookEntry& entry : list) entry.Process(entry.Context, picture, pixelFormat, width, height, pts);
 }

@@ -7,9 +7,17 @@
 #include <string>
 #include <vector>
 
+// What a plug-in gets of a picture: its four plane pointers and their four
+// line sizes, as the video-hook modules knew it.
+struct TFramePicture {
+    uint8_t* Data[4];
+    int LineSize[4];
+};
+
 extern "C" {
 typedef int (*TFrameHookConfigure)(void** context, int argc, char* argv[]);
-typedef void (*TFrameHookProcess)(void* context, void* picture, int pixelFormat, int width, int height, int64_t pts);
+typedef void (*TFrameHookProcess)(void* context, TFramePicture* picture, int pixelFormat, int width, int height,
+                                  int64_t pts);
 typedef void (*TFrameHookRelease)(void* context);
 }
 
@@ -22,12 +30,13 @@ struct TFrameHookEntry {
 
 using TFrameHookList = std::vector<TFrameHookEntry>;
 
-// Args[0] is the plug-in's file name, the rest its arguments. 0, or a
+// Args[0] is the plug-in's file name, the rest its arguments; the plug-in's
+// folder is the current one while it loads and configures. 0, or a
 // negative code with the reason logged: -2 without arguments or without a
 // needed entry point, -1 when the library does not load, -22 when Configure
 // refuses.
 int AddFrameHook(TFrameHookList& list, const std::vector<std::string>& args);
-// Picture: the planes and line sizes of an AVFrame (its data and linesize).
-void ProcessFrameHooks(const TFrameHookList& list, void* picture, int pixelFormat, int width, int height, int64_t pts);
+void ProcessFrameHooks(const TFrameHookList& list, TFramePicture* picture, int pixelFormat, int width, int height,
+                       int64_t pts);
 // Releases every hook's context and empties List.
 void ReleaseFrameHooks(TFrameHookList& list);

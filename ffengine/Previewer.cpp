@@ -15,10 +15,14 @@ TPreviewer::~TPreviewer()
 bool TPreviewer::Show(const TBitmap& bitmap, int frameNumber, int64_t time)
 {
     if (closed_) return false;
-    bitmap_.Assign(&bitmap);
-    frameNumber_ = frameNumber;
-    time_ = time;
-    RunInMainThread([this] { Paint(); });
+    // The window paints its copy on the GUI thread whenever it likes: the
+    // copy is only ever made there.
+    RunInMainThread([&] {
+        bitmap_.Assign(&bitmap);
+        frameNumber_ = frameNumber;
+        time_ = time;
+        Paint();
+    });
     return !closed_;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// What the engine reads from an input: decoded pictures or PCM, one AVFrame
-// at a time, with times in microseconds; either fed by the program itself,
-// one stream per input, or decoded from a file.
+// What the engine reads from an input: either pictures or PCM the program
+// feeds itself, one AVFrame at a time with times in microseconds, one stream
+// per input; or a file's packets, read through its demuxer.
 #include "AVUtilStubs.h"
 #include "Threads.h"
 
@@ -10,6 +10,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+struct AVFormatContext;
 
 // The time base of every program-fed stream.
 constexpr AVRational MicrosecondBase = {1, 1000000};
@@ -22,6 +24,7 @@ struct TProgramStreamInfo {
     AVRational FrameRate = {0, 1};
     int SampleRate = 0, Channels = 0;
     AVSampleFormat SampleFormat = AV_SAMPLE_FMT_NONE;
+    AVRational SampleAspect = {0, 1};  // 0: unknown
 };
 
 class TEngineInput {
@@ -29,9 +32,12 @@ public:
     virtual ~TEngineInput() = default;
     // Valid once the input is open.
     virtual std::vector<TProgramStreamInfo> Streams() const = 0;
-    // 0 with Frame filled (pts in microseconds from the input's start) and
-    // Stream its index in Streams; AVERROR(EAGAIN) when nothing is there
-    // yet; another negative code at the input's end.
+    // A file's demuxer, whose packets the engine reads; null for an input
+    // the program feeds.
+    virtual AVFormatContext* Context() const { return nullptr; }
+    // Program-fed: 0 with Frame filled (pts in microseconds from the
+    // input's start) and Stream its index in Streams; AVERROR(EAGAIN) when
+    // nothing is there yet; another negative code at the input's end.
     virtual int ReadNextFrame(AVFrame* frame, int& stream) = 0;
     virtual void ReadClose() = 0;
     // Microseconds; 0 when unknown.

@@ -158,7 +158,7 @@ TEST_F(FFEncodeTest, MissingEncoderIsRefused)
     options.FileFormat = "avi";
     options.VideoCodec = "msmpeg4v1";
     EXPECT_FALSE(encoder.SetOutputFile(task, AnsiToWide(Output("refused.avi")), &options));
-    EXPECT_EQ(encoder.LastErrorText(), "Unknown encoder 'msmpeg4v1'");
+    EXPECT_EQ(encoder.LastErrorText(), "new_video_stream fail: Unknown encoder 'msmpeg4v1'");
     EXPECT_FALSE(WideFileExists(AnsiToWide(Output("refused.avi"))));
 }
 

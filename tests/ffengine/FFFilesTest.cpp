@@ -4,12 +4,14 @@
 // The files are judged afterwards on the Linux side (check-encoded,
 // probe-check) from the list this test writes.
 #include "FFEncode.h"
+#include "FFLog.h"
 #include "FFTestSupport.h"
 #include "MyUtils.h"
 #include "PatternSource.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 
@@ -73,6 +75,20 @@ void InvertTopHalf(const std::function<uint8_t*(int y)>& row)
 {
     for (int y = 0; y < Height / 2; ++y)
         for (int x = 0; x < Width * 3; ++x) row(y)[x] ^= 0xFF;
+}
+
+// The pattern's frames with their top halves inverted, for check-encoded.
+void WriteInvertedReference(const tvmtest::TPatternSource& source, const std::string& file)
+{
+    std::vector<uint8_t> reference;
+    for (int i = 0; i < source.FrameCount(); ++i) {
+        std::vector<uint8_t> frame(size_t(Width) * Height * 3);
+        source.DrawFrame(i, frame.data(), Width * 3);
+        InvertTopHalf([&](int y) { return frame.data() + y * Width * 3; });
+        reference.insert(reference.end(), frame.begin(), frame.end());
+    }
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(reference.data()), std::streamsize(reference.size()));
 }
 
 class FFFilesTest : public tvmtest::FFLoaderTest {
@@ -262,15 +278,7 @@ TEST_F(FFFilesTest, HooksChangeThePictures)
     for (const THookCase& c : {THookCase{"hook-frame-input.avi", true}, THookCase{"hook-video-output.avi", false}}) {
         SCOPED_TRACE(c.File);
         tvmtest::TPatternSource source(Width, Height, 25, 1, 1.0);
-        std::vector<uint8_t> reference;
-        for (int i = 0; i < source.FrameCount(); ++i) {
-            std::vector<uint8_t> frame(size_t(Width) * Height * 3);
-            source.DrawFrame(i, frame.data(), Width * 3);
-            InvertTopHalf([&](int y) { return frame.data() + y * Width * 3; });
-            reference.insert(reference.end(), frame.begin(), frame.end());
-        }
-        std::ofstream(Output("hook-reference.bgr"), std::ios::binary)
-            .write(reinterpret_cast<const char*>(reference.data()), std::streamsize(reference.size()));
+        WriteInvertedReference(source, Output("hook-reference.bgr"));
 
         TFFEncoder hooked(nullptr);
         ASSERT_TRUE(hooked.LoadLibraries(AnsiToWide(tvmtest::LibavDir())));
@@ -326,6 +334,103 @@ TEST_F(FFFilesTest, VideoHookPlugins)
     EXPECT_EQ(count(plugin, "Processed"), 2 * source.FrameCount());
     EXPECT_EQ(count(plugin, "Released"), 2);
     EXPECT_EQ(count(bare, "Processed"), source.FrameCount());
+}
+
+// A plug-in steps from row to row by the picture record's line sizes; its
+// change is in the file, pixel for pixel.
+TEST_F(FFFilesTest, PluginInvertsRowsThroughThePictureRecord)
+{
+    tvmtest::TPatternSource source(Width, Height, 25, 1, 1.0);
+    WriteInvertedReference(source, Output("plugin-reference.bgr"));
+    int task = tvmtest::AddPatternTask(encoder, source, false);
+    ASSERT_GE(task, 0);
+    TOutputOptions options = OutputOf("avi", "ffv1", "");
+    options.ExtOptions = "vhook=" + tvmtest::TestsDir() + "vhook\\vhook_invert.dll";
+    SetOutput(task, "plugin-invert.avi", options);
+    RunAndList({{"plugin-invert.avi", "ffv1", "-", 0, source.FrameCount(), "plugin-reference.bgr", true}});
+}
+
+// A transport stream whose picture shrinks and whose sound changes rate and
+// channels after a second: the filter graph and the resampler are made
+// again, and the output keeps its own size and sound (probe-check).
+TEST_F(FFFilesTest, LayoutChangesMidStream)
+{
+    TFFLogger logger(nullptr);
+    logger.TriggerEventInMainThread = false;
+    std::vector<std::string> lines;
+    logger.OnLog = [&](TObject*, DWORD, TLogLevel, const std::string& line) { lines.push_back(line); };
+    SetOutput(AddFileTask("layout_change.ts"), "layout-change.avi", OutputOf("avi", "mpeg4", "libmp3lame"));
+    RunAndList({});
+    auto logged = [&](const char* text) {
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    };
+    EXPECT_TRUE(logged("frame changed from size:320x240 fmt:yuv420p to size:160x120 fmt:yuv420p"));
+    EXPECT_TRUE(logged("frame changed from rate:22050"));
+}
+
+// Sound that starts half a second after the picture, with audio sync: the
+// output's sound begins with half a second of silence (probe-check).
+TEST_F(FFFilesTest, LateSoundGetsSilenceInFront)
+{
+    TOutputOptions options = OutputOf("avi", "mpeg4", "pcm_s16le");
+    options.AudioSyncMethod = 1;
+    SetOutput(AddFileTask("late_audio.mkv"), "late-audio.avi", options);
+    RunAndList({});
+}
+
+// Reading ends at the recording time, so x264's look-ahead holds no picture
+// past it (probe-check).
+TEST_F(FFFilesTest, RecordingTimeThroughX264)
+{
+    TOutputOptions options = OutputOf("mp4", "libx264", "aac");
+    options.RecordingTime = 1000000;
+    SetOutput(AddFileTask("input_3s.mkv"), "recording-1s.mp4", options);
+    RunAndList({});
+}
+
+// Two passes of x264: the first leaves its statistics and their macroblock
+// tree beside the prefix given, the second reads them.
+TEST_F(FFFilesTest, TwoPassX264)
+{
+    std::string prefix = Output("two-pass");
+    for (int pass = 1; pass <= 2; ++pass) {
+        SCOPED_TRACE(pass);
+        TOutputOptions options = OutputOf("mp4", "libx264", "");
+        options.AudioDisable = true;
+        options.ExtOptions = Format("pass=%d\npasslogfile=%s", pass, prefix);
+        int task = AddFileTask("input_3s.mkv");
+        SetOutput(task, pass == 1 ? "two-pass-1.mp4" : "two-pass.mp4", options);
+        RunAndList({});
+        encoder.RemoveTask(task);
+        terminated.clear();
+        EXPECT_TRUE(WideFileExists(AnsiToWide(prefix + "-0.log")));
+        EXPECT_TRUE(WideFileExists(AnsiToWide(prefix + "-0.log.mbtree")));
+    }
+}
+
+// Packets copied as they are, from an MP3 and from an H.264 MP4 (probe-check).
+TEST_F(FFFilesTest, StreamCopy)
+{
+    struct TCopyCase {
+        const char* Input;
+        const char* File;
+        const char* Video;
+        const char* Audio;
+    };
+    for (const TCopyCase& c : {TCopyCase{"tone_2s.mp3", "copy-mp3.mka", "", "copy"},
+                               TCopyCase{"h264_3s.mp4", "copy-h264.mkv", "copy", ""}}) {
+        SCOPED_TRACE(c.File);
+        TOutputOptions options;
+        InitOutputOptions(options);
+        options.FileFormat = "matroska";
+        options.VideoCodec = c.Video;
+        options.AudioCodec = c.Audio;
+        int task = AddFileTask(c.Input);
+        SetOutput(task, c.File, options);
+        RunAndList({});
+        encoder.RemoveTask(task);
+        terminated.clear();
+    }
 }
 
 // The preview window shows encoded pictures, stays on top and is a tool

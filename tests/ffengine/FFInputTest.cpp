@@ -94,16 +94,23 @@ TEST_F(FFInputTest, OptionValues)
     std::string ones = "1";
     for (int i = 1; i < 64; ++i) ones += ",1";
     std::vector<uint16_t> matrix;
-    EXPECT_TRUE(ParseMatrix(ones, matrix));
+    EXPECT_EQ(ParseMatrix(ones, matrix), -1);
     EXPECT_EQ(matrix.size(), 64u);
-    EXPECT_FALSE(ParseMatrix(ones + ",1", matrix));
-    EXPECT_FALSE(ParseMatrix(ones.substr(2), matrix));
-    EXPECT_FALSE(ParseMatrix("0" + ones.substr(1), matrix));
+    // The comma missing after the 63rd number is the one reported.
+    EXPECT_EQ(ParseMatrix(ones.substr(2), matrix), 62);
+    EXPECT_EQ(ParseMatrix("1", matrix), 0);
+    uint32_t tag = 0;
+    EXPECT_TRUE(ParseCodecTag("XVID", tag));
+    EXPECT_EQ(tag, MKTAG('X', 'V', 'I', 'D'));
+    EXPECT_TRUE(ParseCodecTag("0x20", tag));
+    EXPECT_EQ(tag, 0x20u);
+    EXPECT_FALSE(ParseCodecTag("ABC", tag));
     EXPECT_EQ(ParseBitrate("1150k"), 1150000);
     EXPECT_EQ(ParseBitrate("2M"), 2000000);
     EXPECT_EQ(ParseBitrate("fast"), -1);
     EXPECT_DOUBLE_EQ(ParseAspectRatio("16:9"), 16.0 / 9);
     EXPECT_EQ(ParseAspectRatio("wide"), 0);
+    EXPECT_EQ(ParseAspectRatio("4:0"), 0);
 }
 
 }

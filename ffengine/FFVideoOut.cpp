@@ -1,0 +1,315 @@
+// The picture side of an output stream: the encoder's settings, the filter
+// graph that scales and converts the input's pictures, and the video sync
+// method that writes each picture as often as the output's frame rate asks.
+#include "FFOutput.h"
+
+#include "FFLog.h"
+#include "SysUtils.h"
+#include "vf_rotate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr AVRational Microseconds = {1, 1000000};
+constexpr double QP2Lambda = 118.0;
+
+void Check(int code, const std::string& what)
+{
+    if (code < 0) throw FFmpegException(ErrorText(what, code));
+}
+
+// The format an encoder gets pictures of format Input in. A lossy encoder
+// takes the first it lists, the 4:2:0 one that every player decodes: the
+// nearest to RGB would be 4:4:4, which H.264 writes only in a profile few
+// players know and Theora players seldom show. A lossless one takes the
+// format that loses least, so that its pictures stay exact.
+AVPixelFormat ChoosePixelFormat(const AVCodec* codec, AVPixelFormat input)
+{
+    if (!codec->pix_fmts) return input;
+    for (const AVPixelFormat* f = codec->pix_fmts; *f != AV_PIX_FMT_NONE; ++f)
+        if (*f == input) return input;
+    const AVCodecDescriptor* descriptor = ff::avcodec_descriptor_get(codec->id);
+    if (descriptor && !(descriptor->props & AV_CODEC_PROP_LOSSY))
+        return ff::avcodec_find_best_pix_fmt_of_list(codec->pix_fmts, input, 0, nullptr);
+    return codec->pix_fmts[0];
+}
+
+// "start,end,q/start,end,q...": q above 0 a quantiser, else a quality factor of -q/100.
+void ParseRcOverride(AVCodecContext* encoder, const std::string& text)
+{
+    std::vector<RcOverride> entries;
+    std::string rest = text;
+    while (!rest.empty()) {
+        std::string entry = SplitAt(rest, '/');
+        int start = 0, end = 0, q = 0;
+        if (std::sscanf(entry.c_str(), "%d,%d,%d", &start, &end, &q) != 3) throw FFmpegException("error parsing rc_override");
+        RcOverride o = {};
+        o.start_frame = start;
+        o.end_frame = end;
+        o.qscale = q > 0 ? q : 0;
+        o.quality_factor = q > 0 ? 1.0f : -q / 100.0f;
+        entries.push_back(o);
+    }
+    if (entries.empty()) return;
+    encoder->rc_override = static_cast<RcOverride*>(ff::av_malloc(entries.size() * sizeof(RcOverride)));
+    if (!encoder->rc_override) throw FFmpegException("Could not alloc buffer.");
+    std::memcpy(encoder->rc_override, entries.data(), entries.size() * sizeof(RcOverride));
+    encoder->rc_override_count = static_cast<int>(entries.size());
+}
+
+uint16_t* CopyMatrix(const std::vector<uint16_t>& matrix)
+{
+    if (matrix.empty()) return nullptr;
+    auto* copy = static_cast<uint16_t*>(ff::av_malloc(64 * sizeof(uint16_t)));
+    if (!copy) throw FFmpegException("Could not alloc buffer.");
+    std::copy(matrix.begin(), matrix.end(), copy);
+    return copy;
+}
+
+const char* PixelFormatName(int format)
+{
+    const char* name = ff::av_get_pix_fmt_name(static_cast<AVPixelFormat>(format));
+    return name ? name : "none";
+}
+
+}
+
+void TOutputStream::SetUpVideo(const TInputStream& input)
+{
+    AVPixelFormat wanted = options_.PixelFormat != AV_PIX_FMT_NONE ? options_.PixelFormat : input.Info.PixelFormat;
+    encoder_->pix_fmt = ChoosePixelFormat(codec_, wanted);
+    if (encoder_->pix_fmt != wanted && wanted != AV_PIX_FMT_NONE)
+        FFLogger().Log(nullptr, llWarning,
+                       Format("Incompatible pixel format \"%s\" for codec \"%s\", auto-selecting format \"%s\"",
+                              PixelFormatName(wanted), codec_->name, PixelFormatName(encoder_->pix_fmt)));
+    if (encoder_->pix_fmt == AV_PIX_FMT_NONE) throw FFmpegException("Video pixel format is unknown, stream cannot be encoded");
+    AVRational rate = options_.FrameRate.num > 0 ? options_.FrameRate
+                      : input.Info.FrameRate.num > 0 ? input.Info.FrameRate
+                                                     : AVRational{25, 1};
+    if (codec_->supported_framerates && !options_.ForceFps)
+        rate = codec_->supported_framerates[ff::av_find_nearest_q_idx(rate, codec_->supported_framerates)];
+    encoder_->time_base = {rate.den, rate.num};
+    encoder_->framerate = rate;
+    bool variable = output_->oformat->flags & AVFMT_VARIABLE_FPS;
+    int sync = options_.VideoSyncMethod;
+    if (av_q2d(encoder_->time_base) < 0.001 && (sync == 1 || (sync < 0 && !variable)))
+        ff::av_log(output_, AV_LOG_WARNING, "Frame rate very high for a muxer not effciciently supporting it.\n"
+                                            "Please consider specifiying a lower framerate, a different muxer or -vsync 2\n");
+    if (options_.Intra) encoder_->gop_size = 0;
+    if (options_.QScale > 0) {
+        encoder_->flags |= AV_CODEC_FLAG_QSCALE;
+        encoder_->global_quality = static_cast<int>(QP2Lambda * options_.QScale);
+    }
+    if (options_.Psnr) encoder_->flags |= AV_CODEC_FLAG_PSNR;
+    if (options_.DCPrecision > 0) encoder_->intra_dc_precision = options_.DCPrecision - 8;
+    if (options_.BitsPerRawSample > 0) encoder_->bits_per_raw_sample = options_.BitsPerRawSample;
+    if (!options_.RcOverride.empty()) ParseRcOverride(encoder_, options_.RcOverride);
+    encoder_->intra_matrix = CopyMatrix(options_.IntraMatrix);
+    encoder_->inter_matrix = CopyMatrix(options_.InterMatrix);
+    if (encoder_->rc_buffer_size && !encoder_->rc_initial_buffer_occupancy)
+        encoder_->rc_initial_buffer_occupancy = encoder_->rc_buffer_size * 3 / 4;
+    for (int64_t& time : forcedKeyFrames_) time = ff::av_rescale_q(time, Microseconds, encoder_->time_base);
+    ConfigureVideoFilters();
+}
+
+void TOutputStream::ConfigureVideoFilters()
+{
+    graph_ = ff::avfilter_graph_alloc();
+    if (!graph_) throw FFmpegException("Could not alloc filter graph");
+    // One thread: the graph's own pool (a thread per processor) waited on
+    // its threads for every picture, costing more than the conversion it
+    // shared out and swinging with the machine's load; the encoder has threads.
+    graph_->nb_threads = 1;
+    graph_->scale_sws_opts = ff::av_strdup(Format("flags=0x%X", scaleFlags_).c_str());
+    AVRational aspect = input_.SampleAspect.num > 0 ? input_.SampleAspect : AVRational{1, 1};
+    std::string sourceArgs = Format("video_size=%dx%d:pix_fmt=%d:time_base=1/1000000:pixel_aspect=%d/%d", input_.Width,
+                                    input_.Height, int(input_.PixelFormat), aspect.num, aspect.den);
+    Check(ff::avfilter_graph_create_filter(&source_, ff::avfilter_get_by_name("buffer"), "src", sourceArgs.c_str(),
+                                           nullptr, graph_),
+          "Video source");
+    Check(ff::avfilter_graph_create_filter(&sink_, ff::avfilter_get_by_name("buffersink"), "out", nullptr, nullptr,
+                                           graph_),
+          "Video sink");
+    std::vector<std::string> chain;
+    if (options_.Deinterlace) chain.push_back("yadif");
+    // A graph made again for other pictures keeps the encoder's size.
+    bool again = encoder_->width > 0;
+    int width = again ? encoder_->width : options_.FrameWidth > 0 ? options_.FrameWidth : input_.Width;
+    int height = again ? encoder_->height : options_.FrameHeight > 0 ? options_.FrameHeight : input_.Height;
+    if (!again && (width != input_.Width || height != input_.Height))
+        chain.push_back(Format("scale=%d:%d", width, height));
+    if (!options_.VideoFilters.empty()) chain.push_back(TranslateRotateFilter(options_.VideoFilters));
+    if (again) chain.push_back(Format("scale=%d:%d", width, height));
+    chain.push_back(std::string("format=pix_fmts=") + PixelFormatName(encoder_->pix_fmt));
+    std::string description;
+    for (const std::string& part : chain) description += (description.empty() ? "" : ",") + part;
+
+    AVFilterInOut* outputs = ff::avfilter_inout_alloc();
+    AVFilterInOut* inputs = ff::avfilter_inout_alloc();
+    if (!outputs || !inputs) {
+        ff::avfilter_inout_free(&outputs);
+        ff::avfilter_inout_free(&inputs);
+        throw FFmpegException("Could not alloc filter graph");
+    }
+    outputs->name = ff::av_strdup("in");
+    outputs->filter_ctx = source_;
+    inputs->name = ff::av_strdup("out");
+    inputs->filter_ctx = sink_;
+    int result = ff::avfilter_graph_parse_ptr(graph_, description.c_str(), &inputs, &outputs, nullptr);
+    ff::avfilter_inout_free(&outputs);
+    ff::avfilter_inout_free(&inputs);
+    if (result >= 0) result = ff::avfilter_graph_config(graph_, nullptr);
+    if (result < 0) {
+        std::string text = ErrorText("", result).substr(2);
+        throw FFmpegException(text.empty() ? "Error opening filters!" : "Error opening filters: " + text);
+    }
+    if (again) return;
+    encoder_->width = ff::av_buffersink_get_w(sink_);
+    encoder_->height = ff::av_buffersink_get_h(sink_);
+    AVRational sampleAspect = options_.AspectRatio > 0
+                                  ? ff::av_d2q(options_.AspectRatio * encoder_->height / encoder_->width, 255)
+                                  : ff::av_buffersink_get_sample_aspect_ratio(sink_);
+    encoder_->sample_aspect_ratio = stream_->sample_aspect_ratio = sampleAspect;
+}
+
+void TOutputStream::CheckPictureLayout(const AVFrame* frame)
+{
+    if (frame->width == input_.Width && frame->height == input_.Height && frame->format == input_.PixelFormat) return;
+    FFLogger().Log(nullptr, llInfo,
+                   Format("Input stream #%d.%d frame changed from size:%dx%d fmt:%s to size:%dx%d fmt:%s", SourceFile,
+                          SourceStream, input_.Width, input_.Height, PixelFormatName(input_.PixelFormat), frame->width,
+                          frame->height, PixelFormatName(frame->format)));
+    DrainFilters(true, false);
+    ff::avfilter_graph_free(&graph_);
+    input_.Width = frame->width;
+    input_.Height = frame->height;
+    input_.PixelFormat = static_cast<AVPixelFormat>(frame->format);
+    ConfigureVideoFilters();
+}
+
+void TOutputStream::ChangeSource(int source, int sourceFile, int sourceStream, const TProgramStreamInfo& input)
+{
+    Source = SyncSource = source;
+    SourceFile = sourceFile;
+    SourceStream = sourceStream;
+    bool sameLayout = type_ == AVMEDIA_TYPE_VIDEO
+                          ? input.Width == input_.Width && input.Height == input_.Height &&
+                                input.PixelFormat == input_.PixelFormat
+                          : input.SampleRate == input_.SampleRate && input.Channels == input_.Channels &&
+                                input.SampleFormat == input_.SampleFormat;
+    if (sameLayout || ended_ || copy_ || !opened_) return;
+    if (type_ == AVMEDIA_TYPE_VIDEO) {
+        DrainFilters(true, false);
+        ff::avfilter_graph_free(&graph_);
+        input_ = input;
+        ConfigureVideoFilters();
+    } else {
+        // What the old resampler still holds goes out at the old rate first.
+        ResampleAudio(nullptr, false);
+        ff::swr_free(&resampler_);
+        input_ = input;
+        CreateResampler();
+    }
+}
+
+void TOutputStream::FilterVideo(AVFrame* frame)
+{
+    CheckPictureLayout(frame);
+    lastInputPts_ = frame->pts;
+    if (frame->sample_aspect_ratio.num == 0) frame->sample_aspect_ratio = input_.SampleAspect;
+    Check(ff::av_buffersrc_add_frame_flags(source_, frame, AV_BUFFERSRC_FLAG_KEEP_REF), "Video filters");
+    DrainFilters(false, true);
+}
+
+void TOutputStream::DrainFilters(bool close, bool endEncoder)
+{
+    if (close) {
+        int64_t end = lastInputPts_ == AV_NOPTS_VALUE
+                          ? 0
+                          : lastInputPts_ + ff::av_rescale(1000000, input_.FrameRate.den, input_.FrameRate.num);
+        Check(ff::av_buffersrc_close(source_, end, 0), "Video filters");
+    }
+    AVRational sinkBase = ff::av_buffersink_get_time_base(sink_);
+    for (;;) {
+        int result = ff::av_buffersink_get_frame(sink_, work_);
+        if (result == AVERROR(EAGAIN)) return;
+        if (result == AVERROR_EOF) {
+            if (endEncoder) Encode(nullptr);
+            return;
+        }
+        Check(result, "Video filters");
+        int repeats = FrameRepeats(ff::av_rescale_q(work_->pts, sinkBase, Microseconds));
+        EncodePicture(work_, repeats);
+        ff::av_frame_unref(work_);
+    }
+}
+
+int TOutputStream::FrameRepeats(int64_t pts)
+{
+    // The output position, in frames, that the picture's time asks for.
+    double sync = pts / 1e6 / av_q2d(encoder_->time_base);
+    int method = options_.VideoSyncMethod;
+    int repeats = 1;
+    if (method == 0) {
+        syncOpts_ = std::llrint(sync);
+    } else {
+        double delta = sync - syncOpts_;
+        bool variable = method == 2 || (method < 0 && (output_->oformat->flags & AVFMT_VARIABLE_FPS));
+        if (delta < -1.1)
+            repeats = 0;
+        else if (variable) {
+            if (delta <= -0.6)
+                repeats = 0;
+            else if (delta > 0.6)
+                syncOpts_ = std::llrint(sync);
+        } else if (delta > 1.1) {
+            repeats = static_cast<int>(std::lrint(delta));
+        }
+    }
+    if (repeats == 0) {
+        ++counters_.Dropped;
+        counters_.ReportChanged = true;
+        if (counters_.Verbose > 2) FFLogger().Log(nullptr, llVerbose, "*** drop!");
+    } else if (repeats > 1) {
+        counters_.Duplicated += repeats - 1;
+        counters_.ReportChanged = true;
+        if (counters_.Verbose > 2) FFLogger().Log(nullptr, llVerbose, Format("*** %d dup!", repeats - 1));
+    }
+    return static_cast<int>(std::min<int64_t>(repeats, options_.FrameLimits[AVMEDIA_TYPE_VIDEO] - frameNumber_));
+}
+
+void TOutputStream::EncodePicture(AVFrame* picture, int repeats)
+{
+    const bool hooked = OnEncodeFrame && (!WantsEncodeFrames || WantsEncodeFrames());
+    for (int i = 0; i < repeats; ++i) {
+        // A picture written more than once is handed to the hooks afresh each time.
+        AVFrame* copy = repeats > 1 && hooked ? ff::av_frame_clone(picture) : nullptr;
+        AVFrame* frame = copy ? copy : picture;
+        frame->pts = syncOpts_;
+        frame->pict_type = AV_PICTURE_TYPE_NONE;
+        if (forcedKeyIndex_ < forcedKeyFrames_.size() && frame->pts >= forcedKeyFrames_[forcedKeyIndex_]) {
+            frame->pict_type = AV_PICTURE_TYPE_I;
+            ++forcedKeyIndex_;
+        }
+        if ((encoder_->flags & (AV_CODEC_FLAG_INTERLACED_ME | AV_CODEC_FLAG_INTERLACED_DCT)) && options_.Top >= 0)
+            frame->top_field_first = options_.Top;
+        if (options_.QScale > 0) frame->quality = encoder_->global_quality;
+        if (hooked) {
+            Check(ff::av_frame_make_writable(frame), "Video hooks");
+            OnEncodeFrame(frame, static_cast<int>(frameNumber_ + 1), ff::av_rescale_q(frame->pts, encoder_->time_base, Microseconds));
+        }
+        ++frameNumber_;
+        ++syncOpts_;
+        fedUntil_ = ff::av_rescale_q(syncOpts_, encoder_->time_base, Microseconds);
+        try {
+            Encode(frame);
+        } catch (...) {
+            ff::av_frame_free(&copy);
+            throw;
+        }
+        ff::av_frame_free(&copy);
+    }
+}

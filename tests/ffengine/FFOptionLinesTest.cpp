@@ -1,0 +1,234 @@
+// Option lines as a user gives them (the extra options of an input or an
+// output), one row each, and what comes of them: the exact error text, or a
+// file that Debian's Linux ffprobe judges afterwards (check-probed, from the
+// list this test writes).
+#include "FFEncode.h"
+#include "FFTestSupport.h"
+#include "MyUtils.h"
+#include "SysUtils.h"
+#include "TestSupport.h"
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+namespace {
+
+std::string Output(const std::string& name)
+{
+    return tvmtest::OutputDir() + name;
+}
+
+// 63 coefficients: one short of a matrix.
+std::string ShortMatrix()
+{
+    std::string text = "16";
+    for (int i = 1; i < 63; ++i) text += ",16";
+    return text;
+}
+
+// An MP4 written with "movflags=+faststart" has its index before its data.
+bool IndexBeforeData(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::vector<std::string> boxes;
+    for (int i = 0; i < 3 && in; ++i) {
+        unsigned char header[8] = {};
+        if (!in.read(reinterpret_cast<char*>(header), 8)) break;
+        uint32_t size = uint32_t(header[0]) << 24 | header[1] << 16 | header[2] << 8 | header[3];
+        boxes.emplace_back(reinterpret_cast<char*>(header) + 4, 4);
+        in.seekg(size - 8, std::ios::cur);
+    }
+    return boxes.size() >= 2 && boxes[0] == "ftyp" && (boxes[1] == "moov" || (boxes[1] == "free" && boxes.size() > 2 && boxes[2] == "moov"));
+}
+
+// The statistics file has a line per encoded picture.
+bool StatisticsPerPicture(const std::string&)
+{
+    std::ifstream in(Output("vstats.log"));
+    std::string line;
+    int lines = 0;
+    while (std::getline(in, line)) lines += line.starts_with("frame=") && line.find("type=") != std::string::npos;
+    return lines == 75;
+}
+
+struct TLineCase {
+    const char* File;  // the output, named after what the row shows
+    const char* Inputs;  // fixtures separated by "|"
+    const char* InputLines;  // the first input's extra options
+    const char* Lines;  // the output's extra options; "{matrix}" and "{dir}" are filled in
+    const char* Format;
+    const char* Video;
+    const char* Audio;
+    const char* Error;  // the exact error text, or null
+    const char* Probe = nullptr;  // ffprobe's arguments
+    const char* Expected = nullptr;  // what it prints
+    bool (*Check)(const std::string& file) = nullptr;
+};
+
+constexpr const char* Pattern = "input_3s.mkv";
+constexpr const char* VideoCount = "-count_frames -select_streams v -show_entries stream=nb_read_frames";
+constexpr const char* StreamKinds = "-show_entries stream=codec_type";
+constexpr const char* VideoGeometry = "-select_streams v -show_entries stream=width,height,display_aspect_ratio,r_frame_rate";
+
+const TLineCase Cases[] = {
+    // Stream maps.
+    {"map-order.mkv", "input_3s.mkv|tone_1s.wav", "", "map=0:0\nmap=1:0\nmap=0:1\nnewaudio", "matroska", "mpeg4", "mp2",
+     nullptr, "-select_streams a -show_entries stream=channels", "1 2"},
+    {"map-count.mkv", Pattern, "", "map=0:0", "matroska", "mpeg4", "mp2",
+     "Number of stream maps must match number of output streams"},
+    {"map-missing.mkv", Pattern, "", "map=0:0\nmap=0:5", "matroska", "mpeg4", "mp2", "Could not find input stream #0.5"},
+    {"map-mismatch.mkv", Pattern, "", "map=0:1\nmap=0:1", "matroska", "mpeg4", "mp2",
+     "Codec type mismatch for mapping #0.1 (Audio) -> #0.0 (Video)"},
+    {"shortest.mkv", "input_3s.mkv|tone_1s.wav", "", "map=0:0\nmap=1:0\nshortest=1", "matroska", "mpeg4", "mp2",
+     nullptr, "-show_entries format=duration", "1.0~0.15"},
+    {"not-shortest.mkv", "input_3s.mkv|tone_1s.wav", "", "map=0:0\nmap=1:0", "matroska", "mpeg4", "mp2", nullptr,
+     "-show_entries format=duration", "3.0~0.15"},
+    {"newaudio.mkv", Pattern, "", "newaudio", "matroska", "mpeg4", "mp2", nullptr, StreamKinds, "video audio audio"},
+    {"video-off.mkv", Pattern, "", "vn=1", "matroska", "mpeg4", "mp2", nullptr, StreamKinds, "audio"},
+    {"video-on.mkv", Pattern, "", "vn=0", "matroska", "mpeg4", "mp2", nullptr, StreamKinds, "video audio"},
+    // Metadata and chapters.
+    {"metadata.mkv", Pattern, "", "metadata=title=Hello", "matroska", "mpeg4", "mp2", nullptr,
+     "-show_entries format_tags=title", "Hello"},
+    {"metadata-missing.mkv", Pattern, "", "metadata=Hello", "matroska", "mpeg4", "mp2", "Missing ="},
+    {"metadata-copied.mkv", "chaptered.mkv", "", "", "matroska", "mpeg4", "mp2", nullptr,
+     "-show_entries format_tags=title", "Source"},
+    {"metadata-not-copied.mkv", "chaptered.mkv", "", "map_metadata=0:-1", "matroska", "mpeg4", "mp2", nullptr,
+     "-show_entries format_tags=title", ""},
+    {"metadata-to-stream.mkv", "chaptered.mkv", "", "map_metadata=0,s:0:0,g", "matroska", "mpeg4", "mp2", nullptr,
+     "-select_streams v -show_entries stream_tags=title", "Source"},
+    {"metadata-bad-type.mkv", "chaptered.mkv", "", "map_metadata=0,x:0", "matroska", "mpeg4", "mp2",
+     "Invalid metadata type x."},
+    {"chapters.mkv", "chaptered.mkv", "", "", "matroska", "mpeg4", "mp2", nullptr, "-show_entries chapter=start_time",
+     "0.000000 1.000000"},
+    {"chapters-cut.mkv", "chaptered.mkv", "", "t=0.5", "matroska", "mpeg4", "mp2", nullptr,
+     "-show_entries chapter=start_time", "0.000000"},
+    {"chapters-bad-map.mkv", "chaptered.mkv", "", "map_chapters=0:3", "matroska", "mpeg4", "mp2",
+     "Invalid input file index 3 in chapter mapping."},
+    // Pictures.
+    {"aspect.avi", Pattern, "", "aspect=16:9", "avi", "mpeg4", "mp2", nullptr,
+     "-select_streams v -show_entries stream=display_aspect_ratio", "16:9"},
+    {"aspect-zero.avi", Pattern, "", "aspect=4:0", "avi", "mpeg4", "mp2", "Incorrect aspect ratio specification."},
+    {"rate.avi", Pattern, "", "r=fast", "avi", "mpeg4", "mp2", "Incorrect frame rate"},
+    {"size.avi", Pattern, "", "s=huge", "avi", "mpeg4", "mp2", "Incorrect frame size"},
+    {"matrix.avi", Pattern, "", "intra_matrix={matrix}", "avi", "mpeg4", "mp2",
+     "Syntax error in matrix \"{matrix}\" at coeff 62"},
+    {"qscale.avi", Pattern, "", "qscale=256", "avi", "mpeg4", "mp2", "qscale must be > 0.0 and <= 255"},
+    {"pix-fmt.mkv", Pattern, "", "pix_fmt=yuv444p", "matroska", "ffv1", "flac", nullptr,
+     "-select_streams v -show_entries stream=pix_fmt", "yuv444p"},
+    {"pix-fmt-unknown.mkv", Pattern, "", "pix_fmt=nonesuch", "matroska", "ffv1", "flac",
+     "Unknown pixel format requested: nonesuch"},
+    {"vtag.avi", Pattern, "", "vtag=XVID", "avi", "mpeg4", "mp2", nullptr,
+     "-select_streams v -show_entries stream=codec_tag_string", "XVID"},
+    {"vtag-short.avi", Pattern, "", "vtag=ABC", "avi", "mpeg4", "mp2", "Invalid value \"ABC\" for option \"vtag\""},
+    {"vlang.mkv", Pattern, "", "vlang=ger", "matroska", "mpeg4", "mp2", nullptr,
+     "-select_streams v -show_entries stream_tags=language", "ger"},
+    {"streamid.ts", Pattern, "", "streamid=0:33", "mpegts", "mpeg2video", "mp2", nullptr,
+     "-select_streams v -show_entries stream=id", "0x21 0x21"},
+    {"forced-keys.avi", Pattern, "", "force_key_frames=0.5,1.5\ng=250", "avi", "mpeg4", "mp2", nullptr,
+     "-skip_frame nokey -count_frames -select_streams v -show_entries stream=nb_read_frames", "3"},
+    {"deinterlace.avi", Pattern, "", "deinterlace=1", "avi", "mpeg4", "mp2", nullptr, VideoCount, "75"},
+    {"crop.avi", Pattern, "", "croptop=4", "avi", "mpeg4", "mp2", "Removed, use the crop filter instead"},
+    // Limits.
+    {"vframes.avi", Pattern, "", "vframes=10", "avi", "mpeg4", "mp2", nullptr, VideoCount, "10"},
+    {"recording-time.avi", Pattern, "", "t=1", "avi", "mpeg4", "mp2", nullptr, VideoCount, "25"},
+    {"file-size.avi", Pattern, "", "fs=20000", "avi", "mpeg4", "mp2", nullptr, "-show_entries format=size", "<=40000"},
+    {"pass.avi", Pattern, "", "pass=3", "avi", "mpeg4", "mp2", "pass number can be only 1 or 2"},
+    // Inputs: a demuxer's own options, an offset.
+    {"raw-input.wav", "tone_1s.raw", "f=s16le\nsample_rate=22050\nch_layout=mono", "", "wav", "", "pcm_s16le", nullptr,
+     "-show_entries stream=sample_rate,channels", "22050 1"},
+    {"offset.mkv", Pattern, "itsoffset=1", "", "matroska", "mpeg4", "mp2", nullptr, "-show_entries format=start_time",
+     "1.0~0.05"},
+    // Sound.
+    {"sample-fmt.mkv", Pattern, "", "sample_fmt=s32", "matroska", "mpeg4", "flac", nullptr,
+     "-select_streams a -show_entries stream=sample_fmt", "s32"},
+    {"sample-fmt-unknown.mkv", Pattern, "", "sample_fmt=s23", "matroska", "mpeg4", "flac", "Invalid sample format \"s23\""},
+    {"copy-vol.mkv", Pattern, "", "vol=512", "matroska", "mpeg4", "copy",
+     "-acodec copy and -vol are incompatible (frames are not decoded)"},
+    // Stream copy starts at a key frame.
+    {"copy-from-key.mkv", "h264_3s.mp4", "", "ss=0.5", "matroska", "copy", "", nullptr, VideoCount, "50~1"},
+    {"bsf-unknown.mkv", Pattern, "", "vbsf=nosuch", "matroska", "mpeg4", "mp2", "Unknown bitstream filter nosuch"},
+    // Target presets.
+    {"target-pal-dvd.vob", Pattern, "", "target=pal-dvd", "", "", "", nullptr, VideoGeometry, "720 576 16:9 25/1"},
+    {"target-ntsc-svcd.mpg", Pattern, "", "target=ntsc-svcd", "", "", "", nullptr, VideoGeometry, "480 480 4:3 30000/1001"},
+    {"target-film-dvd.vob", Pattern, "", "target=film-dvd", "", "", "", nullptr, VideoGeometry, "720 480 16:9 24000/1001"},
+    // 4:3 by default; MPEG-1 keeps the nearest of its own pixel aspects.
+    {"target-auto-vcd.mpg", Pattern, "", "target=vcd", "", "", "", nullptr, VideoGeometry, "352 288 1958:1467 25/1"},
+    {"target-dv.dv", Pattern, "", "target=dv", "", "", "", nullptr,
+     "-select_streams v -show_entries stream=codec_name,width,height", "dvvideo 720 576"},
+    {"target-unknown.mpg", Pattern, "", "target=vhs", "", "", "", "Unknown target type"},
+    // Format options reach the muxer; the statistics file gets its lines.
+    {"faststart.mp4", Pattern, "", "movflags=+faststart", "mp4", "mpeg4", "aac", nullptr, StreamKinds, "video audio",
+     IndexBeforeData},
+    {"vstats.avi", Pattern, "", "vstats_file={dir}vstats.log\npsnr=1", "avi", "mpeg4", "mp2", nullptr, VideoCount, "75",
+     StatisticsPerPicture},
+};
+
+std::string Filled(std::string text)
+{
+    for (const auto& [mark, value] : {std::pair<std::string, std::string>{"{matrix}", ShortMatrix()},
+                                      std::pair<std::string, std::string>{"{dir}", tvmtest::OutputDir()}}) {
+        size_t at;
+        while ((at = text.find(mark)) != std::string::npos) text.replace(at, mark.size(), value);
+    }
+    return text;
+}
+
+class FFOptionLinesTest : public tvmtest::FFLoaderTest {
+protected:
+    void SetUp() override
+    {
+        FFLoaderTest::SetUp();
+        LoadFromLibav(EncoderLibraries);
+    }
+};
+
+// What a row gives: the first error text on its way, or none.
+std::string RunRow(const TLineCase& row)
+{
+    TFFEncoder encoder(nullptr);
+    std::vector<TTerminateInfo> ends;
+    encoder.OnTerminate = [&](TObject*, const TTerminateInfo& info) { ends.push_back(info); };
+    std::stringstream inputs(row.Inputs);
+    std::string name;
+    int task = -1;
+    while (std::getline(inputs, name, '|')) {
+        TInputOptions options;
+        InitInputOptions(options);
+        if (task < 0) options.ExtOptions = row.InputLines;
+        std::wstring file = AnsiToWide(Output(name));
+        bool added = task < 0 ? (task = encoder.AddTask(file, &options)) >= 0 : encoder.AddInputFile(task, file, &options);
+        if (!added) return encoder.LastErrorText();
+    }
+    TOutputOptions output;
+    InitOutputOptions(output);
+    output.FileFormat = row.Format;
+    output.VideoCodec = row.Video;
+    output.AudioCodec = row.Audio;
+    output.ExtOptions = Filled(row.Lines);
+    DeleteFileA(Output(row.File).c_str());
+    if (!encoder.SetOutputFile(task, AnsiToWide(Output(row.File)), &output)) return encoder.LastErrorText();
+    encoder.StartTask(0);
+    if (ends.empty()) return "no notification";
+    return ends[0].Failed ? ends[0].ErrorText : std::string();
+}
+
+}
+
+TEST_F(FFOptionLinesTest, EachLineHasItsOutcome)
+{
+    std::ofstream list(Output("option-lines.txt"), std::ios::binary | std::ios::trunc);
+    for (const TLineCase& row : Cases) {
+        SCOPED_TRACE(row.File);
+        std::string error = RunRow(row);
+        if (row.Error) {
+            EXPECT_EQ(error, Filled(row.Error));
+            continue;
+        }
+        EXPECT_EQ(error, "");
+        if (row.Check) {
+            EXPECT_TRUE(row.Check(Output(row.File)));
+        }
+        list << row.File << '\t' << row.Probe << '\t' << row.Expected << '\n';
+    }
+}

@@ -1,0 +1,151 @@
+// The engine's threads: a task's final notification may free the task and
+// the encoder, whichever thread it runs on; a stop reaches a read blocked
+// on a pipe. Run under Wine's checking heap (CMakeLists.txt).
+#include "FFEncode.h"
+#include "FFTestSupport.h"
+#include "MyUtils.h"
+#include "PatternSource.h"
+#include "SysUtils.h"
+#include "TestSupport.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+std::string Output(const std::string& name)
+{
+    return tvmtest::OutputDir() + name;
+}
+
+// Serves the GUI thread until Done or the time is up.
+bool PumpUntil(const std::function<bool()>& done, int seconds)
+{
+    auto end = TClock::now() + std::chrono::seconds(seconds);
+    while (!done() && TClock::now() < end) {
+        ProcessMessages();
+        Sleep(5);
+    }
+    return done();
+}
+
+class FFThreadsTest : public tvmtest::FFLoaderTest {
+protected:
+    void SetUp() override
+    {
+        FFLoaderTest::SetUp();
+        LoadFromLibav(EncoderLibraries);
+    }
+};
+
+}
+
+TEST_F(FFThreadsTest, FinalNotificationFreesTaskAndEncoder)
+{
+    for (bool mainThread : {true, false}) {
+        SCOPED_TRACE(mainThread ? "on the GUI thread" : "on the task's thread");
+        tvmtest::TPatternSource source(160, 120, 25, 1, 0.5);
+        auto* encoder = new TFFEncoder(nullptr);
+        encoder->TriggerEventInMainThread = mainThread;
+        int task = tvmtest::AddPatternTask(*encoder, source, false);
+        ASSERT_GE(task, 0) << encoder->LastErrorText();
+        TOutputOptions options;
+        InitOutputOptions(options);
+        options.VideoCodec = "mpeg4";
+        ASSERT_TRUE(encoder->SetOutputFile(task, AnsiToWide(Output("threads-freed.avi")), &options))
+            << encoder->LastErrorText();
+        std::atomic<int> notices = 0;
+        std::atomic<bool> freed = false;
+        encoder->OnTerminate = [&](TObject* sender, const TTerminateInfo& info) {
+            ++notices;
+            if (info.TaskIndex != -1) return;
+            auto* self = static_cast<TFFEncoder*>(sender);
+            self->RemoveTask(0);
+            delete self;
+            freed = true;
+        };
+        encoder->StartTask(1);
+        EXPECT_TRUE(PumpUntil([&] { return freed.load(); }, 60));
+        EXPECT_EQ(notices, 2);
+        // The task's thread ends by itself, touching nothing freed.
+        PumpUntil([] { return false; }, 1);
+        EXPECT_EQ(source.FramesRead(), source.FrameCount());
+    }
+}
+
+// A finished task run again counts as ended at once: the encoder is not left busy.
+TEST_F(FFThreadsTest, FinishedTaskRunAgainLeavesTheEncoderIdle)
+{
+    tvmtest::TPatternSource source(160, 120, 25, 1, 0.2);
+    TFFEncoder encoder(nullptr);
+    int task = tvmtest::AddPatternTask(encoder, source, false);
+    ASSERT_GE(task, 0);
+    TOutputOptions options;
+    InitOutputOptions(options);
+    options.VideoCodec = "mpeg4";
+    ASSERT_TRUE(encoder.SetOutputFile(task, AnsiToWide(Output("threads-again.avi")), &options));
+    std::vector<TTerminateInfo> ends;
+    encoder.OnTerminate = [&](TObject*, const TTerminateInfo& info) { ends.push_back(info); };
+    encoder.StartTask(0);
+    encoder.StartTask(1);
+    EXPECT_TRUE(PumpUntil([&] { return !encoder.Working(); }, 10));
+    ASSERT_EQ(ends.size(), 4u);
+    EXPECT_EQ(ends[2].TaskIndex, 0);
+    EXPECT_EQ(ends[3].TaskIndex, -1);
+}
+
+TEST_F(FFThreadsTest, StopReachesAReadBlockedOnAPipe)
+{
+    const char* name = "\\\\.\\pipe\\tvm-engine-blocked-read";
+    HANDLE pipe = CreateNamedPipeA(name, PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 65536, 65536, 0, nullptr);
+    ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+    HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<bool> written = false;
+    // One second of sound, then the writer waits without closing; should the
+    // stop not arrive, it gives up after a while, so that the test ends.
+    std::thread writer([&] {
+        ConnectNamedPipe(pipe, nullptr);
+        std::vector<char> second(44100 * 2, 0);
+        DWORD done = 0;
+        WriteFile(pipe, second.data(), DWORD(second.size()), &done, nullptr);
+        written = true;
+        WaitForSingleObject(release, 30000);
+        DisconnectNamedPipe(pipe);
+        CloseHandle(pipe);
+    });
+
+    TFFEncoder encoder(nullptr);
+    TInputOptions input;
+    InitInputOptions(input);
+    input.FileFormat = "s16le";
+    input.ExtOptions = "sample_rate=44100";
+    int task = encoder.AddTask(AnsiToWide(name), &input);
+    EXPECT_GE(task, 0) << encoder.LastErrorText();
+    if (task >= 0) {
+        TOutputOptions options;
+        InitOutputOptions(options);
+        options.AudioCodec = "pcm_s16le";
+        ASSERT_TRUE(encoder.SetOutputFile(task, AnsiToWide(Output("pipe-stopped.wav")), &options))
+            << encoder.LastErrorText();
+        std::vector<TTerminateInfo> ends;
+        encoder.OnTerminate = [&](TObject*, const TTerminateInfo& info) { ends.push_back(info); };
+        encoder.StartTask(1);
+        PumpUntil([&] { return written.load(); }, 10);
+        // The whole second is read; the next read waits for more.
+        PumpUntil([] { return false; }, 1);
+        auto start = TClock::now();
+        encoder.Stop(true);
+        EXPECT_LT(TClock::now() - start, std::chrono::seconds(5));
+        PumpUntil([&] { return !encoder.Working(); }, 10);
+        ASSERT_FALSE(ends.empty());
+        EXPECT_FALSE(ends[0].Finished);
+        EXPECT_FALSE(ends[0].Failed) << ends[0].ErrorText;
+    }
+    SetEvent(release);
+    writer.join();
+    CloseHandle(release);
+}
