@@ -269,7 +269,9 @@ void TCustomFFmpeg::WriteHeaders()
             DumpStreamMapping(StreamTable());
             std::string message =
                 Format("Could not write header for output file #%d (incorrect codec parameters ?)", output->Index);
-            Log(llError, ::ErrorText(message, result));
+            // The library's reason ("No space left on device") tells the user more.
+            message = ::ErrorText(message, result);
+            Log(llError, message);
             Raise(message);
         }
         output->HeaderWritten = true;
@@ -403,11 +405,8 @@ void TCustomFFmpeg::ReadFileInput(int file)
 {
     int result;
     {
-        cancellable_ = true;
-        ioStart_ = ff::av_gettime();
+        TBlockingCall call(this, true);
         result = ff::av_read_frame(inputs_[file].Reader->Context(), packet_);
-        ioStart_ = INT64_MAX;
-        cancellable_ = false;
     }
     if (!ReadSucceeded(file, result)) return;
     try {
@@ -485,14 +484,17 @@ int TCustomFFmpeg::OutputPacket(TInputStream& stream, int index, const AVPacket*
         int64_t ahead = stream.Pts - (ff::av_gettime() - stream.RealTimeStart);
         if (ahead > 1000) Sleep(static_cast<DWORD>(ahead / 1000));
     }
-    const TInputFile& file = inputs_[stream.File];
-    if (file.Seeked && stream.Pts < 0) return result;
+    // A packet is placed by when it is shown: with B-frames the first ones
+    // are decoded before their time.
+    const int64_t shown = packet->pts != AV_NOPTS_VALUE ? ff::av_rescale_q(packet->pts, stream.Stream->time_base, Microseconds)
+                                                        : stream.Pts;
+    if (inputs_[stream.File].Seeked && shown < 0) return result;
     for (TOutputStream* output : StreamTable()) {
         if (output->Source != index || !output->Copied() || output->Finished()) continue;
         const TEngineOptions& o = output->Options();
         int64_t start = o.StartTime == AV_NOPTS_VALUE ? 0 : o.StartTime;
-        if (stream.Pts < start) continue;
-        if (o.RecordingTime != AV_NOPTS_VALUE && stream.Pts - start >= o.RecordingTime) {
+        if (o.StartTime != AV_NOPTS_VALUE && shown < start) continue;
+        if (o.RecordingTime != AV_NOPTS_VALUE && shown - start >= o.RecordingTime) {
             output->End();
             continue;
         }

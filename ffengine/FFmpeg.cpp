@@ -145,7 +145,7 @@ bool TCustomFFmpeg::OpenInputFile(const std::wstring& fileName, const std::strin
         };
         int result;
         {
-            TBlockingCall call(this, true);
+            TBlockingCall call(this, true, true);
             result = reader->Open(fileName, choice, before);
         }
         ff::av_dict_free(&loop);

@@ -138,14 +138,16 @@ private:
     friend class TConvertThread;
     // The interrupt check the engine registers for its threads.
     static bool InterruptCheck(void* owner) { return static_cast<TCustomFFmpeg*>(owner)->TimedOut(owner); }
-    // While a blocking FFmpeg call runs, the calling thread is registered
-    // with the engine's interrupt check, the call's start is kept for the
-    // time-out, and a stop ends it when it may be cancelled.
+    // While a blocking FFmpeg call runs, its start is kept for the time-out,
+    // and a stop ends it when it may be cancelled. The calling thread must be
+    // registered with the engine's interrupt check (Registered: by this
+    // call; a run registers its thread once).
     class TBlockingCall {
     public:
-        TBlockingCall(TCustomFFmpeg* engine, bool cancellable) : engine_(engine)
+        TBlockingCall(TCustomFFmpeg* engine, bool cancellable, bool registered = false)
+            : engine_(engine), registered_(registered)
         {
-            InterruptCB().Add(GetCurrentThreadId(), engine_, InterruptCheck);
+            if (registered_) InterruptCB().Add(GetCurrentThreadId(), engine_, InterruptCheck);
             engine_->cancellable_ = cancellable;
             engine_->ioStart_ = ff::av_gettime();
         }
@@ -153,13 +155,14 @@ private:
         {
             engine_->ioStart_ = INT64_MAX;
             engine_->cancellable_ = false;
-            InterruptCB().Remove(GetCurrentThreadId(), engine_, InterruptCheck);
+            if (registered_) InterruptCB().Remove(GetCurrentThreadId(), engine_, InterruptCheck);
         }
         TBlockingCall(const TBlockingCall&) = delete;
         TBlockingCall& operator=(const TBlockingCall&) = delete;
 
     private:
         TCustomFFmpeg* engine_;
+        bool registered_;
     };
 
     struct TInputFile {

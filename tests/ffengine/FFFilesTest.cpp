@@ -359,7 +359,7 @@ TEST_F(FFFilesTest, LayoutChangesMidStream)
     logger.TriggerEventInMainThread = false;
     std::vector<std::string> lines;
     logger.OnLog = [&](TObject*, DWORD, TLogLevel, const std::string& line) { lines.push_back(line); };
-    SetOutput(AddFileTask("layout_change.ts"), "layout-change.avi", OutputOf("avi", "mpeg4", "libmp3lame"));
+    SetOutput(AddFileTask("layout_change.ts"), "layout-change.avi", OutputOf("avi", "mpeg4", "pcm_s16le"));
     RunAndList({});
     auto logged = [&](const char* text) {
         return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; });

@@ -122,7 +122,8 @@ TEST_F(FFThreadsTest, StopReachesAReadBlockedOnAPipe)
     TInputOptions input;
     InitInputOptions(input);
     input.FileFormat = "s16le";
-    input.ExtOptions = "sample_rate=44100";
+    // A tenth of a second tells the stream: the open does not wait for more.
+    input.ExtOptions = "sample_rate=44100\nanalyzeduration=100000";
     int task = encoder.AddTask(AnsiToWide(name), &input);
     EXPECT_GE(task, 0) << encoder.LastErrorText();
     if (task >= 0) {
