@@ -52,7 +52,9 @@ void TEngineHooks::AudioIn(AVFrame* samples)
     int bytes = ff::av_get_bytes_per_sample(format);
     int size = samples->nb_samples * bytes * channels;
     if (!ff::av_sample_fmt_is_planar(format) || channels == 1) {
-        OnAudioHook(engine_, samples->data[0], samples->pts, size, samples->sample_rate, channels, format);
+        // One plane of one channel is already interleaved.
+        OnAudioHook(engine_, samples->data[0], samples->pts, size, samples->sample_rate, channels,
+                    ff::av_get_packed_sample_fmt(format));
         return;
     }
     // Planar sound goes to the hook interleaved, and what it made of it back.

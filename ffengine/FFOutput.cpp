@@ -219,6 +219,9 @@ void TOutputStream::SetUpCopy(const TInputStream& input, const TEngineSettings& 
     }
     target->codec_tag = tag;
     copyBase_ = input.Stream->time_base;
+    EngineLog(llDebug, Format("Stream #%d.%d copies the packets as they are: this FFmpeg has no parser change of "
+                              "their headers",
+                              fileIndex_, stream_->index));
     stream_->time_base = copyBase_;
     if (!settings.CopyTimeBase && input.Info.Type == AVMEDIA_TYPE_VIDEO && input.Stream->avg_frame_rate.num &&
         av_q2d(input.Stream->time_base) < 0.002)

@@ -159,6 +159,10 @@ int TCustomFFmpeg::AutomaticSource(const TOutputStream& stream)
         AVFormatContext* context = inputs_[file].Reader->Context();
         int best = context ? ff::av_find_best_stream(context, stream.Type(), -1, -1, nullptr, 0) : -1;
         if (best >= 0) order.push_back(best);
+        if (best >= 0 && Verbose > 1)
+            Log(llVerbose, Format("Stream #%d.%d is the best %s stream of its input: this FFmpeg does not show how "
+                                  "many frames it analysed of each",
+                                  file, best, MediaTypeName(stream.Type())));
         for (int i = 0; i < inputs_[file].StreamCount; ++i)
             if (i != best) order.push_back(i);
         for (int i : order) {
@@ -167,6 +171,7 @@ int TCustomFFmpeg::AutomaticSource(const TOutputStream& stream)
             if (input.Info.Type == stream.Type() && input.Discard && usable(input)) return index;
         }
     }
+    // (Reached with several outputs of a kind and too few inputs of it.)
     for (int index = static_cast<int>(inputStreams_.size()) - 1; index >= 0; --index)
         if (inputStreams_[index]->Info.Type == stream.Type() && usable(*inputStreams_[index])) return index;
     return -1;

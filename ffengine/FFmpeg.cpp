@@ -126,6 +126,20 @@ bool TCustomFFmpeg::OpenInputFile(const std::wstring& fileName, const std::strin
         }
         input.Reader = std::move(reader);
     } else {
+        // The decoders named for the input's kinds must exist.
+        for (const auto& [name, type] : {std::pair{options_.VideoCodec, AVMEDIA_TYPE_VIDEO},
+                                         std::pair{options_.AudioCodec, AVMEDIA_TYPE_AUDIO},
+                                         std::pair{options_.SubtitleCodec, AVMEDIA_TYPE_SUBTITLE}}) {
+            if (name.empty() || name == "copy") continue;
+            const AVCodec* codec = ff::avcodec_find_decoder_by_name(name.c_str());
+            errorText_ = !codec ? Format("Unknown decoder '%s'", name)
+                         : codec->type != type ? Format("Invalid decoder type '%s'", name)
+                                               : std::string();
+            if (errorText_.empty()) continue;
+            Log(llError, errorText_);
+            ResetFileOptions();
+            return false;
+        }
         auto reader = std::make_unique<TFileInput>();
         TFileInput::TChoice choice;
         choice.Format = format.empty() ? options_.FormatName : format;

@@ -359,8 +359,15 @@ TEST_F(FFFilesTest, LayoutChangesMidStream)
     logger.TriggerEventInMainThread = false;
     std::vector<std::string> lines;
     logger.OnLog = [&](TObject*, DWORD, TLogLevel, const std::string& line) { lines.push_back(line); };
-    SetOutput(AddFileTask("layout_change.ts"), "layout-change.avi", OutputOf("avi", "mpeg4", "pcm_s16le"));
+    TOutputOptions options = OutputOf("avi", "mpeg4", "pcm_s16le");
+    // MP2 decodes into planes; the audio hook gets the sound interleaved.
+    options.AudioHook = true;
+    std::vector<int> formats;
+    encoder.OnAudioHook = [&](TObject*, int, int64_t, uint8_t*, int, int, int, int format) { formats.push_back(format); };
+    SetOutput(AddFileTask("layout_change.ts"), "layout-change.avi", options);
     RunAndList({});
+    ASSERT_FALSE(formats.empty());
+    EXPECT_EQ(std::count(formats.begin(), formats.end(), AV_SAMPLE_FMT_S16), std::ptrdiff_t(formats.size()));
     auto logged = [&](const char* text) {
         return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; });
     };
@@ -464,6 +471,22 @@ TEST_F(FFFilesTest, Previews)
     EXPECT_TRUE(terminated[0].Finished) << terminated[0].ErrorText;
     EXPECT_EQ(source.FramesRead(), source.FrameCount());
     EXPECT_EQ(OwnPreviewWindow(), nullptr);
+
+    // Switched on during a run, the preview bitmap comes from then on.
+    tvmtest::TPatternSource later(Width, Height, 25, 1, 1.0);
+    TFFEncoder switched(nullptr);
+    std::vector<int> shownFrames;
+    switched.OnPreviewBitmap = [&](TObject*, const TPreviewInfo& info) { shownFrames.push_back(info.FrameNumber); };
+    later.OnFrame = [&](int index) {
+        if (index == 10) switched.SetPreviewBitmap(true);
+    };
+    int run = tvmtest::AddPatternTask(switched, later, false);
+    ASSERT_GE(run, 0);
+    TOutputOptions plain = OutputOf("avi", "mpeg4", "");
+    ASSERT_TRUE(switched.SetOutputFile(run, AnsiToWide(Output("preview-switched.avi")), &plain));
+    switched.StartTask(0);
+    ASSERT_FALSE(shownFrames.empty());
+    EXPECT_GE(shownFrames.front(), 10);
 
     tvmtest::TPatternSource second(Width, Height, 25, 1, 1.0);
     TFFEncoder previewed(nullptr);

@@ -86,6 +86,12 @@ const TLineCase Cases[] = {
      "-show_entries format=duration", "3.0~0.15"},
     {"newaudio.mkv", Pattern, "", "newaudio", "matroska", "mpeg4", "mp2", nullptr, StreamKinds, "video audio audio"},
     {"video-off.mkv", Pattern, "", "vn=1", "matroska", "mpeg4", "mp2", nullptr, StreamKinds, "audio"},
+    {"subtitles.mkv", "subtitled.mkv", "", "", "matroska", "mpeg4", "mp2", nullptr,
+     "-select_streams s -count_packets -show_entries stream=codec_name,nb_read_packets", "ass 2"},
+    {"subtitles-copied.mkv", "subtitled.mkv", "", "scodec=copy", "matroska", "mpeg4", "mp2", nullptr,
+     "-select_streams s -count_packets -show_entries stream=codec_name,nb_read_packets", "ass 2"},
+    {"subtitles-off.mkv", "subtitled.mkv", "", "sn=1", "matroska", "mpeg4", "mp2", nullptr, StreamKinds, "video audio"},
+    {"decoder-unknown.mkv", Pattern, "vcodec=nonesuch", "", "matroska", "mpeg4", "mp2", "Unknown decoder 'nonesuch'"},
     {"video-on.mkv", Pattern, "", "vn=0", "matroska", "mpeg4", "mp2", nullptr, StreamKinds, "video audio"},
     // Metadata and chapters.
     {"metadata.mkv", Pattern, "", "metadata=title=Hello", "matroska", "mpeg4", "mp2", nullptr,
