@@ -21,13 +21,10 @@ struct TInputStream {
     bool DecodingNeeded = false;
     int64_t Pts = 0;  // microseconds
     int64_t NextPts = AV_NOPTS_VALUE;
-    // Until the first sound is placed; audio synchronisation clears it.
-    bool IsStart = true;
     bool PastRecordingTime = false;
     // Microseconds at which reading the stream ends; INT64_MAX none.
     int64_t RecordingLimit = INT64_MAX;
     int FrameCount = 0;  // decoded pictures
-    bool MultiPacketWarned = false;
     int64_t RealTimeStart = 0;  // av_gettime() when reading began ("re")
 
     TInputStream() = default;

@@ -39,6 +39,9 @@ public:
 
 protected:
     void Execute() override;
+    // Nothing to hand to the GUI thread: the engine notifies by itself, and
+    // a thread whose engine is gone waits for no one.
+    void DoTerminate() override {}
 
 private:
     std::atomic<TCustomFFmpeg*> engine_;

@@ -163,6 +163,13 @@ const TLineCase Cases[] = {
     {"target-dv.dv", Pattern, "", "target=dv", "", "", "", nullptr,
      "-select_streams v -show_entries stream=codec_name,width,height", "dvvideo 720 576"},
     {"target-unknown.mpg", Pattern, "", "target=vhs", "", "", "", "Unknown target type"},
+    // Preset files: codec names and codec options, comments skipped.
+    {"preset.mkv", Pattern, "", "fpre={dir}good.ffpreset", "matroska", "", "mp2", nullptr,
+     "-select_streams v -show_entries stream=codec_name", "mpeg4"},
+    {"preset-bad.mkv", Pattern, "", "fpre={dir}bad.ffpreset", "matroska", "", "mp2",
+     "{dir}bad.ffpreset: Invalid syntax: \"novalue\""},
+    {"preset-missing.mkv", Pattern, "", "fpre={dir}missing.ffpreset", "matroska", "", "mp2",
+     "Preset file \"{dir}missing.ffpreset\" not found"},
     // Format options reach the muxer; the statistics file gets its lines.
     {"faststart.mp4", Pattern, "", "movflags=+faststart", "mp4", "mpeg4", "aac", nullptr, StreamKinds, "video audio",
      IndexBeforeData},
@@ -223,6 +230,9 @@ std::string RunRow(const TLineCase& row)
 
 TEST_F(FFOptionLinesTest, EachLineHasItsOutcome)
 {
+    std::ofstream(Output("good.ffpreset"), std::ios::binary) << "# an encoder and its key frames\r\nvcodec=mpeg4\r\n\r\ng=12\r\n";
+    std::ofstream(Output("bad.ffpreset"), std::ios::binary) << "vcodec=mpeg4\nnovalue\n";
+    DeleteFileA(Output("missing.ffpreset").c_str());
     std::ofstream list(Output("option-lines.txt"), std::ios::binary | std::ios::trunc);
     for (const TLineCase& row : Cases) {
         SCOPED_TRACE(row.File);
