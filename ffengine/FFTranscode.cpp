@@ -72,7 +72,8 @@ void TCustomFFmpeg::SetUp()
     noPacketCount_ = 0;
     if (settings_.RealTime)
         for (auto& stream : inputStreams_) stream->RealTimeStart = ff::av_gettime();
-    std::vector<TOutputStream*> table = StreamTable();
+    table_ = StreamTable();
+    const std::vector<TOutputStream*>& table = table_;
     MapStreams(table);
     OpenStreams(table);
     CopyMetadata();
@@ -315,7 +316,7 @@ int TCustomFFmpeg::ChooseInput()
     if (joinMode_) return inputs_[currentInput_].EofReached ? -1 : currentInput_;
     double minInput = 1e100, minOutput = 1e100;
     int chosen = -1;
-    for (TOutputStream* stream : StreamTable()) {
+    for (TOutputStream* stream : table_) {
         if (stream->Finished()) continue;
         // An output stream that has all its frames ends; the others go on.
         if (stream->FrameNumber() >= stream->Options().FrameLimits[stream->Type()]) {
@@ -494,7 +495,7 @@ int TCustomFFmpeg::OutputPacket(TInputStream& stream, int index, const AVPacket*
     const int64_t shown = packet->pts != AV_NOPTS_VALUE ? ff::av_rescale_q(packet->pts, stream.Stream->time_base, Microseconds)
                                                         : stream.Pts;
     if (inputs_[stream.File].Seeked && shown < 0) return result;
-    for (TOutputStream* output : StreamTable()) {
+    for (TOutputStream* output : table_) {
         if (output->Source != index || !output->Copied() || output->Finished()) continue;
         const TEngineOptions& o = output->Options();
         int64_t start = o.StartTime == AV_NOPTS_VALUE ? 0 : o.StartTime;
@@ -534,7 +535,7 @@ void TCustomFFmpeg::DispatchFrame(TInputStream& stream, int index, AVFrame* fram
     }
     const int64_t readTime = frame->pts;
     const int samples = frame->nb_samples;
-    for (TOutputStream* output : StreamTable()) {
+    for (TOutputStream* output : table_) {
         if (output->Source != index || output->Copied() || output->Finished()) continue;
         const TEngineOptions& o = output->Options();
         int64_t time = readTime;
@@ -562,7 +563,7 @@ void TCustomFFmpeg::DispatchFrame(TInputStream& stream, int index, AVFrame* fram
 
 void TCustomFFmpeg::DispatchSubtitle(int index, const AVSubtitle* subtitle, int64_t pts)
 {
-    for (TOutputStream* output : StreamTable()) {
+    for (TOutputStream* output : table_) {
         if (output->Source != index || output->Copied() || output->Finished()) continue;
         const TEngineOptions& o = output->Options();
         int64_t time = pts;
@@ -591,7 +592,7 @@ void TCustomFFmpeg::EndOfInput(int file)
     TInputFile& next = inputs_[file + 1];
     next.TimeOffset += input.EndTime;
     currentInput_ = file + 1;
-    for (TOutputStream* output : StreamTable())
+    for (TOutputStream* output : table_)
         for (int i = 0; i < next.StreamCount; ++i) {
             int index = next.FirstStream + i;
             const TInputStream& source = *inputStreams_[index];
@@ -607,7 +608,7 @@ void TCustomFFmpeg::EndRun()
     cancelled_ = false;
     for (int file = 0; file < InputCount(); ++file)
         if (!inputs_[file].EofReached) FlushDecoders(file);
-    for (TOutputStream* output : StreamTable()) output->End();
+    for (TOutputStream* output : table_) output->End();
     for (auto& output : outputs_) {
         if (!output->HeaderWritten) continue;
         int result;

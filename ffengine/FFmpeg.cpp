@@ -392,6 +392,7 @@ void TCustomFFmpeg::Finish()
 
 void TCustomFFmpeg::CloseAll()
 {
+    table_.clear();
     for (auto& output : outputs_) {
         output->Streams.clear();
         AVFormatContext* context = output->Context;

@@ -237,7 +237,8 @@ private:
     int currentInput_ = 0;  // join mode
     int64_t joinDuration_ = -1;  // microseconds; -1 unknown
 
-    // The run's state.
+    // The run's state: every output stream, output file by output file.
+    std::vector<TOutputStream*> table_;
     TRunCounters counters_;
     std::vector<bool> noPacket_;
     int noPacketCount_ = 0;
