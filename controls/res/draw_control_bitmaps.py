@@ -1,5 +1,12 @@
 #!/usr/bin/env python3
-"""Draws the controls' bitmaps as 24-bit BMP files into the folder given.
+"""Draws the controls' bitmaps as 24-bit BMP files into the folder given (by
+default its own).
+
+This script is the pictures' source; the .bmp files it draws are kept next
+to it and named by ../ControlBitmaps.rc, so the build needs no Python. After
+changing a picture here, draw them again and commit the files:
+
+    python3 controls/res/draw_control_bitmaps.py controls/res
 
 CALCBTNS  84 x 13  the calculator's key pictures: Cancel, OK, sign change,
                    multiply, minus, plus (six 14 x 13 cells)
@@ -281,7 +288,7 @@ PICTURES = {
 
 
 def main():
-    folder = sys.argv[1]
+    folder = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
     os.makedirs(folder, exist_ok=True)
     for name, draw in PICTURES.items():
         draw().save(os.path.join(folder, name))
