@@ -26,6 +26,7 @@ TSmoothGraphicControl::TSmoothGraphicControl(TComponent* owner)
       parentEffect_(std::make_unique<TParentEffect>(this)),
       engine_(std::make_unique<TSmoothFontEx>(Canvas()))
 {
+    SetParentColor(true);
     engine_->Effect().OnChange = [this](TObject*) { Changed(); };
 }
 

@@ -69,19 +69,19 @@ void TSmoothLabel::SetBorder(int border)
     Changed();
 }
 
-TPoint TSmoothLabel::PlaceText(SIZE size, const TCustomParam& look)
+TPoint TSmoothLabel::PlaceText(SIZE size)
 {
     const int width = ClientWidth(), height = ClientHeight();
     int x = border_, y = border_;
-    if (look.Alignment() == taRightJustify) x = width - border_ - size.cx;
-    if (look.Alignment() == taCenter) x = (width - size.cx) / 2;
-    if (look.Layout() == tlCenter) y = (height - size.cy) / 2;
-    if (look.Layout() == tlBottom) y = height - border_ - size.cy;
+    if (effect_->Alignment() == taRightJustify) x = width - border_ - size.cx;
+    if (effect_->Alignment() == taCenter) x = (width - size.cx) / 2;
+    if (effect_->Layout() == tlCenter) y = (height - size.cy) / 2;
+    if (effect_->Layout() == tlBottom) y = height - border_ - size.cy;
     return Point(x, y);
 }
 
-void TSmoothLabel::RenderCaption(TBitmap* target, const TFont& font, const TCustomParam& look, TColor backColor,
-                                 bool fixedAtBorder)
+void TSmoothLabel::RenderCaption(TBitmap* target, const TFont& font, const TCustomParam& background,
+                                 TColor backColor, bool fixedAtBorder)
 {
     TCanvas& canvas = target ? target->Canvas() : *Canvas();
     canvas.SetFont(font);
@@ -99,19 +99,19 @@ void TSmoothLabel::RenderCaption(TBitmap* target, const TFont& font, const TCust
         if (width != ClientWidth() || height != ClientHeight()) SetClientSize(width, height);
         EndUpdate();
     }
-    const TPoint at = fixedAtBorder && autoSize_ && Align() == alNone ? Point(border_, border_) : PlaceText(size, look);
+    const TPoint at = fixedAtBorder && autoSize_ && Align() == alNone ? Point(border_, border_) : PlaceText(size);
     if (target) {
         const TRect client = ClientRect();
         target->SetSize(client.right, client.bottom);
         canvas.Brush().SetColor(backColor);
         canvas.Brush().SetStyle(bsSolid);
-        if (look.Transparent()) {
+        if (background.Transparent()) {
             PaintParentImage(*this, canvas);
         } else {
             canvas.FillRect(client);
-            if (TGraphic* picture = look.BackGround()->Graphic(); picture && !picture->Empty())
+            if (TGraphic* picture = background.BackGround()->Graphic(); picture && !picture->Empty())
                 DrawPictureByMode(canvas, client.right, client.bottom, *picture,
-                                  static_cast<TTextureMode>(look.BackGroundMode()), backColor);
+                                  static_cast<TTextureMode>(background.BackGroundMode()), backColor);
         }
     }
     canvas.Brush().SetStyle(bsClear);
@@ -262,8 +262,10 @@ void TSmoothLinkLabel::SetLevel(int level)
         const auto* normal = static_cast<const uint8_t*>(MemoryBitmap().ScanLine(y));
         const auto* hot = static_cast<const uint8_t*>(hotBitmap_.ScanLine(y));
         auto* mixed = static_cast<uint8_t*>(mixedBitmap_.ScanLine(y));
+        // Full level is the hot picture itself: the blend's shift by 8 falls
+        // short of it.
         for (int i = 0; i < width * 3; ++i)
-            mixed[i] = static_cast<uint8_t>(normal[i] + ((level * (hot[i] - normal[i])) >> 8));
+            mixed[i] = level == 255 ? hot[i] : static_cast<uint8_t>(normal[i] + ((level * (hot[i] - normal[i])) >> 8));
     }
     Repaint();
 }

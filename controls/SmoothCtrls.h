@@ -76,16 +76,17 @@ protected:
     void PaintControl() override;
     void Reset() override;
 
-    // The caption in Font, laid out by Look, sizing the label first when it
-    // sizes itself: into Target (which takes the client size) over Look's
-    // background, or with no Target straight onto the label's canvas. With
-    // FixedAtBorder an auto-sized label keeps its text at the border.
-    void RenderCaption(TBitmap* target, const TFont& font, const TCustomParam& look, TColor backColor,
+    // The caption in Font, placed by Effect's alignment and layout, sizing
+    // the label first when it sizes itself: into Target (which takes the
+    // client size) over Background's background, or with no Target straight
+    // onto the label's canvas. With FixedAtBorder an auto-sized label keeps
+    // its text at the border.
+    void RenderCaption(TBitmap* target, const TFont& font, const TCustomParam& background, TColor backColor,
                        bool fixedAtBorder);
 
 private:
-    // Where a text of Size goes in the client area by Look's alignment and layout.
-    TPoint PlaceText(SIZE size, const TCustomParam& look);
+    // Where a text of Size goes in the client area by Effect's alignment and layout.
+    TPoint PlaceText(SIZE size);
     void DrawDirect();
 
     int border_ = 0;

@@ -15,6 +15,12 @@ bool IsAccelerator(char key, const std::string& caption)
     return false;
 }
 
+TAlignment BiDiAlignment(const TControl& control, TAlignment alignment)
+{
+    if (!control.UseRightToLeftAlignment() || alignment == taCenter) return alignment;
+    return alignment == taLeftJustify ? taRightJustify : taLeftJustify;
+}
+
 int DrawTextWithShadow(HDC dc, const std::string& text, RECT& rect, UINT format, int shadowSize, COLORREF shadowColor,
                        TShadowPosition position)
 {
@@ -133,6 +139,7 @@ void TUxCustomLabel::DrawLabelText(RECT& rect, UINT flags)
     std::string text = GetLabelText();
     if ((flags & DT_CALCRECT) && (text.empty() || (showAccelChar_ && text == "&"))) text += ' ';
     if (!showAccelChar_) flags |= DT_NOPREFIX;
+    flags = DrawTextBiDiModeFlags(flags);
     TCanvas& canvas = *Canvas();
     canvas.SetFont(*Font());
     canvas.Font().SetColor(GetDefaultFontColor());
@@ -199,7 +206,7 @@ void TUxCustomLabel::FitToText()
     ReleaseDC(nullptr, screen);
     InflateRect(&rect, 1, 0);
     const int width = rect.right - rect.left;
-    const int left = alignment_ == taRightJustify ? Left() + Width() - width : Left();
+    const int left = BiDiAlignment(*this, alignment_) == taRightJustify ? Left() + Width() - width : Left();
     SetBounds(left, Top(), width, rect.bottom - rect.top);
 }
 

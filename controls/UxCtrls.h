@@ -16,6 +16,10 @@
 #include "StdCtrls.h"
 #include "Timers.h"
 
+// Alignment as Control shows it: left and right swap under right-to-left
+// alignment.
+TAlignment BiDiAlignment(const TControl& control, TAlignment alignment);
+
 // ---- Shadow label -----------------------------------------------------------
 
 enum TShadowPosition { spLeftTop, spLeftBottom, spRightBottom, spRightTop };

@@ -32,19 +32,30 @@ void UseTimesFont(TControl& control, int height = -12)
     control.Font()->SetColor(clBlack);
 }
 
-// The box of the pixels of one colour painted into Pixels.
-RECT BoxOf(const TPixels& pixels, int width, int height, COLORREF color)
+// The box of the pixels painted into Pixels that Inside picks.
+template <typename F>
+RECT BoxWhere(const TPixels& pixels, int width, int height, F inside)
 {
     RECT box{width, height, 0, 0};
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            if (pixels.At(x, y) == color) {
+            if (inside(pixels.At(x, y))) {
                 box.left = std::min<LONG>(box.left, x);
                 box.top = std::min<LONG>(box.top, y);
                 box.right = std::max<LONG>(box.right, x + 1);
                 box.bottom = std::max<LONG>(box.bottom, y + 1);
             }
     return box;
+}
+
+RECT BoxOf(const TPixels& pixels, int width, int height, COLORREF color)
+{
+    return BoxWhere(pixels, width, height, [&](COLORREF c) { return c == color; });
+}
+
+RECT BoxOfAllBut(const TPixels& pixels, int width, int height, COLORREF background)
+{
+    return BoxWhere(pixels, width, height, [&](COLORREF c) { return c != background; });
 }
 
 }
@@ -166,6 +177,48 @@ TEST(SmoothLinkLabel, FadesInStepsOfItsDelayAndAtOnceWithoutOne)
     link.OnClick = [&](TObject*) { ++clicks; };
     link.Click();
     EXPECT_EQ(clicks, 1) << "without a URL only OnClick fires";
+}
+
+TEST(SmoothLinkLabel, HoverPictureTakesTheLabelsPlaceAndIsFullyHot)
+{
+    TTestForm form(nullptr, 200, 80);
+    struct Case {
+        TAlignment alignment;
+        TTextLayout layout;
+    };
+    const Case cases[] = {{taRightJustify, tlTop}, {taCenter, tlCenter}, {taRightJustify, tlBottom}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "alignment " << c.alignment << ", layout " << c.layout);
+        TSmoothLinkLabel link(&form);
+        UseTimesFont(link, -16);
+        link.Font()->SetColor(clWhite);
+        link.SetColor(clBlack);
+        link.SetAutoSize(false);
+        link.SetBorder(3);
+        link.SetBounds(0, 0, 150, 40);
+        link.SetCaption("Link");
+        link.Effect()->SetAlignment(c.alignment);
+        link.Effect()->SetLayout(c.layout);
+        link.HotLink()->SetFade(false);
+        link.HotLink()->SetBackColor(clWhite);
+        link.SetParent(&form);
+        link.Perform(CM_MOUSEENTER);
+        ASSERT_EQ(link.Level(), 255);
+
+        TPixels hover(150, 40);
+        link.Perform(WM_PAINT, reinterpret_cast<WPARAM>(hover.DC()));
+        EXPECT_EQ(hover.At(0, 0), RGB(255, 255, 255)) << "the hot picture itself, not a blend short of it";
+        TPixels normal(150, 40);
+        BitBlt(normal.DC(), 0, 0, 150, 40, link.MemoryBitmap().Canvas().Handle(), 0, 0, SRCCOPY);
+        const RECT normalInk = BoxOfAllBut(normal, 150, 40, RGB(0, 0, 0));
+        const RECT hoverInk = BoxOfAllBut(hover, 150, 40, RGB(255, 255, 255));
+        ASSERT_LT(normalInk.left, normalInk.right);
+        // The faintest edge pixels may round away in one of the two colourings.
+        EXPECT_NEAR(hoverInk.left, normalInk.left, 1);
+        EXPECT_NEAR(hoverInk.right, normalInk.right, 1);
+        EXPECT_NEAR(hoverInk.top, normalInk.top, 1);
+        EXPECT_NEAR(hoverInk.bottom, normalInk.bottom, 1);
+    }
 }
 
 TEST(ShadowLabel, ShadowShowsOnlyWithASizeAndADisabledLabelIsEngraved)
