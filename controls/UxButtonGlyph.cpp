@@ -31,10 +31,20 @@ int TGlyphList::AllocateSlot()
     return slot;
 }
 
+int TGlyphList::AddWithMask(TBitmap& image, TBitmap& mask)
+{
+    return TakeSlot(Add(image, &mask));
+}
+
 int TGlyphList::AddMaskedColor(TBitmap& image, TColor maskColor)
 {
+    return TakeSlot(AddMasked(image, maskColor));
+}
+
+int TGlyphList::TakeSlot(int added)
+{
+    if (added < 0) return -1;
     const int slot = AllocateSlot();
-    const int added = AddMasked(image, maskColor);
     if (added != slot) {
         // A freed slot is reused: the new image takes its place.
         ImageList_Copy(Handle(), slot, Handle(), added, ILCF_SWAP);
@@ -139,6 +149,38 @@ TColor TUxButtonGlyph::GreyColor(TColor color) const
     return RGB(grey, grey, grey);
 }
 
+namespace {
+
+// A cell of the glyph list's size on the button face.
+void FaceCell(TBitmap& cell, int width, int height)
+{
+    cell.SetPixelFormat(pf24bit);
+    cell.SetSize(width, height);
+    cell.Canvas().Brush().SetColor(clBtnFace);
+    cell.Canvas().Brush().SetStyle(bsSolid);
+    cell.Canvas().FillRect(Rect(0, 0, width, height));
+}
+
+bool HasImage(TCustomImageList* images, int index)
+{
+    return images && index >= 0 && index < images->Count();
+}
+
+}
+
+void TUxButtonGlyph::UseList(int width, int height)
+{
+    // The state images of one source share one size.
+    if (list_ && (list_->Width() != width || list_->Height() != height)) DropStateImages();
+    if (!list_) list_ = glyphCache->GetList(width, height);
+}
+
+void TUxButtonGlyph::GreyCell(TCanvas& canvas, TCanvas& from, int width, int height)
+{
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) canvas.SetPixels(x, y, GreyColor(from.Pixels(x, y)));
+}
+
 int TUxButtonGlyph::MakeStateImage(TUxButtonState state)
 {
     if (state == ubDown && numGlyphs_ < 3) state = ubUp;
@@ -146,15 +188,11 @@ int TUxButtonGlyph::MakeStateImage(TUxButtonState state)
     if (source_->Empty()) return -1;
     const int cellWidth = source_->Width() / numGlyphs_, height = source_->Height();
     if (cellWidth <= 0) return -1;
-    if (!list_) list_ = glyphCache->GetList(cellWidth, height);
+    UseList(cellWidth, height);
 
     TBitmap cell;
-    cell.SetPixelFormat(pf24bit);
-    cell.SetSize(cellWidth, height);
+    FaceCell(cell, cellWidth, height);
     TCanvas& canvas = cell.Canvas();
-    canvas.Brush().SetColor(clBtnFace);
-    canvas.Brush().SetStyle(bsSolid);
-    canvas.FillRect(Rect(0, 0, cellWidth, height));
     const int index = state < numGlyphs_ ? state : 0;
     const TRect source = Bounds(index * cellWidth, 0, cellWidth, height);
     if (state == ubDisabled && numGlyphs_ < 2) {
@@ -162,9 +200,7 @@ int TUxButtonGlyph::MakeStateImage(TUxButtonState state)
         canvas.CopyRect(Rect(0, 0, cellWidth, height), disabled->Canvas(), source);
         slots_[state] = list_->AddMaskedColor(cell, clBtnFace);
     } else if (state == ubInactive && numGlyphs_ < 5) {
-        TCanvas& from = source_->Canvas();
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < cellWidth; ++x) canvas.SetPixels(x, y, GreyColor(from.Pixels(x, y)));
+        GreyCell(canvas, source_->Canvas(), cellWidth, height);
         slots_[state] = list_->AddMaskedColor(cell, transparentColor_);
     } else {
         canvas.CopyRect(Rect(0, 0, cellWidth, height), source_->Canvas(), source);
@@ -173,11 +209,52 @@ int TUxButtonGlyph::MakeStateImage(TUxButtonState state)
     return slots_[state];
 }
 
-SIZE TUxButtonGlyph::DrawStateImage(TCanvas& canvas, int x, int y, TUxButtonState state)
+int TUxButtonGlyph::MakeImageListStateImage(TUxButtonState state, TCustomImageList& images, int index)
 {
-    const int index = MakeStateImage(state);
-    if (index < 0) return SIZE{};
-    list_->Draw(canvas, x, y, index);
+    if (state == ubDown) state = ubUp;
+    if (slots_[state] >= 0) return slots_[state];
+    const int width = images.Width(), height = images.Height();
+    if (images.Count() == 0 || width <= 0 || height <= 0) return -1;
+    UseList(width, height);
+
+    TBitmap cell;
+    FaceCell(cell, width, height);
+    TCanvas& canvas = cell.Canvas();
+    if (state == ubDisabled) {
+        PaintImageListItemDisabled(images, canvas, 0, 0, index, clBtnHighlight, clBtnShadow, true);
+        slots_[state] = list_->AddMaskedColor(cell, clBtnFace);
+    } else if (state == ubInactive) {
+        ImageList_Draw(images.Handle(), index, canvas.Handle(), 0, 0, ILD_NORMAL);
+        GreyCell(canvas, canvas, width, height);
+        slots_[state] = list_->AddMaskedColor(cell, clBtnFace);
+    } else {
+        TBitmap mask;
+        mask.SetMonochrome(true);
+        mask.SetSize(width, height);
+        ImageList_Draw(images.Handle(), index, canvas.Handle(), 0, 0, ILD_NORMAL);
+        ImageList_Draw(images.Handle(), index, mask.Canvas().Handle(), 0, 0, ILD_MASK);
+        slots_[state] = list_->AddWithMask(cell, mask);
+    }
+    return slots_[state];
+}
+
+SIZE TUxButtonGlyph::DrawStateImage(TCanvas& canvas, int x, int y, TUxButtonState state, TCustomImageList* images,
+                                    int index)
+{
+    if (HasImage(images, index)) {
+        if (state == ubDisabled) {
+            PaintImageListItemDisabled(*images, canvas, x, y, index, clBtnHighlight, clBtnShadow, true);
+        } else if (state == ubInactive) {
+            const int slot = MakeImageListStateImage(state, *images, index);
+            if (slot >= 0) list_->Draw(canvas, x, y, slot);
+        } else {
+            ImageList_Draw(images->Handle(), index, canvas.Handle(), x, y, ILD_NORMAL);
+        }
+        return SIZE{images->Width(), images->Height()};
+    }
+    const int slot = MakeStateImage(state);
+    if (slot < 0) return SIZE{};
+    list_->Draw(canvas, x, y, slot);
     return SIZE{list_->Width(), list_->Height()};
 }
 
@@ -186,7 +263,7 @@ void TUxButtonGlyph::DrawCaption(TCanvas& canvas, const std::string& caption, RE
 {
     const std::string text = caption.substr(0, 255);
     canvas.Brush().SetStyle(bsClear);
-    const UINT flags = DT_VCENTER | (WordWrap ? DT_WORDBREAK : 0) | AlignmentDrawFlag(Alignment) | biDiFlags;
+    const UINT flags = DT_VCENTER | (WordWrap ? DT_WORDBREAK : 0) | biDiFlags;
     if (state == ubDisabled) {
         RECT shifted = rect;
         OffsetRect(&shifted, 1, 1);
@@ -212,11 +289,15 @@ void TUxButtonGlyph::DrawDropDownMark(TCanvas& canvas, int x, int y, TUxButtonSt
 }
 
 void TUxButtonGlyph::ComputeLayout(TCanvas& canvas, const RECT& client, std::string& caption, TButtonLayout layout,
-                                   int margin, int spacing, bool mark, POINT& glyphPos, RECT& textRect)
+                                   int margin, int spacing, bool mark, UINT biDiFlags, TCustomImageList* images,
+                                   int index, POINT& glyphPos, RECT& textRect)
 {
     const POINT c{client.right - client.left, client.bottom - client.top};
     POINT g{};
-    if (!source_->Empty() && numGlyphs_ > 0) g = POINT{source_->Width() / numGlyphs_, source_->Height()};
+    if (HasImage(images, index))
+        g = POINT{images->Width(), images->Height()};
+    else if (!source_->Empty() && numGlyphs_ > 0)
+        g = POINT{source_->Width() / numGlyphs_, source_->Height()};
     const bool vertical = layout == blGlyphTop || layout == blGlyphBottom;
     POINT room{};
     if (vertical) {
@@ -249,7 +330,8 @@ void TUxButtonGlyph::ComputeLayout(TCanvas& canvas, const RECT& client, std::str
         textRect = RECT{};
     } else {
         textRect = RECT{0, 0, room.x, 0};
-        canvas.TextRect(textRect, caption, DT_CALCRECT | DT_CENTER | DT_VCENTER | (WordWrap ? DT_WORDBREAK : 0));
+        canvas.TextRect(textRect, caption,
+                        DT_CALCRECT | DT_CENTER | DT_VCENTER | (WordWrap ? DT_WORDBREAK : 0) | (biDiFlags & DT_RTLREADING));
         textRect.right = std::min(textRect.right, room.x);
         textRect.bottom = std::min(textRect.bottom, room.y);
         t = POINT{textRect.right - textRect.left, textRect.bottom - textRect.top};
@@ -302,13 +384,14 @@ void TUxButtonGlyph::ComputeLayout(TCanvas& canvas, const RECT& client, std::str
     OffsetRect(&textRect, client.left, client.top);
 }
 
-void TUxButtonGlyph::DrawAll(TCanvas& canvas, const RECT& client, UINT biDiFlags, TUxButtonState state, bool mark,
-                             int spacing, int margin, TButtonLayout layout, const std::string& caption, RECT& textRect)
+void TUxButtonGlyph::DrawAll(TCanvas& canvas, const RECT& client, UINT biDiFlags, TUxButtonState state, int imageIndex,
+                             TCustomImageList* images, bool mark, int spacing, int margin, TButtonLayout layout,
+                             const std::string& caption, RECT& textRect)
 {
     std::string text = caption;
     POINT glyphPos{};
-    ComputeLayout(canvas, client, text, layout, margin, spacing, mark, glyphPos, textRect);
-    const SIZE drawn = DrawStateImage(canvas, glyphPos.x, glyphPos.y, state);
+    ComputeLayout(canvas, client, text, layout, margin, spacing, mark, biDiFlags, images, imageIndex, glyphPos, textRect);
+    const SIZE drawn = DrawStateImage(canvas, glyphPos.x, glyphPos.y, state, images, imageIndex);
     DrawCaption(canvas, text, textRect, state, biDiFlags);
     if (!mark) return;
     if (layout != blGlyphLeft && drawn.cx > 0) {

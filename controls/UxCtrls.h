@@ -121,6 +121,8 @@ public:
     TGlyphList(int width, int height);
     std::string ClassName() const override { return "TGlyphList"; }
 
+    // Each adds the image into the first free slot and answers it; -1 when
+    // the system refuses the image.
     int AddWithMask(TBitmap& image, TBitmap& mask);
     int AddMaskedColor(TBitmap& image, TColor maskColor);
     // Frees the slot for reuse; its image stays until then.
@@ -129,6 +131,8 @@ public:
 
 private:
     int AllocateSlot();
+    // Moves the image just added at Added into a slot of its own.
+    int TakeSlot(int added);
 
     std::vector<bool> used_;
     int usedCount_ = 0;
@@ -171,15 +175,24 @@ public:
     // The slot of State's image in the shared list, made on first use; -1
     // for an empty glyph.
     int MakeStateImage(TUxButtonState state);
-    // Draws State's image at (X, Y); answers its size, (0, 0) when nothing was drawn.
-    SIZE DrawStateImage(TCanvas& canvas, int x, int y, TUxButtonState state);
+    // The same for image Index of an action's image list; -1 for an empty list.
+    int MakeImageListStateImage(TUxButtonState state, TCustomImageList& images, int index);
+    // Draws State's image at (X, Y): image Index of Images when it has one,
+    // else the glyph's. Answers its size, (0, 0) when nothing was drawn.
+    SIZE DrawStateImage(TCanvas& canvas, int x, int y, TUxButtonState state, TCustomImageList* images = nullptr,
+                        int index = -1);
+    // Flags: the caption's alignment with the text direction's flags
+    // (DrawTextBiDiModeFlags).
     void DrawCaption(TCanvas& canvas, const std::string& caption, RECT rect, TUxButtonState state, UINT biDiFlags);
     void DrawDropDownMark(TCanvas& canvas, int x, int y, TUxButtonState state);
-    // Glyph, caption and (with Mark) the drop-down mark laid out in Client.
-    void DrawAll(TCanvas& canvas, const RECT& client, UINT biDiFlags, TUxButtonState state, bool mark, int spacing,
-                 int margin, TButtonLayout layout, const std::string& caption, RECT& textRect);
+    // Glyph (image ImageIndex of Images when it has one), caption and (with
+    // Mark) the drop-down mark laid out in Client.
+    void DrawAll(TCanvas& canvas, const RECT& client, UINT biDiFlags, TUxButtonState state, int imageIndex,
+                 TCustomImageList* images, bool mark, int spacing, int margin, TButtonLayout layout,
+                 const std::string& caption, RECT& textRect);
     void ComputeLayout(TCanvas& canvas, const RECT& client, std::string& caption, TButtonLayout layout, int margin,
-                       int spacing, bool mark, POINT& glyphPos, RECT& textRect);
+                       int spacing, bool mark, UINT biDiFlags, TCustomImageList* images, int index, POINT& glyphPos,
+                       RECT& textRect);
     // Every made state image is given back; they are made again on use.
     void DropStateImages();
     // The grey of a colour, keeping the transparent colour and the button face.
@@ -187,6 +200,10 @@ public:
 
 private:
     void SourceChanged();
+    // Takes the shared list of state images of that size.
+    void UseList(int width, int height);
+    // From's pixels in Width x Height greyed onto Canvas.
+    void GreyCell(TCanvas& canvas, TCanvas& from, int width, int height);
 
     std::unique_ptr<TBitmap> source_;
     TGlyphList* list_ = nullptr;
@@ -248,6 +265,11 @@ public:
     TUxButtonGlyph& ButtonGlyph() { return glyph_; }
     TUxButtonState State() const { return state_; }
     bool MouseInControl() const { return mouseInside_; }
+    // Where the drop-down menu opens, in client coordinates, by
+    // MenuPosition and the menu's alignment; (0, 0) without a menu.
+    POINT DropDownMenuPoint() const;
+    // Made on the first press while AllowTimer is on.
+    TTimer* RepeatTimer() const { return repeatTimer_.get(); }
 
     // Shows the button pressed for 20 ms, then clicks it.
     void SimulateClick();
@@ -267,6 +289,8 @@ protected:
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
     void MouseMove(TShiftState shift, int x, int y) override;
     void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+    // Down follows the action's Checked; an empty glyph takes its image.
+    void ActionChange(TObject* sender, bool checkDefaults) override;
 
     TUxButtonState state_ = ubUp;
 
@@ -276,7 +300,9 @@ private:
     void DrawFrameByState(TCanvas& canvas, RECT& rect, bool down);
     void RefreshMouseInside();
     void PrepareStateImage();
-    POINT MenuPosition_() const;
+    // The action's image list when it holds the action's image, which goes
+    // into Index; null otherwise.
+    TCustomImageList* ActionImages(int& index) const;
     void PopUpMenu();
     void RepeatTick();
     void StopRepeat();

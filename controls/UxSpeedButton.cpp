@@ -2,6 +2,7 @@
 // in a group of which one stays down.
 #include <algorithm>
 
+#include "ActnList.h"
 #include "Forms.h"
 #include "UxCtrls.h"
 #include "UxUtils.h"
@@ -229,15 +230,22 @@ void TUxSpeedButton::RefreshMouseInside()
         MouseLeave();
 }
 
-POINT TUxSpeedButton::MenuPosition_() const
+POINT TUxSpeedButton::DropDownMenuPoint() const
 {
     if (!dropDownMenu_) return POINT{};
-    return MenuPosition == dmpBottom ? POINT{-1, Height()} : POINT{Width(), -1};
+    const TPopupAlignment alignment = dropDownMenu_->Alignment;
+    if (MenuPosition == dmpBottom) {
+        const int x = alignment == paLeft ? -1 : alignment == paRight ? Width() + 1 : Width() / 2;
+        return POINT{x, Height()};
+    }
+    if (alignment == paLeft) return POINT{Width(), -1};
+    if (alignment == paRight) return POINT{-1, -1};
+    return POINT{Width() / 2, Height()};
 }
 
 void TUxSpeedButton::PopUpMenu()
 {
-    const POINT at = const_cast<TUxSpeedButton*>(this)->ClientToScreen(MenuPosition_());
+    const POINT at = ClientToScreen(DropDownMenuPoint());
     if (TForm* form = GetParentForm(this)) form->Perform(CM_CANCELMODE);
     dropDownMenu_->SetPopupComponent(this);
     menuTracking_ = true;
@@ -346,9 +354,46 @@ void TUxSpeedButton::MouseUp(TMouseButton button, TShiftState shift, int x, int 
 
 // ---- Messages
 
+TCustomImageList* TUxSpeedButton::ActionImages(int& index) const
+{
+    index = -1;
+    auto* action = dynamic_cast<TCustomAction*>(Action());
+    TCustomImageList* images = action && action->ActionList() ? action->ActionList()->Images : nullptr;
+    if (!images || action->ImageIndex() < 0 || action->ImageIndex() >= images->Count()) return nullptr;
+    index = action->ImageIndex();
+    return images;
+}
+
+void TUxSpeedButton::ActionChange(TObject* sender, bool checkDefaults)
+{
+    TGraphicControl::ActionChange(sender, checkDefaults);
+    auto* action = dynamic_cast<TCustomAction*>(sender);
+    if (!action) return;
+    if (groupIndex_ != 0 && !(checkDefaults && down_)) SetDown(action->Checked());
+    glyph_.DropStateImages();
+    int index = -1;
+    TCustomImageList* images = ActionImages(index);
+    if (glyph_.Glyph().Empty() && images) {
+        TBitmap picture;
+        picture.SetSize(images->Width(), images->Height());
+        picture.Canvas().Brush().SetColor(clFuchsia);
+        picture.Canvas().FillRect(Rect(0, 0, images->Width(), images->Height()));
+        ImageList_Draw(images->Handle(), index, picture.Canvas().Handle(), 0, 0, ILD_NORMAL);
+        picture.SetTransparentColor(clFuchsia);
+        SetGlyph(&picture);
+    }
+    Invalidate();
+}
+
 void TUxSpeedButton::PrepareStateImage()
 {
-    glyph_.MakeStateImage(!Enabled() ? ubDisabled : flat_ ? ubInactive : ubUp);
+    const TUxButtonState state = !Enabled() ? ubDisabled : flat_ ? ubInactive : ubUp;
+    int index = -1;
+    TCustomImageList* images = ActionImages(index);
+    if (images)
+        glyph_.MakeImageListStateImage(state, *images, index);
+    else
+        glyph_.MakeStateImage(state);
 }
 
 void TUxSpeedButton::Loaded()
@@ -364,7 +409,7 @@ void TUxSpeedButton::WndProc(TMessage& message)
         ButtonPressed(message);
         return;
     case CM_MOUSEENTER:
-        if (!mouseInside_ && Enabled()) {
+        if (!mouseInside_ && Enabled() && IsAppForeground()) {
             mouseInside_ = true;
             if (flat_) Invalidate();
             MouseEnter();
@@ -445,7 +490,10 @@ void TUxSpeedButton::PaintContent(TCanvas& canvas, const RECT& client, bool mark
 {
     RECT textRect{};
     canvas.SetFont(*Font());
-    glyph_.DrawAll(canvas, client, 0, state, mark, spacing_, margin_, layout_, Caption(), textRect);
+    int index = -1;
+    TCustomImageList* images = ActionImages(index);
+    glyph_.DrawAll(canvas, client, DrawTextBiDiModeFlags(AlignmentDrawFlag(Alignment())), state, index, images, mark,
+                   spacing_, margin_, layout_, Caption(), textRect);
 }
 
 void TUxSpeedButton::Paint()

@@ -2,6 +2,7 @@
 // one button down, the flat look under the pointer, and the shared lists.
 #include <gtest/gtest.h>
 
+#include "ActnList.h"
 #include "UxCtrls.h"
 #include "gui/ControlTestSupport.h"
 
@@ -186,4 +187,91 @@ TEST(UxSpeedButton, ButtonsWithGlyphsOfOneSizeShareOneListWhileTheyLive)
         EXPECT_EQ(GlyphCache()->ListCount(), 1);
     }
     EXPECT_EQ(GlyphCache(), nullptr) << "the last glyph frees the empty cache";
+}
+
+TEST(UxSpeedButton, TakesItsActionsCheckAndImage)
+{
+    TTestForm form(nullptr);
+    form.Show();
+    TImageList images(&form, 16, 16);
+    TBitmap red;
+    MakeGlyph(red, 1);
+    images.AddMasked(red, clFuchsia);
+    TActionList actions(&form);
+    actions.Images = &images;
+    TAction action(&form);
+    action.SetActionList(&actions);
+    action.SetImageIndex(0);
+    action.SetChecked(true);
+
+    TUxSpeedButton button(&form);
+    button.SetBounds(10, 10, 30, 30);
+    button.SetGroupIndex(1);
+    button.SetParent(&form);
+    button.SetAction(&action);
+    EXPECT_TRUE(button.Down()) << "down as the action is checked";
+    ASSERT_FALSE(button.Glyph().Empty());
+    EXPECT_EQ(button.Glyph().Canvas().Pixels(8, 8), clRed) << "the glyph is the action's image";
+    EXPECT_EQ(button.Glyph().TransparentColor(), clFuchsia);
+    EXPECT_EQ(GlyphCentre(button), RGB(255, 0, 0));
+
+    action.SetEnabled(false);
+    const COLORREF greyed = GlyphCentre(button);
+    EXPECT_TRUE(IsGrey(greyed) && greyed != ColorToRGB(clBtnFace)) << std::hex << greyed;
+}
+
+TEST(UxSpeedButton, DropDownMenuOpensWhereItsPositionAndAlignmentSay)
+{
+    TTestForm form(nullptr);
+    TUxSpeedButton button(&form);
+    button.SetBounds(0, 0, 40, 20);
+    TPopupMenu menu(&form);
+    button.SetDropDownMenu(&menu);
+    struct Case {
+        TUxDropDownMenuPos position;
+        TPopupAlignment alignment;
+        POINT at;
+    };
+    const Case cases[] = {
+        {dmpBottom, paLeft, {-1, 20}}, {dmpBottom, paRight, {41, 20}}, {dmpBottom, paCenter, {20, 20}},
+        {dmpRight, paLeft, {40, -1}},  {dmpRight, paRight, {-1, -1}},  {dmpRight, paCenter, {20, 20}},
+    };
+    for (const Case& c : cases) {
+        button.MenuPosition = c.position;
+        menu.Alignment = c.alignment;
+        const POINT at = button.DropDownMenuPoint();
+        EXPECT_EQ(at.x, c.at.x) << c.position << " " << c.alignment;
+        EXPECT_EQ(at.y, c.at.y) << c.position << " " << c.alignment;
+    }
+}
+
+TEST(UxSpeedButton, HeldButtonRepeatsItsClickAfterThePause)
+{
+    TTestForm form(nullptr);
+    form.Show();
+    TUxSpeedButton button(&form);
+    button.SetBounds(10, 10, 25, 25);
+    button.SetParent(&form);
+    button.SetAllowTimer(true);
+    button.InitPause = 300;
+    button.RepeatInterval = 40;
+    int clicks = 0;
+    button.OnClick = [&](TObject*) { ++clicks; };
+    // The pointer rests on the button, as the user's would.
+    const POINT centre = form.ClientToScreen(POINT{20, 20});
+    SetCursorPos(centre.x, centre.y);
+    SendMessageA(form.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 20));
+    ASSERT_NE(button.RepeatTimer(), nullptr);
+    EXPECT_TRUE(button.RepeatTimer()->Enabled());
+    EXPECT_EQ(button.RepeatTimer()->Interval(), 300u) << "the first repeat waits the pause";
+    EXPECT_EQ(clicks, 0);
+    EXPECT_TRUE(PumpUntil([&] { return clicks >= 3; })) << "then the held button clicks on its own";
+    EXPECT_EQ(button.RepeatTimer()->Interval(), 40u) << "at the repeat interval";
+
+    SendMessageA(form.Handle(), WM_LBUTTONUP, 0, MAKELPARAM(20, 20));
+    EXPECT_FALSE(button.RepeatTimer()->Enabled()) << "the release stops it";
+    const int released = clicks;
+    Sleep(100);
+    Pump();
+    EXPECT_EQ(clicks, released);
 }
