@@ -229,7 +229,8 @@ void TCustomNumEdit::SetFormatOnEditing(bool formatOnEditing)
 
 void TCustomNumEdit::SetText(const std::string& text)
 {
-    if (ComponentState() & (csLoading | csReading)) return;
+    // A stream sets the value itself; a window's builder sets the text.
+    if (ComponentState() & csReading) return;
     value_ = RangeCheckedValue(StrToFloat(NormalizeNumberText(text)), range_, false);
     ValueToText();
     Invalidate();
@@ -347,7 +348,10 @@ void TCustomNumEdit::WndProc(TMessage& message)
 {
     switch (message.Msg) {
     case WM_PAINT:
-        if (numFocused_ && !PopupVisible()) break;
+        if (numFocused_ && !PopupVisible()) {
+            KeepBiDiExStyle();
+            break;
+        }
         PaintNumEditText(message);
         return;
     case WM_PASTE: {
@@ -367,6 +371,15 @@ void TCustomNumEdit::WndProc(TMessage& message)
     TCustomComboEdit::WndProc(message);
 }
 
+void TCustomNumEdit::KeepBiDiExStyle()
+{
+    if (!UseRightToLeftReading()) return;
+    const LONG_PTR style = GetWindowLongPtrA(Handle(), GWL_EXSTYLE);
+    LONG_PTR wanted = style | WS_EX_RTLREADING;
+    wanted = UseRightToLeftAlignment() ? wanted | WS_EX_RIGHT : wanted & ~WS_EX_RIGHT;
+    if (wanted != style) SetWindowLongPtrA(Handle(), GWL_EXSTYLE, wanted);
+}
+
 void TCustomNumEdit::PaintNumEditText(TMessage& message)
 {
     const std::string text = popup_ && PopupVisible() ? popup_->PopupDisplayText() : FormattedText();
@@ -376,21 +389,28 @@ void TCustomNumEdit::PaintNumEditText(TMessage& message)
     canvas.SetHandle(dc);
     canvas.SetFont(*Font());
     if (!Enabled() && Color() != clGrayText) canvas.Font().SetColor(clGrayText);
-    const RECT rect = ClientRect();
-    // The 3-D border lies outside the client area: one pixel inside it.
-    const int margin = 1 + LOWORD(SendMessageA(Handle(), EM_GETMARGINS, 0, 0));
-    const int top = 1;
-    int x = margin;
+    RECT rect = ClientRect();
+    // A sunken border lies outside the client area; the flat one is
+    // framed inside it.
+    const bool bordered = BorderStyle() == bsSingle;
+    if (bordered && !Ctl3D()) {
+        canvas.Brush().SetColor(clWindowFrame);
+        canvas.FrameRect(rect);
+        InflateRect(&rect, -1, -1);
+    }
+    const int inset = !bordered ? 0 : Ctl3D() ? 1 : 2;
+    const int left = inset + LOWORD(SendMessageA(Handle(), EM_GETMARGINS, 0, 0));
+    int x = left;
     if (!PopupVisible()) {
         const int width = canvas.TextWidth(text) + (ButtonWidth() > 0 ? 1 : 0);
-        const int clientWidth = rect.right;
-        const int buttonRoom = ButtonContainer()->Visible() ? ButtonWidth() : 0;
-        if (alignment_ == taRightJustify) x = clientWidth - buttonRoom - width - margin - 2;
-        if (alignment_ == taCenter) x = (clientWidth - buttonRoom - width) / 2;
+        const int clientWidth = ClientWidth();
+        const TAlignment alignment = BiDiAlignment(*this, alignment_);
+        if (alignment == taRightJustify) x = clientWidth - ButtonWidth() - width - left - 2;
+        if (alignment == taCenter) x = (clientWidth - ButtonWidth() - width) / 2;
     }
     canvas.Brush().SetColor(Color());
     canvas.Brush().SetStyle(bsSolid);
-    canvas.TextRect(rect, x, top, text);
+    canvas.TextRect(rect, x, inset, text);
     canvas.SetHandle(nullptr);
     if (!message.WParam) EndPaint(Handle(), &paint);
     message.Result = 0;

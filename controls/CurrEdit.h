@@ -90,6 +90,9 @@ protected:
 private:
     // Sets the edit window's text as the edit's own change.
     void SetEditTextQuietly(const std::string& text);
+    // A right-to-left edit's extended style as its mode says, before the
+    // system paints it.
+    void KeepBiDiExStyle();
     void PaintNumEditText(TMessage& message);
     void Beep();
 

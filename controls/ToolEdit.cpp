@@ -6,6 +6,13 @@
 
 #include "SysUtils.h"
 
+namespace {
+
+// The edit window's colour request, reflected back to it.
+constexpr UINT CN_CTLCOLOREDIT = CN_BASE + WM_CTLCOLOREDIT;
+
+}
+
 std::string PopupValueText(const TPopupValue& value)
 {
     if (const double* number = std::get_if<double>(&value)) return FloatToStr(*number);
@@ -18,6 +25,7 @@ std::string PopupValueText(const TPopupValue& value)
 TPopupWindow::TPopupWindow(TWinControl* editor) : TCustomControl(editor), editor_(editor)
 {
     SetControlStyle(ControlStyle() | csAcceptsControls | csReplicatable);
+    SetCtl3D(false);
     SetVisible(false);
 }
 
@@ -62,6 +70,7 @@ void TPopupWindow::FinishPopup(bool accept)
 TEditButton::TEditButton(TCustomComboEdit* edit) : TUxSpeedButton(edit), edit_(edit)
 {
     SetControlStyle(ControlStyle() | csReplicatable);
+    SetParentShowHint(true);
 }
 
 void TEditButton::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
@@ -244,9 +253,15 @@ void TCustomComboEdit::UpdateGlyph()
 
 void TCustomComboEdit::UpdateButtonBounds()
 {
-    // The container sits in the client area, inside the 3-D border.
+    // In the client area: inside the sunken border's two pixels, or the
+    // flat border's line.
     const int w = button_->Width();
-    container_->SetBounds(ClientWidth() - w, 0, w, ClientHeight());
+    if (BorderStyle() == bsNone)
+        container_->SetBounds(Width() - w, 0, w, Height());
+    else if (Ctl3D())
+        container_->SetBounds(Width() - w - 4, 0, w, Height() - 4);
+    else
+        container_->SetBounds(Width() - w - 2, 2, w, Height() - 4);
     button_->SetBounds(0, 0, w, container_->Height());
     ReserveButtonSpace();
 }
@@ -426,7 +441,17 @@ void TCustomComboEdit::KeyPress(char& key)
 void TCustomComboEdit::DoEnter()
 {
     if (AutoSelect && !(GetKeyState(VK_LBUTTON) & 0x8000) && directInput_) SelectAll();
-    TWinControl::DoEnter();
+    // The masked edit keeps the text it is entered with, for Escape; its
+    // own selecting would ignore DirectInput.
+    const bool autoSelect = AutoSelect;
+    AutoSelect = false;
+    try {
+        TCustomMaskEdit::DoEnter();
+    } catch (...) {
+        AutoSelect = autoSelect;
+        throw;
+    }
+    AutoSelect = autoSelect;
 }
 
 void TCustomComboEdit::Change()
@@ -471,9 +496,21 @@ void TCustomComboEdit::WndProc(TMessage& message)
     case CM_ENABLEDCHANGED:
         button_->SetEnabled(Enabled());
         break;
+    case CM_BIDIMODECHANGED:
+        if (popup_) popup_->SetBiDiMode(BiDiMode());
+        break;
     case CM_FONTCHANGED:
         TCustomMaskEdit::WndProc(message);
         ReserveButtonSpace();
+        return;
+    case CM_CTL3DCHANGED:
+        TCustomMaskEdit::WndProc(message);
+        UpdateButtonBounds();
+        return;
+    case CN_CTLCOLOREDIT:
+        TCustomMaskEdit::WndProc(message);
+        SetTextColor(reinterpret_cast<HDC>(message.WParam),
+                     ColorToRGB(!Enabled() && Color() != clGrayText ? clGrayText : Font()->GetColor()));
         return;
     }
     TCustomMaskEdit::WndProc(message);

@@ -50,6 +50,16 @@ struct EditFixture {
     TUxCalcEdit* edit;
 };
 
+// The messages of the exceptions the windows hand to the application.
+struct ReportedErrors {
+    ReportedErrors()
+    {
+        Application->OnException = [this](TObject*, const Exception& e) { Messages.push_back(e.Message()); };
+    }
+    ~ReportedErrors() { Application->OnException = nullptr; }
+    std::vector<std::string> Messages;
+};
+
 }
 
 TEST(CalcEdit, TypedKeysLeaveANumberInItsRange)
@@ -111,6 +121,12 @@ TEST(CalcEdit, ValueIsClampedFormattedAndSafeFromPastedText)
     EXPECT_DOUBLE_EQ(f.edit->Value(), 12.5);
     EXPECT_THROW(f.edit->SetText("abc"), EConvertError);
 
+    TUxCalcEdit built(nullptr);
+    built.BeginLoading();
+    built.SetText("12");
+    built.EndLoading();
+    EXPECT_DOUBLE_EQ(built.Value(), 12) << "a window's builder sets the text while loading";
+
     f.edit->SetReadOnly(true);
     f.Type("9");
     EXPECT_EQ(f.edit->Text(), "12.5") << "read-only blocks typing";
@@ -168,4 +184,118 @@ TEST(CalcEdit, ClickKeyOpensOnlyWithAButton)
     EXPECT_FALSE(f.edit->ButtonContainer()->Visible());
     SendMessageA(f.edit->Handle(), WM_KEYDOWN, VK_F4, 0);
     EXPECT_FALSE(f.edit->PopupVisible()) << "without a button the key does nothing";
+}
+
+TEST(CalcEdit, LeavingWithoutAReadableNumberInRangeKeepsTheFocus)
+{
+    struct Case {
+        const char* text;
+        bool checkOnExit;
+        const char* error;  // null: the focus moves on
+    };
+    const Case cases[] = {
+        {"abc", false, "'abc' is not a valid floating point value"},
+        {"50", true, "Value must be between 0.00 and 10.00"},
+        {"50", false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.text << (c.checkOnExit ? " checked on exit" : ""));
+        EditFixture f;
+        auto* other = new TEdit(&f.form);
+        other->SetBounds(20, 60, 120, 21);
+        other->SetParent(&f.form);
+        f.edit->SetMinValue(0);
+        f.edit->SetMaxValue(10);
+        f.edit->CheckOnExit = c.checkOnExit;
+        // Past the typing rules, as a program or a paste could put it.
+        SetWindowTextA(f.edit->Handle(), c.text);
+        ReportedErrors errors;
+        other->SetFocus();
+        Pump();
+        if (!c.error) {
+            EXPECT_EQ(GetFocus(), other->Handle());
+            EXPECT_TRUE(errors.Messages.empty());
+            EXPECT_DOUBLE_EQ(f.edit->Value(), 10);
+            continue;
+        }
+        EXPECT_EQ(GetFocus(), f.edit->Handle());
+        ASSERT_EQ(errors.Messages.size(), 1u);
+        EXPECT_EQ(errors.Messages[0], c.error);
+        EXPECT_EQ(f.edit->Text(), c.text) << "the text stays to be mended";
+    }
+}
+
+TEST(CalcEdit, FormatOnEditingGroupsDigitsAndKeepsTheCaretAfterTheTypedOne)
+{
+    EditFixture f;
+    f.edit->SetFormatOnEditing(true);
+    f.edit->SetFocus();
+    f.Type("123456");
+    EXPECT_EQ(f.edit->Text(), "123,456");
+    EXPECT_EQ(f.edit->SelStart(), 7);
+    f.edit->SetSelStart(3);
+    f.Type("4");
+    EXPECT_EQ(f.edit->Text(), "1,234,456");
+    EXPECT_EQ(f.edit->SelStart(), 5) << "right after the typed digit";
+}
+
+TEST(CalcEdit, ButtonSitsInsideTheBorderOfEachStyle)
+{
+    struct Case {
+        TBorderStyle border;
+        bool ctl3D;
+        RECT bounds;
+    };
+    // A 120 x 21 edit with a 20-pixel button, in client coordinates.
+    const Case cases[] = {
+        {bsSingle, true, {96, 0, 116, 17}},
+        {bsSingle, false, {98, 2, 118, 19}},
+        {bsNone, true, {100, 0, 120, 21}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "border " << c.border << ", 3-D " << c.ctl3D);
+        EditFixture f;
+        f.edit->SetBorderStyle(c.border);
+        f.edit->SetCtl3D(c.ctl3D);
+        const RECT bounds = f.edit->ButtonContainer()->BoundsRect();
+        EXPECT_EQ(bounds.left, c.bounds.left);
+        EXPECT_EQ(bounds.top, c.bounds.top);
+        EXPECT_EQ(bounds.right, c.bounds.right);
+        EXPECT_EQ(bounds.bottom, c.bounds.bottom);
+    }
+}
+
+TEST(CalcEdit, TextBeingEditedShowsInTheFontsColour)
+{
+    EditFixture f;
+    f.edit->Font()->SetColor(clRed);
+    f.edit->SetFocus();
+    f.Type("8888");
+    f.edit->Repaint();
+    Pump();
+    int red = 0;
+    const RECT client = f.edit->ClientRect();
+    for (int y = 0; y < client.bottom; ++y)
+        for (int x = 0; x < client.right - f.edit->ButtonWidth(); ++x) {
+            const COLORREF c = ClientPixel(f.edit->Handle(), x, y);
+            red += GetRValue(c) > 160 && GetGValue(c) < 80 && GetBValue(c) < 80;
+        }
+    EXPECT_GT(red, 10);
+}
+
+TEST(ComboEdit, EscapeGivesBackTheTextItWasEnteredWith)
+{
+    TTestForm form(nullptr, 300, 200);
+    auto* edit = new TCustomComboEdit(&form);
+    edit->SetEditMask("000;1;_");
+    edit->SetBounds(20, 20, 120, 21);
+    edit->SetParent(&form);
+    form.Show();
+    edit->SetText("123");
+    edit->SetFocus();
+    Pump();
+    SendMessageA(edit->Handle(), WM_CHAR, '4', 0);
+    ASSERT_EQ(edit->Text(), "423");
+    SendMessageA(edit->Handle(), WM_CHAR, VK_ESCAPE, 0);
+    EXPECT_EQ(edit->Text(), "123");
 }
