@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "FlagScope.h"
+#include "Forms.h"
 #include "SysUtils.h"
 #include "UxCalc.h"
 #include "UxUtils.h"
@@ -421,7 +422,7 @@ void TCustomNumEdit::PaintNumEditText(TMessage& message)
 TUxCustomCalcEdit::TUxCustomCalcEdit(TComponent* owner) : TCustomNumEdit(owner)
 {
     controlState_ |= csCreating;
-    popup_ = new TPopupCalculator(this);
+    popup_ = new TPopupCalculator(this, Screen->PixelsPerInch());
     popup_->OnCloseUp = [this](TObject*, bool accept) { ClosePopup(accept); };
     SyncPopupSettings();
     controlState_ &= ~csCreating;

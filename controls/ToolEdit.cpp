@@ -3,6 +3,7 @@
 #include "ToolEdit.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "SysUtils.h"
 
@@ -369,7 +370,15 @@ void TCustomComboEdit::ClosePopup(bool accept)
 {
     if (!popup_ || !popupVisible_) return;
     if (HWND capture = GetCapture(); capture && capture != Handle()) SendMessageA(capture, WM_CANCELMODE, 0, 0);
-    TPopupValue value = PullValueFromPopup();
+    // A pop-up that cannot give its value still closes; the failure is
+    // reported once it has, and nothing is applied.
+    TPopupValue value;
+    std::exception_ptr failure;
+    try {
+        value = PullValueFromPopup();
+    } catch (...) {
+        failure = std::current_exception();
+    }
     HidePopupWindow();
     try {
         if (CanFocus()) SetFocus();
@@ -380,6 +389,7 @@ void TCustomComboEdit::ClosePopup(bool accept)
     popupVisible_ = false;
     SetDirectInput(directInput_);
     Invalidate();
+    if (failure) std::rethrow_exception(failure);
     if (accept && CanAcceptPopupValue(value) && EditCanModify()) {
         ApplyPopupValue(value);
         if (Focused()) SelectAll();

@@ -80,6 +80,11 @@ void TCalculatorLogic::SetDisplayText(const std::string& text)
 
 void TCalculatorLogic::ShowNumber(double value)
 {
+    // A result past the largest number is no number to go on with.
+    if (!std::isfinite(value)) {
+        EnterError();
+        return;
+    }
     const std::string text = FloatToStrF(value, ffGeneral, MaxDigits(), 0);
     if (text == Display) return;
     SetDisplayText(text);
@@ -282,6 +287,7 @@ TCalculatorPanel::TCalculatorPanel(TComponent* owner, TCalcLayout layout) : TPan
     };
     if (layout == calFull) {
         SetBounds(0, 0, 240, 129);
+        SetCalculatorFont(*Font());
         memoryPanel_ = new TPanel(this);
         memoryPanel_->SetBounds(6, 7, 34, 20);
         memoryPanel_->SetBevelInner(bvLowered);
@@ -293,6 +299,8 @@ TCalculatorPanel::TCalculatorPanel(TComponent* owner, TCalcLayout layout) : TPan
         memoryLabel_->SetBounds(3, 3, 26, 14);
         memoryLabel_->SetAlignment(taCenter);
         memoryLabel_->SetParent(memoryPanel_);
+        memoryLabel_->Font()->Assign(Font());
+        memoryLabel_->Font()->SetStyle(0);
     } else {
         SetBounds(0, 0, 98, 124);
         SetControlStyle(ControlStyle() | csReplicatable);
@@ -388,8 +396,15 @@ void TCalculatorPanel::PressKey(char key)
         logic_.ProcessKey(key);
 }
 
-void TCalculatorPanel::SetCtl3D(bool ctl3D)
+void TCalculatorPanel::WndProc(TMessage& message)
 {
+    TPanel::WndProc(message);
+    if (message.Msg == CM_CTL3DCHANGED) TakeCtl3D();
+}
+
+void TCalculatorPanel::TakeCtl3D()
+{
+    const bool ctl3D = Ctl3D();
     for (int i = 0; i < ControlCount(); ++i)
         if (auto* button = dynamic_cast<TCalcButton*>(Controls(i))) button->SetStyle(ctl3D ? bsNew : bsWin31);
     if (!memoryPanel_) return;
@@ -401,14 +416,44 @@ void TCalculatorPanel::SetCtl3D(bool ctl3D)
 
 TLocCalculator::TLocCalculator(TComponent* owner) : TCalculatorPanel(owner, calSmall)
 {
+    SetControlStyle(ControlStyle() | csCaptureMouse | csClickEvents | csDoubleClicks);
+    SetEnabled(false);
     SetTabStop(false);
 }
 
-TPopupCalculator::TPopupCalculator(TWinControl* editor) : TPopupWindow(editor)
+void TLocCalculator::CreateParams(TCreateParams& params)
+{
+    TCalculatorPanel::CreateParams(params);
+    params.Style &= ~(WS_DISABLED | WS_TABSTOP);
+}
+
+void TLocCalculator::WndProc(TMessage& message)
+{
+    TCalculatorPanel::WndProc(message);
+    // Disabled, the panel never takes the focus from the edit; its window
+    // stays enabled, so its keys take the mouse.
+    if (message.Msg == CM_ENABLEDCHANGED && HandleAllocated()) EnableWindow(Handle(), TRUE);
+}
+
+namespace {
+
+// Control and everything in it placed and sized by Multiplier / Divider.
+void ScaleControls(TControl& control, int multiplier, int divider)
+{
+    control.SetBounds(MulDiv(control.Left(), multiplier, divider), MulDiv(control.Top(), multiplier, divider),
+                      MulDiv(control.Width(), multiplier, divider), MulDiv(control.Height(), multiplier, divider));
+    if (auto* parent = dynamic_cast<TWinControl*>(&control))
+        for (int i = 0; i < parent->ControlCount(); ++i) ScaleControls(*parent->Controls(i), multiplier, divider);
+}
+
+}
+
+TPopupCalculator::TPopupCalculator(TWinControl* editor, int pixelsPerInch) : TPopupWindow(editor)
 {
     SetBounds(0, 0, 104, 127);
     SetColor(clBtnFace);
     SetCalculatorFont(*Font());
+    if (editor) SetBiDiMode(editor->BiDiMode());
     panel_ = new TLocCalculator(this);
     panel_->SetAlign(alClient);
     panel_->SetBevelOuter(bvRaised);
@@ -423,6 +468,7 @@ TPopupCalculator::TPopupCalculator(TWinControl* editor) : TPopupWindow(editor)
         panel_->Logic().ShowNumber(panel_->Logic().ReadNumber());
         FinishPopup(true);
     };
+    if (pixelsPerInch != 96 && !(ComponentState() & csDesigning)) ScaleControls(*this, pixelsPerInch, 96);
 }
 
 TPopupValue TPopupCalculator::GetValue()

@@ -92,7 +92,6 @@ public:
     TCalcButton* FindKey(char key);
     // Clicks the key of the character visibly, or takes it without one.
     void PressKey(char key);
-    void SetCtl3D(bool ctl3D);
     TLabel* MemoryLabel() const { return memoryLabel_; }
 
     TNotifyEvent OnTextChanged;
@@ -105,9 +104,12 @@ public:
 
 protected:
     virtual void TextChanged();
+    void WndProc(TMessage& message) override;
 
 private:
     void BuildKeys(TCalcLayout layout);
+    // Keys and the memory panel look 3-D or flat as Ctl3D says.
+    void TakeCtl3D();
     void KeyClick(TCalcButton& key);
     void UpdateMemoryLabel();
 
@@ -121,12 +123,18 @@ class TLocCalculator : public TCalculatorPanel {
 public:
     explicit TLocCalculator(TComponent* owner);
     std::string ClassName() const override { return "TLocCalculator"; }
+
+protected:
+    void CreateParams(TCreateParams& params) override;
+    void WndProc(TMessage& message) override;
 };
 
 // The calculator edit's pop-up.
 class TPopupCalculator : public TPopupWindow {
 public:
-    explicit TPopupCalculator(TWinControl* editor);
+    // Scaled from the 96 pixels an inch it is laid out for to PixelsPerInch,
+    // with the editor's text direction.
+    TPopupCalculator(TWinControl* editor, int pixelsPerInch);
     std::string ClassName() const override { return "TPopupCalculator"; }
 
     TLocCalculator* Panel() const { return panel_; }

@@ -299,3 +299,93 @@ TEST(ComboEdit, EscapeGivesBackTheTextItWasEnteredWith)
     SendMessageA(edit->Handle(), WM_CHAR, VK_ESCAPE, 0);
     EXPECT_EQ(edit->Text(), "123");
 }
+
+TEST(CalcEdit, CalculatorPastTheLargestNumberShowsAnErrorAndStillCloses)
+{
+    EditFixture f;
+    f.edit->SetBeepOnError(false);
+    f.edit->SetValue(4);
+    ReportedErrors errors;
+    f.ClickButton();
+    ASSERT_TRUE(f.edit->PopupVisible());
+    f.edit->Calculator()->SetValue(TPopupValue{1e308});
+    f.Type("*9=3");
+    EXPECT_EQ(f.edit->Calculator()->Panel()->DisplayText(), "Error");
+    EXPECT_TRUE(f.edit->PopupVisible());
+    f.Type("\x1b");
+    EXPECT_FALSE(f.edit->PopupVisible());
+    EXPECT_FALSE(IsWindowVisible(f.edit->Calculator()->Handle()));
+    EXPECT_DOUBLE_EQ(f.edit->Value(), 4);
+    EXPECT_TRUE(errors.Messages.empty()) << errors.Messages.front();
+}
+
+namespace {
+
+// A pop-up that has no value to give.
+class TFailingPopup : public TPopupWindow {
+public:
+    explicit TFailingPopup(TWinControl* editor) : TPopupWindow(editor) { SetBounds(0, 0, 60, 40); }
+    TPopupValue GetValue() override { throw EConvertError("no value"); }
+    void SetValue(const TPopupValue&) override {}
+};
+
+class TFailingPopupEdit : public TCustomComboEdit {
+public:
+    explicit TFailingPopupEdit(TComponent* owner) : TCustomComboEdit(owner) { popup_ = new TFailingPopup(this); }
+};
+
+}
+
+TEST(ComboEdit, PopupThatCannotGiveItsValueStillCloses)
+{
+    TTestForm form(nullptr, 300, 200);
+    auto* edit = new TFailingPopupEdit(&form);
+    edit->SetBounds(20, 20, 120, 21);
+    edit->SetParent(&form);
+    form.Show();
+    edit->SetText("keep");
+    edit->OpenPopup(false);
+    ASSERT_TRUE(edit->PopupVisible());
+    EXPECT_THROW(edit->ClosePopup(true), EConvertError);
+    EXPECT_FALSE(edit->PopupVisible());
+    EXPECT_FALSE(IsWindowVisible(edit->Popup()->Handle()));
+    EXPECT_EQ(edit->Text(), "keep");
+}
+
+TEST(PopupCalculator, ScalesToTheScreensPixelsPerInchAndKeepsTheFocusInTheEdit)
+{
+    EditFixture f;
+    TPopupCalculator large(f.edit, 144);
+    EXPECT_EQ(large.Width(), 156);
+    EXPECT_EQ(large.Height(), 191);
+    TCalcButton* equals = large.Panel()->FindKey('=');
+    ASSERT_NE(equals, nullptr);
+    EXPECT_EQ(equals->Width(), 66);
+    EXPECT_EQ(equals->Left(), 78);
+
+    // The small panel is disabled for the focus, not for the mouse.
+    f.ClickButton();
+    TLocCalculator* panel = f.edit->Calculator()->Panel();
+    EXPECT_FALSE(panel->Enabled());
+    EXPECT_TRUE(IsWindowEnabled(panel->Handle()));
+    f.ClickKey('7');
+    EXPECT_EQ(panel->DisplayText(), "7");
+    EXPECT_EQ(GetFocus(), f.edit->Handle());
+}
+
+TEST(CalculatorPanel, KeysAndMemoryFollowCtl3D)
+{
+    TTestForm form(nullptr, 300, 200);
+    auto* panel = new TCalculatorPanel(&form);
+    panel->SetParent(&form);
+    TCalcButton* seven = panel->FindKey('7');
+    ASSERT_NE(seven, nullptr);
+    EXPECT_EQ(seven->Style(), bsNew);
+    panel->SetCtl3D(false);
+    EXPECT_EQ(seven->Style(), bsWin31);
+    form.SetCtl3D(true);
+    panel->SetParentCtl3D(true);
+    EXPECT_EQ(seven->Style(), bsNew) << "taken from the parent too";
+    EXPECT_TRUE(panel->Font()->GetStyle() & fsBold) << "the calculator font";
+    EXPECT_FALSE(panel->MemoryLabel()->Font()->GetStyle() & fsBold) << "the memory mark is plain";
+}

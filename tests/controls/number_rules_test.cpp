@@ -150,6 +150,16 @@ TEST(CalculatorLogic, ComputesTheEdgeCasesOfItsKeys)
     logic.ProcessKey('=');
     EXPECT_EQ(results, 1);
 
+    TCalculatorLogic overflow;
+    overflow.BeepOnError = false;
+    overflow.ShowNumber(1e308);
+    for (const char* k = "*9=9*="; *k; ++k) overflow.ProcessKey(*k);
+    EXPECT_EQ(overflow.Display, "Error") << "a result past the largest number";
+    overflow.ProcessKey('3');
+    EXPECT_EQ(overflow.Display, "Error");
+    overflow.ProcessKey('C');
+    EXPECT_EQ(overflow.Display, "0");
+
     TCalculatorLogic memory;
     for (const char* k = "12"; *k; ++k) memory.ProcessKey(*k);
     memory.MemoryStore();
