@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Filer.h"
+#include "FlagScope.h"
 #include "Forms.h"
 #include "Streams.h"
 #include "SysUtils.h"
@@ -14,6 +15,7 @@
 namespace {
 
 const char* const DefaultImageNames[] = {"W95_HTB", "W95_HRL", "W95_VTB", "W95_VRL"};
+const char* const ImagePropertyNames[] = {"ImageHThumb", "ImageHRuler", "ImageVThumb", "ImageVRuler"};
 constexpr UINT_PTR TrackTimer = 1;
 constexpr UINT TrackDelay = 400;
 
@@ -26,6 +28,7 @@ TUxCustomSlider::TUxCustomSlider(TComponent* owner) : TCustomControl(owner)
     SetControlStyle(csAcceptsControls | csCaptureMouse | csClickEvents | csDoubleClicks | csOpaque);
     SetBounds(Left(), Top(), 150, 40);
     SetTabStop(true);
+    SetParentColor(true);
     for (int i = 0; i < 4; ++i) SetImage(static_cast<TSliderImage>(i), nullptr);
     creating_ = false;
     Relayout();
@@ -76,18 +79,35 @@ void TUxCustomSlider::DefineProperties(TFiler& filer)
     filer.DefineBinaryProperty(
         "UserImages", [this](TStream& stream) { stream.ReadBuffer(&userImages_, 1); },
         [this](TStream& stream) { stream.WriteBuffer(&userImages_, 1); }, stored);
+    for (int i = 0; i < 4; ++i) {
+        const auto bit = static_cast<uint8_t>(1u << i);
+        filer.DefineBinaryProperty(
+            ImagePropertyNames[i],
+            [this, i, bit](TStream& stream) {
+                images_[i]->ReadData(stream);
+                readImages_ |= bit;
+            },
+            [this, i](TStream& stream) { images_[i]->WriteData(stream); }, (userImages_ & bit) != 0);
+    }
 }
 
 void TUxCustomSlider::Loaded()
 {
-    TCustomControl::Loaded();
-    // What was streamed wins over the defaults the constructor loaded.
-    for (int i = 0; i < 4; ++i)
-        if (userImages_ & (1u << i)) {
-            TBitmap copy;
-            copy.Assign(images_[i].get());
-            SetImage(static_cast<TSliderImage>(i), &copy);
+    // What was streamed wins over the defaults the constructor loaded; an
+    // image the set names but the stream did not hold is still the default,
+    // no user's.
+    for (int i = 0; i < 4; ++i) {
+        const auto bit = static_cast<uint8_t>(1u << i);
+        if (!(readImages_ & bit)) {
+            userImages_ &= static_cast<uint8_t>(~bit);
+            continue;
         }
+        TBitmap copy;
+        copy.Assign(images_[i].get());
+        SetImage(static_cast<TSliderImage>(i), &copy);
+    }
+    readImages_ = 0;
+    TCustomControl::Loaded();
     Relayout();
 }
 
@@ -392,11 +412,26 @@ void TUxCustomSlider::DrawPoints(TCanvas& canvas, int step, int extremeHeight, i
     }
 }
 
+void TUxCustomSlider::PaintWindow(HDC dc)
+{
+    if (paintingToBuffer_) return TCustomControl::PaintWindow(dc);
+    // Everything, OnDrawPoints's drawing included, goes into the buffer,
+    // which reaches the window in one copy.
+    const RECT client = ClientRect();
+    buffer_.SetSize(client.right, client.bottom);
+    HDC buffer = buffer_.Canvas().Handle();
+    {
+        TFlagScope painting(paintingToBuffer_);
+        Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(buffer));
+        TCustomControl::PaintWindow(buffer);
+    }
+    BitBlt(dc, 0, 0, client.right, client.bottom, buffer, 0, 0, SRCCOPY);
+}
+
 void TUxCustomSlider::Paint()
 {
-    RECT client = ClientRect();
-    buffer_.SetSize(client.right, client.bottom);
-    TCanvas& canvas = buffer_.Canvas();
+    const RECT client = ClientRect();
+    TCanvas& canvas = *Canvas();
     RECT rest = client;
     if (bevelStyle_ != bvNone) {
         const bool lowered = bevelStyle_ == bvLowered;
@@ -426,7 +461,6 @@ void TUxCustomSlider::Paint()
                             s + length);
     }
     DrawThumb(canvas, position);
-    Canvas()->CopyRect(client, canvas, client);
 }
 
 // ---- Keys
@@ -469,14 +503,9 @@ void TUxCustomSlider::KeyDown(WORD& key, TShiftState shift)
 
 TUxCustomSlider::TTrackDirection TUxCustomSlider::DirectionOf(POINT point)
 {
-    if (orientation_ == soHorizontal) {
-        if (point.x >= thumbRect_.right) return tdUp;
-        if (point.x < thumbRect_.left) return tdDown;
-    } else {
-        if (point.y < thumbRect_.top) return tdUp;
-        if (point.y >= thumbRect_.bottom) return tdDown;
-    }
-    return tdNone;
+    // Right of the thumb, or above it, is up; anywhere else down.
+    if (orientation_ == soHorizontal) return point.x >= thumbRect_.right ? tdUp : tdDown;
+    return point.y < thumbRect_.top ? tdUp : tdDown;
 }
 
 void TUxCustomSlider::TrackStep()

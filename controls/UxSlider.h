@@ -33,7 +33,8 @@ public:
     TBitmap* Image(TSliderImage index);
     void SetImage(TSliderImage index, const TBitmap* bitmap);
     // Which images the user set (bit per index), streamed as the one-byte
-    // binary property "UserImages".
+    // binary property "UserImages"; only those images are streamed, each as
+    // a block named like its property ("ImageHThumb").
     uint8_t UserImages() const { return userImages_; }
     void DefineProperties(TFiler& filer) override;
 
@@ -85,6 +86,7 @@ protected:
     virtual void Changed();
 
     void Loaded() override;
+    void PaintWindow(HDC dc) override;
     void Paint() override;
     void WndProc(TMessage& message) override;
     void KeyDown(WORD& key, TShiftState shift) override;
@@ -111,6 +113,8 @@ private:
     void DrawThumb(TCanvas& canvas, int position);
 
     uint8_t userImages_ = 0;
+    // The images a stream being read held.
+    uint8_t readImages_ = 0;
     std::unique_ptr<TBitmap> images_[4];
     int edgeSize_ = 2;
     TBitmap ruler_;
@@ -136,6 +140,7 @@ private:
     TTrackDirection trackDirection_ = tdNone;
     bool creating_ = true;
     TBitmap buffer_;
+    bool paintingToBuffer_ = false;
 };
 
 class TUxSlider : public TUxCustomSlider {

@@ -144,6 +144,113 @@ TEST(UxSlider, EmptyRangesAndRulersAreSafe)
     EXPECT_EQ(slider.Value(), 5);
 }
 
+TEST(UxSlider, DrawingOfOnDrawPointsLandsInThePicture)
+{
+    SliderFixture f;
+    f.slider->OnDrawPoints = [&](TObject*) {
+        TCanvas& canvas = *f.slider->Canvas();
+        canvas.Brush().SetColor(clRed);
+        canvas.FillRect(f.slider->PointsRect());
+    };
+    TPixels pixels(150, 40);
+    f.slider->Perform(WM_PAINT, reinterpret_cast<WPARAM>(pixels.DC()));
+    const RECT points = f.slider->PointsRect();
+    EXPECT_EQ(pixels.At(points.left + 1, points.top + 1), RGB(255, 0, 0));
+}
+
+TEST(UxSlider, HeldOnTheRulerStepsAtOnceThenOnEveryTick)
+{
+    SliderFixture f;
+    f.slider->SetValue(0);
+    int changed = 0;
+    f.slider->OnChanged = [&](TObject*) { ++changed; };
+    // On the ruler in the middle of the thumb's place at 50.
+    const POINT at{f.slider->PositionFromValue(50) + 4, f.slider->RulerOrigin().y + 2};
+    const POINT screen = f.slider->ClientToScreen(at);
+    SetCursorPos(screen.x, screen.y);
+    HWND window = f.slider->Handle();
+    SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    EXPECT_EQ(f.slider->Value(), 10) << "one step at once";
+    EXPECT_TRUE(PumpUntil([&] { return f.slider->Value() == 20; })) << "the next when the timer ticks";
+    std::vector<int> values;
+    for (int tick = 0; tick < 4; ++tick) {
+        SendMessageA(window, WM_TIMER, 1, 0);
+        values.push_back(f.slider->Value());
+    }
+    EXPECT_EQ(values, (std::vector<int>{30, 40, 50, 50})) << "until the thumb reaches the pointer";
+    SendMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+    EXPECT_EQ(changed, 1);
+}
+
+TEST(UxSlider, RulerClickBesideTheThumbStepsDown)
+{
+    // A thumb lower than its ruler leaves ruler above and below it.
+    SliderFixture f;
+    TBitmap thumb, ruler;
+    thumb.SetSize(8, 4);
+    ruler.SetSize(10, 20);
+    f.slider->SetImage(siHThumb, &thumb);
+    f.slider->SetImage(siHRuler, &ruler);
+    f.slider->SetValue(50);
+    const RECT t = f.slider->ThumbRect();
+    const POINT above{(t.left + t.right) / 2, t.top - 4};
+    ASSERT_GE(above.y, f.slider->RulerOrigin().y - 3);
+    SendMessageA(f.slider->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(above.x, above.y));
+    SendMessageA(f.slider->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(above.x, above.y));
+    EXPECT_EQ(f.slider->Value(), 40);
+}
+
+namespace {
+
+// Target loaded, as a window is, from what Source writes.
+void LoadFromWritten(TPersistent& source, TUxSlider& target)
+{
+    TMemoryStream stream;
+    TWriter(stream).WriteProperties(source);
+    stream.SetPosition(0);
+    target.BeginLoading();
+    TReader(stream).ReadProperties(target);
+    target.EndLoading();
+}
+
+// What an older writer stored: the user-image set alone.
+class TUserImagesOnly : public TPersistent {
+public:
+    std::string ClassName() const override { return "TUserImagesOnly"; }
+    void DefineProperties(TFiler& filer) override
+    {
+        filer.DefineBinaryProperty(
+            "UserImages", nullptr,
+            [](TStream& stream) {
+                const uint8_t set = 1 << siHThumb;
+                stream.WriteBuffer(&set, 1);
+            },
+            true);
+    }
+};
+
+}
+
+TEST(UxSlider, UserImagesStreamWithTheirPicturesAndNoOthers)
+{
+    TUxSlider source(nullptr), target(nullptr);
+    TBitmap thumb;
+    thumb.SetSize(12, 10);
+    thumb.Canvas().Brush().SetColor(clRed);
+    thumb.Canvas().FillRect(Rect(0, 0, 12, 10));
+    source.SetImage(siVThumb, &thumb);
+    LoadFromWritten(source, target);
+    EXPECT_EQ(target.UserImages(), 1 << siVThumb);
+    EXPECT_EQ(target.Image(siVThumb)->Width(), 12);
+    EXPECT_EQ(target.Image(siVThumb)->Canvas().Pixels(5, 5), clRed);
+
+    TUxSlider plain(nullptr), older(nullptr);
+    TUserImagesOnly setAlone;
+    LoadFromWritten(setAlone, older);
+    EXPECT_EQ(older.UserImages(), 0) << "the default picture is no user's";
+    EXPECT_EQ(older.Image(siHThumb)->Width(), plain.Image(siHThumb)->Width());
+}
+
 TEST(UxSlider, UserImagesStreamAsOneByteWhenSet)
 {
     TUxSlider source(nullptr), plain(nullptr), target(nullptr);
