@@ -218,6 +218,11 @@ TEST(UxSpeedButton, TakesItsActionsCheckAndImage)
     action.SetEnabled(false);
     const COLORREF greyed = GlyphCentre(button);
     EXPECT_TRUE(IsGrey(greyed) && greyed != ColorToRGB(clBtnFace)) << std::hex << greyed;
+    action.SetEnabled(true);
+    EXPECT_EQ(GlyphCentre(button), RGB(255, 0, 0));
+    button.SetFlat(true);
+    const COLORREF resting = GlyphCentre(button);
+    EXPECT_TRUE(IsGrey(resting) && resting != ColorToRGB(clBtnFace)) << "flat at rest: the image greyed";
 }
 
 TEST(UxSpeedButton, DropDownMenuOpensWhereItsPositionAndAlignmentSay)
