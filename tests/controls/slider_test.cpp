@@ -166,18 +166,16 @@ TEST(UxSlider, HeldOnTheRulerStepsAtOnceThenOnEveryTick)
     f.slider->OnChanged = [&](TObject*) { ++changed; };
     // On the ruler in the middle of the thumb's place at 50.
     const POINT at{f.slider->PositionFromValue(50) + 4, f.slider->RulerOrigin().y + 2};
-    const POINT screen = f.slider->ClientToScreen(at);
-    SetCursorPos(screen.x, screen.y);
     HWND window = f.slider->Handle();
     SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
     EXPECT_EQ(f.slider->Value(), 10) << "one step at once";
-    EXPECT_TRUE(PumpUntil([&] { return f.slider->Value() == 20; })) << "the next when the timer ticks";
     std::vector<int> values;
-    for (int tick = 0; tick < 4; ++tick) {
+    for (int tick = 0; tick < 5; ++tick) {
         SendMessageA(window, WM_TIMER, 1, 0);
         values.push_back(f.slider->Value());
     }
-    EXPECT_EQ(values, (std::vector<int>{30, 40, 50, 50})) << "until the thumb reaches the pointer";
+    EXPECT_EQ(values, (std::vector<int>{20, 30, 40, 50, 50})) << "a step a tick until the thumb reaches the pointer";
+    EXPECT_TRUE(KillTimer(window, 1)) << "the press started the slider's tick timer";
     SendMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
     EXPECT_EQ(changed, 1);
 }

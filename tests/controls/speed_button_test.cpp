@@ -262,21 +262,19 @@ TEST(UxSpeedButton, HeldButtonRepeatsItsClickAfterThePause)
     button.RepeatInterval = 40;
     int clicks = 0;
     button.OnClick = [&](TObject*) { ++clicks; };
-    // The pointer rests on the button, as the user's would.
-    const POINT centre = form.ClientToScreen(POINT{20, 20});
-    SetCursorPos(centre.x, centre.y);
     SendMessageA(form.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 20));
-    ASSERT_NE(button.RepeatTimer(), nullptr);
-    EXPECT_TRUE(button.RepeatTimer()->Enabled());
-    EXPECT_EQ(button.RepeatTimer()->Interval(), 300u) << "the first repeat waits the pause";
+    TTimer* timer = button.RepeatTimer();
+    ASSERT_NE(timer, nullptr);
+    EXPECT_TRUE(timer->Enabled());
+    EXPECT_EQ(timer->Interval(), 300u) << "the first repeat waits the pause";
     EXPECT_EQ(clicks, 0);
-    EXPECT_TRUE(PumpUntil([&] { return clicks >= 3; })) << "then the held button clicks on its own";
-    EXPECT_EQ(button.RepeatTimer()->Interval(), 40u) << "at the repeat interval";
+    for (int tick = 1; tick <= 3; ++tick) {
+        timer->OnTimer()(timer);
+        EXPECT_EQ(clicks, tick) << "a click on every tick while held";
+        EXPECT_EQ(timer->Interval(), 40u) << "then at the repeat interval";
+    }
 
     SendMessageA(form.Handle(), WM_LBUTTONUP, 0, MAKELPARAM(20, 20));
-    EXPECT_FALSE(button.RepeatTimer()->Enabled()) << "the release stops it";
-    const int released = clicks;
-    Sleep(100);
-    Pump();
-    EXPECT_EQ(clicks, released);
+    EXPECT_FALSE(timer->Enabled()) << "the release stops it";
+    EXPECT_EQ(clicks, 4) << "and clicks once more";
 }
