@@ -142,7 +142,8 @@ TEST(GtHeaderData, ReadsEveryOlderForm)
         size_t size;
         int strings;
     };
-    for (const TForm form : {TForm{-9, 64, 4}, TForm{-8, 64, 4}, TForm{-6, 52, 3}, TForm{-5, 52, 2}, TForm{-4, 36, 2}}) {
+    const TForm forms[] = {{-9, 64, 4}, {-8, 64, 4}, {-6, 52, 3}, {-5, 52, 2}, {-4, 36, 2}};
+    for (const TForm form : forms) {
         SCOPED_TRACE(form.version);
         const auto read = sections(form.version, form.size, form.strings);
         ASSERT_EQ(read.size(), 2u);

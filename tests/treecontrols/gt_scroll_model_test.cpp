@@ -97,8 +97,8 @@ TEST(GtScrollGeometry, FindsThePartUnderAPoint)
     const int thumbAt = 60;
     const std::pair<int, TGtScrollBarPart> cases[] = {
         {0, sbpLeftArrow},       {17, sbpLeftArrow},      {18, sbpLeftSndArrow}, {34, sbpLeftSndArrow},
-        {35, sbpLeftTop},        {59, sbpLeftTop},        {60, sbpThumb},          {199, sbpRightArrow},    {184, sbpRightArrow},  {183, sbpRightSndArrow},
-        {166, sbpRightSndArrow}, {165, sbpRightBottom},
+        {35, sbpLeftTop},       {59, sbpLeftTop},        {60, sbpThumb},          {199, sbpRightArrow},
+        {184, sbpRightArrow},   {183, sbpRightSndArrow}, {166, sbpRightSndArrow}, {165, sbpRightBottom},
     };
     for (auto [along, part] : cases) {
         SCOPED_TRACE(along);

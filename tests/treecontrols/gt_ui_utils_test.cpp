@@ -71,7 +71,8 @@ TEST(GtDrawing, ArrowsAreCentredTrianglesThatNeedRoom)
     EXPECT_EQ(s.Canvas().Pen().GetColor(), clBlack) << "the pen's colour is put back";
 
     s.Fill(clWhite);
-    for (TGtArrowDirection direction : {adLeft, adRight}) DrawArrow(s.Canvas(), direction, Rect(0, 0, 5, 5), true, clRed);
+    for (TGtArrowDirection direction : {adLeft, adRight})
+        DrawArrow(s.Canvas(), direction, Rect(0, 0, 5, 5), true, clRed);
     for (int y = 0; y < 5; ++y) EXPECT_EQ(Row(s, y, 0, 5, clRed), ".....") << "a 5 x 5 box is too small";
 
     s.Fill(clYellow);
@@ -208,7 +209,8 @@ TEST(GtHintWindow, DrawsItsTextInItsOwnFontWithAmpersands)
     // Taken as mnemonics, the four would show as two, in the left half.
     int red = 0;
     for (int y = 0; y < RectHeight(r) - 2; ++y)
-        for (int x = 2 + text * 3 / 4; x < 2 + text; ++x) red += tvmtest::ClientPixel(hint.Handle(), x, y) == RGB(255, 0, 0);
+        for (int x = 2 + text * 3 / 4; x < 2 + text; ++x)
+            red += tvmtest::ClientPixel(hint.Handle(), x, y) == RGB(255, 0, 0);
     EXPECT_GT(red, 0) << "the fourth ampersand is drawn in the font's colour";
     EXPECT_EQ(tvmtest::ClientPixel(hint.Handle(), 1, 1), GetSysColor(COLOR_INFOBK));
 }
