@@ -1,7 +1,7 @@
 #include "GtHeader.h"
 
 #include "Hints.h"
-#include "gui/ControlTestSupport.h"
+#include "PointerInput.h"
 
 #include <gtest/gtest.h>
 
@@ -43,34 +43,6 @@ struct THeaderScene {
     TGtHeader header{&form};
     TMessageLog log;
 };
-
-void Wait(DWORD milliseconds)
-{
-    const DWORD start = GetTickCount();
-    PumpUntil([&] { return GetTickCount() - start > milliseconds; });
-}
-
-// Moves the real pointer there, and lets the header hear of it.
-void MouseAt(POINT at)
-{
-    SendMouseInput(at);
-    PumpUntil([&] {
-        POINT cursor;
-        GetCursorPos(&cursor);
-        return cursor.x == at.x && cursor.y == at.y;
-    });
-    Wait(50);
-}
-
-// Presses or releases the left button where the pointer is.
-void Button(DWORD flags)
-{
-    INPUT input{};
-    input.type = INPUT_MOUSE;
-    input.mi.dwFlags = flags;
-    SendInput(1, &input, sizeof(input));
-    Wait(50);
-}
 
 TEST(GtHeaderWindow, DraggingASectionsEdgeResizesIt)
 {

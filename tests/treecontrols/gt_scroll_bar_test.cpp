@@ -1,6 +1,6 @@
 #include "GtScrollBar.h"
 
-#include "gui/ControlTestSupport.h"
+#include "PointerInput.h"
 
 #include <gtest/gtest.h>
 
@@ -37,26 +37,6 @@ struct TScrollScene {
     std::vector<std::pair<TGtScrollCode, int>> scrolls;
 };
 
-// Handles messages for a while.
-void Wait(DWORD milliseconds)
-{
-    const DWORD start = GetTickCount();
-    PumpUntil([&] { return GetTickCount() - start > milliseconds; });
-}
-
-// Moves the real pointer and waits until the bar has heard of it.
-void MoveTo(POINT at, DWORD flags = 0)
-{
-    SendMouseInput(at, flags);
-    PumpUntil([&] {
-        POINT cursor;
-        GetCursorPos(&cursor);
-        return cursor.x == at.x && cursor.y == at.y;
-    });
-    // The button changes travel as their own messages.
-    Wait(50);
-}
-
 TEST(GtScrollBarWindow, DraggingTheThumbReachesBothEndsOfTheWholeRange)
 {
     TScrollScene scene;
@@ -78,16 +58,16 @@ TEST(GtScrollBarWindow, DraggingTheThumbReachesBothEndsOfTheWholeRange)
     const int thumb = scene.bar.EffectiveThumbSize();
     ASSERT_EQ(scene.bar.ThumbOffset(), 17);
 
-    MoveTo(scene.Screen(8, 17 + thumb / 2));
-    MoveTo(scene.Screen(8, 17 + thumb / 2), MOUSEEVENTF_LEFTDOWN);
-    for (int y = 40; y <= 240; y += 40) MoveTo(scene.Screen(8, y));
+    MouseAt(scene.Screen(8, 17 + thumb / 2));
+    Button(MOUSEEVENTF_LEFTDOWN);
+    for (int y = 40; y <= 240; y += 40) MouseAt(scene.Screen(8, y));
     HWND hint = FindWindowA("TGtHintWindow", nullptr);
     ASSERT_TRUE(hint);
     EXPECT_TRUE(IsWindowVisible(hint));
     char text[32] = {};
     GetWindowTextA(hint, text, sizeof text);
     EXPECT_EQ(text, std::to_string(INT_MAX));
-    MoveTo(scene.Screen(8, 240), MOUSEEVENTF_LEFTUP);
+    Button(MOUSEEVENTF_LEFTUP);
     EXPECT_EQ(scene.bar.Position(), INT_MAX);
     EXPECT_EQ(scene.bar.ThumbOffset(), 200 - 17 - thumb);
     EXPECT_FALSE(FindWindowA("TGtHintWindow", nullptr)) << "the hint goes with the drag";
@@ -97,9 +77,10 @@ TEST(GtScrollBarWindow, DraggingTheThumbReachesBothEndsOfTheWholeRange)
     EXPECT_EQ(trackPositions.back(), INT_MAX);
     EXPECT_EQ(readBack, trackPositions) << "the scroll information holds the full track position";
 
-    MoveTo(scene.Screen(8, 200 - 17 - thumb / 2), MOUSEEVENTF_LEFTDOWN);
-    MoveTo(scene.Screen(8, -20));
-    MoveTo(scene.Screen(8, -20), MOUSEEVENTF_LEFTUP);
+    MouseAt(scene.Screen(8, 200 - 17 - thumb / 2));
+    Button(MOUSEEVENTF_LEFTDOWN);
+    MouseAt(scene.Screen(8, -20));
+    Button(MOUSEEVENTF_LEFTUP);
     EXPECT_EQ(scene.bar.Position(), 0);
     EXPECT_EQ(scene.scrolls.back().first, escPosition);
 }
@@ -109,13 +90,13 @@ TEST(GtScrollBarWindow, AThumbDraggedFarOffGoesBack)
     TScrollScene scene;
     scene.bar.SetPosition(50);
     const int offset = scene.bar.ThumbOffset();
-    MoveTo(scene.Screen(8, offset + 2));
-    MoveTo(scene.Screen(8, offset + 2), MOUSEEVENTF_LEFTDOWN);
-    MoveTo(scene.Screen(8, offset + 30));
+    MouseAt(scene.Screen(8, offset + 2));
+    Button(MOUSEEVENTF_LEFTDOWN);
+    MouseAt(scene.Screen(8, offset + 30));
     EXPECT_EQ(scene.bar.ThumbOffset(), offset + 28);
-    MoveTo(scene.Screen(8, 200 + 101));
+    MouseAt(scene.Screen(8, 200 + 101));
     EXPECT_EQ(scene.bar.ThumbOffset(), offset) << "more than half the bar beyond its end";
-    MoveTo(scene.Screen(8, 200 + 101), MOUSEEVENTF_LEFTUP);
+    Button(MOUSEEVENTF_LEFTUP);
     EXPECT_EQ(scene.bar.Position(), 50);
 }
 
