@@ -56,6 +56,14 @@ int TGtScrollGeometry::Thumb() const
     return ThumbMode == etmAuto ? AutoThumbSize() : FixedThumbSize;
 }
 
+int64_t TGtScrollGeometry::Steps() const
+{
+    // A page of 0 shows one position, as a page of 1 does: the last
+    // position puts the thumb at the track's end and no further.
+    const int64_t range = RangeOf(Min, Max);
+    return range - std::clamp<int64_t>(Page, 1, range);
+}
+
 int TGtScrollGeometry::ThumbOffset() const
 {
     const int button = Button();
@@ -66,8 +74,7 @@ int TGtScrollGeometry::ThumbOffset() const
     // The positions the thumb's start stands for: a position beyond the
     // last page or before the start keeps the thumb inside the track, and
     // a page of the whole range leaves nothing to divide by.
-    const int64_t range = RangeOf(Min, Max);
-    const int64_t steps = range - std::min<int64_t>(Page, range);
+    const int64_t steps = Steps();
     const int64_t step = std::clamp<int64_t>(static_cast<int64_t>(Position) - Min, 0, steps);
     if (steps == 0) return first;
     return first + static_cast<int>(GtMulDiv(Length - buttons * button - thumb, step, steps));
@@ -77,8 +84,7 @@ int TGtScrollGeometry::PositionAt(int offset) const
 {
     const int button = Button();
     const int64_t track = Length - (LeftButtons() + RightButtons()) * button - Thumb();
-    const int64_t range = RangeOf(Min, Max);
-    const int64_t steps = range - std::min<int64_t>(Page, range);
+    const int64_t steps = Steps();
     // A thumb that fills its track stands for the first position only.
     if (track <= 0 || steps <= 0) return Min;
     const int64_t moved = std::clamp<int64_t>(offset - LeftButtons() * button, 0, track);
@@ -106,11 +112,12 @@ TCustomGtScrollBar::TCustomGtScrollBar(TComponent* owner) : TCustomControl(owner
 {
     SetControlStyle(csFramed);
     SetColor(clBtnFace);
+    SetCtl3D(false);
     SetTabStop(true);
     SetBounds(Left(), Top(), 121, GetSystemMetrics(SM_CYHSCROLL));
     repeatTimer_.SetEnabled(false);
     repeatTimer_.SetOnTimer([this](TObject*) { RepeatTick(); });
-    ApplySystemMetrics();
+    if (!HeldBack()) ApplySystemMetrics();
     RebuildPattern();
 }
 
@@ -152,7 +159,7 @@ void TCustomGtScrollBar::Relayout()
 
 void TCustomGtScrollBar::ApplySystemMetrics()
 {
-    if (!useSystemMetrics_ || Loading() || (Owner() && (Owner()->ComponentState() & csLoading))) return;
+    if (!useSystemMetrics_) return;
     if (kind_ == sbVertical) {
         buttonSize_ = GetSystemMetrics(SM_CYVSCROLL);
         SetWidth(GetSystemMetrics(SM_CYHSCROLL));
@@ -194,8 +201,7 @@ void TCustomGtScrollBar::SetKind(TScrollBarKind kind)
     if (!Loading()) SetBounds(Left(), Top(), Height(), Width());
     if (!HandleAllocated()) return;
     if (useSystemMetrics_) {
-        useSystemMetrics_ = false;
-        SetUseSystemMetrics(true);
+        if (!HeldBack()) ApplySystemMetrics();
     } else {
         Relayout();
     }
@@ -324,7 +330,8 @@ void TCustomGtScrollBar::SetUseSystemMetrics(bool value)
 {
     if (value == useSystemMetrics_) return;
     useSystemMetrics_ = value;
-    ApplySystemMetrics();
+    // A bar built while it or its owner loads takes them in Loaded.
+    if (!HeldBack()) ApplySystemMetrics();
 }
 
 // ---- Scrolling
@@ -465,7 +472,7 @@ void TCustomGtScrollBar::MoveMouse(int x, int y)
         int position = g.PositionAt(thumbOffset_);
         if (!NoScrollMessages && Parent() && Parent()->HandleAllocated()) {
             const UINT message = kind_ == sbVertical ? WM_VSCROLL : WM_HSCROLL;
-            SendMessageA(Parent()->Handle(), message, MAKEWPARAM(SB_THUMBTRACK, static_cast<WORD>(position)),
+            SendMessageA(Parent()->Handle(), message, MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(position)),
                          reinterpret_cast<LPARAM>(Handle()));
         }
         bool doChange = true;
@@ -646,6 +653,14 @@ void TCustomGtScrollBar::WndProc(TMessage& message)
     }
     case WM_LBUTTONUP:
         ReleaseButton();
+        break;
+    case WM_CAPTURECHANGED:
+        // Another window took the mouse: the press ends with it, and its
+        // timer stops repeating.
+        if (tracking_ && reinterpret_cast<HWND>(message.LParam) != Handle()) ReleaseButton();
+        break;
+    case CM_CANCELMODE:
+        if (tracking_) ReleaseButton();
         break;
     case CM_MOUSEENTER:
     case CM_MOUSELEAVE:

@@ -6,6 +6,7 @@
 // TGtScrollGeometry, apart from any window.
 #include "Graphics.h"
 #include "GtHintWnd.h"
+#include "StdCtrls.h"
 #include "Timers.h"
 #include "WinControls.h"
 
@@ -13,9 +14,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-
-// The class library's kinds of scroll bar.
-enum TScrollBarKind { sbHorizontal, sbVertical };
 
 // "Left" also means top and "right" bottom; the track areas lie before and
 // after the thumb.
@@ -63,6 +61,8 @@ struct TGtScrollGeometry {
     int ThumbOffset() const;
     // The position a thumb at Offset stands for.
     int PositionAt(int offset) const;
+    // How many positions the thumb's start moves through.
+    int64_t Steps() const;
     // The part at Along (pixels along the bar) and Across; ThumbAt is where
     // the thumb stands now.
     TGtScrollBarPart PartAt(int along, int across, int thumbAt) const;
@@ -152,9 +152,9 @@ public:
     TColor HintColor = clInfoBk;
     TColor HintTextColor = clInfoText;
     // Set by the owner; while clear, dragging the thumb also tells the
-    // parent by WM_HSCROLL or WM_VSCROLL, whose 16 bits of position hold
-    // the low part of a larger one: the full one is the track position of
-    // SBM_GETSCROLLINFO.
+    // parent by WM_HSCROLL or WM_VSCROLL with SB_THUMBPOSITION, whose 16
+    // bits of position hold the low part of a larger one: the full one is
+    // the track position of SBM_GETSCROLLINFO.
     bool NoScrollMessages = false;
 
     TNotifyEvent OnChange;
@@ -205,6 +205,8 @@ private:
         Relayout();
     }
     bool Loading() const { return ComponentState() & csLoading; }
+    // The bar or its owner is loading: the system's metrics wait for Loaded.
+    bool HeldBack() const { return Loading() || (Owner() && (Owner()->ComponentState() & csLoading)); }
     // Outside loading and with a window: the thumb placed anew, repainted.
     void Relayout();
     void UpdateThumbOffset() { thumbOffset_ = Geometry().ThumbOffset(); }

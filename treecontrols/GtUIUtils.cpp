@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdint>
 
+const UINT ParentRepaintedMessage = RegisterWindowMessageA("Transparent controls notification -- parent repainted");
+
 int GetKeyboardRepeatTiming(UINT action)
 {
     DWORD value = 0;
@@ -352,10 +354,10 @@ void DrawFlatScrollBar(HWND window, HDC dc, const TRect& rect, bool vertical, bo
         DrawScrollButtonFrame(dc, part(button + static_cast<int>(offset), static_cast<int>(thumb)), full3D);
 }
 
-void DrawFlatScrollBars(HWND window, HDC dc, const TRect& windowRect, TGtScrollBars bars, bool isControl,
+void DrawFlatScrollBars(HWND window, HDC dc, const TRect& windowRect, TScrollStyle bars, bool isControl,
                         bool horzTracking, bool vertTracking, bool full3D)
 {
-    if (bars == gsbNone) return;
+    if (bars == ssNone) return;
     const LONG style = GetWindowLongA(window, GWL_STYLE);
     const LONG exStyle = GetWindowLongA(window, GWL_EXSTYLE);
     const int edge = (style & WS_BORDER) || (exStyle & WS_EX_CLIENTEDGE) ? GetSystemMetrics(SM_CXEDGE) : 0;
@@ -369,9 +371,9 @@ void DrawFlatScrollBars(HWND window, HDC dc, const TRect& windowRect, TGtScrollB
     OffsetRect(&client, origin.x - screen.left + windowRect.left, origin.y - screen.top + windowRect.top);
     const int barHeight = GetSystemMetrics(SM_CYHSCROLL);
     const int barWidth = GetSystemMetrics(SM_CXVSCROLL);
-    const bool horizontal = bars != gsbVertical && (style & WS_HSCROLL) &&
+    const bool horizontal = bars != ssVertical && (style & WS_HSCROLL) &&
                             windowRect.bottom - client.bottom >= edge + barHeight;
-    const bool vertical = bars != gsbHorizontal && (style & WS_VSCROLL) &&
+    const bool vertical = bars != ssHorizontal && (style & WS_VSCROLL) &&
                           windowRect.right - client.right >= edge + barWidth;
     if (horizontal)
         DrawFlatScrollBar(window, dc, TRect{client.left, client.bottom, client.right, client.bottom + barHeight}, false,

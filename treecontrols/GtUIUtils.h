@@ -7,6 +7,7 @@
 #include "Colors.h"
 #include "Controls.h"
 #include "Geometry.h"
+#include "StdCtrls.h"
 
 #include <windows.h>
 
@@ -18,6 +19,10 @@ class TWinControl;
 // the interval between repeats, for SPI_GETKEYBOARDDELAY the delay before
 // the first; any other query answers its raw value.
 int GetKeyboardRepeatTiming(UINT action);
+
+// "Transparent controls notification -- parent repainted", registered when
+// the program starts, for windows that draw through to their parent.
+extern const UINT ParentRepaintedMessage;
 // Shift, Alt and Ctrl as the keyboard holds them now.
 TShiftState GetShiftState();
 // The first form in the owner chain from Component on; null when none.
@@ -67,12 +72,10 @@ enum TGtFlatBorderType {
 // A two-pixel border of the kind around the inside of Rect.
 void DrawFlatFrame(HDC dc, const TRect& rect, TColor backgroundColor, TGtFlatBorderType borderType);
 
-// Which of a window's own scroll bars to draw.
-enum TGtScrollBars { gsbNone, gsbHorizontal, gsbVertical, gsbBoth };
-// Draws Window's system scroll bars flat: DC covers the whole window, whose
-// rectangle in it is WindowRect. IsControl: Window is a scroll-bar control
-// itself. A bar being tracked keeps its system look.
-void DrawFlatScrollBars(HWND window, HDC dc, const TRect& windowRect, TGtScrollBars bars, bool isControl,
+// Draws the system scroll bars of Window that Bars names flat: DC covers
+// the whole window, whose rectangle in it is WindowRect. IsControl: Window
+// is a scroll-bar control itself. A bar being tracked keeps its system look.
+void DrawFlatScrollBars(HWND window, HDC dc, const TRect& windowRect, TScrollStyle bars, bool isControl,
                         bool horzTracking, bool vertTracking, bool full3D);
 // One bar in Rect of the DC.
 void DrawFlatScrollBar(HWND window, HDC dc, const TRect& rect, bool vertical, bool isControl, bool tracking,

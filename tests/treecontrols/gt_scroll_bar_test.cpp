@@ -1,5 +1,6 @@
 #include "GtScrollBar.h"
 
+#include "FormBuilder.h"
 #include "PointerInput.h"
 
 #include <gtest/gtest.h>
@@ -133,6 +134,109 @@ TEST(GtScrollBarWindow, ArrowsRepeatWhileHeldAndStopAtTheEnds)
     SendMessageA(bar, WM_LBUTTONUP, 0, At(8, 150));
     EXPECT_EQ(scene.Count(escPageDown), 1);
     EXPECT_EQ(scene.Count(escEndScroll), 1);
+}
+
+TEST(GtScrollBarWindow, AThumbDragTellsTheParentItsPosition)
+{
+    TScrollScene scene;
+    struct TScrollMessage {
+        WORD code;
+        WORD position;
+        HWND bar;
+    };
+    std::vector<TScrollMessage> told;
+    const TWndMethod formProc = scene.form.WindowProc;
+    scene.form.WindowProc = [&](TMessage& message) {
+        if (message.Msg == WM_VSCROLL)
+            told.push_back({LOWORD(message.WParam), HIWORD(message.WParam), reinterpret_cast<HWND>(message.LParam)});
+        formProc(message);
+    };
+    const HWND bar = scene.bar.Handle();
+    const int offset = scene.bar.ThumbOffset();
+    SendMessageA(bar, WM_LBUTTONDOWN, MK_LBUTTON, At(8, offset + 1));
+    SendMessageA(bar, WM_MOUSEMOVE, MK_LBUTTON, At(8, 200 - 17 - 2));
+    SendMessageA(bar, WM_LBUTTONUP, 0, At(8, 200 - 17 - 2));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].code, SB_THUMBPOSITION);
+    EXPECT_EQ(told[0].position, 100);
+    EXPECT_EQ(told[0].bar, bar);
+    EXPECT_EQ(scene.bar.Position(), 100);
+
+    scene.bar.NoScrollMessages = true;
+    SendMessageA(bar, WM_LBUTTONDOWN, MK_LBUTTON, At(8, scene.bar.ThumbOffset() + 1));
+    SendMessageA(bar, WM_MOUSEMOVE, MK_LBUTTON, At(8, 18));
+    SendMessageA(bar, WM_LBUTTONUP, 0, At(8, 18));
+    EXPECT_EQ(told.size(), 1u) << "the owner keeps the parent out of it";
+    EXPECT_EQ(scene.bar.Position(), 0);
+    scene.form.WindowProc = formProc;
+}
+
+TEST(GtScrollBarWindow, SecondaryButtonsActByTheirKind)
+{
+    struct TPressCase {
+        TGtSecButtonsKind kind;
+        int along;  // the first secondary button at 17..34, the last at 166..183
+        TGtScrollCode code;
+        int position;
+    };
+    const TPressCase cases[] = {
+        {sbkOpposite, 25, escLineDown, 51}, {sbkOpposite, 175, escLineUp, 49},
+        {sbkPage, 25, escPageUp, 40},       {sbkPage, 175, escPageDown, 60},
+        {sbkCustom, 25, escSndLineDown, 50}, {sbkCustom, 175, escSndLineUp, 50},
+    };
+    for (const TPressCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + " at " + std::to_string(c.along));
+        TScrollScene scene;
+        scene.bar.SetSecondaryButtons(true);
+        scene.bar.SetSecondBtnKind(c.kind);
+        scene.bar.SetPage(10);
+        scene.bar.SetPosition(50);
+        scene.scrolls.clear();
+        const HWND bar = scene.bar.Handle();
+        SendMessageA(bar, WM_LBUTTONDOWN, MK_LBUTTON, At(8, c.along));
+        SendMessageA(bar, WM_LBUTTONUP, 0, At(8, c.along));
+        ASSERT_GE(scene.scrolls.size(), 2u);
+        EXPECT_EQ(scene.scrolls[0], std::make_pair(c.code, c.position));
+        EXPECT_EQ(scene.bar.Position(), c.position);
+        EXPECT_EQ(scene.scrolls.back().first, escEndScroll);
+    }
+}
+
+TEST(GtScrollBarWindow, TheRepeatStopsOffTheArrowAndWithTheCapture)
+{
+    TScrollScene scene;
+    const HWND bar = scene.bar.Handle();
+    SendMessageA(bar, WM_LBUTTONDOWN, MK_LBUTTON, At(8, 195));
+    SendMessageA(bar, WM_MOUSEMOVE, MK_LBUTTON, At(8, 100));
+    const int off = scene.bar.Position();
+    Wait(700);
+    EXPECT_EQ(scene.bar.Position(), off) << "held off the arrow, nothing repeats";
+    SendMessageA(bar, WM_MOUSEMOVE, MK_LBUTTON, At(8, 195));
+    EXPECT_TRUE(PumpUntil([&] { return scene.bar.Position() > off; })) << "back on it, the repeat goes on";
+
+    // Another window takes the mouse: the press ends there.
+    TTestForm other(nullptr, 50, 50);
+    other.Show();
+    SetCapture(other.Handle());
+    const int taken = scene.bar.Position();
+    EXPECT_EQ(scene.scrolls.back().first, escEndScroll);
+    Wait(700);
+    EXPECT_EQ(scene.bar.Position(), taken);
+    ReleaseCapture();
+}
+
+TEST(GtScrollBarWindow, ABarBuiltOnAFormTakesTheSystemsMetrics)
+{
+    TTestForm form(nullptr, 120, 260);
+    form.BeginLoading();
+    auto* bar = Place<TGtScrollBar>(&form, &form, "sbrTest", Bounds(10, 10, 40, 200));
+    bar->SetKind(sbVertical);
+    bar->SetButtonSize(30);
+    form.EndLoading();
+    EXPECT_EQ(bar->Width(), GetSystemMetrics(SM_CYHSCROLL));
+    EXPECT_EQ(bar->ButtonSize(), GetSystemMetrics(SM_CYVSCROLL));
+    EXPECT_EQ(bar->EffectiveButtonSize(), GetSystemMetrics(SM_CYVSCROLL));
+    EXPECT_FALSE(bar->Ctl3D());
 }
 
 TEST(GtScrollBarWindow, PartsAreDrawnWhereTheyLie)

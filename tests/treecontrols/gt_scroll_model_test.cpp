@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 
@@ -49,7 +50,9 @@ TEST(GtScrollGeometry, SizesAndPlacesTheThumb)
         {"page beyond the range", Bar(0, 10, 50, 5), 166, 17},
         {"range of one position", Bar(0, 0, 1, 0), 166, 17},
         {"range of two", Bar(0, 1, 1, 1), 83, 100},
-        {"no page: the system's thumb", Bar(0, 100, 0, 50), 17, 17 + 74},
+        // No page: the system's thumb, moving as with a page of one.
+        {"no page: the system's thumb", Bar(0, 100, 0, 50), 17, 17 + 75},
+        {"no page, at the end", Bar(0, 100, 0, 100), 17, 183 - 17},
         {"the whole 32-bit range", Bar(0, INT_MAX, 1, INT_MAX), 4, 179},
         {"a negative start", Bar(-50, 50, 1, 0), 4, 98},
         // The last page's start is the thumb's last place, whatever Min is.
@@ -75,11 +78,12 @@ TEST(GtScrollGeometry, TheThumbsEndsStandForTheRangesEnds)
         int min, max, page;
     };
     for (const TEnds e : {TEnds{0, 100, 1}, TEnds{0, INT_MAX, 1}, TEnds{-50, 50, 10}, TEnds{INT_MIN, INT_MAX, 1},
-                          TEnds{0, 1, 1}, TEnds{7, 7, 1}}) {
+                          TEnds{0, 1, 1}, TEnds{7, 7, 1}, TEnds{0, 100, 0}, TEnds{0, INT_MAX, 0}}) {
         SCOPED_TRACE(std::to_string(e.min) + ".." + std::to_string(e.max));
         const TGtScrollGeometry g = Bar(e.min, e.max, e.page, e.min);
         EXPECT_EQ(g.PositionAt(g.ThumbFirst()), e.min);
-        EXPECT_EQ(g.PositionAt(g.ThumbLast()), e.max == e.min ? e.min : e.max - e.page + 1);
+        // The last page's start; with no page, the last position itself.
+        EXPECT_EQ(g.PositionAt(g.ThumbLast()), e.max == e.min ? e.min : e.max - std::max(e.page, 1) + 1);
         EXPECT_EQ(g.PositionAt(g.ThumbFirst() - 50), e.min);
         EXPECT_EQ(g.PositionAt(g.ThumbLast() + 50), g.PositionAt(g.ThumbLast()));
     }

@@ -168,7 +168,7 @@ TEST(GtDrawing, AWindowsOwnScrollBarIsDrawnFlat)
     SetScrollInfo(window, SB_VERT, &info, FALSE);
     Surface s(100, 100);
     s.Fill(clYellow);
-    DrawFlatScrollBars(window, s.DC(), Rect(0, 0, 100, 100), gsbBoth, false, false, false, false);
+    DrawFlatScrollBars(window, s.DC(), Rect(0, 0, 100, 100), ssBoth, false, false, false, false);
     const int left = 100 - GetSystemMetrics(SM_CXVSCROLL);
     const int arrow = GetSystemMetrics(SM_CXHSCROLL);
     EXPECT_EQ(Px(s, left, 0), ColorToRGB(clBtnHighlight)) << "the first button's raised frame";
