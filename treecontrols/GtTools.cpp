@@ -99,3 +99,6 @@ void PumpAllMessages()
     while (PumpOneMessage()) {
     }
 }
+
+const TGtMessagePump GtMessagePump;
+void (*const PumpMessages)() = [] { GtMessagePump.PumpAllMessages(); };

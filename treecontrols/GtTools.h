@@ -2,6 +2,8 @@
 // Small tools of the tree family: the Windows version flags, integer
 // helpers, length-prefixed strings in streams and a message pump.
 #include "Geometry.h"
+#include "MaxMin.h"
+#include "Persistent.h"
 
 #include <windows.h>
 
@@ -21,6 +23,7 @@ extern bool IsWin98Up;
 extern bool IsWinMe;
 void DetectWindowsVersion(const OSVERSIONINFOA& version);
 
+// IntMax and IntMin are the utility units' own (MaxMin.h).
 inline bool IntInRange(int low, int high, int x)
 {
     return low <= x && x <= high;
@@ -32,6 +35,19 @@ inline int ClampToInt(int64_t value)
 {
     return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX));
 }
+
+// BeginUpdate for as long as the scope lasts, EndUpdate however it ends.
+template <class T>
+class TGtUpdateScope {
+public:
+    explicit TGtUpdateScope(T& target) : target_(target) { target_.BeginUpdate(); }
+    ~TGtUpdateScope() { target_.EndUpdate(); }
+    TGtUpdateScope(const TGtUpdateScope&) = delete;
+    TGtUpdateScope& operator=(const TGtUpdateScope&) = delete;
+
+private:
+    T& target_;
+};
 
 // Centres a glyph in an outer box: R's left and top become the glyph's
 // place at the box's origin, right and bottom its last column and row,
@@ -49,3 +65,13 @@ bool ReadStringFromStream(TStream& stream, std::string& s);
 // answers False.
 bool PumpOneMessage();
 void PumpAllMessages();
+
+// The pump as an object, for code that holds one: the unit keeps one for
+// the life of the program, and PumpMessages calls its PumpAllMessages.
+class TGtMessagePump : public TObject {
+public:
+    std::string ClassName() const override { return "TGtMessagePump"; }
+    void PumpAllMessages() const { ::PumpAllMessages(); }
+};
+extern const TGtMessagePump GtMessagePump;
+extern void (*const PumpMessages)();
