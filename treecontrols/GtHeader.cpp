@@ -1,5 +1,6 @@
 #include "GtHeader.h"
 
+#include "Filer.h"
 #include "Forms.h"
 #include "GdiHandle.h"
 #include "GtTools.h"
@@ -74,12 +75,12 @@ TGtHeaderSection::~TGtHeaderSection() = default;
 
 int TGtHeaderSection::Position() const
 {
-    return header_->sections_->IndexOf(this);
+    return header_->Sections()->IndexOf(this);
 }
 
 int TGtHeaderSection::Left() const
 {
-    const TGtHeaderSections& sections = *header_->sections_;
+    const TGtHeaderSections& sections = *header_->Sections();
     int64_t left = 0;
     for (int i = 0; i < sections.Count(); ++i) {
         TGtHeaderSection* section = sections.At(i);
@@ -209,7 +210,7 @@ void TGtHeaderSection::SetMaxWidth(int width)
 void TGtHeaderSection::SetSortMode(TGtSSortMode mode)
 {
     if (mode == data_.SortMode) return;
-    TGtHeaderSections& sections = *header_->sections_;
+    TGtHeaderSections& sections = *header_->Sections();
     for (int i = 0; i < sections.Count(); ++i) sections.At(i)->data_.SortMode = hsmNone;
     data_.SortMode = mode;
     AutoSizeIfAsked();
@@ -239,7 +240,8 @@ void TGtHeaderSection::SetImageIndex(int index)
 void TGtHeaderSection::SetResizable(bool resizable)
 {
     data_.Resizable = resizable;
-    if (header_->stickySections_) header_->UpdateProportions(false);
+    // Sticky sections are set again: the shares counted anew.
+    if (header_->stickySections_ && !header_->Loading()) header_->UpdateProportions(true);
 }
 
 void TGtHeaderSection::SetExpandable(bool expandable)
@@ -248,7 +250,7 @@ void TGtHeaderSection::SetExpandable(bool expandable)
     data_.Expandable = expandable;
     if (!expandable) {
         bool released = false;
-        TGtHeaderSections& sections = *header_->sections_;
+        TGtHeaderSections& sections = *header_->Sections();
         for (int i = 0; i < sections.Count(); ++i) {
             if (sections.At(i)->parent_ != this) continue;
             sections.At(i)->parent_ = nullptr;
@@ -377,16 +379,38 @@ void TGtHeaderSection::Assign(const TPersistent* source)
         TPersistent::Assign(source);
         return;
     }
-    const int number = data_.Number;
-    const int tag = data_.UniqueTag;
-    data_ = from->data_;
-    data_.Number = number;
-    data_.UniqueTag = tag;
-    TGtHeaderSection* parent = from->parent_ ? header_->sections_->ItemByNumber(from->parent_->Number()) : nullptr;
+    // The look and behaviour of the column: its number, tag and field stay
+    // this section's own.
+    const TGtSectionData& d = from->data_;
+    data_.Hint = d.Hint;
+    data_.Visible = d.Visible;
+    data_.Style = d.Style;
+    data_.Text = d.Text;
+    data_.Width = d.Width;
+    data_.MinWidth = d.MinWidth;
+    data_.MaxWidth = d.MaxWidth;
+    SetSortMode(d.SortMode);
+    data_.AllowClick = d.AllowClick;
+    data_.Alignment = d.Alignment;
+    data_.Expandable = d.Expandable;
+    data_.Expanded = d.Expanded;
+    TGtHeaderSection* parent = from->parent_ ? header_->Sections()->ItemByNumber(from->parent_->Number()) : nullptr;
     parent_ = parent && !IsAncestorOf(parent) ? parent : nullptr;
-    popupMenu_ = nullptr;
     SetPopupMenu(from->popupMenu_);
-    filterIsActive_ = from->filterIsActive_;
+    data_.LookupEnabled = d.LookupEnabled;
+    data_.UseMainStyle = d.UseMainStyle;
+    data_.TextLayout = d.TextLayout;
+    data_.FilterEnabled = d.FilterEnabled;
+    data_.ParentColor = d.ParentColor;
+    data_.FontColor = d.FontColor;
+    data_.Color = d.Color;
+    data_.AutoSize = d.AutoSize;
+    data_.PictureAlign = d.PictureAlign;
+    data_.Resizable = d.Resizable;
+    data_.ClickSelect = d.ClickSelect;
+    data_.Password = d.Password;
+    data_.ImageIndex = d.ImageIndex;
+    data_.Editable = d.Editable;
     header_->Invalidate();
 }
 
@@ -446,20 +470,22 @@ TGtHeaderSection* TGtHeaderSections::PrevVisibleSection(const TGtHeaderSection* 
 
 TGtHeaderSection* TGtHeaderSections::InsertSection(int index)
 {
-    if (index < 0 || index > Count()) throw EGtError("Index out of bounds");
-    header_->BeginUpdate();
-    auto* section = CreateSection();
+    // A handler that raises leaves the section in place and the updates
+    // running again.
+    const TGtUpdateScope update(*header_);
+    std::unique_ptr<TGtHeaderSection> made(CreateSection());
     int number = 0;
     while (ItemByNumber(number)) ++number;
-    section->data_.Number = number;
+    made->data_.Number = number;
     // A tag from the section's identity, made unique.
-    auto tag = static_cast<int>(reinterpret_cast<uintptr_t>(section) >> 4 & 0x7FFFFFFF);
+    auto tag = static_cast<int>(reinterpret_cast<uintptr_t>(made.get()) >> 4 & 0x7FFFFFFF);
     while (FindByTag(tag)) tag = tag == INT_MAX ? 0 : tag + 1;
-    section->data_.UniqueTag = tag;
-    list_.Insert(index, section);
+    made->data_.UniqueTag = tag;
+    // An index outside 0..Count raises the list's own error.
+    list_.Insert(index, made.get());
+    TGtHeaderSection* section = made.release();
     header_->InvalidateFrom(number);
     header_->DoSectionCreate(section);
-    header_->EndUpdate();
     return section;
 }
 
@@ -520,15 +546,35 @@ void TGtHeaderSections::SaveToStream(TStream& stream) const
     WriteHeaderSections(sink, records);
 }
 
+void TGtHeaderSections::DefineProperties(TFiler& filer)
+{
+    filer.DefineBinaryProperty(
+        "Data", [this](TStream& stream) { ReadData(stream); }, [this](TStream& stream) { SaveToStream(stream); },
+        true);
+}
+
+void TGtHeaderSections::ReadData(TStream& stream)
+{
+    LoadFromStream(stream);
+}
+
 void TGtHeaderSections::LoadFromStream(TStream& stream)
 {
     TStreamSource source(stream);
-    const std::vector<TGtSectionData> records = ReadHeaderSections(source);
+    bool tagsStored = false;
+    const std::vector<TGtSectionData> records = ReadHeaderSections(source, &tagsStored);
     const std::vector<int> parents = ResolveSectionParents(records);
     ++header_->loadingCount_;
     try {
         Clear();
-        for (const TGtSectionData& record : records) AddSection()->data_ = record;
+        for (const TGtSectionData& record : records) {
+            TGtHeaderSection* section = AddSection();
+            // Older forms hold no tags: the section keeps the one it was
+            // given.
+            const int tag = section->data_.UniqueTag;
+            section->data_ = record;
+            if (!tagsStored) section->data_.UniqueTag = tag;
+        }
         for (int i = 0; i < Count(); ++i) At(i)->parent_ = parents[i] >= 0 ? At(parents[i]) : nullptr;
     } catch (...) {
         --header_->loadingCount_;
@@ -542,8 +588,8 @@ void TGtHeaderSections::LoadFromStream(TStream& stream)
 
 TCustomGtHeader::TCustomGtHeader(TComponent* owner) : TCustomControl(owner)
 {
-    SetControlStyle(csCaptureMouse | csClickEvents | csOpaque | csDoubleClicks | csReplicatable);
-    sections_.reset(CreateSections());
+    SetControlStyle(csCaptureMouse | csClickEvents | csOpaque | csDoubleClicks | csReplicatable |
+                    csDisplayDragImage | csReflector);
     SetTabStop(false);
     SetHeight(std::abs(Font()->GetHeight()) + 2 * GetSystemMetrics(SM_CYBORDER) + 6);
     DragMode = dmManual;
@@ -570,8 +616,16 @@ TCustomGtHeader::~TCustomGtHeader()
     delete lookupBox_;
     // The sections go while the collection they look each other up in is
     // whole.
-    sections_->Clear();
+    if (sections_) sections_->Clear();
     sections_.reset();
+}
+
+TGtHeaderSections* TCustomGtHeader::Sections() const
+{
+    // Made on first use, once the object is whole: a derived header's
+    // CreateSections makes them.
+    if (!sections_) sections_.reset(const_cast<TCustomGtHeader*>(this)->CreateSections());
+    return sections_.get();
 }
 
 TGtHeaderSections* TCustomGtHeader::CreateSections()
@@ -590,8 +644,8 @@ void TCustomGtHeader::ForgetSection(const TGtHeaderSection* section)
                                     &dragSection_, &dropTarget_})
         if (*held == section) *held = nullptr;
     if (!section) return;
-    for (int i = 0; i < sections_->Count(); ++i)
-        if (sections_->At(i)->parent_ == section) sections_->At(i)->parent_ = nullptr;
+    for (int i = 0; i < Sections()->Count(); ++i)
+        if (Sections()->At(i)->parent_ == section) Sections()->At(i)->parent_ = nullptr;
     if (lookupActive_ && !lookupSection_) {
         lookupActive_ = false;
         if (lookupBox_) lookupBox_->Hide();
@@ -618,8 +672,8 @@ void TCustomGtHeader::SetFilterColor(TColor color)
 {
     if (color == filterColor_) return;
     filterColor_ = color;
-    for (int i = 0; i < sections_->Count(); ++i)
-        if (TGtHeaderSection* s = sections_->At(i); s->Visible() && s->FilterEnabled() && !s->FilterIsActive())
+    for (int i = 0; i < Sections()->Count(); ++i)
+        if (TGtHeaderSection* s = Sections()->At(i); s->Visible() && s->FilterEnabled() && !s->FilterIsActive())
             s->Repaint();
 }
 
@@ -627,8 +681,8 @@ void TCustomGtHeader::SetActiveFilterColor(TColor color)
 {
     if (color == activeFilterColor_) return;
     activeFilterColor_ = color;
-    for (int i = 0; i < sections_->Count(); ++i)
-        if (TGtHeaderSection* s = sections_->At(i); s->Visible() && s->FilterEnabled() && s->FilterIsActive())
+    for (int i = 0; i < Sections()->Count(); ++i)
+        if (TGtHeaderSection* s = Sections()->At(i); s->Visible() && s->FilterEnabled() && s->FilterIsActive())
             s->Repaint();
 }
 
@@ -650,9 +704,17 @@ void TCustomGtHeader::SetRightAlignedOrder(bool value)
 {
     if (value == rightAlignedOrder_) return;
     rightAlignedOrder_ = value;
-    if (Loading()) return;
-    const int count = sections_->Count();
-    for (int i = 0; i + 1 < count; ++i) sections_->list_.Move(count - 1, i);
+    if (!Loading()) ApplyOrder();
+}
+
+void TCustomGtHeader::ApplyOrder()
+{
+    // However often it is applied, the order is reversed once for each
+    // change of the setting.
+    if (reversed_ == rightAlignedOrder_) return;
+    reversed_ = rightAlignedOrder_;
+    const int count = Sections()->Count();
+    for (int i = 0; i + 1 < count; ++i) Sections()->list_.Move(count - 1, i);
     Invalidate();
 }
 
@@ -713,9 +775,9 @@ void TCustomGtHeader::Update()
 
 void TCustomGtHeader::InvalidateFrom(int number)
 {
-    if (number < 0 || number >= sections_->Count()) throw EGtError("Index out of bounds");
+    if (number < 0 || number >= Sections()->Count()) throw EGtError("Index out of bounds");
     if (!HandleAllocated()) return;
-    const TGtHeaderSection* section = sections_->ItemByNumber(number);
+    const TGtHeaderSection* section = Sections()->ItemByNumber(number);
     const int left = section ? section->Left() - leftPos_ : 0;
     const TRect r{left, 0, ClientWidth(), ClientHeight()};
     InvalidateRect(Handle(), &r, FALSE);
@@ -733,8 +795,8 @@ void TCustomGtHeader::RepaintSection(TGtHeaderSection* section)
 int TCustomGtHeader::SectionsWidth() const
 {
     int64_t width = 0;
-    for (int i = 0; i < sections_->Count(); ++i)
-        if (sections_->At(i)->Visible()) width += sections_->At(i)->Width();
+    for (int i = 0; i < Sections()->Count(); ++i)
+        if (Sections()->At(i)->Visible()) width += Sections()->At(i)->Width();
     return ClampToInt(width);
 }
 
@@ -742,8 +804,8 @@ TGtHeaderSection* TCustomGtHeader::GetSectionAt(int x) const
 {
     const int64_t at = static_cast<int64_t>(x) + leftPos_;
     int64_t right = 0;
-    for (int i = 0; i < sections_->Count(); ++i) {
-        TGtHeaderSection* section = sections_->At(i);
+    for (int i = 0; i < Sections()->Count(); ++i) {
+        TGtHeaderSection* section = Sections()->At(i);
         if (!section->Visible()) continue;
         right += section->Width();
         if (right > at) return section;
@@ -753,7 +815,7 @@ TGtHeaderSection* TCustomGtHeader::GetSectionAt(int x) const
 
 TRect TCustomGtHeader::GetSectionRect(int number) const
 {
-    const TGtHeaderSection* section = sections_->ItemByNumber(number);
+    const TGtHeaderSection* section = Sections()->ItemByNumber(number);
     if (!section) return TRect{};
     const int left = section->Left();
     return TRect{left, 0, ClampToInt(static_cast<int64_t>(left) + section->Width()), Height()};
@@ -769,12 +831,12 @@ bool TCustomGtHeader::InResizeArea(int x, TGtHeaderSection*& section) const
             return true;
         }
         if (x < under->Left() - leftPos_ + 5) {
-            section = sections_->PrevVisibleSection(under);
+            section = Sections()->PrevVisibleSection(under);
             return section != nullptr;
         }
         return false;
     }
-    TGtHeaderSection* last = sections_->LastVisibleSection();
+    TGtHeaderSection* last = Sections()->LastVisibleSection();
     if (last && x < last->Right() - leftPos_ + 5) {
         section = last;
         return true;
@@ -797,16 +859,16 @@ TCustomGtHeader::TZone TCustomGtHeader::ZoneAt(const TGtHeaderSection* section, 
 int64_t TCustomGtHeader::TotalWidth() const
 {
     int64_t total = 0;
-    for (int i = 0; i < sections_->Count(); ++i)
-        if (sections_->At(i)->Visible()) total += sections_->At(i)->Width();
+    for (int i = 0; i < Sections()->Count(); ++i)
+        if (Sections()->At(i)->Visible()) total += Sections()->At(i)->Width();
     return total;
 }
 
 int TCustomGtHeader::FixedWidth() const
 {
     int64_t fixed = 0;
-    for (int i = 0; i < sections_->Count(); ++i)
-        if (TGtHeaderSection* s = sections_->At(i); s->Visible() && !s->Resizable()) fixed += s->Width();
+    for (int i = 0; i < Sections()->Count(); ++i)
+        if (TGtHeaderSection* s = Sections()->At(i); s->Visible() && !s->Resizable()) fixed += s->Width();
     return ClampToInt(fixed);
 }
 
@@ -814,8 +876,8 @@ void TCustomGtHeader::UpdateProportions(bool emptyAsOne)
 {
     int available = HeaderWidth() - FixedWidth();
     if (available == 0 && emptyAsOne) available = 1;
-    for (int i = 0; i < sections_->Count(); ++i) {
-        TGtHeaderSection* s = sections_->At(i);
+    for (int i = 0; i < Sections()->Count(); ++i) {
+        TGtHeaderSection* s = Sections()->At(i);
         const bool share = s->Visible() && s->Resizable() && available != 0;
         s->proportion_ = share ? static_cast<double>(s->Width()) / available : 0;
     }
@@ -826,8 +888,8 @@ void TCustomGtHeader::StickyResize()
     stickyResizing_ = true;
     const int client = ClientWidth();
     if (client > lastClientWidth_) {
-        for (int i = sections_->Count() - 1; i >= 0; --i) {
-            TGtHeaderSection* s = sections_->At(i);
+        for (int i = Sections()->Count() - 1; i >= 0; --i) {
+            TGtHeaderSection* s = Sections()->At(i);
             if (!s->Visible() || s->Resizable() || s->savedWidth_ < 0) continue;
             s->data_.Width = std::min(s->savedWidth_, client);
             if (s->data_.Width == s->savedWidth_) s->savedWidth_ = -1;
@@ -835,8 +897,8 @@ void TCustomGtHeader::StickyResize()
     }
     int available = HeaderWidth() - FixedWidth();
     if (available == 0) available = 1;
-    for (int i = 0; i < sections_->Count(); ++i)
-        if (TGtHeaderSection* s = sections_->At(i); s->Visible() && s->Resizable())
+    for (int i = 0; i < Sections()->Count(); ++i)
+        if (TGtHeaderSection* s = Sections()->At(i); s->Visible() && s->Resizable())
             s->data_.Width = std::max(0, RoundEven(s->proportion_ * available));
     FitSections(nullptr);
     lastClientWidth_ = client;
@@ -846,14 +908,14 @@ void TCustomGtHeader::StickyResize()
 void TCustomGtHeader::FitSections(TGtHeaderSection* except)
 {
     const int64_t client = ClientWidth();
-    const int count = sections_->Count();
+    const int count = Sections()->Count();
     // Each pass walks the candidates from the last to the first, once: a
     // section that cannot give or take more is passed by.
     auto shrink = [&](const std::function<bool(TGtHeaderSection*)>& candidate, bool save) {
         for (int i = count - 1; i >= 0 && client > 0; --i) {
             const int64_t total = TotalWidth();
             if (total < client) return;
-            TGtHeaderSection* s = sections_->At(i);
+            TGtHeaderSection* s = Sections()->At(i);
             if (!s->Visible() || s->Width() <= 0 || !candidate(s)) continue;
             if (save && s->savedWidth_ < 0) s->savedWidth_ = s->Width();
             s->data_.Width = static_cast<int>(std::max<int64_t>(0, s->Width() - (total - client + 1)));
@@ -864,13 +926,13 @@ void TCustomGtHeader::FitSections(TGtHeaderSection* except)
     for (int i = count - 1; i >= 0; --i) {
         const int64_t total = TotalWidth();
         if (total >= client - 1) break;
-        TGtHeaderSection* s = sections_->At(i);
+        TGtHeaderSection* s = Sections()->At(i);
         if (!s->Visible() || s->Resizable() || s->savedWidth_ <= s->Width()) continue;
         s->data_.Width = static_cast<int>(std::min<int64_t>(s->savedWidth_, s->Width() + client - total - 1));
         if (s->data_.Width == s->savedWidth_) s->savedWidth_ = -1;
     }
     for (int i = count - 1; i >= 0; --i) {
-        TGtHeaderSection* s = sections_->At(i);
+        TGtHeaderSection* s = Sections()->At(i);
         if (!s->Visible() || !s->Resizable() || s == except) continue;
         s->data_.Width = static_cast<int>(std::max<int64_t>(0, s->Width() + client - TotalWidth() - 1));
         break;
@@ -880,8 +942,8 @@ void TCustomGtHeader::FitSections(TGtHeaderSection* except)
 TGtHeaderSection* TCustomGtHeader::ScaleSections(const std::function<bool(int index)>& which, double factor)
 {
     TGtHeaderSection* last = nullptr;
-    for (int i = 0; i < sections_->Count(); ++i) {
-        TGtHeaderSection* s = sections_->At(i);
+    for (int i = 0; i < Sections()->Count(); ++i) {
+        TGtHeaderSection* s = Sections()->At(i);
         if (!s->Visible() || !s->Resizable() || !which(i)) continue;
         s->data_.Width = std::max(0, RoundEven(s->Width() * factor));
         last = s;
@@ -915,7 +977,7 @@ void TCustomGtHeader::SetSectionWidth(TGtHeaderSection* section, int width)
     const int64_t header = HeaderWidth();
     const int64_t left = section->Left();
     TGtHeaderSection* scaled = nullptr;
-    if (position < sections_->Count() - 1)
+    if (position < Sections()->Count() - 1)
         scaled = ScaleSections([position](int i) { return i > position; },
                                Factor(header - width - left, header - section->Width() - left));
     section->data_.Width = width;
@@ -936,7 +998,7 @@ void TCustomGtHeader::SetSectionVisible(TGtHeaderSection* section, bool visible)
         if (parentVisible && HandleAllocated()) InvalidateFrom(section->Number());
     } else {
         const int position = section->Position();
-        const int last = sections_->Count() - 1;
+        const int last = Sections()->Count() - 1;
         const int64_t header = HeaderWidth();
         const int64_t left = section->Left();
         const int64_t shown = visible ? section->Width() : 0;
@@ -957,8 +1019,10 @@ void TCustomGtHeader::SetSectionVisible(TGtHeaderSection* section, bool visible)
 void TCustomGtHeader::Resize()
 {
     TCustomControl::Resize();
-    for (int i = 0; i < sections_->Count(); ++i)
-        if (sections_->At(i)->LookupEnabled() || sections_->At(i)->FilterEnabled()) {
+    // The constructor sizes the header before it has sections.
+    if (!sections_) return;
+    for (int i = 0; i < Sections()->Count(); ++i)
+        if (Sections()->At(i)->LookupEnabled() || Sections()->At(i)->FilterEnabled()) {
             MakeRoomForButtons(*this);
             break;
         }
@@ -1092,18 +1156,15 @@ void TCustomGtHeader::Loaded()
 {
     TCustomControl::Loaded();
     if (TForm* form = GetOwnerForm(this)) {
-        for (int i = 0; i < sections_->Count(); ++i) {
-            TGtHeaderSection* s = sections_->At(i);
+        for (int i = 0; i < Sections()->Count(); ++i) {
+            TGtHeaderSection* s = Sections()->At(i);
             if (s->data_.PopupMenuName.empty()) continue;
             if (auto* menu = dynamic_cast<TPopupMenu*>(form->FindComponent(s->data_.PopupMenuName)))
                 s->SetPopupMenu(menu);
         }
     }
     if (stickySections_) UpdateProportions(true);
-    if (rightAlignedOrder_) {
-        rightAlignedOrder_ = false;
-        SetRightAlignedOrder(true);
-    }
+    ApplyOrder();
 }
 
 void TCustomGtHeader::Notification(TComponent* component, TOperation operation)
@@ -1115,10 +1176,16 @@ void TCustomGtHeader::Notification(TComponent* component, TOperation operation)
         Invalidate();
     }
     if (!sections_) return;
-    for (int i = 0; i < sections_->Count(); ++i) {
-        TGtHeaderSection* s = sections_->At(i);
+    for (int i = 0; i < Sections()->Count(); ++i) {
+        TGtHeaderSection* s = Sections()->At(i);
         if (s->popupMenu_ == component) s->popupMenu_ = nullptr;
     }
+}
+
+void TCustomGtHeader::DefineProperties(TFiler& filer)
+{
+    TCustomControl::DefineProperties(filer);
+    Sections()->DefineProperties(filer);
 }
 
 void TCustomGtHeader::CreateParams(TCreateParams& params)

@@ -208,6 +208,10 @@ public:
 
 protected:
     virtual TGtHeaderSection* CreateSection();
+    // The "Data" property, always stored: SaveToStream writes it and
+    // ReadData reads it back.
+    void DefineProperties(TFiler& filer) override;
+    virtual void ReadData(TStream& stream);
 
 private:
     friend class TCustomGtHeader;
@@ -224,7 +228,7 @@ public:
     ~TCustomGtHeader() override;
     std::string ClassName() const override { return "TCustomGtHeader"; }
 
-    TGtHeaderSections* Sections() const { return sections_.get(); }
+    TGtHeaderSections* Sections() const;
     void SetSections(const TGtHeaderSections* sections) { sections_->Assign(sections); }
 
     bool Flat() const { return flat_; }
@@ -315,6 +319,8 @@ protected:
 
     void Loaded() override;
     void Notification(TComponent* component, TOperation operation) override;
+    // The sections' "Data".
+    void DefineProperties(TFiler& filer) override;
     void CreateParams(TCreateParams& params) override;
     void WndProc(TMessage& message) override;
     void Paint() override;
@@ -327,6 +333,8 @@ private:
 
     bool Loading() const { return loadingCount_ > 0 || (ComponentState() & csLoading); }
     bool ParentLoading() const;
+    // Reverses the sections when RightAlignedOrder differs from their order.
+    void ApplyOrder();
     void UpdateHeight();
     void FontChanged();
     // The section is going: nothing may point at it any more.
@@ -360,7 +368,6 @@ private:
     void SetHotSection(TGtHeaderSection* section);
     void ReleaseAt(int x);
     void RightButtonDown(TMessage& message);
-    void ShowSectionHint(TGtHeaderSection* section, POINT screen);
     void RepaintSection(TGtHeaderSection* section);
 
     // Lookup.
@@ -376,7 +383,7 @@ private:
     void DrawGlyph(TCanvas& canvas, TBitmap& glyph, int x, int y, const TRect& clip);
     void MakeDragImage();
 
-    std::unique_ptr<TGtHeaderSections> sections_;
+    mutable std::unique_ptr<TGtHeaderSections> sections_;
     bool invertSortArrows_ = false;
     bool flat_ = false;
     TColor activeFilterColor_ = clBlack;
@@ -384,6 +391,8 @@ private:
     bool lockHeight_ = false;
     bool rightAlignedText_ = false;
     bool rightAlignedOrder_ = false;
+    // Whether the sections stand in the reversed order now.
+    bool reversed_ = false;
     bool stickySections_ = false;
     TCustomImageList* images_ = nullptr;
     TChangeLink imageLink_;

@@ -222,6 +222,15 @@ void CheckNumbers(TReader& reader, const std::vector<TGtSectionData>& sections)
     }
 }
 
+void CheckTags(TReader& reader, const std::vector<TGtSectionData>& sections)
+{
+    std::vector<int32_t> tags;
+    tags.reserve(sections.size());
+    for (const TGtSectionData& section : sections) tags.push_back(section.UniqueTag);
+    std::sort(tags.begin(), tags.end());
+    if (std::adjacent_find(tags.begin(), tags.end()) != tags.end()) reader.Damaged();
+}
+
 }
 
 void TGtMemorySource::Read(void* buffer, size_t count)
@@ -260,10 +269,11 @@ void WriteHeaderSections(TGtByteSink& sink, const std::vector<TGtSectionData>& s
     }
 }
 
-std::vector<TGtSectionData> ReadHeaderSections(TGtByteSource& source)
+std::vector<TGtSectionData> ReadHeaderSections(TGtByteSource& source, bool* tagsStored)
 {
     TReader reader(source);
     const TRecordLayout* layout = LayoutOf(reader.Int32());
+    if (tagsStored) *tagsStored = layout && layout->UniqueTag >= 0;
     if (!layout) return {};
     const int32_t count = reader.Int32();
     if (count < 0 || count > kGtMaxSections || static_cast<uint64_t>(count) > reader.Left() / SmallestSection(*layout))
@@ -281,6 +291,7 @@ std::vector<TGtSectionData> ReadHeaderSections(TGtByteSource& source)
         if (layout->Strings > 3) section.Hint = reader.Counted();
     }
     CheckNumbers(reader, sections);
+    if (layout->UniqueTag >= 0) CheckTags(reader, sections);
     return sections;
 }
 

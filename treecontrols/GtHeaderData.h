@@ -107,10 +107,12 @@ void WriteHeaderSections(TGtByteSink& sink, const std::vector<TGtSectionData>& s
 
 // The sections of data in any form the header wrote (markers -10, -9, -8,
 // -6, -5, -4); fields an older form lacks keep a new section's values, and
-// an unknown marker gives no sections. Counts, lengths, enumerations and
-// column numbers (each number once, 0..count - 1) that no header writes
-// make the source's Damaged error.
-std::vector<TGtSectionData> ReadHeaderSections(TGtByteSource& source);
+// an unknown marker gives no sections. Counts, lengths, enumerations,
+// column numbers (each number once, 0..count - 1) and tags (each once)
+// that no header writes make the source's Damaged error. TagsStored, when
+// given, tells whether the form holds the sections' tags: only the
+// current one does.
+std::vector<TGtSectionData> ReadHeaderSections(TGtByteSource& source, bool* tagsStored = nullptr);
 
 // Each section's parent as an index into Sections, -1 for none: the
 // section numbered by its ParentNumber, unless taking it would close a

@@ -81,8 +81,8 @@ void TCustomGtHeader::ResizeTo(int x)
     if (at < left) return;
     if (stickySections_) {
         int64_t fixedAfter = 0;
-        for (int i = section->Position() + 1; i < sections_->Count(); ++i)
-            if (TGtHeaderSection* s = sections_->At(i); s->Visible() && !s->Resizable()) fixedAfter += s->Width();
+        for (int i = section->Position() + 1; i < Sections()->Count(); ++i)
+            if (TGtHeaderSection* s = Sections()->At(i); s->Visible() && !s->Resizable()) fixedAfter += s->Width();
         if (at >= HeaderWidth() - fixedAfter) return;
     }
     const int width = ClampToInt(at - left);
@@ -138,13 +138,13 @@ void TCustomGtHeader::DragTo(int x)
     if (MoveOnDrag && dropTarget_ != dragged) {
         const int at = dragged->Position();
         if (!dropTarget_) {
-            sections_->MoveSection(dragged, sections_->Count() - 1);
+            Sections()->MoveSection(dragged, Sections()->Count() - 1);
         } else {
             const int target = dropTarget_->Position();
             const int width = dragged->Width();
             if ((at < target && x > dropTarget_->Right() - leftPos_ - width) ||
                 (at > target && x < dropTarget_->Left() - leftPos_ + width))
-                sections_->MoveSection(dragged, target);
+                Sections()->MoveSection(dragged, target);
         }
     }
     if (!HandleAllocated()) return;
@@ -172,7 +172,7 @@ void TCustomGtHeader::EndDrag(int x)
 {
     TGtHeaderSection* dragged = dragSection_;
     TGtHeaderSection* target = GetSectionAt(x);
-    if (target != dragged) sections_->MoveSection(dragged, target ? target->Position() : sections_->Count() - 1);
+    if (target != dragged) Sections()->MoveSection(dragged, target ? target->Position() : Sections()->Count() - 1);
     TGtHeaderSection* pressed = pressedSection_;
     pressedSection_ = nullptr;
     RepaintSection(pressed);
@@ -261,23 +261,12 @@ void TCustomGtHeader::MouseMoveMessage(TMessage& message)
             Screen->SetCursor(crHSplit);
         else if (Screen->Cursor() == crHSplit)
             Screen->SetCursor(Cursor());
+        // The hint shows through CM_HINTSHOW, which gives it the section's.
         TGtHeaderSection* under = GetSectionAt(at.x);
-        if (ShowHint && under != hintSection_ && under && !under->Hint().empty()) {
-            hintSection_ = under;
-            ShowSectionHint(under, ClientToScreen(at));
-        }
+        if (ShowHint() && under != hintSection_ && under && !under->Hint().empty())
+            Application->Hints().ActivateHint(ClientToScreen(at));
     }
     if (resizeSection_) ResizeTo(at.x);
-}
-
-void TCustomGtHeader::ShowSectionHint(TGtHeaderSection* section, POINT screen)
-{
-    // The application shows the hint of the control under the pointer: for
-    // as long as it takes it, that is the section's.
-    const std::string own = Hint;
-    Hint = section->Hint();
-    Application->Hints().ActivateHint(screen);
-    Hint = own;
 }
 
 void TCustomGtHeader::MouseUpMessage(TMessage& message)
@@ -368,6 +357,15 @@ void TCustomGtHeader::WndProc(TMessage& message)
             Update();
         }
         if (kind == dmDragCancel) dragSection_ = nullptr;
+        break;
+    }
+    case CM_HINTSHOW: {
+        auto& info = *reinterpret_cast<THintInfo*>(message.LParam);
+        TGtHeaderSection* section = GetSectionAt(info.CursorPos.x);
+        if (section && !section->Hint().empty()) {
+            info.HintStr = section->Hint();
+            hintSection_ = section;
+        }
         break;
     }
     case CM_SYSCOLORCHANGE:

@@ -143,8 +143,8 @@ void TCustomGtHeader::Paint()
     TCanvas& canvas = *Canvas();
     const TRect clip = canvas.ClipRect();
     const int height = ClientHeight();
-    for (int i = 0; i < sections_->Count(); ++i) {
-        TGtHeaderSection* section = sections_->At(i);
+    for (int i = 0; i < Sections()->Count(); ++i) {
+        TGtHeaderSection* section = Sections()->At(i);
         if (!section->Visible()) continue;
         TRect r{section->Left() - leftPos_, 0, section->Right() - leftPos_, height};
         TRect common;

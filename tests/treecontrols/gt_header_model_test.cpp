@@ -1,6 +1,10 @@
 #include "GtHeader.h"
 
+#include "Filer.h"
+#include "FormBuilder.h"
+#include "Menus.h"
 #include "Streams.h"
+#include "gui/ControlTestSupport.h"
 #include "gui/GuiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -312,6 +316,7 @@ TEST(GtHeaderData, DamagedStreamsRaiseAndLeaveTheSections)
         {"huge text", withInt(8 + 68, 0x40000000)},
         {"cut short", std::vector<uint8_t>(whole.begin(), whole.end() - 3)},
         {"a number twice", withInt(8 + 40, 1)},
+        {"a tag twice", withInt(8 + 36, f.At(1)->UniqueTag())},
     };
     for (const auto& [name, bytes] : damaged) {
         SCOPED_TRACE(name);
@@ -337,6 +342,169 @@ TEST(GtHeaderData, DamagedStreamsRaiseAndLeaveTheSections)
     std::memcpy(seven.data(), &marker, 4);
     Load(unknown.header, seven);
     EXPECT_EQ(unknown.header.Sections()->Count(), 0);
+}
+
+TEST(GtHeaderData, TheHeaderStreamsItsSectionsAsItsDataProperty)
+{
+    THeaderFixture f({80, 90});
+    f.At(1)->SetText("Size");
+    TMemoryStream stream;
+    TWriter(stream).WriteProperties(f.header);
+    stream.SetPosition(0);
+    THeaderFixture copy({10, 20, 30});
+    TReader(stream).ReadProperties(copy.header);
+    EXPECT_EQ(copy.Widths(), (std::vector<int>{80, 90}));
+    EXPECT_EQ(copy.At(1)->Text(), "Size");
+    EXPECT_EQ(copy.At(1)->UniqueTag(), f.At(1)->UniqueTag());
+
+    // Stored even when there are no sections: reading it takes them away.
+    THeaderFixture empty({});
+    TMemoryStream none;
+    TWriter(none).WriteProperties(empty.header);
+    none.SetPosition(0);
+    TReader(none).ReadProperties(copy.header);
+    EXPECT_EQ(copy.header.Sections()->Count(), 0);
+}
+
+// Two sections in the oldest form the header wrote, which holds no tags.
+std::vector<uint8_t> OldestForm()
+{
+    std::vector<uint8_t> bytes;
+    auto put = [&](int32_t value) {
+        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i)));
+    };
+    put(-4);
+    put(2);
+    for (int number : {0, 1}) {
+        std::vector<uint8_t> record(36);
+        record[0] = 1;  // visible
+        record[4] = 60;  // width
+        record[20] = static_cast<uint8_t>(number);
+        bytes.insert(bytes.end(), record.begin(), record.end());
+        for (int text = 0; text < 2; ++text) {
+            put(1);
+            bytes.push_back(0);
+        }
+    }
+    return bytes;
+}
+
+TEST(GtHeaderData, OlderFormsKeepTheTagsTheSectionsWereGiven)
+{
+    THeaderFixture f({});
+    Load(f.header, OldestForm());
+    ASSERT_EQ(f.header.Sections()->Count(), 2);
+    EXPECT_EQ(f.Widths(), (std::vector<int>{60, 60}));
+    EXPECT_NE(f.At(0)->UniqueTag(), f.At(1)->UniqueTag());
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(f.header.Sections()->FindByTag(f.At(i)->UniqueTag()), f.At(i));
+}
+
+// ---- The component
+
+class TGroupSection : public TGtHeaderSection {
+public:
+    using TGtHeaderSection::TGtHeaderSection;
+};
+
+class TGroupSections : public TGtHeaderSections {
+public:
+    using TGtHeaderSections::TGtHeaderSections;
+
+protected:
+    TGtHeaderSection* CreateSection() override { return new TGroupSection(Header()); }
+};
+
+class TGroupHeader : public TGtHeader {
+public:
+    using TGtHeader::TGtHeader;
+    using TGtHeader::Loaded;
+
+protected:
+    TGtHeaderSections* CreateSections() override { return new TGroupSections(this); }
+};
+
+TEST(GtHeaderComponent, ADerivedHeaderMakesItsOwnSections)
+{
+    TGroupHeader header(nullptr);
+    EXPECT_TRUE(dynamic_cast<TGroupSections*>(header.Sections()));
+    EXPECT_TRUE(dynamic_cast<TGroupSection*>(header.Sections()->AddSection()));
+}
+
+TEST(GtHeaderComponent, LoadedAttachesMenusAndAppliesTheOrderOnce)
+{
+    // Sections streamed with a menu's name, on a form that is built.
+    THeaderFixture source({100, 300});
+    TPopupMenu sourceMenu(nullptr);
+    sourceMenu.SetName("mnuColumns");
+    source.At(1)->SetPopupMenu(&sourceMenu);
+    TMemoryStream stream;
+    source.header.Sections()->SaveToStream(stream);
+    stream.SetPosition(0);
+
+    tvmtest::TTestForm form(nullptr, 420, 100);
+    form.BeginLoading();
+    auto* header = Place<TGroupHeader>(&form, &form, "hdrColumns", Bounds(0, 0, 400, 20));
+    header->SetAlign(alNone);
+    header->Sections()->LoadFromStream(stream);
+    header->SetStickySections(true);
+    header->SetRightAlignedOrder(true);
+    auto* menu = NewComponent<TPopupMenu>(&form, "mnuColumns");
+    form.EndLoading();
+    TGtHeaderSections& sections = *header->Sections();
+    EXPECT_EQ(sections.ItemByPosition(0)->Number(), 1) << "right to left";
+    EXPECT_EQ(sections.ItemByPosition(0)->PopupMenu(), menu);
+    header->Loaded();
+    EXPECT_EQ(sections.ItemByPosition(0)->Number(), 1) << "reversed once, however often it loads";
+
+    header->SetWidth(800);
+    EXPECT_EQ(sections.ItemByPosition(0)->Width(), 600) << "sticky from the widths it loaded";
+    EXPECT_EQ(sections.ItemByPosition(1)->Width(), 199);
+}
+
+TEST(GtHeaderComponent, AssignCopiesTheColumnsLookButNotItsField)
+{
+    THeaderFixture f({100, 100});
+    TGtHeaderSection* target = f.At(0);
+    target->SetFieldName("name");
+    target->SetFieldType(sftNumber);
+    target->SetSortMode(hsmAscend);
+    THeaderFixture other({70});
+    TGtHeaderSection* source = other.At(0);
+    source->SetText("Size");
+    source->SetFieldName("size");
+    source->SetFieldType(sftDate);
+    source->SetHint("bytes");
+    source->SetAlignment(hsaRight);
+    f.At(1)->SetSortMode(hsmDescend);
+    source->SetSortMode(hsmAscend);
+    target->Assign(source);
+    EXPECT_EQ(target->Text(), "Size");
+    EXPECT_EQ(target->Width(), 70);
+    EXPECT_EQ(target->Hint(), "bytes");
+    EXPECT_EQ(target->Alignment(), hsaRight);
+    EXPECT_EQ(target->FieldName(), "name");
+    EXPECT_EQ(target->FieldType(), sftNumber);
+    EXPECT_EQ(target->SortMode(), hsmAscend);
+    EXPECT_EQ(f.At(1)->SortMode(), hsmNone) << "one sort mark in the header";
+}
+
+TEST(GtHeaderComponent, AFailedInsertLeavesTheHeaderUpdating)
+{
+    THeaderFixture f({100});
+    EXPECT_THROW(f.header.Sections()->InsertSection(5), EGtListError);
+    EXPECT_THROW(f.header.Sections()->InsertSection(-1), EGtListError);
+    EXPECT_EQ(f.header.Sections()->Count(), 1);
+
+    tvmtest::TTestForm form(nullptr, 300, 60);
+    TGtHeader header(&form);
+    header.SetParent(&form);
+    form.Show();
+    header.OnSectionCreate = [](TCustomGtHeader*, TGtHeaderSection*) { throw Exception("refused"); };
+    EXPECT_THROW(header.Sections()->AddSection(), Exception);
+    EXPECT_EQ(header.Sections()->Count(), 1) << "the section stays";
+    header.Invalidate();
+    header.Update();
+    EXPECT_FALSE(GetUpdateRect(header.Handle(), nullptr, FALSE)) << "updates run again";
 }
 
 }

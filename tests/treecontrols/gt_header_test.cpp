@@ -184,7 +184,7 @@ TEST(GtHeaderWindow, TheLookupBoxReportsItsTextAndKeepsAHistory)
 TEST(GtHeaderWindow, SectionsShowTheirOwnHints)
 {
     THeaderScene scene;
-    scene.header.ShowHint = true;
+    scene.header.SetShowHint(true);
     scene.At(1)->SetHint("the size");
     const POINT over = scene.Screen(150, 8);
     SetCursorPos(over.x, over.y);
