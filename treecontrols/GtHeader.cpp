@@ -3,6 +3,7 @@
 #include "Filer.h"
 #include "Forms.h"
 #include "GdiHandle.h"
+#include "GtStreamBytes.h"
 #include "GtTools.h"
 #include "GtUIUtils.h"
 #include "Hints.h"
@@ -21,44 +22,6 @@ int RoundEven(double value)
 {
     return ClampToInt(std::llrint(value));
 }
-
-// The header's stream for the "Data" format: a read past its end raises the
-// stream's own error, damaged data EReadError.
-class TStreamSource : public TGtByteSource {
-public:
-    explicit TStreamSource(TStream& stream) : stream_(stream) {}
-    void Read(void* buffer, size_t count) override
-    {
-        auto* bytes = static_cast<char*>(buffer);
-        while (count > 0) {
-            const auto part = static_cast<int32_t>(std::min<size_t>(count, INT_MAX));
-            stream_.ReadBuffer(bytes, part);
-            bytes += part;
-            count -= static_cast<size_t>(part);
-        }
-    }
-    uint64_t Left() override
-    {
-        const int64_t left = stream_.GetSize() - stream_.GetPosition();
-        return left > 0 ? static_cast<uint64_t>(left) : 0;
-    }
-    [[noreturn]] void Damaged(const std::string& message) override { throw EReadError(message); }
-
-private:
-    TStream& stream_;
-};
-
-class TStreamSink : public TGtByteSink {
-public:
-    explicit TStreamSink(TStream& stream) : stream_(stream) {}
-    void Write(const void* buffer, size_t count) override
-    {
-        stream_.WriteBuffer(buffer, static_cast<int32_t>(count));
-    }
-
-private:
-    TStream& stream_;
-};
 
 }
 
@@ -542,7 +505,7 @@ void TGtHeaderSections::SaveToStream(TStream& stream) const
         records.push_back(At(i)->data_);
         records.back().ParentNumber = At(i)->parent_ ? At(i)->parent_->Number() : -1;
     }
-    TStreamSink sink(stream);
+    TGtStreamSink sink(stream);
     WriteHeaderSections(sink, records);
 }
 
@@ -560,7 +523,7 @@ void TGtHeaderSections::ReadData(TStream& stream)
 
 void TGtHeaderSections::LoadFromStream(TStream& stream)
 {
-    TStreamSource source(stream);
+    TGtStreamSource source(stream);
     bool tagsStored = false;
     const std::vector<TGtSectionData> records = ReadHeaderSections(source, &tagsStored);
     const std::vector<int> parents = ResolveSectionParents(records);

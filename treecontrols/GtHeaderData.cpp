@@ -77,20 +77,6 @@ void VisitFields(const TRecordLayout& l, Record& r, Visitor& v)
     v.Flag(l.AutoSize, r.AutoSize);
 }
 
-// Little-endian, whatever the machine.
-void PutInt32(uint8_t* at, int32_t value)
-{
-    const auto bits = static_cast<uint32_t>(value);
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(bits >> (8 * i));
-}
-
-int32_t GetInt32(const uint8_t* at)
-{
-    uint32_t bits = 0;
-    for (int i = 0; i < 4; ++i) bits |= static_cast<uint32_t>(at[i]) << (8 * i);
-    return static_cast<int32_t>(bits);
-}
-
 struct TRecordWriter {
     uint8_t* Bytes;
     void Int(int at, int32_t value)

@@ -60,6 +60,20 @@ struct TGtSectionData {
     bool operator==(const TGtSectionData&) const = default;
 };
 
+// A 32-bit value in four bytes, little-endian whatever the machine.
+inline void PutInt32(uint8_t* at, int32_t value)
+{
+    const auto bits = static_cast<uint32_t>(value);
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(bits >> (8 * i));
+}
+
+inline int32_t GetInt32(const uint8_t* at)
+{
+    uint32_t bits = 0;
+    for (int i = 0; i < 4; ++i) bits |= static_cast<uint32_t>(at[i]) << (8 * i);
+    return static_cast<int32_t>(bits);
+}
+
 // Bytes as a stream hands them out.
 class TGtByteSource {
 public:

@@ -57,12 +57,6 @@ void Ring(HDC dc, const TRect& r, TColor topLeft, TColor bottomRight)
     Draw3dRect(dc, r.left, r.top, RectWidth(r), RectHeight(r), topLeft, bottomRight);
 }
 
-TRect Inflated(TRect r, int by)
-{
-    InflateRect(&r, by, by);
-    return r;
-}
-
 }
 
 void Draw3dRectSys(HDC dc, const TRect& rect, int outerTopLeft, int innerBottomRight, int innerTopLeft,

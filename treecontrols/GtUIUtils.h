@@ -28,6 +28,13 @@ TShiftState GetShiftState();
 // The first form in the owner chain from Component on; null when none.
 TForm* GetOwnerForm(TComponent* component);
 
+// R grown by By pixels on every side (shrunk for a negative By).
+inline TRect Inflated(TRect r, int by)
+{
+    InflateRect(&r, by, by);
+    return r;
+}
+
 void FillSolidRect(HDC dc, int x, int y, int cx, int cy, TColor color);
 // One-pixel lines: top and left in the first colour, right and bottom in
 // the second.

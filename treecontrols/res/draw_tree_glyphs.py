@@ -9,9 +9,13 @@ gtheaderdesc.bmp   9 x 6  the descending mark, the same pointing up
 gtheaderleft.bmp   5 x 7  a solid triangle pointing left
 gtheaderright.bmp  5 x 7  a solid triangle pointing right
 gtheaderpoint.bmp  5 x 5  the lookup button: three dots in the middle row
+plus.bmp           9 x 9  the tree's expand button: a grey box, white
+                          inside, with a black plus
+minus.bmp          9 x 9  the collapse button, the same with a minus
 
 Silver is the background: the header leaves out each sort mark's bottom-left
-pixel's colour and the point glyph's own transparent colour.
+pixel's colour and the point glyph's own transparent colour; the tree's
+buttons keep it in their corners, for drawing them transparently.
 
     draw_tree_glyphs.py [FOLDER]
 """
@@ -68,6 +72,28 @@ GLYPHS = {
         "K.K.K",
         ".....",
         ".....",
+    ],
+    "plus": [
+        ".GGGGGGG.",
+        "GWWWWWWWG",
+        "GWWWKWWWG",
+        "GWWWKWWWG",
+        "GWKKKKKWG",
+        "GWWWKWWWG",
+        "GWWWKWWWG",
+        "GWWWWWWWG",
+        ".GGGGGGG.",
+    ],
+    "minus": [
+        ".GGGGGGG.",
+        "GWWWWWWWG",
+        "GWWWWWWWG",
+        "GWWWWWWWG",
+        "GWKKKKKWG",
+        "GWWWWWWWG",
+        "GWWWWWWWG",
+        "GWWWWWWWG",
+        ".GGGGGGG.",
     ],
 }
 

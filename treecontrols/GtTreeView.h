@@ -1,0 +1,113 @@
+#pragma once
+// The tree's client window: the rows on screen, their layout and painting,
+// and the mouse, keys, wheel, scroll requests and incremental search that
+// act on them.
+#include "GtList.h"
+#include "GtScrollBar.h"
+#include "GtTreeItem.h"
+#include "Threads.h"
+#include "WinControls.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+class TCustomGtTree;
+class TGtSearchTimeout;
+
+class TGtTreeView : public TCustomControl {
+public:
+    explicit TGtTreeView(TCustomGtTree* tree);
+    ~TGtTreeView() override;
+    std::string ClassName() const override { return "TGtTreeView"; }
+
+    TCustomGtTree* Tree() const { return tree_; }
+    int RowCount() const { return rows_.Count(); }
+    TGtTreeItem* Row(int index) const { return static_cast<TGtTreeItem*>(rows_.Get(index)); }
+    int RowOf(const TGtTreeItem* item) const { return rows_.IndexOf(const_cast<TGtTreeItem*>(item)); }
+    // The row's rectangle; empty outside the rows on screen.
+    TRect RowRect(int row) const;
+    TGtTreeItem* ItemAtY(int y) const;
+    // Rows of the line height that fit the view, the last one cut.
+    int RowsThatFit() const;
+    int RowsHeight() const;
+    // The item, part and column at a point of the view.
+    TGtTreeItem* GetItemAt(int x, int y, TSTItemPart& part, int& column) const;
+    int Widest() const { return widest_; }
+    const std::string& SearchText() const { return searchText_; }
+    TGtTreeItem* Tracked() const { return tracked_; }
+
+    void FillRows(int topIndex);
+    void SetTopIndex(int index);
+    void SetLeftPosition(int value);
+    void MeasureWidest();
+    void InvalidateRows();
+    void RepaintRow(TGtTreeItem* item, bool onlyShown);
+    void RepaintRowSpan(TGtTreeItem* item, int left, int right);
+    void HorzScroll(TGtScrollCode code, int position);
+    void VertScroll(TGtScrollCode code, int position);
+
+protected:
+    void Paint() override;
+    void WndProc(TMessage& message) override;
+    void KeyDown(WORD& key, TShiftState shift) override;
+    void KeyPress(char& key) override;
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+    void MouseMove(TShiftState shift, int x, int y) override;
+    void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+    void Resize() override;
+
+private:
+    friend class TCustomGtTree;
+    friend class TGtSearchTimeout;
+
+    void ForgetItem(TGtTreeItem* item);
+    void PaintRow(TCanvas& canvas, TGtTreeItem* item, const TRect& row);
+    void PaintLines(TCanvas& canvas, TGtTreeItem* item, const TRect& row, int left);
+    void PaintButton(TCanvas& canvas, TGtTreeItem* item, const TRect& cell);
+    int MainCellLeft(const TGtTreeItem* item) const;
+    int TextWidth(const TGtTreeItem* item);
+    // Focuses Item as a key or click does, with the selection rules of the
+    // shift state.
+    void MoveFocus(TGtTreeItem* item, TShiftState shift, bool delayed);
+    TGtTreeItem* Step(TGtTreeItem* from, int rows) const;
+    void SetTracked(TGtTreeItem* item);
+    void Search(char key);
+    void SearchEnded();
+    void ToggleSelection(TGtTreeItem* item);
+
+    TCustomGtTree* tree_;
+    TGtList rows_;
+    int widest_ = -1;
+    TGtTreeItem* focused_ = nullptr;
+    TGtTreeItem* selected_ = nullptr;
+    TGtTreeItem* anchor_ = nullptr;
+    TGtTreeItem* tracked_ = nullptr;
+    TGtTreeItem* dragTarget_ = nullptr;
+    TGtTreeItem* hintItem_ = nullptr;
+    TGtTreeItem* pressedItem_ = nullptr;
+    TGtTreeItem* editItem_ = nullptr;
+    bool painting_ = false;
+
+    std::string searchText_;
+    std::unique_ptr<TGtSearchTimeout> search_;
+};
+
+// Clears the search text between 500 and 1000 ms after the last key: it
+// sleeps 500 ms, and ends unless a key came meanwhile.
+class TGtSearchTimeout : public TThread {
+public:
+    explicit TGtSearchTimeout(TGtTreeView& view) : view_(view) {}
+    ~TGtSearchTimeout() override;
+    std::string ClassName() const override { return "TSearchTextTimeoutThread"; }
+    // Another key: the timeout starts again.
+    void KeepAlive();
+
+protected:
+    void Execute() override;
+
+private:
+    TGtTreeView& view_;
+    std::mutex lock_;
+    bool keepAlive_ = false;
+};
