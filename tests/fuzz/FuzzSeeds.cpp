@@ -21,6 +21,7 @@
 #include "SwfDrawing.h"
 #include "SwfFilters.h"
 #include "GtHeaderData.h"
+#include "TreeDataNodes.h"
 #include "SwfFixtures.h"
 #include "SwfText.h"
 
@@ -240,6 +241,36 @@ void WriteHeaders(const fs::path& folder)
         Write(folder / "header-data" / name, sink.Bytes);
 }
 
+// Trees of items: one item; a group with a styled child, a hidden one and
+// column texts.
+void WriteTrees(const fs::path& folder)
+{
+    tvmtest::TItemNode one;
+    one.Children.push_back(std::make_unique<tvmtest::TItemNode>());
+    one.Children[0]->Data.Text = "Presets";
+    tvmtest::TItemNode group;
+    auto& parent = *group.Children.emplace_back(std::make_unique<tvmtest::TItemNode>());
+    parent.Data.Text = "Video";
+    parent.Data.State = kGtStateExpanded | kGtStateBold;
+    parent.Data.ColumnText = {"MPEG-4", "640x480"};
+    auto& styled = *parent.Children.emplace_back(std::make_unique<tvmtest::TItemNode>());
+    styled.Data.Text = "Styled";
+    styled.Data.Hint = "a hint";
+    styled.Data.UseStyles = true;
+    styled.Data.Styles.resize(2);
+    styled.Data.Styles[1].FontName = "Arial";
+    auto& hidden = *parent.Children.emplace_back(std::make_unique<tvmtest::TItemNode>());
+    hidden.Data.Text = "Hidden";
+    hidden.Data.Hidden = true;
+    hidden.Data.CheckBoxType = 2;
+    const std::pair<const char*, const tvmtest::TItemNode*> trees[] = {{"own-one", &one}, {"own-group", &group}};
+    for (const auto& [name, tree] : trees) {
+        TGtMemorySink sink;
+        tree->Write(sink);
+        Write(folder / "tree-data" / name, sink.Bytes);
+    }
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -251,5 +282,6 @@ int main(int argc, char** argv)
     WriteDibData(argv[1]);
     WriteSkins(argv[1]);
     WriteHeaders(argv[1]);
+    WriteTrees(argv[1]);
     return 0;
 }
