@@ -1,0 +1,178 @@
+// The tree in a window: rows painted, clicks, keys, the wheel and the
+// incremental search.
+#include "GtTree.h"
+#include "GtTreeView.h"
+
+#include "PointerInput.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace tvmtest;
+
+namespace {
+
+// A tree of 17-pixel rows on a shown form: Alpha (A1, A2), Beta, Gamma,
+// and twenty more top-level items to scroll through.
+struct TTreeScene {
+    TTreeScene()
+    {
+        tree.SetParent(&form);
+        tree.SetBounds(0, 0, 200, 120);
+        tree.SetMultiSelect(false);
+        tree.SetAutoLineHeight(false);
+        tree.SetLineHeight(17);
+        TGtTreeItems& items = *tree.Items();
+        items.BeginUpdate();
+        alpha = items.AddItem(nullptr, "Alpha");
+        items.AddChild(alpha, "A1");
+        items.AddChild(alpha, "A2");
+        items.AddItem(nullptr, "Beta");
+        items.AddItem(nullptr, "Gamma");
+        for (int i = 0; i < 20; ++i) items.AddItem(nullptr, "Item " + std::to_string(i));
+        items.EndUpdate();
+        form.Show();
+        form.Update();
+        view = tree.View()->Handle();
+    }
+    void Click(int x, int y)
+    {
+        SendMessageA(view, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+        SendMessageA(view, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    }
+    void Key(WORD key)
+    {
+        SendMessageA(view, WM_KEYDOWN, key, 1);
+        SendMessageA(view, WM_KEYUP, key, 1);
+    }
+    TTestForm form{nullptr, 240, 200};
+    TGtTree tree{&form};
+    TGtTreeItem* alpha = nullptr;
+    HWND view = nullptr;
+};
+
+TEST(GtTreeWindow, ClicksFocusAndThePlusButtonExpands)
+{
+    TTreeScene scene;
+    // 116 pixels inside the border: six rows and the cut seventh.
+    EXPECT_EQ(scene.tree.View()->RowCount(), 7) << "the rows that fit, the last one cut";
+    scene.Click(60, 17 + 8);
+    EXPECT_EQ(scene.tree.ItemFocused()->Text(), "Beta");
+    EXPECT_EQ(scene.tree.Selected()->Text(), "Beta");
+
+    // The button of a top-level item lies in the first indent column.
+    scene.Click(8, 8);
+    EXPECT_TRUE(scene.alpha->Expanded());
+    EXPECT_EQ(scene.tree.View()->Row(1)->Text(), "A1");
+    EXPECT_EQ(scene.tree.ItemFocused()->Text(), "Beta") << "the button does not focus";
+
+    scene.alpha->SetEnabled(false);
+    int downs = 0;
+    scene.tree.View()->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) { ++downs; };
+    scene.Click(60, 8);
+    EXPECT_EQ(scene.tree.ItemFocused()->Text(), "Beta") << "a disabled item takes no click";
+    EXPECT_EQ(downs, 0);
+}
+
+TEST(GtTreeWindow, RowsArePaintedWithTheSelectionAndTheButtons)
+{
+    TTreeScene scene;
+    scene.tree.View()->SetFocus();
+    scene.Click(60, 17 + 8);
+    scene.tree.View()->Repaint();
+    const COLORREF selected = ColorToRGB(scene.tree.FocusedSelectColor);
+    EXPECT_EQ(ClientPixel(scene.view, 150, 17 + 8), selected) << "the whole row of the selected item";
+    EXPECT_EQ(ClientPixel(scene.view, 150, 2 * 17 + 8), ColorToRGB(scene.tree.BkColor()));
+    // The plus glyph: 9 x 9 centred in the indent column of Alpha's row.
+    const int left = (17 - 9) / 2;
+    const int top = (17 - 9) / 2;
+    EXPECT_EQ(ClientPixel(scene.view, left + 4, top + 4), RGB(0, 0, 0)) << "the plus's middle";
+    EXPECT_EQ(ClientPixel(scene.view, left + 4, top + 2), RGB(0, 0, 0)) << "its upright";
+    scene.alpha->Expand(false);
+    scene.tree.View()->Repaint();
+    EXPECT_EQ(ClientPixel(scene.view, left + 4, top + 2), RGB(255, 255, 255)) << "a minus has none";
+
+    // Owner-drawn rows: the handler gets the main column's cell.
+    scene.tree.OwnerDrawByColumn = false;
+    scene.tree.Items()->Item(3)->SetText(scene.tree.OwnerDrawMask);
+    std::vector<std::string> drawn;
+    scene.tree.OnItemDraw = [&](TObject*, TGtTreeItem* item, TCanvas& canvas, TRect r, int section) {
+        drawn.push_back(item->Text() + " " + std::to_string(section));
+        canvas.Brush().SetColor(clLime);
+        canvas.FillRect(r);
+    };
+    scene.tree.View()->Repaint();
+    EXPECT_EQ(drawn, (std::vector<std::string>{scene.tree.OwnerDrawMask + " 0"}));
+    EXPECT_EQ(ClientPixel(scene.view, 150, 3 * 17 + 8), ColorToRGB(clLime));
+}
+
+TEST(GtTreeWindow, KeysMoveTheFocusAndExpand)
+{
+    TTreeScene scene;
+    scene.tree.SetItemFocused(scene.alpha);
+    scene.Key(VK_LEFT);
+    EXPECT_EQ(scene.tree.ItemFocused(), scene.alpha) << "a top-level item has nowhere to go left";
+    scene.Key(VK_RIGHT);
+    EXPECT_TRUE(scene.alpha->Expanded());
+    scene.Key(VK_RIGHT);
+    EXPECT_EQ(scene.tree.ItemFocused()->Text(), "A1");
+    scene.Key(VK_DOWN);
+    scene.Key(VK_DOWN);
+    EXPECT_EQ(scene.tree.ItemFocused()->Text(), "Beta");
+    scene.Key(VK_END);
+    EXPECT_EQ(scene.tree.ItemFocused()->Text(), "Item 19");
+    EXPECT_TRUE(scene.tree.IsInView(scene.tree.ItemFocused())) << "scrolled to it";
+    scene.Key(VK_DOWN);
+    EXPECT_EQ(scene.tree.ItemFocused()->Text(), "Item 19") << "the last stays focused";
+    scene.Key(VK_HOME);
+    EXPECT_EQ(scene.tree.ItemFocused(), scene.alpha);
+    EXPECT_EQ(scene.tree.TopIndex(), 0);
+}
+
+TEST(GtTreeWindow, TheWheelScrollsByItsNotches)
+{
+    TTreeScene scene;
+    UINT lines = 3;
+    SystemParametersInfoA(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+    SendMessageA(scene.view, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-2 * WHEEL_DELTA)), 0);
+    EXPECT_EQ(scene.tree.TopIndex(), static_cast<int>(2 * lines)) << "two notches in one message";
+    SendMessageA(scene.view, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(WHEEL_DELTA)), 0);
+    EXPECT_EQ(scene.tree.TopIndex(), static_cast<int>(lines));
+    SendMessageA(scene.view, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(10 * WHEEL_DELTA)), 0);
+    EXPECT_EQ(scene.tree.TopIndex(), 0);
+}
+
+TEST(GtTreeWindow, TypingSearchesAndThePauseStartsAgain)
+{
+    TTreeScene scene;
+    scene.tree.IncrementalSearch = true;
+    for (char c : std::string("it")) SendMessageA(scene.view, WM_CHAR, static_cast<WPARAM>(c), 1);
+    EXPECT_EQ(scene.tree.ItemFocused()->Text(), "Item 0");
+    SendMessageA(scene.view, WM_CHAR, 'e', 1);
+    SendMessageA(scene.view, WM_CHAR, 'm', 1);
+    SendMessageA(scene.view, WM_CHAR, ' ', 1);
+    SendMessageA(scene.view, WM_CHAR, '7', 1);
+    EXPECT_EQ(scene.tree.View()->SearchText(), "item7") << "a space is no search character";
+    EXPECT_TRUE(PumpUntil([&] { return scene.tree.View()->SearchText().empty(); }));
+    SendMessageA(scene.view, WM_CHAR, 'g', 1);
+    EXPECT_EQ(scene.tree.ItemFocused()->Text(), "Gamma") << "after a pause the search starts again";
+    SendMessageA(scene.view, WM_CHAR, 8, 1);
+    EXPECT_EQ(scene.tree.View()->SearchText(), "");
+    SendMessageA(scene.view, WM_CHAR, 8, 1);
+    EXPECT_EQ(scene.tree.View()->SearchText(), "");
+}
+
+TEST(GtTreeWindow, ATreeGoesWhileItsSearchWaits)
+{
+    auto* scene = new TTreeScene;
+    scene->tree.IncrementalSearch = true;
+    SendMessageA(scene->view, WM_CHAR, 'b', 1);
+    EXPECT_EQ(scene->tree.ItemFocused()->Text(), "Beta");
+    const DWORD start = GetTickCount();
+    delete scene;
+    EXPECT_LT(GetTickCount() - start, 400u) << "the search thread is told to end and joined";
+}
+
+}
