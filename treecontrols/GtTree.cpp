@@ -16,6 +16,7 @@ TCustomGtTree::TCustomGtTree(TComponent* owner) : TCustomControl(owner), delayTi
     SetBounds(Left(), Top(), 200, 100);
     view_ = CreateView();
     view_->SetParent(this);
+    BindViewEvents();
 
     horzBar_ = new TGtScrollBar(this);
     horzStyles_ = std::make_unique<TGtScrollBarStyles>(horzBar_);
@@ -456,6 +457,79 @@ void TCustomGtTree::SaveStringsToStream(TStream& stream) const
         const std::string line = std::string(static_cast<size_t>(item->Level()), ' ') + item->Text() + "\r\n";
         stream.WriteBuffer(line.data(), static_cast<int32_t>(line.size()));
     }
+}
+
+// ---- The view's events
+
+void TCustomGtTree::BindViewEvents()
+{
+    TGtTreeView& v = *view_;
+    v.OnClick = [this](TObject*) {
+        if (OnClick) OnClick(this);
+    };
+    v.OnDblClick = [this](TObject*) {
+        if (OnDblClick) OnDblClick(this);
+    };
+    v.OnEnter = [this](TObject*) {
+        if (OnEnter) OnEnter(this);
+    };
+    v.OnExit = [this](TObject*) {
+        if (OnExit) OnExit(this);
+    };
+    v.OnKeyDown = [this](TObject*, WORD& key, TShiftState shift) {
+        if (OnKeyDown) OnKeyDown(this, key, shift);
+    };
+    v.OnKeyUp = [this](TObject*, WORD& key, TShiftState shift) {
+        if (OnKeyUp) OnKeyUp(this, key, shift);
+    };
+    v.OnKeyPress = [this](TObject*, char& key) {
+        if (OnKeyPress) OnKeyPress(this, key);
+    };
+    v.OnMouseDown = [this](TObject*, TMouseButton button, TShiftState shift, int x, int y) {
+        DoViewMouseDown(button, shift, x, y);
+    };
+    v.OnMouseMove = [this](TObject*, TShiftState shift, int x, int y) { DoViewMouseMove(shift, x, y); };
+    v.OnMouseUp = [this](TObject*, TMouseButton button, TShiftState shift, int x, int y) {
+        DoViewMouseUp(button, shift, x, y);
+    };
+}
+
+void TCustomGtTree::DoViewMouseDown(TMouseButton button, TShiftState shift, int x, int y)
+{
+    if (OnMouseDown) OnMouseDown(this, button, shift, x + view_->Left(), y + view_->Top());
+}
+
+void TCustomGtTree::DoViewMouseMove(TShiftState shift, int x, int y)
+{
+    if (OnMouseMove) OnMouseMove(this, shift, x + view_->Left(), y + view_->Top());
+}
+
+void TCustomGtTree::DoViewMouseUp(TMouseButton button, TShiftState shift, int x, int y)
+{
+    if (OnMouseUp) OnMouseUp(this, button, shift, x + view_->Left(), y + view_->Top());
+}
+
+TRect TCustomGtTree::GetItemRect(int row) const
+{
+    TRect r = view_->RowRect(row);
+    OffsetRect(&r, 0, view_->Top());
+    return r;
+}
+
+TGtTreeItem* TCustomGtTree::GetItemAtY(int y) const
+{
+    return view_->ItemAtY(y - view_->Top());
+}
+
+TGtTreeItem* TCustomGtTree::GetItemAt(int x, int y, TSTItemPart& part, int& column) const
+{
+    return view_->GetItemAt(x - view_->Left(), y - view_->Top(), part, column);
+}
+
+void TCustomGtTree::SetCursor(TCursor cursor)
+{
+    TControl::SetCursor(cursor);
+    view_->SetCursor(cursor);
 }
 
 // ---- The items' events

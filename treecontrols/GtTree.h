@@ -11,6 +11,7 @@
 #include "GtTools.h"
 #include "GtTreeItems.h"
 #include "GtUIUtils.h"
+#include "StdCtrls.h"
 #include "Timers.h"
 #include "WinControls.h"
 
@@ -64,6 +65,13 @@ public:
     void EndUpdate();
     bool IsUpdating() const { return updateCount_ > 0; }
 
+    // ---- Rows in the control's coordinates
+    TRect GetItemRect(int row) const;
+    TGtTreeItem* GetItemAtY(int y) const;
+    TGtTreeItem* GetItemAt(int x, int y, TSTItemPart& part, int& column) const;
+    // The cursor is the view's, which shows it over the rows.
+    void SetCursor(TCursor cursor);
+
     // ---- Focus and selection
     TGtTreeItem* ItemFocused() const;
     void SetItemFocused(TGtTreeItem* item) { SetItemFocusedEx(item, false, false); }
@@ -114,6 +122,8 @@ public:
     int VisibleCount() const { return visibleCount_; }
     // One line per item: a space per level, the text, CR LF.
     void SaveStringsToStream(TStream& stream) const;
+    // Only with DoInplaceEdit: an open edit is cancelled first.
+    void EditItem(TGtTreeItem* item, int sectionIndex);
 
     // ---- Properties (a change marks its work)
     int LineHeight() const { return lineHeight_; }
@@ -261,6 +271,21 @@ public:
     TNotifyEvent OnSortEnd;
     TGtHotTrackEvent OnHotTrack;
     TGtTreeScrollEvent OnScroll;
+    // In-place editing.
+    std::function<void(TObject* sender, TGtTreeItem* item, TGtHeaderSection* section, TFieldTypes& cellType,
+                       bool& canEdit)>
+        OnTryEdit;
+    std::function<void(TObject* sender, TGtTreeItem* item, TGtHeaderSection* section)> OnEditRequest;
+    std::function<void(TObject* sender, TGtTreeItem* item, int sectionIndex, TCustomEdit* editor)> OnTuneUpInplaceEdit;
+    std::function<void(TObject* sender, TGtTreeItem* item, TGtHeaderSection* section, TComboBox* combobox)>
+        OnComboEditShow;
+    std::function<void(TObject* sender, TGtTreeItem* item, TGtHeaderSection* section, TComboBox* combo, bool& accept)>
+        OnValidateCombo;
+    std::function<void(TObject* sender, TGtTreeItem* item, TGtHeaderSection* section, std::string& text,
+                       bool& accept)>
+        OnValidateInplaceEdit;
+    // The sender is the editor.
+    TKeyEvent OnEditKeyDown;
     TGtColumnEvent OnHeaderColumnClick;
     TGtColumnEvent OnHeaderColumnResize;
     TGtItemStreamEvent OnItemSave;
@@ -288,6 +313,11 @@ public:
     virtual void DoColumnClick(int sectionIndex);
     virtual void DoColumnResize(int sectionIndex);
     virtual void DoScroll(TScrollBarKind kind, TGtScrollCode code);
+    // The view's own events, fired again as the control's, positions moved
+    // into its coordinates.
+    virtual void DoViewMouseDown(TMouseButton button, TShiftState shift, int x, int y);
+    virtual void DoViewMouseMove(TShiftState shift, int x, int y);
+    virtual void DoViewMouseUp(TMouseButton button, TShiftState shift, int x, int y);
 
 protected:
     virtual TGtTreeItems* CreateItems() { return new TGtTreeItems(this); }
@@ -327,6 +357,7 @@ private:
         return true;
     }
     void SetImageList(TCustomImageList*& field, TCustomImageList* images);
+    void BindViewEvents();
     // Scrolls the item, made visible, to the first row or the last.
     void ShowItem(TGtTreeItem* item, bool atBottom);
     void ProcessUpdate();

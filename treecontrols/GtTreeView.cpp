@@ -11,8 +11,13 @@
 
 #include <algorithm>
 
-TGtTreeView::TGtTreeView(TCustomGtTree* tree) : TCustomControl(tree), tree_(tree)
+TGtTreeView::TGtTreeView(TCustomGtTree* tree) : TCustomControl(tree), tree_(tree), editTimer_(nullptr)
 {
+    editTimer_.SetEnabled(false);
+    editTimer_.SetOnTimer([this](TObject*) {
+        editTimer_.SetEnabled(false);
+        if (armedItem_) EditItem(armedItem_, armedColumn_);
+    });
     SetControlStyle(ControlStyle() | csOpaque | csDisplayDragImage);
     SetCtl3D(false);
     SetTabStop(true);
@@ -20,6 +25,8 @@ TGtTreeView::TGtTreeView(TCustomGtTree* tree) : TCustomControl(tree), tree_(tree
 
 TGtTreeView::~TGtTreeView()
 {
+    if (editing_) EndEdit(true);
+    editor_.reset();
     // The search thread is told to end and joined; its end is no longer
     // the view's business.
     if (search_) {
@@ -32,7 +39,10 @@ TGtTreeView::~TGtTreeView()
 
 void TGtTreeView::ForgetItem(TGtTreeItem* item)
 {
-    for (TGtTreeItem** held : {&anchor_, &tracked_, &dragTarget_, &hintItem_, &pressedItem_, &editItem_})
+    if (item == editItem_ && editing_ && !tree_->inValidation_) EndEdit(true);
+    if (item == armedItem_) editTimer_.SetEnabled(false);
+    for (TGtTreeItem** held : {&anchor_, &tracked_, &dragTarget_, &hintItem_, &pressedItem_, &editItem_, &armedItem_,
+                               &clickedItem_})
         if (*held == item) *held = nullptr;
     rows_.Remove(item);
 }

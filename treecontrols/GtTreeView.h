@@ -6,6 +6,7 @@
 #include "GtScrollBar.h"
 #include "GtTreeItem.h"
 #include "Threads.h"
+#include "Timers.h"
 #include "WinControls.h"
 
 #include <memory>
@@ -47,6 +48,16 @@ public:
     void HorzScroll(TGtScrollCode code, int position);
     void VertScroll(TGtScrollCode code, int position);
 
+    // ---- In-place editing
+    // Edits the cell of the item in Column (-1: the main one); null raises
+    // EGtTreeError "GtTree item not specified".
+    void EditItem(TGtTreeItem* item, int column);
+    // Ends an edit, taking its value unless cancelled; answers True.
+    bool EndEdit(bool cancel);
+    bool Editing() const { return editing_; }
+    TWinControl* Editor() const { return editor_.get(); }
+    TGtTreeItem* EditedItem() const { return editItem_; }
+
 protected:
     void Paint() override;
     void WndProc(TMessage& message) override;
@@ -75,6 +86,12 @@ private:
     void Search(char key);
     void SearchEnded();
     void ToggleSelection(TGtTreeItem* item);
+    // Puts the editor of the kind over the cell; null when the kind has
+    // none.
+    TWinControl* MakeEditor(TFieldTypes kind, const std::string& text);
+    // The editor's key: Enter and Escape end the edit.
+    bool EditorKey(WORD key);
+    void ArmEdit(TGtTreeItem* item, int column);
 
     TCustomGtTree* tree_;
     TGtList rows_;
@@ -88,6 +105,21 @@ private:
     TGtTreeItem* pressedItem_ = nullptr;
     TGtTreeItem* editItem_ = nullptr;
     bool painting_ = false;
+
+    std::unique_ptr<TWinControl> editor_;
+    bool editing_ = false;
+    bool endingEdit_ = false;
+    TFieldTypes editKind_ = sftText;
+    int editColumn_ = -1;
+    bool savedHideSelection_ = false;
+    TTimer editTimer_;
+    TGtTreeItem* armedItem_ = nullptr;
+    int armedColumn_ = -1;
+    // The item of the last plain click: a second click on it edits.
+    TGtTreeItem* clickedItem_ = nullptr;
+    POINT pressAt_{};
+    // The press was a plain one on the text of the item clicked before.
+    bool secondClick_ = false;
 
     std::string searchText_;
     std::unique_ptr<TGtSearchTimeout> search_;

@@ -135,6 +135,10 @@ void TGtTreeView::MouseDown(TMouseButton button, TShiftState shift, int x, int y
     if (item && !item->Enabled()) return;
     if (button == mbRight && part == ipButton) part = ipLabel;
     if (button == mbLeft && CanFocus() && !Focused()) SetFocus();
+    if (button == mbLeft) {
+        pressAt_ = POINT{x, y};
+        secondClick_ = item && part == ipLabel && item == clickedItem_ && !(shift & (ssShift | ssCtrl | ssAlt));
+    }
     if (item && part == ipButton) {
         if (item->Expanded()) {
             item->Collapse(false);
@@ -160,6 +164,22 @@ void TGtTreeView::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
     TSTItemPart part = ipInside;
     int column = 0;
     TGtTreeItem* item = GetItemAt(x, y, part, column);
+    if (button == mbLeft) {
+        editTimer_.SetEnabled(false);
+        const bool still = x == pressAt_.x && y == pressAt_.y;
+        // A slow second click on the text edits it once the time of a
+        // double click has passed: the timer starts at its release.
+        TCustomGtTree& t = *tree_;
+        const TGtHeaderSection* main = t.ShowColumns() ? t.HeaderSections()->ItemByNumber(t.MainTreeColumn()) : nullptr;
+        if (secondClick_ && still && item == clickedItem_ && t.DoInplaceEdit && item->AllowEdit &&
+            (!t.ShowColumns() || (main && main->Editable())))
+            ArmEdit(item, t.ShowColumns() ? t.MainTreeColumn() : -1);
+        secondClick_ = false;
+        if (!item)
+            clickedItem_ = nullptr;
+        else if (still && part != ipInside && part != ipButton)
+            clickedItem_ = item;
+    }
     if (!item || !item->Enabled() || button != mbLeft) return;
     if (part == ipCheckBox && item->CheckBoxEnabled()) {
         if (item->CheckBoxType() == ect3SCheckBox) {
@@ -344,6 +364,7 @@ void TGtSearchTimeout::Execute()
 
 void TGtTreeView::HorzScroll(TGtScrollCode code, int position)
 {
+    if (editing_) EndEdit(false);
     TCustomGtTree& t = *tree_;
     const int left = t.LeftPosition();
     switch (code) {
@@ -364,6 +385,7 @@ void TGtTreeView::HorzScroll(TGtScrollCode code, int position)
 
 void TGtTreeView::VertScroll(TGtScrollCode code, int position)
 {
+    if (editing_) EndEdit(false);
     TCustomGtTree& t = *tree_;
     const int top = t.TopIndex();
     const int page = std::max(RowsThatFit() - 1, 1);
@@ -413,12 +435,17 @@ void TGtTreeView::WndProc(TMessage& message)
         if (!tree_->AlwaysKeepTrack) SetTracked(nullptr);
         break;
     case WM_LBUTTONDBLCLK: {
+        editTimer_.SetEnabled(false);
+        clickedItem_ = nullptr;
         TSTItemPart part = ipInside;
         int column = 0;
         const POINT at = MessagePoint(message.LParam);
         TGtTreeItem* item = GetItemAt(at.x, at.y, part, column);
         if (item && item->Enabled() && tree_->ExpandOnDblClick && part == ipLabel)
             item->SetExpanded(!item->Expanded());
+        const TGtHeaderSection* section = tree_->HeaderSections()->ItemByNumber(column);
+        if (item && item->Enabled() && part == ipColumn && tree_->DoInplaceEdit && section && section->Editable())
+            EditItem(item, column);
         break;
     }
     }

@@ -4,6 +4,7 @@
 #include "GtTreeView.h"
 
 #include "PointerInput.h"
+#include "gui/GuiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -173,6 +174,81 @@ TEST(GtTreeWindow, ATreeGoesWhileItsSearchWaits)
     const DWORD start = GetTickCount();
     delete scene;
     EXPECT_LT(GetTickCount() - start, 400u) << "the search thread is told to end and joined";
+}
+
+}
+
+namespace {
+
+// ---- In-place editing
+
+TEST(GtTreeEditing, ASlowSecondClickEditsAndEnterOrEscapeEnds)
+{
+    TTreeScene scene;
+    std::vector<std::string> validated;
+    scene.tree.OnValidateInplaceEdit = [&](TObject*, TGtTreeItem* item, TGtHeaderSection* section, std::string& text,
+                                           bool& accept) {
+        validated.push_back(item->Text() + ">" + text + (accept ? " accepted" : " dropped") +
+                            (section ? " in a column" : ""));
+        // Ending again from inside the end does nothing.
+        scene.tree.View()->EndEdit(true);
+    };
+    // On Beta's text.
+    const int y = 17 + 8;
+    scene.Click(30, y);
+    Wait(GetDoubleClickTime() + 50);
+    scene.Click(30, y);
+    ASSERT_TRUE(PumpUntil([&] { return scene.tree.View()->Editing(); })) << "the timer starts the edit";
+    TWinControl* editor = scene.tree.View()->Editor();
+    EXPECT_EQ(editor->Text(), "Beta");
+    SetWindowTextA(editor->Handle(), "Bravo");
+    SendMessageA(editor->Handle(), WM_KEYDOWN, VK_RETURN, 1);
+    EXPECT_FALSE(scene.tree.View()->Editing());
+    EXPECT_FALSE(editor->Visible());
+    EXPECT_EQ(scene.tree.Items()->Item(3)->Text(), "Bravo");
+
+    scene.tree.EditItem(scene.tree.Items()->Item(3), -1);
+    SetWindowTextA(scene.tree.View()->Editor()->Handle(), "Charlie");
+    SendMessageA(scene.tree.View()->Editor()->Handle(), WM_KEYDOWN, VK_ESCAPE, 1);
+    EXPECT_EQ(scene.tree.Items()->Item(3)->Text(), "Bravo");
+    EXPECT_EQ(validated, (std::vector<std::string>{"Beta>Bravo accepted", "Bravo>Charlie dropped"}));
+
+    // A plain click, however slow its second one, edits nothing when the
+    // tree does not edit in place.
+    scene.tree.DoInplaceEdit = false;
+    scene.Click(30, y);
+    Wait(GetDoubleClickTime() + 50);
+    scene.Click(30, y);
+    Wait(GetDoubleClickTime() + 100);
+    EXPECT_FALSE(scene.tree.View()->Editing());
+}
+
+TEST(GtTreeEditing, ColumnsPadTheirTextsAndFieldTypesPickTheEditor)
+{
+    TTreeScene scene;
+    for (int i = 0; i < 4; ++i) scene.tree.HeaderSections()->AddSection()->SetWidth(45);
+    scene.tree.SetShowColumns(true);
+    TGtTreeItem* beta = scene.tree.Items()->Item(3);
+    beta->ColumnText()->Add("old");
+    scene.tree.EditItem(beta, 3);
+    ASSERT_TRUE(scene.tree.View()->Editing());
+    SetWindowTextA(scene.tree.View()->Editor()->Handle(), "x");
+    SendMessageA(scene.tree.View()->Editor()->Handle(), WM_KEYDOWN, VK_RETURN, 1);
+    EXPECT_EQ(beta->ColumnText()->GetCommaText(), "old,,x");
+
+    std::vector<std::string> requests;
+    scene.tree.OnEditRequest = [&](TObject*, TGtTreeItem* item, TGtHeaderSection* section) {
+        requests.push_back(item->Text() + " " + std::to_string(section->Number()));
+    };
+    scene.tree.HeaderSections()->ItemByNumber(2)->SetFieldType(sftBLOB);
+    scene.tree.EditItem(beta, 2);
+    EXPECT_FALSE(scene.tree.View()->Editing()) << "a BLOB cell shows no control";
+    EXPECT_EQ(requests, (std::vector<std::string>{"Beta 2"}));
+
+    scene.tree.HeaderSections()->ItemByNumber(1)->SetFieldType(sftBool);
+    scene.tree.EditItem(beta, 1);
+    EXPECT_TRUE(dynamic_cast<TCheckBox*>(scene.tree.View()->Editor()));
+    EXPECT_EQ(tvmtest::MessageOf<EGtTreeError>([&] { scene.tree.View()->EditItem(nullptr, 0); }), "GtTree item not specified");
 }
 
 }
