@@ -286,6 +286,7 @@ public:
         OnValidateInplaceEdit;
     // The sender is the editor.
     TKeyEvent OnEditKeyDown;
+    std::function<void(TObject* sender, TGtTreeItem* item, TRect itemRect, int x, int y)> OnDragTargetChange;
     TGtColumnEvent OnHeaderColumnClick;
     TGtColumnEvent OnHeaderColumnResize;
     TGtItemStreamEvent OnItemSave;

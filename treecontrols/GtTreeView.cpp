@@ -11,8 +11,16 @@
 
 #include <algorithm>
 
-TGtTreeView::TGtTreeView(TCustomGtTree* tree) : TCustomControl(tree), tree_(tree), editTimer_(nullptr)
+TGtTreeView::TGtTreeView(TCustomGtTree* tree)
+    : TCustomControl(tree), tree_(tree), editTimer_(nullptr), dragScrollTimer_(nullptr), dragExpandTimer_(nullptr)
 {
+    dragScrollTimer_.SetEnabled(false);
+    dragScrollTimer_.SetOnTimer([this](TObject*) { DragScrollTick(); });
+    dragExpandTimer_.SetEnabled(false);
+    dragExpandTimer_.SetOnTimer([this](TObject*) {
+        dragExpandTimer_.SetEnabled(false);
+        if (dragTarget_ && !dragTarget_->Expanded() && dragTarget_->HasVisibleChildren()) dragTarget_->Expand(false);
+    });
     editTimer_.SetEnabled(false);
     editTimer_.SetOnTimer([this](TObject*) {
         editTimer_.SetEnabled(false);
@@ -260,6 +268,12 @@ void TGtTreeView::PaintRow(TCanvas& canvas, TGtTreeItem* item, const TRect& row)
         text = shows ? t.FocusedSelectTextColor : t.HideSelectTextColor;
         filled = true;
     }
+    if (item == dragTarget_ && t.RowSelect() && (t.DragTrgDrawMode == ColorRect || t.DragTrgDrawMode == SelColorRect)) {
+        const bool own = t.DragTrgDrawMode == ColorRect;
+        back = own ? (dragAccepted_ ? t.DragRectAcceptColor : t.DragRectDenyColor) : clHighlight;
+        text = own ? clBtnText : clHighlightText;
+        filled = true;
+    }
     if (filled) {
         canvas.Brush().SetColor(back);
         canvas.FillRect(row);
@@ -395,6 +409,31 @@ void TGtTreeView::PaintRow(TCanvas& canvas, TGtTreeItem* item, const TRect& row)
         focus.right = t.Header()->SectionsWidth() - t.LeftPosition();
     }
     focus.bottom += 1;
+    if (item == dragTarget_) {
+        const TColor mark = t.DragTrgDrawMode == dtdUpSelColorLine || t.DragTrgDrawMode == dtdDownSelColorLine
+                                ? clHighlight
+                                : (dragAccepted_ ? t.DragRectAcceptColor : t.DragRectDenyColor);
+        const HDC dc = canvas.Handle();
+        const int width = row.right - row.left + 1;
+        switch (t.DragTrgDrawMode) {
+        case ColorFrame:
+            canvas.Brush().SetColor(mark);
+            canvas.FrameRect(TRect{row.left, row.top, row.right + 1, row.bottom + 1});
+            break;
+        case dtdUpColorLine:
+        case dtdUpSelColorLine:
+            FillSolidRect(dc, row.left, row.top, width, 1, mark);
+            break;
+        case dtdDownColorLine:
+        case dtdDownSelColorLine:
+            FillSolidRect(dc, row.left, row.bottom, width, 1, mark);
+            FillSolidRect(dc, row.left, row.bottom - 3, 1, 3, mark);
+            FillSolidRect(dc, row.right, row.bottom - 3, 1, 3, mark);
+            break;
+        default:
+            break;
+        }
+    }
     bool drawFocus = Focused() || !t.HideFocusRect;
     if (t.OnItemPostDraw) t.OnItemPostDraw(&t, canvas, item, row, drawFocus);
     if (item->Focused() && drawFocus && t.DrawFocusRect) {

@@ -2,6 +2,7 @@
 // The tree's client window: the rows on screen, their layout and painting,
 // and the mouse, keys, wheel, scroll requests and incremental search that
 // act on them.
+#include "DragDrop.h"
 #include "GtList.h"
 #include "GtScrollBar.h"
 #include "GtTreeItem.h"
@@ -15,6 +16,16 @@
 
 class TCustomGtTree;
 class TGtSearchTimeout;
+
+// The drag of a tree's items: it stands for the tree, whose drag cursor it
+// shows, and frees itself when the drag ends.
+class TGtTreeDragObject : public TDragControlObject {
+public:
+    using TDragControlObject::TDragControlObject;
+    std::string ClassName() const override { return "TGtTreeDragObject"; }
+    TCursor GetDragCursor(bool accepted, int x, int y) override;
+    void Finished(TObject* target, int x, int y, bool accepted) override;
+};
 
 class TGtTreeView : public TCustomControl {
 public:
@@ -67,6 +78,11 @@ protected:
     void MouseMove(TShiftState shift, int x, int y) override;
     void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
     void Resize() override;
+    void DoStartDrag(TDragObject*& dragObject) override;
+    void DragOver(TObject* source, int x, int y, TDragState state, bool& accept) override;
+    void DragDrop(TObject* source, int x, int y) override;
+    void DragCanceled() override;
+    void DoEndDrag(TObject* target, int x, int y) override;
 
 private:
     friend class TCustomGtTree;
@@ -92,6 +108,10 @@ private:
     // The editor's key: Enter and Escape end the edit.
     bool EditorKey(WORD key);
     void ArmEdit(TGtTreeItem* item, int column);
+    void SetDragTarget(TGtTreeItem* item, int x, int y);
+    void DragScrollTick();
+    // The drag is over the view no more: timers stop, the target goes.
+    void DragEnded();
 
     TCustomGtTree* tree_;
     TGtList rows_;
@@ -120,6 +140,13 @@ private:
     POINT pressAt_{};
     // The press was a plain one on the text of the item clicked before.
     bool secondClick_ = false;
+
+    bool buttonDown_ = false;
+    bool dragStarted_ = false;
+    bool dragAccepted_ = false;
+    int dragScrollBy_ = 0;
+    TTimer dragScrollTimer_;
+    TTimer dragExpandTimer_;
 
     std::string searchText_;
     std::unique_ptr<TGtSearchTimeout> search_;

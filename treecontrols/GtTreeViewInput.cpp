@@ -136,6 +136,8 @@ void TGtTreeView::MouseDown(TMouseButton button, TShiftState shift, int x, int y
     if (button == mbRight && part == ipButton) part = ipLabel;
     if (button == mbLeft && CanFocus() && !Focused()) SetFocus();
     if (button == mbLeft) {
+        buttonDown_ = true;
+        dragStarted_ = false;
         pressAt_ = POINT{x, y};
         secondClick_ = item && part == ipLabel && item == clickedItem_ && !(shift & (ssShift | ssCtrl | ssAlt));
     }
@@ -165,13 +167,14 @@ void TGtTreeView::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
     int column = 0;
     TGtTreeItem* item = GetItemAt(x, y, part, column);
     if (button == mbLeft) {
+        buttonDown_ = false;
         editTimer_.SetEnabled(false);
         const bool still = x == pressAt_.x && y == pressAt_.y;
         // A slow second click on the text edits it once the time of a
         // double click has passed: the timer starts at its release.
         TCustomGtTree& t = *tree_;
         const TGtHeaderSection* main = t.ShowColumns() ? t.HeaderSections()->ItemByNumber(t.MainTreeColumn()) : nullptr;
-        if (secondClick_ && still && item == clickedItem_ && t.DoInplaceEdit && item->AllowEdit &&
+        if (secondClick_ && still && !dragStarted_ && item == clickedItem_ && t.DoInplaceEdit && item->AllowEdit &&
             (!t.ShowColumns() || (main && main->Editable())))
             ArmEdit(item, t.ShowColumns() ? t.MainTreeColumn() : -1);
         secondClick_ = false;
@@ -198,6 +201,18 @@ void TGtTreeView::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
 void TGtTreeView::MouseMove(TShiftState shift, int x, int y)
 {
     TCustomControl::MouseMove(shift, x, y);
+    if (Dragging()) return;
+    TCustomGtTree& t = *tree_;
+    const bool selection = t.MultiSelect() ? t.SelectedCount() > 0 : t.Selected() != nullptr;
+    const int dx = x - pressAt_.x;
+    const int dy = y - pressAt_.y;
+    if (buttonDown_ && (shift & ssLeft) && t.DragAllowed && selection && !dragStarted_ && dx * dx + dy * dy >= 25) {
+        editTimer_.SetEnabled(false);
+        secondClick_ = false;
+        dragStarted_ = true;
+        if (t.DragType != dtOLE) BeginDrag(true);
+        return;
+    }
     if (tree_->Tracking && Focused()) SetTracked(ItemAtY(y));
 }
 

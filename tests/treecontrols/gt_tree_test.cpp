@@ -252,3 +252,44 @@ TEST(GtTreeEditing, ColumnsPadTheirTextsAndFieldTypesPickTheEditor)
 }
 
 }
+
+namespace {
+
+// ---- Dragging
+
+TEST(GtTreeDragging, AnItemDraggedOntoAnotherBecomesItsChild)
+{
+    TTreeScene scene;
+    scene.tree.DragAllowed = true;
+    std::vector<std::string> targets;
+    scene.tree.OnDragTargetChange = [&](TObject*, TGtTreeItem* item, TRect, int, int) {
+        targets.push_back(item->Text());
+    };
+    scene.tree.OnDragOver = [&](TObject*, TObject* source, int, int, TDragState, bool& accept) {
+        accept = source == &scene.tree;
+    };
+    scene.tree.OnDragDrop = [&](TObject*, TObject*, int x, int y) {
+        TGtTreeItem* target = scene.tree.GetItemAtY(y);
+        (void)x;
+        if (target && target != scene.tree.Selected()) scene.tree.Selected()->MoveToItem(target, 2);
+    };
+    const int row = 17;
+    auto screen = [&](int x, int y) { return scene.tree.View()->ClientToScreen(POINT{x, y}); };
+    // Beta onto Gamma: press on Beta's text, move by 4 (no drag yet), then
+    // on.
+    MouseAt(screen(30, row + 8));
+    Button(MOUSEEVENTF_LEFTDOWN);
+    MouseAt(screen(34, row + 8));
+    EXPECT_FALSE(scene.tree.View()->Dragging()) << "4 pixels start no drag";
+    MouseAt(screen(36, row + 9));
+    MouseAt(screen(40, 2 * row + 8));
+    Button(MOUSEEVENTF_LEFTUP);
+    TGtTreeItem* gamma = scene.tree.Items()->Item(3);
+    ASSERT_EQ(gamma->Text(), "Gamma");
+    ASSERT_EQ(gamma->Count(), 1);
+    EXPECT_EQ(gamma->GetFirstChild()->Text(), "Beta");
+    ASSERT_FALSE(targets.empty());
+    EXPECT_EQ(targets.back(), "Gamma");
+}
+
+}
