@@ -57,19 +57,7 @@ TCustomGtTree::TCustomGtTree(TComponent* owner) : TCustomControl(owner), delayTi
     header_->SetAlign(alNone);
     header_->SetVisible(false);
     header_->AllowDrag = false;
-    header_->OnSectionClick = [this](TCustomGtHeader*, TGtHeaderSection* section) { HeaderSectionClick(section); };
-    header_->OnSectionResize = [this](TCustomGtHeader*, TGtHeaderSection* section) {
-        DoColumnResize(section->Number());
-        Mark(verticalLines_ ? wRepaintAll : wRefill | wRepaintRows);
-        ProcessIfIdle();
-    };
-    header_->OnSectionMove = [this](TCustomGtHeader*, TGtHeaderSection*, int, int) {
-        Mark(wRepaintAll);
-        ProcessIfIdle();
-    };
-    header_->OnSectionDelete = [this](TCustomGtHeader*, TGtHeaderSection*) {
-        if (header_->Sections()->Count() <= 1) SetShowColumns(false);
-    };
+    BindHeaderEvents();
 
     const HINSTANCE module = GetModuleHandleA(nullptr);
     plusBmp_.LoadFromResourceName(module, "PlusBmp");
@@ -150,6 +138,7 @@ void TCustomGtTree::ProcessUpdate()
     const bool window = view_->HandleAllocated();
     if (window) UpdateScrollBars();
     if ((work_ & wRefill) && window) view_->FillRows(topIndex_);
+    if (showColumns_) AutoSizeAllColumns();
     if (window) UpdateScrollBars();
     if (!window) return;
     if ((work_ & wRepaintAll) || (verticalLines_ && showColumns_))

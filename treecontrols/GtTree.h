@@ -72,6 +72,15 @@ public:
     // The cursor is the view's, which shows it over the rows.
     void SetCursor(TCursor cursor);
 
+    // ---- Columns
+    // The width and height a cell of the item needs; Section -1 is the
+    // main column.
+    virtual SIZE MeasureCell(TGtTreeItem* item, int sectionIndex);
+    // An auto-sizing section takes the larger of its own need and its
+    // widest visible cell.
+    void AutoSizeColumn(int sectionIndex);
+    void AutoSizeAllColumns();
+
     // ---- Focus and selection
     TGtTreeItem* ItemFocused() const;
     void SetItemFocused(TGtTreeItem* item) { SetItemFocusedEx(item, false, false); }
@@ -289,6 +298,17 @@ public:
     std::function<void(TObject* sender, TGtTreeItem* item, TRect itemRect, int x, int y)> OnDragTargetChange;
     TGtColumnEvent OnHeaderColumnClick;
     TGtColumnEvent OnHeaderColumnResize;
+    TGtColumnEvent OnHeaderSectionFilterCall;
+    TGtColumnEvent OnHeaderSectionAutoSize;
+    TNotifyEvent OnHeaderResize;
+    std::function<void(TObject* sender, TGtHeaderSection* section, int oldPos, int newPos)> OnHeaderColumnMove;
+    TGtHeaderLookupEvent OnHeaderLookup;
+    TGtHeaderLookupDoneEvent OnHeaderLookupDone;
+    std::function<void(TObject* sender, TGtHeaderSection* section)> OnHeaderSectionExpand;
+    std::function<void(TObject* sender, TGtHeaderSection* section)> OnHeaderSectionCollapse;
+    std::function<void(TObject* sender, TGtHeaderSection* section, int& size)> OnHeaderSectionMeasure;
+    TGtSectionRedrawEvent OnHeaderColumnDraw;
+    TMouseEvent OnHeaderMouseDown;
     TGtItemStreamEvent OnItemSave;
     TGtItemStreamEvent OnItemLoad;
     TGtCellStyleStreamEvent OnCellStyleSave;
@@ -359,6 +379,11 @@ private:
     }
     void SetImageList(TCustomImageList*& field, TCustomImageList* images);
     void BindViewEvents();
+    void BindHeaderEvents();
+    // The header's lookup text: with AutoLookup the first visible item
+    // after the focused one whose cell begins with it is focused.
+    void HeaderLookup(TGtHeaderSection* section, const std::string& text);
+    bool inAutoSizeAll_ = false;
     // Scrolls the item, made visible, to the first row or the last.
     void ShowItem(TGtTreeItem* item, bool atBottom);
     void ProcessUpdate();

@@ -460,3 +460,43 @@ TEST(GtTreeStream, OlderFormsAndDamagedStreams)
 }
 
 }
+
+namespace {
+
+// ---- Columns
+
+TEST(GtTreeColumns, AHeaderLookupFocusesTheFirstMatchAfterTheFocus)
+{
+    TTreeFixture f;
+    f.tree.FullExpand();
+    TGtHeaderSection* name = f.tree.HeaderSections()->AddSection();
+    f.tree.SetShowColumns(true);
+    f.tree.SetItemFocused(f.a);
+    std::string text = "a1";
+    f.tree.Header()->OnHeaderLookup(f.tree.Header(), name, text);
+    EXPECT_EQ(f.tree.ItemFocused(), f.a) << "without AutoLookup nothing moves";
+    f.tree.AutoLookup = true;
+    f.tree.Header()->OnHeaderLookup(f.tree.Header(), name, text);
+    EXPECT_EQ(f.tree.ItemFocused(), f.a1) << "A1 matches before A1a, in any case";
+    text = "zz";
+    f.tree.Header()->OnHeaderLookup(f.tree.Header(), name, text);
+    EXPECT_EQ(f.tree.ItemFocused(), f.a1) << "no match leaves the focus";
+}
+
+TEST(GtTreeColumns, AutoSizingTakesTheWidestVisibleCell)
+{
+    TTreeFixture f;
+    f.tree.HeaderSections()->AddSection();
+    TGtHeaderSection* size = f.tree.HeaderSections()->AddSection();
+    size->SetWidth(20);
+    f.tree.SetShowColumns(true);
+    f.b->ColumnText()->Add("a much longer column text");
+    f.Find("A1a")->ColumnText()->Add("an even much longer column text, hidden");
+    f.tree.AutoSizeColumn(1);
+    const SIZE wanted = f.tree.MeasureCell(f.b, 1);
+    EXPECT_GT(wanted.cx, 100);
+    EXPECT_EQ(size->Width(), wanted.cx) << "the collapsed item's cell does not count";
+    EXPECT_GT(f.tree.MeasureCell(f.a1, -1).cx, f.tree.MeasureCell(f.a, -1).cx) << "one level deeper";
+}
+
+}
