@@ -293,3 +293,51 @@ TEST(GtTreeDragging, AnItemDraggedOntoAnotherBecomesItsChild)
 }
 
 }
+
+namespace {
+
+TEST(GtTreeWindow, ControlAndShiftClicksSelectSeveral)
+{
+    TTreeScene scene;
+    scene.tree.SetMultiSelect(true);
+    auto click = [&](int row, WPARAM keys) {
+        const LPARAM at = MAKELPARAM(30, row * 17 + 8);
+        SendMessageA(scene.view, WM_LBUTTONDOWN, MK_LBUTTON | keys, at);
+        SendMessageA(scene.view, WM_LBUTTONUP, keys, at);
+    };
+    auto selected = [&] {
+        std::string texts;
+        for (TGtTreeItem* item = scene.tree.GetNextSelected(nullptr); item; item = scene.tree.GetNextSelected(item))
+            texts += (texts.empty() ? "" : ",") + item->Text();
+        return texts;
+    };
+    click(1, 0);
+    click(3, MK_CONTROL);
+    EXPECT_EQ(selected(), "Beta,Item 0");
+    click(0, MK_SHIFT);
+    EXPECT_EQ(selected(), "Alpha,A1,A2,Beta") << "the range from the anchor, Beta, to Alpha, in the tree's order";
+    click(2, 0);
+    EXPECT_EQ(selected(), "Gamma") << "a plain click selects one";
+    EXPECT_EQ(scene.tree.ItemFocused()->Text(), "Gamma");
+}
+
+TEST(GtTreeWindow, KeyboardMovesTellOfTheFocusOnceTheyRest)
+{
+    TTreeScene scene;
+    scene.tree.ChangeDelay = 300;
+    int told = 0;
+    scene.tree.OnItemFocused = [&](TObject*) { ++told; };
+    scene.tree.SetItemFocused(scene.alpha);
+    EXPECT_EQ(told, 1) << "set in code: at once";
+    for (int i = 0; i < 3; ++i) scene.Key(VK_DOWN);
+    EXPECT_EQ(told, 1);
+    EXPECT_TRUE(PumpUntil([&] { return told == 2; }));
+    Wait(400);
+    EXPECT_EQ(told, 2) << "once for the three moves";
+    scene.Key(VK_DOWN);
+    scene.tree.SetItemFocused(scene.alpha);
+    Wait(400);
+    EXPECT_EQ(told, 3) << "the move the code overtook is not told";
+}
+
+}
