@@ -11,6 +11,7 @@
 #include "GtTools.h"
 #include "GtTreeItems.h"
 #include "GtUIUtils.h"
+#include "Hints.h"
 #include "StdCtrls.h"
 #include "Timers.h"
 #include "WinControls.h"
@@ -295,6 +296,9 @@ public:
         OnValidateInplaceEdit;
     // The sender is the editor.
     TKeyEvent OnEditKeyDown;
+    std::function<void(TObject* sender, TGtTreeItem* item, std::string& text, THintWindow* hintWindow,
+                       POINT mousePos, bool& doShowHint)>
+        OnShowLineHint;
     std::function<void(TObject* sender, TGtTreeItem* item, TRect itemRect, int x, int y)> OnDragTargetChange;
     TGtColumnEvent OnHeaderColumnClick;
     TGtColumnEvent OnHeaderColumnResize;

@@ -73,6 +73,7 @@ void TGtTreeView::DragOver(TObject* source, int x, int y, TDragState state, bool
     if (from == this) from = &t;
     accept = false;
     if (t.OnDragOver) t.OnDragOver(&t, from, x + left_, y + top_, state, accept);
+    HideLineHint();
     if (state == dsDragLeave || !t.DragAllowed) {
         DragEnded();
         return;

@@ -12,8 +12,16 @@
 #include <algorithm>
 
 TGtTreeView::TGtTreeView(TCustomGtTree* tree)
-    : TCustomControl(tree), tree_(tree), editTimer_(nullptr), dragScrollTimer_(nullptr), dragExpandTimer_(nullptr)
+    : TCustomControl(tree), tree_(tree), editTimer_(nullptr), dragScrollTimer_(nullptr), dragExpandTimer_(nullptr),
+      lineHintTimer_(nullptr), lineHintHideTimer_(nullptr)
 {
+    lineHintTimer_.SetEnabled(false);
+    lineHintTimer_.SetOnTimer([this](TObject*) {
+        lineHintTimer_.SetEnabled(false);
+        ShowLineHint();
+    });
+    lineHintHideTimer_.SetEnabled(false);
+    lineHintHideTimer_.SetOnTimer([this](TObject*) { HideLineHint(); });
     dragScrollTimer_.SetEnabled(false);
     dragScrollTimer_.SetOnTimer([this](TObject*) { DragScrollTick(); });
     dragExpandTimer_.SetEnabled(false);
@@ -49,8 +57,9 @@ void TGtTreeView::ForgetItem(TGtTreeItem* item)
 {
     if (item == editItem_ && editing_ && !tree_->inValidation_) EndEdit(true);
     if (item == armedItem_) editTimer_.SetEnabled(false);
+    if (item == lineHintItem_) HideLineHint();
     for (TGtTreeItem** held : {&anchor_, &tracked_, &dragTarget_, &hintItem_, &pressedItem_, &editItem_, &armedItem_,
-                               &clickedItem_})
+                               &clickedItem_, &lineHintItem_, &itemHint_})
         if (*held == item) *held = nullptr;
     rows_.Remove(item);
 }

@@ -3,6 +3,7 @@
 // and the mouse, keys, wheel, scroll requests and incremental search that
 // act on them.
 #include "DragDrop.h"
+#include "GtHintWnd.h"
 #include "GtList.h"
 #include "GtScrollBar.h"
 #include "GtTreeItem.h"
@@ -112,6 +113,12 @@ private:
     void DragScrollTick();
     // The drag is over the view no more: timers stop, the target goes.
     void DragEnded();
+    // Line hints: a row's whole text over a row that cuts it off.
+    void LineHintMove(int x, int y);
+    void ShowLineHint();
+    void HideLineHint();
+    // The item under the mouse lends its own hint to the view's.
+    void ItemHintMove(int x, int y);
 
     TCustomGtTree* tree_;
     TGtList rows_;
@@ -147,6 +154,13 @@ private:
     int dragScrollBy_ = 0;
     TTimer dragScrollTimer_;
     TTimer dragExpandTimer_;
+
+    TTimer lineHintTimer_;
+    TTimer lineHintHideTimer_;
+    std::unique_ptr<TGtHintWindow> lineHint_;
+    POINT lineHintAt_{};
+    TGtTreeItem* lineHintItem_ = nullptr;
+    TGtTreeItem* itemHint_ = nullptr;
 
     std::string searchText_;
     std::unique_ptr<TGtSearchTimeout> search_;

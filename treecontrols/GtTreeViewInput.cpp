@@ -135,6 +135,7 @@ void TGtTreeView::MouseDown(TMouseButton button, TShiftState shift, int x, int y
     if (item && !item->Enabled()) return;
     if (button == mbRight && part == ipButton) part = ipLabel;
     if (button == mbLeft && CanFocus() && !Focused()) SetFocus();
+    HideLineHint();
     if (button == mbLeft) {
         buttonDown_ = true;
         dragStarted_ = false;
@@ -213,6 +214,8 @@ void TGtTreeView::MouseMove(TShiftState shift, int x, int y)
         if (t.DragType != dtOLE) BeginDrag(true);
         return;
     }
+    ItemHintMove(x, y);
+    LineHintMove(x, y);
     if (tree_->Tracking && Focused()) SetTracked(ItemAtY(y));
 }
 
@@ -444,11 +447,31 @@ void TGtTreeView::WndProc(TMessage& message)
     }
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
+        if (message.Msg == WM_KILLFOCUS) {
+            buttonDown_ = false;
+            itemHint_ = nullptr;
+            HideLineHint();
+        }
         if (tree_->HideSelection) Invalidate();
         break;
-    case CM_MOUSELEAVE:
-        if (!tree_->AlwaysKeepTrack) SetTracked(nullptr);
+    case WM_KEYDOWN:
+        if (tree_->HideHintOnMove) HideLineHint();
         break;
+    case CM_MOUSELEAVE:
+        if (editor_ && editor_->Visible()) break;
+        if (!tree_->AlwaysKeepTrack) SetTracked(nullptr);
+        itemHint_ = nullptr;
+        HideLineHint();
+        break;
+    case CM_HINTSHOW: {
+        auto& info = *reinterpret_cast<THintInfo*>(message.LParam);
+        TGtTreeItem* item = ItemAtY(info.CursorPos.y);
+        if (item && !item->Hint.empty()) {
+            info.HintStr = item->Hint;
+            itemHint_ = item;
+        }
+        break;
+    }
     case WM_LBUTTONDBLCLK: {
         editTimer_.SetEnabled(false);
         clickedItem_ = nullptr;

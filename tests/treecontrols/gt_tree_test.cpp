@@ -341,3 +341,29 @@ TEST(GtTreeWindow, KeyboardMovesTellOfTheFocusOnceTheyRest)
 }
 
 }
+
+namespace {
+
+TEST(GtTreeWindow, ALineHintShowsOnlyATextTheRowCutsOff)
+{
+    TTreeScene scene;
+    scene.tree.Items()->Item(3)->SetText("Beta, whose text runs far past the right edge of the tree");
+    scene.tree.View()->Repaint();
+    auto hintShown = [] {
+        const HWND hint = FindWindowA("TGtHintWindow", nullptr);
+        return hint && IsWindowVisible(hint);
+    };
+    SendMessageA(scene.view, WM_MOUSEMOVE, 0, MAKELPARAM(30, 2 * 17 + 8));
+    Wait(1200);
+    EXPECT_FALSE(hintShown()) << "Gamma fits";
+    SendMessageA(scene.view, WM_MOUSEMOVE, 0, MAKELPARAM(30, 17 + 8));
+    ASSERT_TRUE(PumpUntil(hintShown));
+    char text[128] = {};
+    GetWindowTextA(FindWindowA("TGtHintWindow", nullptr), text, sizeof text);
+    EXPECT_EQ(std::string(text), scene.tree.Items()->Item(3)->Text());
+    SendMessageA(scene.view, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 17 + 8));
+    SendMessageA(scene.view, WM_LBUTTONUP, 0, MAKELPARAM(30, 17 + 8));
+    EXPECT_FALSE(hintShown()) << "a press hides it";
+}
+
+}
