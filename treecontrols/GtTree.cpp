@@ -335,6 +335,19 @@ void TCustomGtTree::SetImageList(TCustomImageList*& field, TCustomImageList* ima
     Mark(wRepaintRows | wRefill | wRepaintAll);
 }
 
+void TCustomGtTree::CopyGlyph(TBitmap& glyph, const TBitmap* bitmap, bool checkBox)
+{
+    const TGtUpdateScope update(*this);
+    if (bitmap) {
+        glyph.Assign(bitmap);
+    } else {
+        glyph.SetSize(0, 0);
+        if (checkBox) CustomCheckboxes = false;
+    }
+    if (autoLineHeight_) Mark(wRecount | wRefill);
+    Mark(checkBox ? wRepaintAll : wRepaintRows);
+}
+
 void TCustomGtTree::SetBorderStyle(TBorderStyle value)
 {
     if (value == borderStyle_) return;

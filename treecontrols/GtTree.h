@@ -199,6 +199,18 @@ public:
     TGtHeaderSections* HeaderSections() const { return header_->Sections(); }
     TBitmap& PlusBitmap() { return plusBmp_; }
     TBitmap& MinusBitmap() { return minusBmp_; }
+    // The buttons drawn with CustomPlusMinus, and the check box and radio
+    // button glyphs of CustomCheckboxes: strips of six equal cells,
+    // unchecked, unchecked disabled, checked, checked disabled, grayed and
+    // grayed disabled. The setters copy the bitmap.
+    TBitmap* PlusPicture() { return &plusPicture_; }
+    void SetPlusPicture(const TBitmap* bitmap) { CopyGlyph(plusPicture_, bitmap, false); }
+    TBitmap* MinusPicture() { return &minusPicture_; }
+    void SetMinusPicture(const TBitmap* bitmap) { CopyGlyph(minusPicture_, bitmap, false); }
+    TBitmap* CheckBoxGlyph() { return &checkBoxGlyph_; }
+    void SetCheckBoxGlyph(const TBitmap* bitmap) { CopyGlyph(checkBoxGlyph_, bitmap, true); }
+    TBitmap* RadioButtonGlyph() { return &radioButtonGlyph_; }
+    void SetRadioButtonGlyph(const TBitmap* bitmap) { CopyGlyph(radioButtonGlyph_, bitmap, true); }
 
     bool ShowEmptyImages = false;
     bool ShowEmptyImages2 = false;
@@ -383,6 +395,8 @@ private:
     }
     void SetImageList(TCustomImageList*& field, TCustomImageList* images);
     void BindViewEvents();
+    // A null glyph of the check boxes also turns CustomCheckboxes off.
+    void CopyGlyph(TBitmap& glyph, const TBitmap* bitmap, bool checkBox);
     void BindHeaderEvents();
     // The header's lookup text: with AutoLookup the first visible item
     // after the focused one whose cell begins with it is focused.
@@ -420,6 +434,10 @@ private:
     std::unique_ptr<TGtScrollBarStyles> vertStyles_;
     TBitmap plusBmp_;
     TBitmap minusBmp_;
+    TBitmap plusPicture_;
+    TBitmap minusPicture_;
+    TBitmap checkBoxGlyph_;
+    TBitmap radioButtonGlyph_;
     TGtList allItems_;
     std::unique_ptr<TGtList> selection_;
     TTimer delayTimer_;

@@ -248,16 +248,20 @@ void TGtTreeView::PaintLines(TCanvas& canvas, TGtTreeItem* item, const TRect& ro
 
 void TGtTreeView::PaintButton(TCanvas& canvas, TGtTreeItem* item, const TRect& cell)
 {
-    TBitmap& glyph = item->Expanded() ? tree_->MinusBitmap() : tree_->PlusBitmap();
+    TCustomGtTree& t = *tree_;
+    TBitmap& glyph = t.CustomPlusMinus ? *(item->Expanded() ? t.MinusPicture() : t.PlusPicture())
+                                       : (item->Expanded() ? t.MinusBitmap() : t.PlusBitmap());
     if (glyph.Width() == 0) return;
     const int x = cell.left + (RectWidth(cell) - glyph.Width()) / 2;
     const int y = cell.top + (RectHeight(cell) - glyph.Height()) / 2;
-    glyph.FreeContext();
     const TRect source{0, 0, glyph.Width(), glyph.Height()};
-    if (tree_->PlusMinusTransparent)
-        DrawTransparentBitmap(canvas.Handle(), glyph.Handle(), x, y, source, glyph.Canvas().Pixels(0, glyph.Height() - 1));
-    else
+    if (t.PlusMinusTransparent) {
+        const TColor key = glyph.Canvas().Pixels(0, glyph.Height() - 1);
+        glyph.FreeContext();
+        DrawTransparentBitmap(canvas.Handle(), glyph.Handle(), x, y, source, key);
+    } else {
         canvas.Draw(x, y, glyph);
+    }
 }
 
 void TGtTreeView::PaintRow(TCanvas& canvas, TGtTreeItem* item, const TRect& row)
@@ -306,31 +310,59 @@ void TGtTreeView::PaintRow(TCanvas& canvas, TGtTreeItem* item, const TRect& row)
     left += indent;
     if (t.ShowCheckboxes() && item->ShowCheckBox()) {
         left += 2;
-        const int size = indent - 4;
-        TRect box{left, row.top + (RectHeight(row) - size) / 2, left + size, 0};
-        box.bottom = box.top + size;
-        UINT state = item->CheckBoxType() == ectRadioButton ? DFCS_BUTTONRADIO
-                     : item->CheckBoxType() == ect3SCheckBox ? DFCS_BUTTON3STATE
-                                                              : DFCS_BUTTONCHECK;
-        if (item->CheckBoxState() != cbUnchecked) state |= DFCS_CHECKED;
-        if (!item->CheckBoxEnabled()) state |= DFCS_INACTIVE;
-        DrawFrameControl(canvas.Handle(), &box, DFC_BUTTON, state);
-        left += indent - 2;
+        TBitmap* strip = item->CheckBoxType() == ectRadioButton ? t.RadioButtonGlyph() : t.CheckBoxGlyph();
+        if (t.CustomCheckboxes && strip->Width() >= 6) {
+            // Six cells: unchecked, checked and grayed, each enabled, then
+            // disabled.
+            const int cellWidth = strip->Width() / 6;
+            int cellIndex = item->CheckBoxState() == cbChecked ? 2 : 0;
+            if (item->CheckBoxState() == cbGrayed && item->CheckBoxType() == ect3SCheckBox) cellIndex = 4;
+            if (!item->CheckBoxEnabled()) ++cellIndex;
+            const int top = row.top + (RectHeight(row) + 1 - strip->Height()) / 2;
+            const TRect source{cellIndex * cellWidth, 0, (cellIndex + 1) * cellWidth, strip->Height()};
+            // The bitmap may be in no DC while it is drawn.
+            const TColor key = strip->Canvas().Pixels(0, strip->Height() - 1);
+            strip->FreeContext();
+            DrawTransparentBitmap(canvas.Handle(), strip->Handle(), left, top, source, key);
+            left += cellWidth;
+        } else {
+            const int size = indent - 4;
+            TRect box{left, row.top + (RectHeight(row) - size) / 2, left + size, 0};
+            box.bottom = box.top + size;
+            UINT state = item->CheckBoxType() == ectRadioButton ? DFCS_BUTTONRADIO
+                         : item->CheckBoxType() == ect3SCheckBox ? DFCS_BUTTON3STATE
+                                                                  : DFCS_BUTTONCHECK;
+            if (item->CheckBoxState() != cbUnchecked) state |= DFCS_CHECKED;
+            if (!item->CheckBoxEnabled()) state |= DFCS_INACTIVE;
+            DrawFrameControl(canvas.Handle(), &box, DFC_BUTTON, state);
+            left += indent - 2;
+        }
     }
     item->ImageDrawn = item->ImageDrawn2 = false;
     if (t.ShowImages() && t.Images()) {
-        int index = item->Focused() || item->Selected() ? item->StateImageIndex() : item->ImageIndex();
-        if (index < 0) index = item->ImageIndex();
-        if (t.OnItemPicDraw && index < 0) t.OnItemPicDraw(&t, item, index);
-        TCustomImageList& list = *t.Images();
-        if (index >= 0 && index < list.Count()) {
-            list.Draw(canvas, left, row.top + (RectHeight(row) + 1 - list.Height()) / 2, index);
-            left += list.Width();
-            item->ImageDrawn = true;
-        } else if (t.ShowEmptyImages) {
-            left += list.Width();
-            item->ImageDrawn = true;
-        }
+        // The second picture first, from Images2 or Images, then the main
+        // one.
+        const bool state = item->Focused() || item->Selected() || item->Cut() ||
+                           (item->Expanded() && item->HasVisibleChildren());
+        auto picture = [&](TCustomImageList& list, int plain, int stateIndex, const TGtImageIndexEvent& ask,
+                           bool showEmpty, bool& drawn) {
+            int index = state ? stateIndex : plain;
+            if (index < 0 && ask) ask(&t, item, index);
+            if (index >= 0 && index < list.Count()) {
+                list.Draw(canvas, left, row.top + (RectHeight(row) + 1 - list.Height()) / 2, index);
+                left += list.Width();
+                drawn = true;
+            } else if (showEmpty) {
+                left += list.Width();
+                drawn = true;
+            }
+        };
+        TCustomImageList& second = t.Images2() ? *t.Images2() : *t.Images();
+        picture(second, item->ImageIndex2(), item->StateImageIndex2(), t.OnItemPicDraw2, t.ShowEmptyImages2,
+                item->ImageDrawn2);
+        if (item->ImageDrawn2) left += indent / 3;
+        picture(*t.Images(), item->ImageIndex(), item->StateImageIndex(), t.OnItemPicDraw, t.ShowEmptyImages,
+                item->ImageDrawn);
     }
     const bool ownerDrawn = t.OwnerDrawByColumn ? main && main->Style() == ElhsOwnerDraw
                                                 : item->Text() == t.OwnerDrawMask;

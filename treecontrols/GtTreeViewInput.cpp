@@ -44,9 +44,19 @@ TGtTreeItem* TGtTreeView::GetItemAt(int x, int y, TSTItemPart& part, int& column
         part = ipMainImage;
         return item;
     }
+    if (item->ImageDrawn2 && t.Images()) {
+        if (item->ImageDrawn) edge -= indent / 3;
+        if (within((t.Images2() ? t.Images2() : t.Images())->Width())) {
+            part = t.Images2() ? ipImage2 : ipMainImage;
+            return item;
+        }
+    }
     if (t.ShowCheckboxes() && item->ShowCheckBox()) {
         edge -= 2;
-        if (within(indent - 2)) {
+        // The custom glyphs are strips of six cells, radio buttons too.
+        TCustomGtTree& tree = const_cast<TCustomGtTree&>(t);
+        TBitmap* strip = item->CheckBoxType() == ectRadioButton ? tree.RadioButtonGlyph() : tree.CheckBoxGlyph();
+        if (within(t.CustomCheckboxes && strip->Width() >= 6 ? strip->Width() / 6 : indent - 2)) {
             part = ipCheckBox;
             return item;
         }

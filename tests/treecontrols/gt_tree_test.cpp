@@ -367,3 +367,45 @@ TEST(GtTreeWindow, ALineHintShowsOnlyATextTheRowCutsOff)
 }
 
 }
+
+namespace {
+
+TEST(GtTreeWindow, CheckBoxesCycleAndCustomGlyphsPickTheirCell)
+{
+    TTreeScene scene;
+    scene.tree.SetShowCheckboxes(true);
+    TGtTreeItem* beta = scene.tree.Items()->Item(3);
+    beta->SetShowCheckBox(true);
+    beta->SetCheckBoxType(ect3SCheckBox);
+    scene.tree.View()->Repaint();
+    std::vector<std::string> checked;
+    scene.tree.OnItemChecked = [&](TObject*, TGtTreeItem* item) { checked.push_back(item->Text()); };
+    // The box follows the indent column: 17 + 2, 13 wide.
+    const int boxX = 17 + 2 + 6;
+    std::vector<TCheckBoxState> states;
+    for (int i = 0; i < 3; ++i) {
+        scene.Click(boxX, 17 + 8);
+        states.push_back(beta->CheckBoxState());
+    }
+    EXPECT_EQ(states, (std::vector<TCheckBoxState>{cbGrayed, cbChecked, cbUnchecked}));
+    EXPECT_EQ(checked.size(), 3u);
+
+    // Six cells of 10 pixels, each its own colour; the bottom-left pixel is
+    // the transparent colour.
+    const TColor cells[] = {clRed, clLime, clBlue, clYellow, clAqua, clFuchsia};
+    TBitmap strip;
+    strip.SetSize(60, 10);
+    for (int i = 0; i < 6; ++i) {
+        strip.Canvas().Brush().SetColor(cells[i]);
+        strip.Canvas().FillRect(TRect{i * 10, 0, i * 10 + 10, 10});
+    }
+    strip.Canvas().SetPixels(0, 9, clWhite);
+    scene.tree.SetCheckBoxGlyph(&strip);
+    scene.tree.CustomCheckboxes = true;
+    beta->SetCheckBoxState(cbGrayed);
+    beta->SetCheckBoxEnabled(false);
+    scene.tree.View()->Repaint();
+    EXPECT_EQ(ClientPixel(scene.view, 17 + 2 + 5, 17 + 8), ColorToRGB(clFuchsia)) << "grayed and disabled";
+}
+
+}
