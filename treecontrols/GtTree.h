@@ -66,6 +66,17 @@ public:
     void EndUpdate();
     bool IsUpdating() const { return updateCount_ > 0; }
 
+    // The tree or its view has the focus.
+    bool Focused() const override;
+    // Draws the border again at once; Focused tells whether the view has
+    // the focus now.
+    void RedrawFrame();
+    void RedrawFrame(bool focused)
+    {
+        viewFocused_ = focused;
+        RedrawFrame();
+    }
+
     // ---- Rows in the control's coordinates
     TRect GetItemRect(int row) const;
     TGtTreeItem* GetItemAtY(int y) const;
@@ -459,6 +470,7 @@ private:
     bool vertShown_ = false;
     int headerHeightAtLayout_ = 0;
     bool mouseIn_ = false;
+    bool viewFocused_ = false;
     bool inValidation_ = false;
 
     int lineHeight_ = 17;

@@ -139,9 +139,56 @@ void TCustomGtTree::UpdateScrollBars()
     if (horz != horzShown_ || vert != vertShown_) LayoutPieces();
 }
 
+bool TCustomGtTree::Focused() const
+{
+    return TCustomControl::Focused() || (view_ && view_->Focused());
+}
+
+void TCustomGtTree::RedrawFrame()
+{
+    if (borderStyle_ != bsSingle || !HandleAllocated()) return;
+    RedrawWindow(Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW | RDW_NOCHILDREN);
+}
+
+namespace {
+
+// The border drawn for the state: the active one while focused or under
+// the mouse; sunken whenever the tree's own bars show without Flat; a
+// raised edge thins to its outer line.
+TGtFlatBorderType BorderOf(TGtFlatBorderType active, TGtFlatBorderType inactive, bool activeNow, bool flat)
+{
+    TGtFlatBorderType type = activeNow ? active : inactive;
+    if (!flat) type = fbtSunken;
+    return type == fbtRaised ? fbtRaisedOuter : type;
+}
+
+}
+
 void TCustomGtTree::WndProc(TMessage& message)
 {
     switch (message.Msg) {
+    case WM_NCPAINT:
+        if (borderStyle_ == bsSingle && (Flat || useCustomScrollBars_)) {
+            const HDC dc = GetWindowDC(Handle());
+            RECT window;
+            GetWindowRect(Handle(), &window);
+            const TRect r{0, 0, window.right - window.left, window.bottom - window.top};
+            DrawFlatFrame(dc, r, bkColor_, BorderOf(ActiveBorderType, InactiveBorderType, viewFocused_ || mouseIn_, Flat));
+            ReleaseDC(Handle(), dc);
+            message.Result = 0;
+            return;
+        }
+        break;
+    case CM_MOUSEENTER:
+    case CM_MOUSELEAVE:
+        mouseIn_ = message.Msg == CM_MOUSEENTER;
+        if (Flat && !viewFocused_ && ActiveBorderType != InactiveBorderType) RedrawFrame();
+        break;
+    case WM_SIZE:
+    case WM_ENABLE:
+        TCustomControl::WndProc(message);
+        RedrawFrame();
+        return;
     case WM_ERASEBKGND:
         message.Result = 1;
         return;

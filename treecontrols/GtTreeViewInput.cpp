@@ -463,6 +463,7 @@ void TGtTreeView::WndProc(TMessage& message)
             HideLineHint();
         }
         if (tree_->HideSelection) Invalidate();
+        if (tree_->Flat || tree_->UseCustomScrollBars()) tree_->RedrawFrame(message.Msg == WM_SETFOCUS);
         break;
     case WM_KEYDOWN:
         if (tree_->HideHintOnMove) HideLineHint();

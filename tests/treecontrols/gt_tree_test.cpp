@@ -409,3 +409,28 @@ TEST(GtTreeWindow, CheckBoxesCycleAndCustomGlyphsPickTheirCell)
 }
 
 }
+
+namespace {
+
+TEST(GtTreeWindow, AFlatBorderShowsTheFocus)
+{
+    TTreeScene scene;
+    scene.tree.Flat = true;
+    TEdit other(&scene.form);
+    other.SetParent(&scene.form);
+    other.SetBounds(0, 150, 100, 20);
+    auto frame = [&](int x, int y) {
+        const HWND window = scene.tree.Handle();
+        RedrawWindow(window, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW | RDW_NOCHILDREN);
+        const HDC dc = GetWindowDC(window);
+        const COLORREF pixel = GetPixel(dc, x, y);
+        ReleaseDC(window, dc);
+        return pixel;
+    };
+    other.SetFocus();
+    EXPECT_EQ(frame(1, 20), GetSysColor(COLOR_BTNFACE)) << "the inactive border: an outer line only";
+    scene.tree.View()->SetFocus();
+    EXPECT_EQ(frame(1, 20), GetSysColor(COLOR_3DDKSHADOW)) << "the active one: a sunken edge";
+}
+
+}
