@@ -85,6 +85,63 @@ TCustomGtTree::~TCustomGtTree()
     items_.reset();
 }
 
+void TCustomGtTree::Assign(const TPersistent* source)
+{
+    auto* from = dynamic_cast<const TCustomGtTree*>(source);
+    if (!from) {
+        TCustomControl::Assign(source);
+        return;
+    }
+    const TGtUpdateScope update(*this);
+    items_->Assign(from->items_.get());
+    LinesStyle = from->LinesStyle;
+    LinesColor = from->LinesColor;
+    DeselectChildrenOnCollapse = from->DeselectChildrenOnCollapse;
+    DrawFocusRect = from->DrawFocusRect;
+    BarStyle = from->BarStyle;
+    AlwaysKeepSelection = from->AlwaysKeepSelection;
+    FullRowSelect = from->FullRowSelect;
+    DragType = from->DragType;
+    AutoLookup = from->AutoLookup;
+    selectColumn_ = from->selectColumn_;
+    autoExpand_ = from->autoExpand_;
+    plusPicture_.Assign(&from->plusPicture_);
+    minusPicture_.Assign(&from->minusPicture_);
+    CustomPlusMinus = from->CustomPlusMinus;
+    showCheckboxes_ = from->showCheckboxes_;
+    hideHorzScrollBar_ = from->hideHorzScrollBar_;
+    hideVertScrollBar_ = from->hideVertScrollBar_;
+    bkColor_ = from->bkColor_;
+    textColor_ = from->textColor_;
+    showButtons_ = from->showButtons_;
+    showLines_ = from->showLines_;
+    showImages_ = from->showImages_;
+    showRoot_ = from->showRoot_;
+    LineHintMode = from->LineHintMode;
+    SetShowColumns(from->showColumns_);
+    borderStyle_ = from->borderStyle_;
+    DoInplaceEdit = from->DoInplaceEdit;
+    horizontalLines_ = from->horizontalLines_;
+    verticalLines_ = from->verticalLines_;
+    ScrollTracking = from->ScrollTracking;
+    Tracking = from->Tracking;
+    header_->SetTracking(from->header_->Tracking());
+    OwnerDrawByColumn = from->OwnerDrawByColumn;
+    OwnerDrawMask = from->OwnerDrawMask;
+    DragTrgDrawMode = from->DragTrgDrawMode;
+    SetTopIndex(from->topIndex_);
+    autoLineHeight_ = from->autoLineHeight_;
+    lineHeight_ = from->lineHeight_;
+    Remeasure();
+    Mark(wRecount | wRefill | wRepaintAll);
+}
+
+void TCustomGtTree::DefineProperties(TFiler& filer)
+{
+    TCustomControl::DefineProperties(filer);
+    items_->DefineProperties(filer);
+}
+
 TGtTreeView* TCustomGtTree::CreateView()
 {
     return new TGtTreeView(this);

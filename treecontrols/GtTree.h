@@ -56,6 +56,9 @@ public:
     ~TCustomGtTree() override;
     std::string ClassName() const override { return "TCustomGtTree"; }
 
+    // From another tree: its items and its look.
+    void Assign(const TPersistent* source) override;
+
     TGtTreeItems* Items() const { return items_.get(); }
     TGtTreeItem* Root() const { return items_->Root(); }
     TGtHeader* Header() const { return header_; }
@@ -374,6 +377,8 @@ protected:
     virtual int DefineLineHeight();
     void Loaded() override;
     void Notification(TComponent* component, TOperation operation) override;
+    // The items' "Data".
+    void DefineProperties(TFiler& filer) override;
     void WndProc(TMessage& message) override;
     void CreateWnd() override;
     void CreateParams(TCreateParams& params) override;

@@ -72,6 +72,7 @@ public:
     virtual void LoadFromStream(TStream& stream);
 
 protected:
+    friend class TCustomGtTree;
     // "Data", stored when there are items.
     void DefineProperties(TFiler& filer) override;
 

@@ -3,6 +3,7 @@
 #include "GtTree.h"
 #include "GtTreeView.h"
 
+#include "Filer.h"
 #include "Streams.h"
 #include "PointerInput.h"
 #include "gui/GuiTestSupport.h"
@@ -497,6 +498,38 @@ TEST(GtTreeColumns, AutoSizingTakesTheWidestVisibleCell)
     EXPECT_GT(wanted.cx, 100);
     EXPECT_EQ(size->Width(), wanted.cx) << "the collapsed item's cell does not count";
     EXPECT_GT(f.tree.MeasureCell(f.a1, -1).cx, f.tree.MeasureCell(f.a, -1).cx) << "one level deeper";
+}
+
+}
+
+namespace {
+
+TEST(GtTreeCopies, AssignAndTheItemsDataProperty)
+{
+    TTreeFixture f;
+    f.tree.SetShowLines(false);
+    f.tree.SetBkColor(clYellow);
+    f.a->SetExpanded(true);
+    TGtTree copy(nullptr);
+    copy.Assign(&f.tree);
+    EXPECT_EQ(copy.Items()->Count(), 8);
+    EXPECT_FALSE(copy.ShowLines());
+    EXPECT_EQ(copy.BkColor(), clYellow);
+    EXPECT_TRUE(copy.Items()->Item(0)->Expanded());
+
+    // The items stream as the tree's "Data", only when there are any.
+    TMemoryStream stream;
+    TWriter(stream).WriteProperties(f.tree);
+    stream.SetPosition(0);
+    TGtTree read(nullptr);
+    TReader(stream).ReadProperties(read);
+    EXPECT_EQ(read.Items()->Count(), 8);
+    TGtTree empty(nullptr);
+    TMemoryStream none;
+    TWriter(none).WriteProperties(empty);
+    none.SetPosition(0);
+    TReader(none).ReadProperties(read);
+    EXPECT_EQ(read.Items()->Count(), 8) << "an empty tree stores no Data";
 }
 
 }
