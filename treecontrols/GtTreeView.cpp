@@ -264,6 +264,15 @@ void TGtTreeView::PaintButton(TCanvas& canvas, TGtTreeItem* item, const TRect& c
     }
 }
 
+void TGtTreeView::ApplyStyle(TCanvas& canvas, const TGtCellStyle& style, TColor& text)
+{
+    TFont& font = canvas.Font();
+    if (!style.Data.FontName.empty()) font.SetName(style.Data.FontName);
+    if (style.Data.FontSize) font.SetSize(style.Data.FontSize);
+    font.SetStyle(style.Data.FontStyles);
+    text = static_cast<TColor>(style.Data.TextColor);
+}
+
 void TGtTreeView::PaintRow(TCanvas& canvas, TGtTreeItem* item, const TRect& row)
 {
     TCustomGtTree& t = *tree_;
@@ -364,10 +373,18 @@ void TGtTreeView::PaintRow(TCanvas& canvas, TGtTreeItem* item, const TRect& row)
         picture(*t.Images(), item->ImageIndex(), item->StateImageIndex(), t.OnItemPicDraw, t.ShowEmptyImages,
                 item->ImageDrawn);
     }
-    const bool ownerDrawn = t.OwnerDrawByColumn ? main && main->Style() == ElhsOwnerDraw
-                                                : item->Text() == t.OwnerDrawMask;
+    const TGtCellStyle* mainStyle = item->UseStyles() ? item->MainStyle() : nullptr;
+    const bool ownerDrawn = (t.OwnerDrawByColumn ? main && main->Style() == ElhsOwnerDraw
+                                                 : item->Text() == t.OwnerDrawMask) ||
+                            (mainStyle && mainStyle->Data.Kind == 1);
     const TRect rest{left, row.top, cell.right, row.bottom + 1};
-    if (ownerDrawn) {
+    if (mainStyle && mainStyle->Data.Kind == 2 && mainStyle->Picture) {
+        // A picture in place of the text.
+        TBitmap& picture = *mainStyle->Picture;
+        canvas.Draw(left, row.top + (RectHeight(row) + 1 - picture.Height()) / 2, picture);
+        item->TextLeft = left + t.LeftPosition();
+        item->TextRight = cell.right + t.LeftPosition();
+    } else if (ownerDrawn) {
         item->TextLeft = left + indent / 3 + t.LeftPosition();
         item->TextRight = cell.right + t.LeftPosition();
         if (t.OnItemDraw) t.OnItemDraw(&t, item, canvas, rest, t.MainTreeColumn());
@@ -384,6 +401,13 @@ void TGtTreeView::PaintRow(TCanvas& canvas, TGtTreeItem* item, const TRect& row)
             font.SetStyle(style);
         }
         if (!item->ParentColors()) text = item->Color();
+        if (mainStyle && !mainStyle->Data.OwnFontAndColors && !filled) {
+            ApplyStyle(canvas, *mainStyle, text);
+            if (!mainStyle->TransparentBackground) {
+                canvas.Brush().SetColor(static_cast<TColor>(mainStyle->Data.CellBkColor));
+                canvas.FillRect(rest);
+            }
+        }
         if (t.Tracking && item == tracked_) {
             if (t.UnderlineTracked) font.SetStyle(font.GetStyle() | fsUnderline | fsBold);
             if (!item->Selected()) text = t.TrackColor;
@@ -424,9 +448,22 @@ void TGtTreeView::PaintRow(TCanvas& canvas, TGtTreeItem* item, const TRect& row)
             }
             std::string cellText = item->CellText(section->Number());
             if (section->Password()) cellText = "******";
+            TColor cellColor = text;
+            if (item->UseStyles()) {
+                const int index = section->Number() > t.MainTreeColumn() ? section->Number() - 1 : section->Number();
+                const TGtCellStyle* style = section->UseMainStyle() || !item->Styles(index) ? item->MainStyle()
+                                                                                         : item->Styles(index);
+                if (!style->Data.OwnFontAndColors && !filled) {
+                    ApplyStyle(canvas, *style, cellColor);
+                    if (!style->TransparentBackground) {
+                        canvas.Brush().SetColor(static_cast<TColor>(style->Data.CellBkColor));
+                        canvas.FillRect(box);
+                    }
+                }
+            }
             UINT align = section->Alignment() == hsaRight ? DT_RIGHT : section->Alignment() == hsaCenter ? DT_CENTER : DT_LEFT;
             TRect textBox{box.left + indent / 5, box.top, box.right - indent / 5, box.bottom};
-            canvas.Font().SetColor(text);
+            canvas.Font().SetColor(cellColor);
             canvas.Brush().SetStyle(bsClear);
             canvas.TextRect(textBox, cellText,
                             align | DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER | DT_EXTERNALLEADING | DT_END_ELLIPSIS);
@@ -504,6 +541,10 @@ void TGtTreeView::Paint()
         if (!IntersectRect(&meet, &row, &clip) && row.top < clip.bottom) continue;
         if (row.top >= clip.bottom) break;
         PaintRow(canvas, Row(i), row);
+        if (tree_->BarStyle) {
+            TRect edge = row;
+            DrawEdge(canvas.Handle(), &edge, Row(i)->Selected() ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+        }
     }
     const HDC dc = canvas.Handle();
     const int right = tree_->ShowColumns() ? tree_->Header()->SectionsWidth() - tree_->LeftPosition() : width_;

@@ -91,6 +91,8 @@ private:
 
     void ForgetItem(TGtTreeItem* item);
     void PaintRow(TCanvas& canvas, TGtTreeItem* item, const TRect& row);
+    // A style's own font, and its text colour into Text.
+    void ApplyStyle(TCanvas& canvas, const TGtCellStyle& style, TColor& text);
     void PaintLines(TCanvas& canvas, TGtTreeItem* item, const TRect& row, int left);
     void PaintButton(TCanvas& canvas, TGtTreeItem* item, const TRect& cell);
     int MainCellLeft(const TGtTreeItem* item) const;

@@ -434,3 +434,23 @@ TEST(GtTreeWindow, AFlatBorderShowsTheFocus)
 }
 
 }
+
+namespace {
+
+TEST(GtTreeWindow, ACellStyleOfItsOwnFillsTheCell)
+{
+    TTreeScene scene;
+    TGtTreeItem* gamma = scene.tree.Items()->Item(4);
+    gamma->SetUseStyles(true);
+    TGtCellStyle& style = *gamma->MainStyle();
+    style.Data.OwnFontAndColors = false;
+    style.Data.CellBkColor = static_cast<int32_t>(clLime);
+    style.Data.TextColor = static_cast<int32_t>(clRed);
+    scene.tree.View()->Repaint();
+    EXPECT_EQ(ClientPixel(scene.view, 150, 2 * 17 + 8), ColorToRGB(clLime));
+    style.TransparentBackground = true;
+    scene.tree.View()->Repaint();
+    EXPECT_EQ(ClientPixel(scene.view, 150, 2 * 17 + 8), ColorToRGB(scene.tree.BkColor()));
+}
+
+}
