@@ -303,13 +303,11 @@ void TGtTreeView::PaintRow(TCanvas& canvas, TGtTreeItem* item, const TRect& row)
 
     // The main cell.
     TRect cell = row;
-    const TGtHeaderSection* main = nullptr;
-    if (t.ShowColumns()) {
-        main = t.HeaderSections()->ItemByNumber(t.MainTreeColumn());
-        if (main) {
-            cell.left = main->Left() - t.LeftPosition();
-            cell.right = main->Right() - t.LeftPosition() - (t.VerticalLines() ? 1 : 0);
-        }
+    // The main section decides owner drawing whether or not columns show.
+    const TGtHeaderSection* main = t.HeaderSections()->ItemByNumber(t.MainTreeColumn());
+    if (t.ShowColumns() && main) {
+        cell.left = main->Left() - t.LeftPosition();
+        cell.right = main->Right() - t.LeftPosition() - (t.VerticalLines() ? 1 : 0);
     }
     int left = MainCellLeft(item);
     if (t.ShowLines() && !item->SuppressLines()) PaintLines(canvas, item, row, left);

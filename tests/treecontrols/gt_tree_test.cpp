@@ -454,3 +454,42 @@ TEST(GtTreeWindow, ACellStyleOfItsOwnFillsTheCell)
 }
 
 }
+
+namespace {
+
+// The preset picker's trees: one owner-drawn section that never shows, tall
+// rows, no lines, buttons or root, a vertical bar always there.
+TEST(GtTreeWindow, APickerTreeDrawsItsRowsThroughItsHandler)
+{
+    TTestForm form(nullptr, 240, 200);
+    TGtTree tree(&form);
+    tree.SetParent(&form);
+    tree.SetAlign(alClient);
+    tree.SetAutoLineHeight(false);
+    tree.SetLineHeight(48);
+    tree.SetShowLines(false);
+    tree.SetShowRoot(false);
+    tree.SetShowButtons(false);
+    tree.SetForcedScrollBars(ssVertical);
+    tree.SetHideHorzScrollBar(true);
+    tree.SetBorderStyle(bsNone);
+    tree.SetMultiSelect(false);
+    tree.HeaderSections()->AddSection()->SetStyle(ElhsOwnerDraw);
+    std::vector<std::string> drawn;
+    tree.OnItemDraw = [&](TObject*, TGtTreeItem* item, TCanvas&, TRect r, int) {
+        drawn.push_back(item->Text() + " " + std::to_string(r.top));
+    };
+    for (const char* text : {"MPEG-4", "AVI", "FLV"}) tree.Items()->AddItem(nullptr, text)->SetParentStyle(false);
+    form.Show();
+    form.Update();
+    drawn.clear();
+    tree.View()->Repaint();
+    EXPECT_EQ(drawn, (std::vector<std::string>{"MPEG-4 0", "AVI 48", "FLV 96"}));
+    EXPECT_TRUE(tree.VertScrollBar()->Visible()) << "forced";
+    EXPECT_FALSE(tree.HorzScrollBar()->Visible());
+    EXPECT_EQ(tree.View()->Width(), tree.ClientWidth() - tree.VertScrollBarStyles()->Width());
+    tree.SetItemFocused(tree.Items()->Item(1));
+    EXPECT_EQ(tree.Selected()->Text(), "AVI");
+}
+
+}
