@@ -59,7 +59,7 @@ void TGtTreeView::ForgetItem(TGtTreeItem* item)
     if (item == armedItem_) editTimer_.SetEnabled(false);
     if (item == lineHintItem_) HideLineHint();
     for (TGtTreeItem** held : {&anchor_, &tracked_, &dragTarget_, &hintItem_, &pressedItem_, &editItem_, &armedItem_,
-                               &clickedItem_, &lineHintItem_, &itemHint_})
+                               &clickedItem_, &lineHintItem_, &itemHint_, &pendingClick_})
         if (*held == item) *held = nullptr;
     rows_.Remove(item);
 }

@@ -149,6 +149,9 @@ private:
     POINT pressAt_{};
     // The press was a plain one on the text of the item clicked before.
     bool secondClick_ = false;
+    // A plain press on a selected item of several, completed at release.
+    TGtTreeItem* pendingClick_ = nullptr;
+    bool scrollEnds_ = false;
 
     bool buttonDown_ = false;
     bool dragStarted_ = false;

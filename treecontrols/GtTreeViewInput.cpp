@@ -160,10 +160,17 @@ void TGtTreeView::MouseDown(TMouseButton button, TShiftState shift, int x, int y
         }
     } else if (button == mbLeft || (button == mbRight && tree_->RightClickSelect)) {
         if (item && (part != ipInside || tree_->FullRowSelect)) {
-            if (button == mbRight && item->Selected())
+            const TShiftState keys = shift & (ssShift | ssCtrl);
+            if (item->Selected() && tree_->MultiSelect() && (button == mbRight || !keys)) {
+                // A press on the selection keeps it, for a drag of it; the
+                // release of a plain click completes it.
                 tree_->SetItemFocused(item);
-            else
-                MoveFocus(item, shift & (ssShift | ssCtrl), false);
+                if (button == mbLeft) pendingClick_ = item;
+            } else if (button == mbRight && item->Selected()) {
+                tree_->SetItemFocused(item);
+            } else {
+                MoveFocus(item, keys, false);
+            }
         } else if (!item && !tree_->AlwaysKeepFocus) {
             tree_->SetItemFocused(nullptr);
         }
@@ -193,6 +200,8 @@ void TGtTreeView::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
             clickedItem_ = nullptr;
         else if (still && part != ipInside && part != ipButton)
             clickedItem_ = item;
+        if (pendingClick_ && !dragStarted_ && pendingClick_ == item) MoveFocus(item, 0, false);
+        pendingClick_ = nullptr;
     }
     if (!item || !item->Enabled() || button != mbLeft) return;
     if (part == ipCheckBox && item->CheckBoxEnabled()) {
@@ -413,6 +422,14 @@ void TGtTreeView::HorzScroll(TGtScrollCode code, int position)
 
 void TGtTreeView::VertScroll(TGtScrollCode code, int position)
 {
+    // With an editor open the first request only lets go of the bar; the
+    // next one ends the edit and scrolls.
+    if (editing_ && !scrollEnds_) {
+        scrollEnds_ = true;
+        tree_->VertScrollBar()->EndTracking();
+        return;
+    }
+    scrollEnds_ = false;
     if (editing_) EndEdit(false);
     TCustomGtTree& t = *tree_;
     const int top = t.TopIndex();

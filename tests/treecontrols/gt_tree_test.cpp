@@ -314,6 +314,12 @@ TEST(GtTreeWindow, ControlAndShiftClicksSelectSeveral)
     click(1, 0);
     click(3, MK_CONTROL);
     EXPECT_EQ(selected(), "Beta,Item 0");
+    // A plain press on the selection keeps it until the release.
+    SendMessageA(scene.view, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 17 + 8));
+    EXPECT_EQ(selected(), "Beta,Item 0");
+    SendMessageA(scene.view, WM_LBUTTONUP, 0, MAKELPARAM(30, 17 + 8));
+    EXPECT_EQ(selected(), "Beta");
+    click(3, MK_CONTROL);
     click(0, MK_SHIFT);
     EXPECT_EQ(selected(), "Alpha,A1,A2,Beta") << "the range from the anchor, Beta, to Alpha, in the tree's order";
     click(2, 0);
