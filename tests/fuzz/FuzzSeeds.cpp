@@ -6,7 +6,8 @@
 // images our GIF encoder packs, each behind the three bytes that pick its
 // size and depth, for the LZW decoder, the streamed data of a DIB image,
 // raw and in its zlib envelope, RSB files of both pixel layouts, skin
-// archives for their reader, and the sections of column headers.
+// archives for their reader, the sections of column headers and trees of
+// items.
 //
 //   fuzz-seeds FOLDER
 #include <cstdio>
@@ -216,6 +217,7 @@ void WriteSkins(const fs::path& folder)
 // No section; one plain column; a group with two columns under it, one
 // hidden, sorted, owner-drawn and with a menu and a hint.
 void WriteHeaders(const fs::path& folder)
+{
     TGtSectionData column;
     column.Text = "Name";
     column.FieldName = "name";
@@ -228,6 +230,7 @@ void WriteHeaders(const fs::path& folder)
         group[i].ParentNumber = 0;
         group[i].Text = "Column " + std::to_string(i);
         group[i].UniqueTag = 100 + i;
+    }
     group[1].Visible = false;
     group[2].SortMode = hsmAscend;
     group[2].Style = ElhsOwnerDraw;
@@ -239,6 +242,7 @@ void WriteHeaders(const fs::path& folder)
         TGtMemorySink sink;
         WriteHeaderSections(sink, sections);
         Write(folder / "header-data" / name, sink.Bytes);
+    }
 }
 
 // Trees of items: one item; a group with a styled child, a hidden one and
@@ -269,6 +273,8 @@ void WriteTrees(const fs::path& folder)
         tree->Write(sink);
         Write(folder / "tree-data" / name, sink.Bytes);
     }
+}
+
 }
 
 int main(int argc, char** argv)
