@@ -98,6 +98,9 @@ constexpr TControlStyle csNoStdEvents = 0x400;
 // A drag's image shows while the pointer is over the control; over controls
 // without it the image hides.
 constexpr TControlStyle csDisplayDragImage = 0x800;
+// The control stands in for a window of another kind and passes its
+// messages on to it.
+constexpr TControlStyle csReflector = 0x1000;
 
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
 

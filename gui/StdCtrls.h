@@ -19,6 +19,9 @@ inline UINT AlignmentDrawFlag(TAlignment alignment)
     return flags[alignment];
 }
 enum TTextLayout { tlTop, tlCenter, tlBottom };
+// The direction of a scroll bar, and which scroll bars a control shows.
+enum TScrollBarKind { sbHorizontal, sbVertical };
+enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 
 // A text drawn on its parent: no window, no focus.
 class TLabel : public TGraphicControl {

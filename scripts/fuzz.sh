@@ -6,10 +6,10 @@
 # run fails. TVM_FUZZ_SEEDS_ONLY=1 starts from the seeds alone, as CI does.
 #
 #   fuzz.sh TARGET|all [seconds [jobs]]    default: 60 seconds, one job
-#   targets: engine swf-header gif-lzw ini project bmp dib player-module skin-archive
+#   targets: engine swf-header gif-lzw ini project bmp dib player-module skin-archive header-data tree-data
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-targets=(engine swf-header gif-lzw ini project bmp dib player-module skin-archive)
+targets=(engine swf-header gif-lzw ini project bmp dib player-module skin-archive header-data tree-data)
 target=${1:?usage: fuzz.sh TARGET|all [seconds [jobs]]  (targets: ${targets[*]})}
 seconds=${2:-60}
 jobs=${3:-1}
@@ -30,7 +30,7 @@ export LSAN_OPTIONS="suppressions=$build/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS
 max_len() {
   case $1 in
     engine) echo 65536 ;;
-    ini | project) echo 4096 ;;
+    ini | project | header-data | tree-data) echo 4096 ;;
     *) echo 16384 ;;
   esac
 }

@@ -5,8 +5,9 @@
 // light, opaque backgrounds, a placed text field), and
 // images our GIF encoder packs, each behind the three bytes that pick its
 // size and depth, for the LZW decoder, the streamed data of a DIB image,
-// raw and in its zlib envelope, RSB files of both pixel layouts, and skin
-// archives for their reader.
+// raw and in its zlib envelope, RSB files of both pixel layouts, skin
+// archives for their reader, the sections of column headers and trees of
+// items.
 //
 //   fuzz-seeds FOLDER
 #include <cstdio>
@@ -20,6 +21,8 @@
 #include "SkinArchiveWriter.h"
 #include "SwfDrawing.h"
 #include "SwfFilters.h"
+#include "GtHeaderData.h"
+#include "TreeDataNodes.h"
 #include "SwfFixtures.h"
 #include "SwfText.h"
 
@@ -211,6 +214,67 @@ void WriteSkins(const fs::path& folder)
     Write(folder / "skin-archive" / "own-locked-bit3", tvmtest::WriteSkinArchive({member}));
 }
 
+// No section; one plain column; a group with two columns under it, one
+// hidden, sorted, owner-drawn and with a menu and a hint.
+void WriteHeaders(const fs::path& folder)
+{
+    TGtSectionData column;
+    column.Text = "Name";
+    column.FieldName = "name";
+    std::vector<TGtSectionData> group(3);
+    group[0].Text = "Group";
+    group[0].Expandable = true;
+    group[0].Expanded = true;
+    for (int i = 1; i < 3; ++i) {
+        group[i].Number = i;
+        group[i].ParentNumber = 0;
+        group[i].Text = "Column " + std::to_string(i);
+        group[i].UniqueTag = 100 + i;
+    }
+    group[1].Visible = false;
+    group[2].SortMode = hsmAscend;
+    group[2].Style = ElhsOwnerDraw;
+    group[2].PopupMenuName = "mnuColumn";
+    group[2].Hint = "a column";
+    const std::pair<const char*, std::vector<TGtSectionData>> headers[] = {
+        {"own-empty", {}}, {"own-one", {column}}, {"own-group", group}};
+    for (const auto& [name, sections] : headers) {
+        TGtMemorySink sink;
+        WriteHeaderSections(sink, sections);
+        Write(folder / "header-data" / name, sink.Bytes);
+    }
+}
+
+// Trees of items: one item; a group with a styled child, a hidden one and
+// column texts.
+void WriteTrees(const fs::path& folder)
+{
+    tvmtest::TItemNode one;
+    one.Children.push_back(std::make_unique<tvmtest::TItemNode>());
+    one.Children[0]->Data.Text = "Presets";
+    tvmtest::TItemNode group;
+    auto& parent = *group.Children.emplace_back(std::make_unique<tvmtest::TItemNode>());
+    parent.Data.Text = "Video";
+    parent.Data.State = kGtStateExpanded | kGtStateBold;
+    parent.Data.ColumnText = {"MPEG-4", "640x480"};
+    auto& styled = *parent.Children.emplace_back(std::make_unique<tvmtest::TItemNode>());
+    styled.Data.Text = "Styled";
+    styled.Data.Hint = "a hint";
+    styled.Data.UseStyles = true;
+    styled.Data.Styles.resize(2);
+    styled.Data.Styles[1].FontName = "Arial";
+    auto& hidden = *parent.Children.emplace_back(std::make_unique<tvmtest::TItemNode>());
+    hidden.Data.Text = "Hidden";
+    hidden.Data.Hidden = true;
+    hidden.Data.CheckBoxType = 2;
+    const std::pair<const char*, const tvmtest::TItemNode*> trees[] = {{"own-one", &one}, {"own-group", &group}};
+    for (const auto& [name, tree] : trees) {
+        TGtMemorySink sink;
+        tree->Write(sink);
+        Write(folder / "tree-data" / name, sink.Bytes);
+    }
+}
+
 }
 
 int main(int argc, char** argv)
@@ -223,5 +287,7 @@ int main(int argc, char** argv)
     WriteImages(argv[1]);
     WriteDibData(argv[1]);
     WriteSkins(argv[1]);
+    WriteHeaders(argv[1]);
+    WriteTrees(argv[1]);
     return 0;
 }

@@ -1,0 +1,79 @@
+// Not a test: prints what the tree costs with 100,000 items in 1,000
+// groups: filling it, expanding everything, sorting by a column and each
+// repaint while scrolling through it.
+//   scripts/wine-run build/x64/tests/tree_bench.exe
+#include "GtTree.h"
+#include "GtTreeView.h"
+
+#include "Forms.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+double Now()
+{
+    LARGE_INTEGER frequency, counter;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&counter);
+    return static_cast<double>(counter.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+}
+
+}
+
+int main()
+{
+    TForm form(nullptr);
+    form.SetBounds(50, 50, 640, 480);
+    TGtTree tree(&form);
+    tree.SetParent(&form);
+    tree.SetAlign(alClient);
+    TGtHeaderSection* name = tree.HeaderSections()->AddSection();
+    TGtHeaderSection* size = tree.HeaderSections()->AddSection();
+    name->SetWidth(300);
+    size->SetFieldType(sftNumber);
+    tree.SetShowColumns(true);
+    form.Show();
+    form.Update();
+
+    double start = Now();
+    TGtTreeItems& items = *tree.Items();
+    items.BeginUpdate();
+    for (int group = 0; group < 1000; ++group) {
+        TGtTreeItem* parent = items.AddItem(nullptr, "Group " + std::to_string(group));
+        for (int i = 0; i < 99; ++i) {
+            TGtTreeItem* item = items.AddChild(parent, "Item " + std::to_string(group) + "." + std::to_string(i));
+            item->ColumnText()->Add(std::to_string((i * 7919 + group) % 1000));
+        }
+    }
+    items.EndUpdate();
+    const double fill = Now() - start;
+
+    start = Now();
+    tree.FullExpand();
+    const double expand = Now() - start;
+
+    start = Now();
+    tree.SortSection = 1;
+    size->SetSortMode(hsmAscend);
+    tree.Sort(true);
+    const double sort = Now() - start;
+
+    const int steps = 200;
+    start = Now();
+    for (int i = 0; i < steps; ++i) {
+        tree.SetTopIndex(i * (tree.VisibleCount() / steps));
+        tree.View()->Repaint();
+    }
+    const double repaint = (Now() - start) / steps;
+
+    std::printf("tree of %d items in 1000 groups, %d visible\n", items.Count(), tree.VisibleCount());
+    std::printf("fill:            %8.1f ms\n", fill);
+    std::printf("expand all:      %8.1f ms\n", expand);
+    std::printf("sort by column:  %8.1f ms\n", sort);
+    std::printf("repaint/scroll:  %8.2f ms (%d rows on screen)\n", repaint, tree.View()->RowCount());
+    return 0;
+}

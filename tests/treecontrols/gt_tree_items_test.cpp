@@ -1,0 +1,535 @@
+// The tree's items without a window: structure, the flat pre-order, focus
+// and selection, sorting and the item stream.
+#include "GtTree.h"
+#include "GtTreeView.h"
+
+#include "Filer.h"
+#include "Streams.h"
+#include "PointerInput.h"
+#include "gui/GuiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using TLog = std::vector<std::string>;
+
+// A tree of three levels: A (A1 (A1a, A1b), A2), B, C (C1).
+struct TTreeFixture {
+    TTreeFixture()
+    {
+        TGtTreeItems& items = *tree.Items();
+        items.BeginUpdate();
+        a = items.AddItem(nullptr, "A");
+        a1 = items.AddChild(a, "A1");
+        items.AddChild(a1, "A1a");
+        items.AddChild(a1, "A1b");
+        items.AddChild(a, "A2");
+        b = items.AddItem(nullptr, "B");
+        c = items.AddItem(nullptr, "C");
+        items.AddChild(c, "C1");
+        items.EndUpdate();
+        auto record = [this](const char* what) {
+            return [this, what](TObject*, TGtTreeItem* item) { log.push_back(what + item->Text()); };
+        };
+        tree.OnItemExpand = record("expand ");
+        tree.OnItemCollapse = record("collapse ");
+        tree.OnItemDeletion = record("delete ");
+        tree.OnItemSelectedChange = record("selected ");
+    }
+    // Every item's text in the flat list's order, each indented by level.
+    std::string Flat() const
+    {
+        std::string flat;
+        for (int i = 0; i < tree.Items()->Count(); ++i) {
+            TGtTreeItem* item = tree.Items()->Item(i);
+            if (!flat.empty()) flat += ' ';
+            flat += std::string(static_cast<size_t>(item->Level()), '.') + item->Text();
+        }
+        return flat;
+    }
+    int Visible()
+    {
+        int count = 0;
+        tree.Items()->Iterate(true, [&](TGtTreeItem*, int, bool&, void*, TCustomGtTree*) { ++count; }, nullptr);
+        return count;
+    }
+    TGtTreeItem* Find(const std::string& text) const
+    {
+        for (int i = 0; i < tree.Items()->Count(); ++i)
+            if (tree.Items()->Item(i)->Text() == text) return tree.Items()->Item(i);
+        return nullptr;
+    }
+    TGtTree tree{nullptr};
+    TGtTreeItem* a = nullptr;
+    TGtTreeItem* a1 = nullptr;
+    TGtTreeItem* b = nullptr;
+    TGtTreeItem* c = nullptr;
+    TLog log;
+};
+
+TEST(GtTreeItems, ChangesKeepTheFlatListInPreOrder)
+{
+    struct TCase {
+        const char* name;
+        std::function<void(TTreeFixture&)> change;
+        const char* flat;
+        int visible;
+    };
+    const TCase cases[] = {
+        {"as built", [](TTreeFixture&) {}, "A .A1 ..A1a ..A1b .A2 B C .C1", 3},
+        {"insert first", [](TTreeFixture& f) { f.tree.Items()->AddChildFirst(f.a1, "A1-"); },
+         "A .A1 ..A1- ..A1a ..A1b .A2 B C .C1", 3},
+        {"insert after the last child", [](TTreeFixture& f) { f.tree.Items()->InsertAfter(f.Find("A2"), "A3"); },
+         "A .A1 ..A1a ..A1b .A2 .A3 B C .C1", 3},
+        {"move a subtree to the end", [](TTreeFixture& f) { f.a1->MoveTo(f.c); },
+         "A .A2 B C .C1 .A1 ..A1a ..A1b", 3},
+        {"move the first of three siblings to index 3", [](TTreeFixture& f) { f.a->MoveToIns(nullptr, 3); },
+         "B C .C1 A .A1 ..A1a ..A1b .A2", 3},
+        {"move before an item", [](TTreeFixture& f) { f.c->MoveToItem(f.a, 4); },
+         "C .C1 A .A1 ..A1a ..A1b .A2 B", 3},
+        {"delete a subtree", [](TTreeFixture& f) { f.a1->Delete(); }, "A .A2 B C .C1", 3},
+        {"expand one", [](TTreeFixture& f) { f.a->Expand(false); }, "A .A1 ..A1a ..A1b .A2 B C .C1", 5},
+        {"expand all", [](TTreeFixture& f) { f.tree.FullExpand(); }, "A .A1 ..A1a ..A1b .A2 B C .C1", 8},
+        {"collapse a parent", [](TTreeFixture& f) {
+             f.tree.FullExpand();
+             f.a->Collapse(false);
+         }, "A .A1 ..A1a ..A1b .A2 B C .C1", 4},
+        {"clear", [](TTreeFixture& f) { f.tree.Items()->Clear(); }, "", 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTreeFixture f;
+        c.change(f);
+        EXPECT_EQ(f.Flat(), c.flat);
+        EXPECT_EQ(f.Visible(), c.visible);
+        for (int i = 0; i < f.tree.Items()->Count(); ++i) {
+            TGtTreeItem* item = f.tree.Items()->Item(i);
+            EXPECT_EQ(item->AbsoluteIndex(), i);
+            EXPECT_EQ(item->GetNext(), f.tree.Items()->Item(i + 1));
+            if (item->Parent()) {
+                EXPECT_EQ(item->Parent()->Children(item->Index()), item);
+            }
+        }
+    }
+}
+
+TEST(GtTreeItems, StructureAndTheEventsInOrder)
+{
+    TTreeFixture f;
+    EXPECT_EQ(f.b->Index(), 1) << "a top-level item counts among the root's children";
+    EXPECT_EQ(f.b->Parent(), nullptr);
+    EXPECT_EQ(f.a1->GetLastSubItem()->Text(), "A1b");
+    EXPECT_TRUE(f.Find("A1b")->IsUnder(f.a));
+    EXPECT_FALSE(f.a->IsUnder(nullptr));
+    EXPECT_EQ(f.tree.Items()->Item(-1), nullptr);
+    EXPECT_EQ(f.tree.Items()->Item(f.tree.Items()->Count()), nullptr);
+
+    f.tree.FullExpand();
+    f.log.clear();
+    f.a->Collapse(true);
+    f.c->Expand(false);
+    f.Find("C1")->Delete();
+    EXPECT_EQ(f.log, (TLog{"collapse A", "collapse A1", "collapse A1a", "collapse A1b", "collapse A2", "expand C",
+                           "delete C1"}));
+    EXPECT_EQ(f.c->Count(), 0);
+    EXPECT_EQ(f.c->GetFirstChild(), nullptr);
+
+    bool refuse = true;
+    f.tree.OnItemExpanding = [&](TObject*, TGtTreeItem*, bool& can) { can = !refuse; };
+    f.a->Expand(false);
+    EXPECT_FALSE(f.a->Expanded()) << "the handler refused";
+    f.tree.Items()->Delete(nullptr);
+    f.tree.Items()->Delete(f.tree.Root());
+    EXPECT_EQ(f.tree.Items()->Count(), 7);
+}
+
+TEST(GtTreeItems, ErrorsLeaveTheTreeAsItWas)
+{
+    TTreeFixture f;
+    const std::string before = f.Flat();
+    EXPECT_EQ(tvmtest::MessageOf<EGtTreeError>([&] { f.a->MoveTo(f.Find("A1a")); }),
+              "Can't move Item to one of its subitems.");
+    EXPECT_EQ(tvmtest::MessageOf<EGtTreeError>([&] { f.tree.Items()->InsertItemAt(3, f.a); }),
+              "GtTree item index out of bounds.");
+    EXPECT_THROW(f.tree.Items()->InsertItemAt(-1, nullptr), EGtTreeError);
+    EXPECT_EQ(tvmtest::MessageOf<EGtTreeError>([&] { f.b->MoveToItem(nullptr, 0); }), "GtTree item not specified");
+    EXPECT_THROW(f.tree.SetTopItem(nullptr), EGtTreeError);
+    EXPECT_EQ(f.Flat(), before);
+}
+
+TEST(GtTreeItems, CheckBoxesAndVisibility)
+{
+    TTreeFixture f;
+    TGtTreeItems& items = *f.tree.Items();
+    TGtTreeItem* r1 = items.AddChild(f.b, "r1");
+    TGtTreeItem* r2 = items.AddChild(f.b, "r2");
+    TGtTreeItem* box = items.AddChild(f.b, "box");
+    for (TGtTreeItem* radio : {r1, r2}) radio->SetCheckBoxType(ectRadioButton);
+    r2->SetChecked(true);
+    box->SetChecked(true);
+    r1->SetChecked(true);
+    EXPECT_TRUE(r1->Checked());
+    EXPECT_FALSE(r2->Checked()) << "one radio button of the siblings";
+    EXPECT_TRUE(box->Checked()) << "a plain check box stays";
+
+    TGtTreeItem* deep = f.Find("A1a");
+    for (TGtTreeItem* item : {f.a, f.a1, deep}) item->SetHidden(true);
+    deep->SetFullyVisible(true);
+    EXPECT_FALSE(f.a->Hidden());
+    EXPECT_FALSE(f.a1->Hidden());
+    EXPECT_TRUE(deep->FullyVisible());
+}
+
+TEST(GtTreeItems, IteratingFromACollapsedBranchGoesOnAfterIt)
+{
+    TTreeFixture f;
+    TLog seen;
+    auto note = [&](TGtTreeItem* item, int, bool&, void*, TCustomGtTree*) { seen.push_back(item->Text()); };
+    f.tree.Items()->IterateFrom(true, note, nullptr, f.Find("A1a"));
+    EXPECT_EQ(seen, (TLog{"B", "C"}));
+    seen.clear();
+    f.tree.Items()->IterateFrom(false, note, nullptr, f.Find("A1b"));
+    EXPECT_EQ(seen, (TLog{"A1b", "A2", "B", "C", "C1"}));
+    seen.clear();
+    f.tree.Items()->IterateBackFrom(false, note, nullptr, f.Find("A2"));
+    EXPECT_EQ(seen, (TLog{"A2", "A1b", "A1a", "A1", "A"}));
+    EXPECT_EQ(f.tree.Items()->LookForItem(nullptr, 0, false, false, false, nullptr,
+                                          [](TGtTreeItem* item, void*) { return item->Text() == "Z"; }),
+              nullptr);
+}
+
+// ---- Focus and selection
+
+TEST(GtTreeFocus, WithoutMultiSelectTheSelectedItemFollowsTheFocus)
+{
+    TTreeFixture f;
+    f.tree.SetMultiSelect(false);
+    f.tree.SetItemFocused(f.b);
+    EXPECT_EQ(f.tree.Selected(), f.b);
+    EXPECT_TRUE(f.b->Selected());
+    f.tree.SetSelected(f.c);
+    EXPECT_EQ(f.tree.ItemFocused(), f.c);
+    EXPECT_FALSE(f.b->Selected());
+    EXPECT_EQ(f.tree.SelectedCount(), 1);
+    EXPECT_EQ(f.log, (TLog{"selected B", "selected B", "selected C"}));
+
+    int focusEvents = 0;
+    f.tree.OnItemFocused = [&](TObject*) { ++focusEvents; };
+    f.tree.SetItemFocused(f.c);
+    EXPECT_EQ(focusEvents, 0) << "already focused";
+    f.tree.AllowFocused = false;
+    f.tree.SetItemFocused(f.b);
+    EXPECT_EQ(f.tree.ItemFocused(), f.c);
+}
+
+TEST(GtTreeFocus, TheSelectionListKeepsTheOrderOfSelecting)
+{
+    TTreeFixture f;
+    f.tree.SetMultiSelect(true);
+    f.c->SetSelected(true);
+    f.a->SetSelected(true);
+    f.b->SetSelected(true);
+    EXPECT_EQ(f.tree.GetNextSelected(nullptr), f.c);
+    EXPECT_EQ(f.tree.GetNextSelected(f.c), f.a);
+    EXPECT_EQ(f.tree.GetNextSelected(f.b), nullptr);
+    f.tree.DeselectAll();
+    EXPECT_EQ(f.tree.SelectedCount(), 0);
+    f.tree.SelectRange2(f.b, f.a, true);
+    EXPECT_EQ(f.tree.SelectedCount(), 6) << "both ends and what lies between";
+    f.tree.DeselectAll();
+    f.tree.SelectRange(f.b, f.b);
+    EXPECT_EQ(f.tree.SelectedCount(), 0);
+
+    f.tree.SetItemFocused(f.a);
+    f.b->SetSelected(true);
+    f.tree.SetMultiSelect(false);
+    EXPECT_TRUE(f.a->Selected());
+    EXPECT_FALSE(f.b->Selected());
+    EXPECT_EQ(f.tree.SelectedCount(), 1);
+}
+
+TEST(GtTreeFocus, DeletingAnItemLeavesNothingPointingAtIt)
+{
+    TTreeFixture f;
+    f.tree.SetMultiSelect(true);
+    TGtTreeItem* a2 = f.Find("A2");
+    f.tree.SetItemFocusedEx(a2, false, true);
+    a2->SetSelected(true);
+    a2->Delete();
+    EXPECT_EQ(f.tree.ItemFocused(), f.a1) << "to the previous sibling";
+    EXPECT_EQ(f.tree.SelectedCount(), 0);
+    int focusEvents = 0;
+    f.tree.OnItemFocused = [&](TObject*) { ++focusEvents; };
+    tvmtest::Wait(700);
+    EXPECT_EQ(focusEvents, 0) << "the delay was for the deleted item";
+    f.tree.SetItemFocused(f.b);
+    f.b->Delete();
+    EXPECT_EQ(f.tree.ItemFocused(), f.a) << "at the top level too";
+}
+
+// ---- Sorting
+
+TEST(GtTreeSort, ByColumnAscendingAndDescendingStableForEqualKeys)
+{
+    TGtTree tree(nullptr);
+    TGtHeaderSection* name = tree.HeaderSections()->AddSection();
+    TGtHeaderSection* size = tree.HeaderSections()->AddSection();
+    name->SetFieldType(sftText);
+    size->SetFieldType(sftNumber);
+    tree.SetShowColumns(true);
+    const std::pair<const char*, const char*> rows[] = {{"d", "10"}, {"a", "x"}, {"c", "2"}, {"b", "10"}, {"e", "2"}};
+    for (auto [text, column] : rows) tree.Items()->AddItem(nullptr, text)->ColumnText()->Add(column);
+    auto order = [&] {
+        std::string s;
+        for (int i = 0; i < tree.Items()->Count(); ++i) s += tree.Items()->Item(i)->Text();
+        return s;
+    };
+    tree.SortSection = 1;
+    size->SetSortMode(hsmAscend);
+    tree.Sort(false);
+    EXPECT_EQ(order(), "acedb") << "a number that is none comes first; equal keys keep their order";
+    size->SetSortMode(hsmDescend);
+    tree.Sort(false);
+    EXPECT_EQ(order(), "dbcea");
+    tree.SortSection = 0;
+    name->SetSortMode(hsmAscend);
+    tree.Sort(false);
+    EXPECT_EQ(order(), "abcde");
+
+    // A click on a section sorts in SortDir first, then the other way.
+    tree.SortMode = smClick;
+    std::vector<int> clicks;
+    tree.OnHeaderColumnClick = [&](TObject*, int section) { clicks.push_back(section); };
+    size->SetSortMode(hsmNone);
+    tree.Header()->OnSectionClick(tree.Header(), size);
+    EXPECT_EQ(order(), "acebd");
+    EXPECT_EQ(size->SortMode(), hsmAscend);
+    tree.Header()->OnSectionClick(tree.Header(), size);
+    EXPECT_EQ(size->SortMode(), hsmDescend);
+    EXPECT_EQ(order(), "bdcea");
+    EXPECT_EQ(clicks, (std::vector<int>{1, 1}));
+}
+
+TEST(GtTreeSort, AddingSortsWhenTheTreeSortsOnAdding)
+{
+    TGtTree tree(nullptr);
+    tree.SortMode = smAdd;
+    tree.OnCompareItems = [](TObject*, TGtTreeItem* x, TGtTreeItem* y, int& res) {
+        res = x->Text().compare(y->Text());
+    };
+    for (const char* text : {"b", "c", "a"}) tree.Items()->AddItem(nullptr, text);
+    EXPECT_EQ(tree.Items()->Item(0)->Text(), "a");
+    tree.Items()->Item(0)->SetText("z");
+    EXPECT_EQ(tree.Items()->Item(2)->Text(), "z");
+}
+
+TEST(GtTreeText, SaveStringsToStreamIndentsByLevel)
+{
+    TGtTree tree(nullptr);
+    tree.Items()->AddChild(tree.Items()->AddItem(nullptr, "A"), "B");
+    TMemoryStream stream;
+    tree.SaveStringsToStream(stream);
+    std::string text(static_cast<size_t>(stream.GetSize()), '\0');
+    stream.SetPosition(0);
+    stream.ReadBuffer(text.data(), static_cast<int32_t>(text.size()));
+    EXPECT_EQ(text, "A\r\n B\r\n");
+}
+
+// ---- The item stream
+
+std::vector<uint8_t> Saved(TGtTree& tree)
+{
+    TMemoryStream stream;
+    tree.Items()->SaveToStream(stream);
+    std::vector<uint8_t> bytes(static_cast<size_t>(stream.GetSize()));
+    stream.SetPosition(0);
+    stream.ReadBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
+    return bytes;
+}
+
+void Load(TGtTree& tree, const std::vector<uint8_t>& bytes)
+{
+    TMemoryStream stream;
+    stream.WriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
+    stream.SetPosition(0);
+    tree.Items()->LoadFromStream(stream);
+}
+
+TEST(GtTreeStream, ATreeComesBackAsItWasWritten)
+{
+    TTreeFixture f;
+    f.a1->ColumnText()->Add("12");
+    f.a1->ColumnText()->Add("kB");
+    f.a1->Hint = "the first";
+    f.a1->SetImageIndex(3);
+    f.a1->SetStateImageIndex2(7);
+    f.a1->SetBold(true);
+    f.a1->SetColor(clRed);
+    f.a1->SetParentColors(false);
+    f.a1->SetCheckBoxType(ect3SCheckBox);
+    f.a1->SetCheckBoxState(cbGrayed);
+    f.a1->SetShowCheckBox(true);
+    f.a1->SetUseStyles(true);
+    f.a1->MainStyle()->Data.TextColor = 0x123456;
+    f.a1->AddStyle()->Data.FontName = "Arial";
+    f.b->SetHidden(true);
+    f.c->SetEnabled(false);
+    f.tree.SetMultiSelect(true);
+    f.a->SetSelected(true);
+    f.tree.SetItemFocused(f.a);
+    const auto bytes = Saved(f.tree);
+    EXPECT_EQ(f.tree.ItemFocused(), f.a) << "the focus comes back after writing";
+
+    TGtTree copy(nullptr);
+    Load(copy, bytes);
+    EXPECT_EQ(Saved(copy), bytes);
+    ASSERT_EQ(copy.Items()->Count(), 8);
+    TGtTreeItem* a = copy.Items()->Item(0);
+    TGtTreeItem* a1 = copy.Items()->Item(1);
+    EXPECT_FALSE(a->Selected()) << "focus and selection are not streamed";
+    EXPECT_FALSE(a->Focused());
+    EXPECT_EQ(a1->ColumnText()->GetCommaText(), "12,kB");
+    EXPECT_EQ(a1->Hint, "the first");
+    EXPECT_EQ(a1->ImageIndex(), 3);
+    EXPECT_EQ(a1->StateImageIndex2(), 7);
+    EXPECT_TRUE(a1->Bold());
+    EXPECT_EQ(a1->Color(), clRed);
+    EXPECT_EQ(a1->CheckBoxState(), cbGrayed);
+    EXPECT_EQ(a1->MainStyle()->Data.TextColor, 0x123456);
+    ASSERT_EQ(a1->StylesCount(), 1);
+    EXPECT_EQ(a1->Styles(0)->Data.FontName, "Arial");
+    EXPECT_TRUE(copy.Items()->Item(5)->Hidden());
+    EXPECT_FALSE(copy.Items()->Item(6)->Enabled());
+}
+
+std::vector<uint8_t> Ints(std::initializer_list<int32_t> values)
+{
+    std::vector<uint8_t> bytes;
+    for (int32_t value : values)
+        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i)));
+    return bytes;
+}
+
+TEST(GtTreeStream, OlderFormsAndDamagedStreams)
+{
+    // A root of the oldest form: its text's length first, then "ab", no
+    // block, no columns and one child of five characters.
+    auto old = Ints({0});
+    auto append = [](std::vector<uint8_t>& to, const std::vector<uint8_t>& more) {
+        to.insert(to.end(), more.begin(), more.end());
+    };
+    append(old, Ints({0, 1}));
+    append(old, Ints({5}));
+    for (char c : std::string("hello")) old.push_back(static_cast<uint8_t>(c));
+    append(old, Ints({0, 0}));
+    TGtTree tree(nullptr);
+    Load(tree, old);
+    ASSERT_EQ(tree.Items()->Count(), 1);
+    EXPECT_EQ(tree.Items()->Item(0)->Text(), "hello");
+    EXPECT_EQ(tree.Items()->Item(0)->ImageIndex2(), -1);
+
+    TTreeFixture f;
+    const auto whole = Saved(f.tree);
+    auto with = [&](size_t at, int32_t value) {
+        auto bytes = whole;
+        std::memcpy(bytes.data() + at, &value, 4);
+        return bytes;
+    };
+    // The root: marker, empty text, 48-byte block, a byte, hint marker and
+    // empty hint, column count, styles byte, then its child count.
+    const size_t children = 4 + 4 + 48 + 1 + 4 + 4 + 4 + 1;
+    std::vector<uint8_t> deep;
+    for (int i = 0; i < 5000; ++i) append(deep, Ints({0, 0, 1}));
+    const std::pair<const char*, std::vector<uint8_t>> damaged[] = {
+        {"huge child count", with(children, 0x7FFFFFFF)},
+        {"negative child count", with(children, -3)},
+        {"huge column count", with(4 + 4 + 48 + 1 + 4 + 4, 0x40000000)},
+        {"huge text", with(4, 0x7FFFFFF0)},
+        {"cut short", std::vector<uint8_t>(whole.begin(), whole.end() - 5)},
+        {"nested too deep", deep},
+    };
+    for (const auto& [name, bytes] : damaged) {
+        SCOPED_TRACE(name);
+        TGtTree target(nullptr);
+        EXPECT_THROW(Load(target, bytes), EReadError);
+    }
+}
+
+}
+
+namespace {
+
+// ---- Columns
+
+TEST(GtTreeColumns, AHeaderLookupFocusesTheFirstMatchAfterTheFocus)
+{
+    TTreeFixture f;
+    f.tree.FullExpand();
+    TGtHeaderSection* name = f.tree.HeaderSections()->AddSection();
+    f.tree.SetShowColumns(true);
+    f.tree.SetItemFocused(f.a);
+    std::string text = "a1";
+    f.tree.Header()->OnHeaderLookup(f.tree.Header(), name, text);
+    EXPECT_EQ(f.tree.ItemFocused(), f.a) << "without AutoLookup nothing moves";
+    f.tree.AutoLookup = true;
+    f.tree.Header()->OnHeaderLookup(f.tree.Header(), name, text);
+    EXPECT_EQ(f.tree.ItemFocused(), f.a1) << "A1 matches before A1a, in any case";
+    text = "zz";
+    f.tree.Header()->OnHeaderLookup(f.tree.Header(), name, text);
+    EXPECT_EQ(f.tree.ItemFocused(), f.a1) << "no match leaves the focus";
+}
+
+TEST(GtTreeColumns, AutoSizingTakesTheWidestVisibleCell)
+{
+    TTreeFixture f;
+    f.tree.HeaderSections()->AddSection();
+    TGtHeaderSection* size = f.tree.HeaderSections()->AddSection();
+    size->SetWidth(20);
+    f.tree.SetShowColumns(true);
+    f.b->ColumnText()->Add("a much longer column text");
+    f.Find("A1a")->ColumnText()->Add("an even much longer column text, hidden");
+    f.tree.AutoSizeColumn(1);
+    const SIZE wanted = f.tree.MeasureCell(f.b, 1);
+    EXPECT_GT(wanted.cx, 100);
+    EXPECT_EQ(size->Width(), wanted.cx) << "the collapsed item's cell does not count";
+    EXPECT_GT(f.tree.MeasureCell(f.a1, -1).cx, f.tree.MeasureCell(f.a, -1).cx) << "one level deeper";
+}
+
+}
+
+namespace {
+
+TEST(GtTreeCopies, AssignAndTheItemsDataProperty)
+{
+    TTreeFixture f;
+    f.tree.SetShowLines(false);
+    f.tree.SetBkColor(clYellow);
+    f.a->SetExpanded(true);
+    TGtTree copy(nullptr);
+    copy.Assign(&f.tree);
+    EXPECT_EQ(copy.Items()->Count(), 8);
+    EXPECT_FALSE(copy.ShowLines());
+    EXPECT_EQ(copy.BkColor(), clYellow);
+    EXPECT_TRUE(copy.Items()->Item(0)->Expanded());
+
+    // The items stream as the tree's "Data", only when there are any.
+    TMemoryStream stream;
+    TWriter(stream).WriteProperties(f.tree);
+    stream.SetPosition(0);
+    TGtTree read(nullptr);
+    TReader(stream).ReadProperties(read);
+    EXPECT_EQ(read.Items()->Count(), 8);
+    TGtTree empty(nullptr);
+    TMemoryStream none;
+    TWriter(none).WriteProperties(empty);
+    none.SetPosition(0);
+    TReader(none).ReadProperties(read);
+    EXPECT_EQ(read.Items()->Count(), 8) << "an empty tree stores no Data";
+}
+
+}

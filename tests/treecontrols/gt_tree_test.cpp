@@ -1,0 +1,501 @@
+// The tree in a window: rows painted, clicks, keys, the wheel and the
+// incremental search.
+#include "GtTree.h"
+#include "GtTreeView.h"
+
+#include "PointerInput.h"
+#include "gui/GuiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace tvmtest;
+
+namespace {
+
+// A tree of 17-pixel rows on a shown form: Alpha (A1, A2), Beta, Gamma,
+// and twenty more top-level items to scroll through.
+struct TTreeScene {
+    TTreeScene()
+    {
+        tree.SetParent(&form);
+        tree.SetBounds(0, 0, 200, 120);
+        tree.SetMultiSelect(false);
+        tree.SetAutoLineHeight(false);
+        tree.SetLineHeight(17);
+        TGtTreeItems& items = *tree.Items();
+        items.BeginUpdate();
+        alpha = items.AddItem(nullptr, "Alpha");
+        items.AddChild(alpha, "A1");
+        items.AddChild(alpha, "A2");
+        items.AddItem(nullptr, "Beta");
+        items.AddItem(nullptr, "Gamma");
+        for (int i = 0; i < 20; ++i) items.AddItem(nullptr, "Item " + std::to_string(i));
+        items.EndUpdate();
+        form.Show();
+        form.Update();
+        view = tree.View()->Handle();
+    }
+    void Click(int x, int y)
+    {
+        SendMessageA(view, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+        SendMessageA(view, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    }
+    void Key(WORD key)
+    {
+        SendMessageA(view, WM_KEYDOWN, key, 1);
+        SendMessageA(view, WM_KEYUP, key, 1);
+    }
+    TTestForm form{nullptr, 240, 200};
+    TGtTree tree{&form};
+    TGtTreeItem* alpha = nullptr;
+    HWND view = nullptr;
+};
+
+TEST(GtTreeWindow, ClicksFocusAndThePlusButtonExpands)
+{
+    TTreeScene scene;
+    // 116 pixels inside the border: six rows and the cut seventh.
+    EXPECT_EQ(scene.tree.View()->RowCount(), 7) << "the rows that fit, the last one cut";
+    scene.Click(60, 17 + 8);
+    EXPECT_EQ(scene.tree.ItemFocused()->Text(), "Beta");
+    EXPECT_EQ(scene.tree.Selected()->Text(), "Beta");
+
+    // The button of a top-level item lies in the first indent column.
+    scene.Click(8, 8);
+    EXPECT_TRUE(scene.alpha->Expanded());
+    EXPECT_EQ(scene.tree.View()->Row(1)->Text(), "A1");
+    EXPECT_EQ(scene.tree.ItemFocused()->Text(), "Beta") << "the button does not focus";
+
+    scene.alpha->SetEnabled(false);
+    int downs = 0;
+    scene.tree.View()->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) { ++downs; };
+    scene.Click(60, 8);
+    EXPECT_EQ(scene.tree.ItemFocused()->Text(), "Beta") << "a disabled item takes no click";
+    EXPECT_EQ(downs, 0);
+}
+
+TEST(GtTreeWindow, RowsArePaintedWithTheSelectionAndTheButtons)
+{
+    TTreeScene scene;
+    scene.tree.View()->SetFocus();
+    scene.Click(60, 17 + 8);
+    scene.tree.View()->Repaint();
+    const COLORREF selected = ColorToRGB(scene.tree.FocusedSelectColor);
+    EXPECT_EQ(ClientPixel(scene.view, 150, 17 + 8), selected) << "the whole row of the selected item";
+    EXPECT_EQ(ClientPixel(scene.view, 150, 2 * 17 + 8), ColorToRGB(scene.tree.BkColor()));
+    // The plus glyph: 9 x 9 centred in the indent column of Alpha's row.
+    const int left = (17 - 9) / 2;
+    const int top = (17 - 9) / 2;
+    EXPECT_EQ(ClientPixel(scene.view, left + 4, top + 4), RGB(0, 0, 0)) << "the plus's middle";
+    EXPECT_EQ(ClientPixel(scene.view, left + 4, top + 2), RGB(0, 0, 0)) << "its upright";
+    scene.alpha->Expand(false);
+    scene.tree.View()->Repaint();
+    EXPECT_EQ(ClientPixel(scene.view, left + 4, top + 2), RGB(255, 255, 255)) << "a minus has none";
+
+    // Owner-drawn rows: the handler gets the main column's cell.
+    scene.tree.OwnerDrawByColumn = false;
+    scene.tree.Items()->Item(3)->SetText(scene.tree.OwnerDrawMask);
+    std::vector<std::string> drawn;
+    scene.tree.OnItemDraw = [&](TObject*, TGtTreeItem* item, TCanvas& canvas, TRect r, int section) {
+        drawn.push_back(item->Text() + " " + std::to_string(section));
+        canvas.Brush().SetColor(clLime);
+        canvas.FillRect(r);
+    };
+    scene.tree.View()->Repaint();
+    EXPECT_EQ(drawn, (std::vector<std::string>{scene.tree.OwnerDrawMask + " 0"}));
+    EXPECT_EQ(ClientPixel(scene.view, 150, 3 * 17 + 8), ColorToRGB(clLime));
+}
+
+TEST(GtTreeWindow, KeysMoveTheFocusAndExpand)
+{
+    TTreeScene scene;
+    scene.tree.SetItemFocused(scene.alpha);
+    scene.Key(VK_LEFT);
+    EXPECT_EQ(scene.tree.ItemFocused(), scene.alpha) << "a top-level item has nowhere to go left";
+    scene.Key(VK_RIGHT);
+    EXPECT_TRUE(scene.alpha->Expanded());
+    scene.Key(VK_RIGHT);
+    EXPECT_EQ(scene.tree.ItemFocused()->Text(), "A1");
+    scene.Key(VK_DOWN);
+    scene.Key(VK_DOWN);
+    EXPECT_EQ(scene.tree.ItemFocused()->Text(), "Beta");
+    scene.Key(VK_END);
+    EXPECT_EQ(scene.tree.ItemFocused()->Text(), "Item 19");
+    EXPECT_TRUE(scene.tree.IsInView(scene.tree.ItemFocused())) << "scrolled to it";
+    scene.Key(VK_DOWN);
+    EXPECT_EQ(scene.tree.ItemFocused()->Text(), "Item 19") << "the last stays focused";
+    scene.Key(VK_HOME);
+    EXPECT_EQ(scene.tree.ItemFocused(), scene.alpha);
+    EXPECT_EQ(scene.tree.TopIndex(), 0);
+}
+
+TEST(GtTreeWindow, TheWheelScrollsByItsNotches)
+{
+    TTreeScene scene;
+    UINT lines = 3;
+    SystemParametersInfoA(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+    SendMessageA(scene.view, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-2 * WHEEL_DELTA)), 0);
+    EXPECT_EQ(scene.tree.TopIndex(), static_cast<int>(2 * lines)) << "two notches in one message";
+    SendMessageA(scene.view, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(WHEEL_DELTA)), 0);
+    EXPECT_EQ(scene.tree.TopIndex(), static_cast<int>(lines));
+    SendMessageA(scene.view, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(10 * WHEEL_DELTA)), 0);
+    EXPECT_EQ(scene.tree.TopIndex(), 0);
+}
+
+TEST(GtTreeWindow, TypingSearchesAndThePauseStartsAgain)
+{
+    TTreeScene scene;
+    scene.tree.IncrementalSearch = true;
+    for (char c : std::string("it")) SendMessageA(scene.view, WM_CHAR, static_cast<WPARAM>(c), 1);
+    EXPECT_EQ(scene.tree.ItemFocused()->Text(), "Item 0");
+    SendMessageA(scene.view, WM_CHAR, 'e', 1);
+    SendMessageA(scene.view, WM_CHAR, 'm', 1);
+    SendMessageA(scene.view, WM_CHAR, ' ', 1);
+    SendMessageA(scene.view, WM_CHAR, '7', 1);
+    EXPECT_EQ(scene.tree.View()->SearchText(), "item7") << "a space is no search character";
+    EXPECT_TRUE(PumpUntil([&] { return scene.tree.View()->SearchText().empty(); }));
+    SendMessageA(scene.view, WM_CHAR, 'g', 1);
+    EXPECT_EQ(scene.tree.ItemFocused()->Text(), "Gamma") << "after a pause the search starts again";
+    SendMessageA(scene.view, WM_CHAR, 8, 1);
+    EXPECT_EQ(scene.tree.View()->SearchText(), "");
+    SendMessageA(scene.view, WM_CHAR, 8, 1);
+    EXPECT_EQ(scene.tree.View()->SearchText(), "");
+}
+
+TEST(GtTreeWindow, ATreeGoesWhileItsSearchWaits)
+{
+    auto* scene = new TTreeScene;
+    scene->tree.IncrementalSearch = true;
+    SendMessageA(scene->view, WM_CHAR, 'b', 1);
+    EXPECT_EQ(scene->tree.ItemFocused()->Text(), "Beta");
+    const DWORD start = GetTickCount();
+    delete scene;
+    EXPECT_LT(GetTickCount() - start, 400u) << "the search thread is told to end and joined";
+}
+
+}
+
+namespace {
+
+// ---- In-place editing
+
+TEST(GtTreeEditing, ASlowSecondClickEditsAndEnterOrEscapeEnds)
+{
+    TTreeScene scene;
+    std::vector<std::string> validated;
+    scene.tree.OnValidateInplaceEdit = [&](TObject*, TGtTreeItem* item, TGtHeaderSection* section, std::string& text,
+                                           bool& accept) {
+        validated.push_back(item->Text() + ">" + text + (accept ? " accepted" : " dropped") +
+                            (section ? " in a column" : ""));
+        // Ending again from inside the end does nothing.
+        scene.tree.View()->EndEdit(true);
+    };
+    // On Beta's text.
+    const int y = 17 + 8;
+    scene.Click(30, y);
+    Wait(GetDoubleClickTime() + 50);
+    scene.Click(30, y);
+    ASSERT_TRUE(PumpUntil([&] { return scene.tree.View()->Editing(); })) << "the timer starts the edit";
+    TWinControl* editor = scene.tree.View()->Editor();
+    EXPECT_EQ(editor->Text(), "Beta");
+    SetWindowTextA(editor->Handle(), "Bravo");
+    SendMessageA(editor->Handle(), WM_KEYDOWN, VK_RETURN, 1);
+    EXPECT_FALSE(scene.tree.View()->Editing());
+    EXPECT_FALSE(editor->Visible());
+    EXPECT_EQ(scene.tree.Items()->Item(3)->Text(), "Bravo");
+
+    scene.tree.EditItem(scene.tree.Items()->Item(3), -1);
+    SetWindowTextA(scene.tree.View()->Editor()->Handle(), "Charlie");
+    SendMessageA(scene.tree.View()->Editor()->Handle(), WM_KEYDOWN, VK_ESCAPE, 1);
+    EXPECT_EQ(scene.tree.Items()->Item(3)->Text(), "Bravo");
+    EXPECT_EQ(validated, (std::vector<std::string>{"Beta>Bravo accepted", "Bravo>Charlie dropped"}));
+
+    // A plain click, however slow its second one, edits nothing when the
+    // tree does not edit in place.
+    scene.tree.DoInplaceEdit = false;
+    scene.Click(30, y);
+    Wait(GetDoubleClickTime() + 50);
+    scene.Click(30, y);
+    Wait(GetDoubleClickTime() + 100);
+    EXPECT_FALSE(scene.tree.View()->Editing());
+}
+
+TEST(GtTreeEditing, ColumnsPadTheirTextsAndFieldTypesPickTheEditor)
+{
+    TTreeScene scene;
+    for (int i = 0; i < 4; ++i) scene.tree.HeaderSections()->AddSection()->SetWidth(45);
+    scene.tree.SetShowColumns(true);
+    TGtTreeItem* beta = scene.tree.Items()->Item(3);
+    beta->ColumnText()->Add("old");
+    scene.tree.EditItem(beta, 3);
+    ASSERT_TRUE(scene.tree.View()->Editing());
+    SetWindowTextA(scene.tree.View()->Editor()->Handle(), "x");
+    SendMessageA(scene.tree.View()->Editor()->Handle(), WM_KEYDOWN, VK_RETURN, 1);
+    EXPECT_EQ(beta->ColumnText()->GetCommaText(), "old,,x");
+
+    std::vector<std::string> requests;
+    scene.tree.OnEditRequest = [&](TObject*, TGtTreeItem* item, TGtHeaderSection* section) {
+        requests.push_back(item->Text() + " " + std::to_string(section->Number()));
+    };
+    scene.tree.HeaderSections()->ItemByNumber(2)->SetFieldType(sftBLOB);
+    scene.tree.EditItem(beta, 2);
+    EXPECT_FALSE(scene.tree.View()->Editing()) << "a BLOB cell shows no control";
+    EXPECT_EQ(requests, (std::vector<std::string>{"Beta 2"}));
+
+    scene.tree.HeaderSections()->ItemByNumber(1)->SetFieldType(sftBool);
+    scene.tree.EditItem(beta, 1);
+    EXPECT_TRUE(dynamic_cast<TCheckBox*>(scene.tree.View()->Editor()));
+    EXPECT_EQ(tvmtest::MessageOf<EGtTreeError>([&] { scene.tree.View()->EditItem(nullptr, 0); }), "GtTree item not specified");
+}
+
+}
+
+namespace {
+
+// ---- Dragging
+
+TEST(GtTreeDragging, AnItemDraggedOntoAnotherBecomesItsChild)
+{
+    TTreeScene scene;
+    scene.tree.DragAllowed = true;
+    std::vector<std::string> targets;
+    scene.tree.OnDragTargetChange = [&](TObject*, TGtTreeItem* item, TRect, int, int) {
+        targets.push_back(item->Text());
+    };
+    scene.tree.OnDragOver = [&](TObject*, TObject* source, int, int, TDragState, bool& accept) {
+        accept = source == &scene.tree;
+    };
+    scene.tree.OnDragDrop = [&](TObject*, TObject*, int x, int y) {
+        TGtTreeItem* target = scene.tree.GetItemAtY(y);
+        (void)x;
+        if (target && target != scene.tree.Selected()) scene.tree.Selected()->MoveToItem(target, 2);
+    };
+    const int row = 17;
+    auto screen = [&](int x, int y) { return scene.tree.View()->ClientToScreen(POINT{x, y}); };
+    // Beta onto Gamma: press on Beta's text, move by 4 (no drag yet), then
+    // on.
+    MouseAt(screen(30, row + 8));
+    Button(MOUSEEVENTF_LEFTDOWN);
+    MouseAt(screen(34, row + 8));
+    EXPECT_FALSE(scene.tree.View()->Dragging()) << "4 pixels start no drag";
+    MouseAt(screen(36, row + 9));
+    MouseAt(screen(40, 2 * row + 8));
+    Button(MOUSEEVENTF_LEFTUP);
+    TGtTreeItem* gamma = scene.tree.Items()->Item(3);
+    ASSERT_EQ(gamma->Text(), "Gamma");
+    ASSERT_EQ(gamma->Count(), 1);
+    EXPECT_EQ(gamma->GetFirstChild()->Text(), "Beta");
+    ASSERT_FALSE(targets.empty());
+    EXPECT_EQ(targets.back(), "Gamma");
+}
+
+}
+
+namespace {
+
+TEST(GtTreeWindow, ControlAndShiftClicksSelectSeveral)
+{
+    TTreeScene scene;
+    scene.tree.SetMultiSelect(true);
+    auto click = [&](int row, WPARAM keys) {
+        const LPARAM at = MAKELPARAM(30, row * 17 + 8);
+        SendMessageA(scene.view, WM_LBUTTONDOWN, MK_LBUTTON | keys, at);
+        SendMessageA(scene.view, WM_LBUTTONUP, keys, at);
+    };
+    auto selected = [&] {
+        std::string texts;
+        for (TGtTreeItem* item = scene.tree.GetNextSelected(nullptr); item; item = scene.tree.GetNextSelected(item))
+            texts += (texts.empty() ? "" : ",") + item->Text();
+        return texts;
+    };
+    click(1, 0);
+    click(3, MK_CONTROL);
+    EXPECT_EQ(selected(), "Beta,Item 0");
+    // A plain press on the selection keeps it until the release.
+    SendMessageA(scene.view, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 17 + 8));
+    EXPECT_EQ(selected(), "Beta,Item 0");
+    SendMessageA(scene.view, WM_LBUTTONUP, 0, MAKELPARAM(30, 17 + 8));
+    EXPECT_EQ(selected(), "Beta");
+    click(3, MK_CONTROL);
+    click(0, MK_SHIFT);
+    EXPECT_EQ(selected(), "Alpha,A1,A2,Beta") << "the range from the anchor, Beta, to Alpha, in the tree's order";
+    click(2, 0);
+    EXPECT_EQ(selected(), "Gamma") << "a plain click selects one";
+    EXPECT_EQ(scene.tree.ItemFocused()->Text(), "Gamma");
+}
+
+TEST(GtTreeWindow, KeyboardMovesTellOfTheFocusOnceTheyRest)
+{
+    TTreeScene scene;
+    scene.tree.ChangeDelay = 300;
+    int told = 0;
+    scene.tree.OnItemFocused = [&](TObject*) { ++told; };
+    scene.tree.SetItemFocused(scene.alpha);
+    EXPECT_EQ(told, 1) << "set in code: at once";
+    for (int i = 0; i < 3; ++i) scene.Key(VK_DOWN);
+    EXPECT_EQ(told, 1);
+    EXPECT_TRUE(PumpUntil([&] { return told == 2; }));
+    Wait(400);
+    EXPECT_EQ(told, 2) << "once for the three moves";
+    scene.Key(VK_DOWN);
+    scene.tree.SetItemFocused(scene.alpha);
+    Wait(400);
+    EXPECT_EQ(told, 3) << "the move the code overtook is not told";
+}
+
+}
+
+namespace {
+
+TEST(GtTreeWindow, ALineHintShowsOnlyATextTheRowCutsOff)
+{
+    TTreeScene scene;
+    scene.tree.Items()->Item(3)->SetText("Beta, whose text runs far past the right edge of the tree");
+    scene.tree.View()->Repaint();
+    auto hintShown = [] {
+        const HWND hint = FindWindowA("TGtHintWindow", nullptr);
+        return hint && IsWindowVisible(hint);
+    };
+    SendMessageA(scene.view, WM_MOUSEMOVE, 0, MAKELPARAM(30, 2 * 17 + 8));
+    Wait(1200);
+    EXPECT_FALSE(hintShown()) << "Gamma fits";
+    SendMessageA(scene.view, WM_MOUSEMOVE, 0, MAKELPARAM(30, 17 + 8));
+    ASSERT_TRUE(PumpUntil(hintShown));
+    char text[128] = {};
+    GetWindowTextA(FindWindowA("TGtHintWindow", nullptr), text, sizeof text);
+    EXPECT_EQ(std::string(text), scene.tree.Items()->Item(3)->Text());
+    SendMessageA(scene.view, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 17 + 8));
+    SendMessageA(scene.view, WM_LBUTTONUP, 0, MAKELPARAM(30, 17 + 8));
+    EXPECT_FALSE(hintShown()) << "a press hides it";
+}
+
+}
+
+namespace {
+
+TEST(GtTreeWindow, CheckBoxesCycleAndCustomGlyphsPickTheirCell)
+{
+    TTreeScene scene;
+    scene.tree.SetShowCheckboxes(true);
+    TGtTreeItem* beta = scene.tree.Items()->Item(3);
+    beta->SetShowCheckBox(true);
+    beta->SetCheckBoxType(ect3SCheckBox);
+    scene.tree.View()->Repaint();
+    std::vector<std::string> checked;
+    scene.tree.OnItemChecked = [&](TObject*, TGtTreeItem* item) { checked.push_back(item->Text()); };
+    // The box follows the indent column: 17 + 2, 13 wide.
+    const int boxX = 17 + 2 + 6;
+    std::vector<TCheckBoxState> states;
+    for (int i = 0; i < 3; ++i) {
+        scene.Click(boxX, 17 + 8);
+        states.push_back(beta->CheckBoxState());
+    }
+    EXPECT_EQ(states, (std::vector<TCheckBoxState>{cbGrayed, cbChecked, cbUnchecked}));
+    EXPECT_EQ(checked.size(), 3u);
+
+    // Six cells of 10 pixels, each its own colour; the bottom-left pixel is
+    // the transparent colour.
+    const TColor cells[] = {clRed, clLime, clBlue, clYellow, clAqua, clFuchsia};
+    TBitmap strip;
+    strip.SetSize(60, 10);
+    for (int i = 0; i < 6; ++i) {
+        strip.Canvas().Brush().SetColor(cells[i]);
+        strip.Canvas().FillRect(TRect{i * 10, 0, i * 10 + 10, 10});
+    }
+    strip.Canvas().SetPixels(0, 9, clWhite);
+    scene.tree.SetCheckBoxGlyph(&strip);
+    scene.tree.CustomCheckboxes = true;
+    beta->SetCheckBoxState(cbGrayed);
+    beta->SetCheckBoxEnabled(false);
+    scene.tree.View()->Repaint();
+    EXPECT_EQ(ClientPixel(scene.view, 17 + 2 + 5, 17 + 8), ColorToRGB(clFuchsia)) << "grayed and disabled";
+}
+
+}
+
+namespace {
+
+TEST(GtTreeWindow, AFlatBorderShowsTheFocus)
+{
+    TTreeScene scene;
+    scene.tree.Flat = true;
+    TEdit other(&scene.form);
+    other.SetParent(&scene.form);
+    other.SetBounds(0, 150, 100, 20);
+    auto frame = [&](int x, int y) {
+        const HWND window = scene.tree.Handle();
+        RedrawWindow(window, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW | RDW_NOCHILDREN);
+        const HDC dc = GetWindowDC(window);
+        const COLORREF pixel = GetPixel(dc, x, y);
+        ReleaseDC(window, dc);
+        return pixel;
+    };
+    other.SetFocus();
+    EXPECT_EQ(frame(1, 20), GetSysColor(COLOR_BTNFACE)) << "the inactive border: an outer line only";
+    scene.tree.View()->SetFocus();
+    EXPECT_EQ(frame(1, 20), GetSysColor(COLOR_3DDKSHADOW)) << "the active one: a sunken edge";
+}
+
+}
+
+namespace {
+
+TEST(GtTreeWindow, ACellStyleOfItsOwnFillsTheCell)
+{
+    TTreeScene scene;
+    TGtTreeItem* gamma = scene.tree.Items()->Item(4);
+    gamma->SetUseStyles(true);
+    TGtCellStyle& style = *gamma->MainStyle();
+    style.Data.OwnFontAndColors = false;
+    style.Data.CellBkColor = static_cast<int32_t>(clLime);
+    style.Data.TextColor = static_cast<int32_t>(clRed);
+    scene.tree.View()->Repaint();
+    EXPECT_EQ(ClientPixel(scene.view, 150, 2 * 17 + 8), ColorToRGB(clLime));
+    style.TransparentBackground = true;
+    scene.tree.View()->Repaint();
+    EXPECT_EQ(ClientPixel(scene.view, 150, 2 * 17 + 8), ColorToRGB(scene.tree.BkColor()));
+}
+
+}
+
+namespace {
+
+// The preset picker's trees: one owner-drawn section that never shows, tall
+// rows, no lines, buttons or root, a vertical bar always there.
+TEST(GtTreeWindow, APickerTreeDrawsItsRowsThroughItsHandler)
+{
+    TTestForm form(nullptr, 240, 200);
+    TGtTree tree(&form);
+    tree.SetParent(&form);
+    tree.SetAlign(alClient);
+    tree.SetAutoLineHeight(false);
+    tree.SetLineHeight(48);
+    tree.SetShowLines(false);
+    tree.SetShowRoot(false);
+    tree.SetShowButtons(false);
+    tree.SetForcedScrollBars(ssVertical);
+    tree.SetHideHorzScrollBar(true);
+    tree.SetBorderStyle(bsNone);
+    tree.SetMultiSelect(false);
+    tree.HeaderSections()->AddSection()->SetStyle(ElhsOwnerDraw);
+    std::vector<std::string> drawn;
+    tree.OnItemDraw = [&](TObject*, TGtTreeItem* item, TCanvas&, TRect r, int) {
+        drawn.push_back(item->Text() + " " + std::to_string(r.top));
+    };
+    for (const char* text : {"MPEG-4", "AVI", "FLV"}) tree.Items()->AddItem(nullptr, text)->SetParentStyle(false);
+    form.Show();
+    form.Update();
+    drawn.clear();
+    tree.View()->Repaint();
+    EXPECT_EQ(drawn, (std::vector<std::string>{"MPEG-4 0", "AVI 48", "FLV 96"}));
+    EXPECT_TRUE(tree.VertScrollBar()->Visible()) << "forced";
+    EXPECT_FALSE(tree.HorzScrollBar()->Visible());
+    EXPECT_EQ(tree.View()->Width(), tree.ClientWidth() - tree.VertScrollBarStyles()->Width());
+    tree.SetItemFocused(tree.Items()->Item(1));
+    EXPECT_EQ(tree.Selected()->Text(), "AVI");
+}
+
+}

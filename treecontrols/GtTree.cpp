@@ -1,0 +1,727 @@
+#include "GtTree.h"
+
+#include "FlagScope.h"
+#include "Forms.h"
+#include "GtTools.h"
+#include "GtTreeView.h"
+#include "Streams.h"
+
+#include <algorithm>
+
+TCustomGtTree::TCustomGtTree(TComponent* owner) : TCustomControl(owner), delayTimer_(nullptr)
+{
+    SetControlStyle(csOpaque | csCaptureMouse | csClickEvents | csDoubleClicks | csReplicatable |
+                    csDisplayDragImage | csReflector);
+    items_.reset(CreateItems());
+    SetBounds(Left(), Top(), 200, 100);
+    view_ = CreateView();
+    view_->SetParent(this);
+    BindViewEvents();
+
+    horzBar_ = new TGtScrollBar(this);
+    horzStyles_ = std::make_unique<TGtScrollBarStyles>(horzBar_);
+    vertBar_ = new TGtScrollBar(this);
+    vertStyles_ = std::make_unique<TGtScrollBarStyles>(vertBar_);
+    vertBar_->SetKind(sbVertical);
+    vertBar_->ShowTrackHint = true;
+    for (TGtScrollBar* bar : {horzBar_, vertBar_}) {
+        bar->SetParent(this);
+        bar->SetTabStop(false);
+        bar->SetCtl3D(false);
+        bar->NoScrollMessages = true;
+        bar->SetVisible(false);
+        bar->OnMouseDown = [this](TObject*, TMouseButton, TShiftState, int, int) {
+            if (!view_->Focused() && view_->CanFocus()) view_->SetFocus();
+        };
+    }
+    horzBar_->SetHeight(GetSystemMetrics(SM_CYVTHUMB));
+    vertBar_->SetWidth(GetSystemMetrics(SM_CXHTHUMB));
+    horzBar_->OnScroll = [this](TObject*, TGtScrollCode code, int& position, bool& doChange) {
+        view_->HorzScroll(code, position);
+        doChange = false;
+    };
+    vertBar_->OnScroll = [this](TObject*, TGtScrollCode code, int& position, bool& doChange) {
+        view_->VertScroll(code, position);
+        doChange = false;
+    };
+    horzStyles_->OnChange = vertStyles_->OnChange = [this](TObject*) {
+        if (inLayout_ || (ComponentState() & csLoading)) return;
+        LayoutPieces();
+        UpdateScrollBars();
+    };
+
+    header_ = CreateHeader();
+    header_->SetTabStop(false);
+    header_->SetTracking(false);
+    header_->SetParent(this);
+    header_->SetAlign(alNone);
+    header_->SetVisible(false);
+    header_->AllowDrag = false;
+    BindHeaderEvents();
+
+    const HINSTANCE module = GetModuleHandleA(nullptr);
+    plusBmp_.LoadFromResourceName(module, "PlusBmp");
+    minusBmp_.LoadFromResourceName(module, "MinusBmp");
+    delayTimer_.SetEnabled(false);
+    delayTimer_.SetOnTimer([this](TObject*) { DelayTick(); });
+    imageLink_.OnChange = [this](TObject*) {
+        const TGtUpdateScope update(*this);
+        if (autoLineHeight_) Mark(wRefill | wRepaintAll);
+        Mark(wRepaintRows);
+    };
+    LineHintColor = bkColor_;
+    SetTabStop(true);
+    lineHeight_ = DefineLineHeight();
+}
+
+TCustomGtTree::~TCustomGtTree()
+{
+    Destroying();
+    if (images_) images_->UnRegisterChanges(&imageLink_);
+    if (images2_) images2_->UnRegisterChanges(&imageLink_);
+    changedItem_ = nullptr;
+    delayTimer_.SetEnabled(false);
+    // The view holds items: it lets go of them with the items.
+    items_.reset();
+}
+
+void TCustomGtTree::Assign(const TPersistent* source)
+{
+    auto* from = dynamic_cast<const TCustomGtTree*>(source);
+    if (!from) {
+        TCustomControl::Assign(source);
+        return;
+    }
+    const TGtUpdateScope update(*this);
+    items_->Assign(from->items_.get());
+    LinesStyle = from->LinesStyle;
+    LinesColor = from->LinesColor;
+    DeselectChildrenOnCollapse = from->DeselectChildrenOnCollapse;
+    DrawFocusRect = from->DrawFocusRect;
+    BarStyle = from->BarStyle;
+    AlwaysKeepSelection = from->AlwaysKeepSelection;
+    FullRowSelect = from->FullRowSelect;
+    DragType = from->DragType;
+    AutoLookup = from->AutoLookup;
+    selectColumn_ = from->selectColumn_;
+    autoExpand_ = from->autoExpand_;
+    plusPicture_.Assign(&from->plusPicture_);
+    minusPicture_.Assign(&from->minusPicture_);
+    CustomPlusMinus = from->CustomPlusMinus;
+    showCheckboxes_ = from->showCheckboxes_;
+    hideHorzScrollBar_ = from->hideHorzScrollBar_;
+    hideVertScrollBar_ = from->hideVertScrollBar_;
+    bkColor_ = from->bkColor_;
+    textColor_ = from->textColor_;
+    showButtons_ = from->showButtons_;
+    showLines_ = from->showLines_;
+    showImages_ = from->showImages_;
+    showRoot_ = from->showRoot_;
+    LineHintMode = from->LineHintMode;
+    SetShowColumns(from->showColumns_);
+    borderStyle_ = from->borderStyle_;
+    DoInplaceEdit = from->DoInplaceEdit;
+    horizontalLines_ = from->horizontalLines_;
+    verticalLines_ = from->verticalLines_;
+    ScrollTracking = from->ScrollTracking;
+    Tracking = from->Tracking;
+    header_->SetTracking(from->header_->Tracking());
+    OwnerDrawByColumn = from->OwnerDrawByColumn;
+    OwnerDrawMask = from->OwnerDrawMask;
+    DragTrgDrawMode = from->DragTrgDrawMode;
+    SetTopIndex(from->topIndex_);
+    autoLineHeight_ = from->autoLineHeight_;
+    lineHeight_ = from->lineHeight_;
+    Remeasure();
+    Mark(wRecount | wRefill | wRepaintAll);
+}
+
+void TCustomGtTree::DefineProperties(TFiler& filer)
+{
+    TCustomControl::DefineProperties(filer);
+    items_->DefineProperties(filer);
+}
+
+TGtTreeView* TCustomGtTree::CreateView()
+{
+    return new TGtTreeView(this);
+}
+
+// ---- The update bracket
+
+void TCustomGtTree::BeginUpdate()
+{
+    if (processing_) return;
+    if (header_) header_->BeginUpdate();
+    ++updateCount_;
+}
+
+void TCustomGtTree::EndUpdate()
+{
+    if (processing_) return;
+    --updateCount_;
+    if (header_) header_->EndUpdate();
+    if (updateCount_ > 0 || (ComponentState() & (csDestroying | csLoading))) return;
+    updateCount_ = std::max(updateCount_, 0);
+    ProcessUpdate();
+}
+
+void TCustomGtTree::ProcessIfIdle()
+{
+    if (!IsUpdating() && !(ComponentState() & (csDestroying | csLoading))) ProcessUpdate();
+}
+
+void TCustomGtTree::ProcessUpdate()
+{
+    // The constructor sizes the pieces before they all exist.
+    if (!header_) return;
+    const TFlagScope processing(processing_);
+    if (autoLineHeight_) {
+        const int height = DefineLineHeight();
+        if (height != lineHeight_) {
+            lineHeight_ = height;
+            Mark(wRefill);
+        }
+    }
+    if (view_->widest_ < 0 && !showColumns_) view_->MeasureWidest();
+    if (sortPending_) {
+        sortPending_ = false;
+        DoSortBegin();
+        Sort(true);
+        DoSortEnd();
+    }
+    if (!(work_ & wUpdate)) return;
+    if (work_ & wRecount) Recount();
+    const bool window = view_->HandleAllocated();
+    if (window) UpdateScrollBars();
+    if ((work_ & wRefill) && window) view_->FillRows(topIndex_);
+    if (showColumns_) AutoSizeAllColumns();
+    if (window) UpdateScrollBars();
+    if (!window) return;
+    if ((work_ & wRepaintAll) || (verticalLines_ && showColumns_))
+        view_->Invalidate();
+    else if (work_ & wRepaintRows)
+        view_->InvalidateRows();
+    work_ = 0;
+}
+
+void TCustomGtTree::Remeasure()
+{
+    view_->widest_ = -1;
+    Mark(0);
+}
+
+void TCustomGtTree::SetLook(bool& field, bool value)
+{
+    if (field == value) return;
+    const TGtUpdateScope update(*this);
+    field = value;
+    if (!showColumns_) Remeasure();
+    Mark(wRepaintRows);
+}
+
+void TCustomGtTree::Recount()
+{
+    int count = 0;
+    items_->Iterate(true, [&](TGtTreeItem*, int, bool&, void*, TCustomGtTree*) { ++count; }, nullptr);
+    visibleCount_ = count;
+    work_ &= ~wRecount;
+}
+
+int TCustomGtTree::DefineLineHeight()
+{
+    int height = 0;
+    if (showImages_) {
+        if (images_) height = images_->Height();
+        if (images2_) height = std::max(height, images2_->Height());
+    }
+    height = std::max(height, itemIndent_);
+    const int font = Font()->GetHeight();
+    height = std::max(height, font < 0 ? -font + 4 : font + 2);
+    if (showCheckboxes_) height = std::max(height, itemIndent_ - 2);
+    if (BarStyle) height += 2;
+    if (horizontalLines_ && !BarStyle) height += 1;
+    return height;
+}
+
+// ---- Properties
+
+void TCustomGtTree::SetLineHeight(int value)
+{
+    if (autoLineHeight_ || value == lineHeight_ || value < 0) return;
+    const TGtUpdateScope update(*this);
+    lineHeight_ = value == 0 ? DefineLineHeight() : value;
+    Mark(wRefill | wRepaintAll | wRecount);
+}
+
+void TCustomGtTree::SetAutoLineHeight(bool value)
+{
+    if (value == autoLineHeight_) return;
+    const TGtUpdateScope update(*this);
+    autoLineHeight_ = value;
+    if (value) lineHeight_ = DefineLineHeight();
+    Mark(wRefill | wRepaintAll);
+}
+
+void TCustomGtTree::SetItemIndent(int value)
+{
+    if (value == itemIndent_ || value < 0) return;
+    const TGtUpdateScope update(*this);
+    itemIndent_ = value;
+    Remeasure();
+    Mark(wRepaintAll);
+}
+
+void TCustomGtTree::SetShowImages(bool value)
+{
+    SetLook(showImages_, value);
+}
+
+void TCustomGtTree::SetShowCheckboxes(bool value)
+{
+    if (value == showCheckboxes_) return;
+    const TGtUpdateScope update(*this);
+    showCheckboxes_ = value;
+    if (!showColumns_) Remeasure();
+    Mark(wRepaintAll);
+}
+
+void TCustomGtTree::SetShowColumns(bool value)
+{
+    if (value == showColumns_) return;
+    if (value && header_->Sections()->Count() == 0) return;
+    const TGtUpdateScope update(*this);
+    showColumns_ = value;
+    if (!value) Remeasure();
+    Mark(wRecount | wRefill | wRepaintAll);
+    LayoutPieces();
+}
+
+void TCustomGtTree::SetMainTreeColumn(int value)
+{
+    if (value >= header_->Sections()->Count() || value < 0) value = 0;
+    if (value == mainTreeColumn_) return;
+    const TGtUpdateScope update(*this);
+    mainTreeColumn_ = value;
+    Mark(wRepaintRows);
+}
+
+void TCustomGtTree::SetFilteredVisibility(bool value)
+{
+    if (value == filteredVisibility_) return;
+    const TGtUpdateScope update(*this);
+    filteredVisibility_ = value;
+    if (!showColumns_) Remeasure();
+    Mark(wRecount | wRefill | wRepaintAll | wRepaintRows);
+}
+
+void TCustomGtTree::SetBkColor(TColor value)
+{
+    Store(bkColor_, value, wRecount | wRefill | wRepaintAll);
+}
+
+void TCustomGtTree::SetTextColor(TColor value)
+{
+    Store(textColor_, value, wRecount | wRefill | wRepaintAll);
+}
+
+void TCustomGtTree::SetHorizontalLines(bool value)
+{
+    Store(horizontalLines_, value, wRepaintRows);
+}
+
+void TCustomGtTree::SetVerticalLines(bool value)
+{
+    Store(verticalLines_, value, wRepaintAll);
+}
+
+void TCustomGtTree::SetRowSelect(bool value)
+{
+    const TGtUpdateScope update(*this);
+    rowSelect_ = value;
+    if (!value) FullRowSelect = false;
+    Mark(wRefill | wRepaintAll);
+}
+
+void TCustomGtTree::SetSelectColumn(int value)
+{
+    if (value == selectColumn_ || value < -1 || value >= header_->Sections()->Count()) return;
+    selectColumn_ = value;
+    if (rowSelect_) return;
+    if (MultiSelect()) {
+        const TGtUpdateScope update(*this);
+        Mark(wRepaintAll);
+    } else if (TGtTreeItem* focused = ItemFocused()) {
+        focused->RedrawItem();
+    }
+}
+
+void TCustomGtTree::SetAutoExpand(bool value)
+{
+    autoExpand_ = value;
+    if (value) moveFocusOnCollapse_ = false;
+}
+
+void TCustomGtTree::SetMoveFocusOnCollapse(bool value)
+{
+    moveFocusOnCollapse_ = value;
+    if (value) autoExpand_ = false;
+}
+
+void TCustomGtTree::SetImages(TCustomImageList* images)
+{
+    SetImageList(images_, images);
+}
+
+void TCustomGtTree::SetImages2(TCustomImageList* images)
+{
+    SetImageList(images2_, images);
+}
+
+void TCustomGtTree::SetImageList(TCustomImageList*& field, TCustomImageList* images)
+{
+    if (images == field) return;
+    const TGtUpdateScope update(*this);
+    if (field) field->UnRegisterChanges(&imageLink_);
+    field = images;
+    if (field) {
+        field->RegisterChanges(&imageLink_);
+        field->FreeNotification(this);
+    }
+    if (!showColumns_) Remeasure();
+    Mark(wRepaintRows | wRefill | wRepaintAll);
+}
+
+void TCustomGtTree::CopyGlyph(TBitmap& glyph, const TBitmap* bitmap, bool checkBox)
+{
+    const TGtUpdateScope update(*this);
+    if (bitmap) {
+        glyph.Assign(bitmap);
+    } else {
+        glyph.SetSize(0, 0);
+        if (checkBox) CustomCheckboxes = false;
+    }
+    if (autoLineHeight_) Mark(wRecount | wRefill);
+    Mark(checkBox ? wRepaintAll : wRepaintRows);
+}
+
+void TCustomGtTree::SetBorderStyle(TBorderStyle value)
+{
+    if (value == borderStyle_) return;
+    borderStyle_ = value;
+    if (HandleAllocated()) RecreateWnd();
+}
+
+void TCustomGtTree::SetForcedScrollBars(TScrollStyle value)
+{
+    if (value == forcedScrollBars_) return;
+    forcedScrollBars_ = value;
+    if (!HandleAllocated()) return;
+    const TGtUpdateScope update(*this);
+    Mark(0);
+}
+
+void TCustomGtTree::SetHideHorzScrollBar(bool value)
+{
+    if (Store(hideHorzScrollBar_, value, wRecount | wRefill | wRepaintAll)) LayoutPieces();
+}
+
+void TCustomGtTree::SetHideVertScrollBar(bool value)
+{
+    if (Store(hideVertScrollBar_, value, wRecount | wRefill | wRepaintAll)) LayoutPieces();
+}
+
+void TCustomGtTree::SetScrollbarOpposite(bool value)
+{
+    if (value == scrollbarOpposite_) return;
+    scrollbarOpposite_ = value;
+    LayoutPieces();
+}
+
+void TCustomGtTree::Notification(TComponent* component, TOperation operation)
+{
+    TCustomControl::Notification(component, operation);
+    if (operation != opRemove) return;
+    if (component == images_) images_ = nullptr;
+    if (component == images2_) images2_ = nullptr;
+}
+
+// ---- Rows
+
+void TCustomGtTree::SetTopIndex(int index)
+{
+    view_->SetTopIndex(index);
+}
+
+void TCustomGtTree::SetLeftPosition(int value)
+{
+    view_->SetLeftPosition(value);
+}
+
+TGtTreeItem* TCustomGtTree::GetTopItem() const
+{
+    return view_->RowCount() > 0 ? view_->Row(0) : nullptr;
+}
+
+void TCustomGtTree::SetTopItem(TGtTreeItem* item)
+{
+    if (!item) throw EGtTreeError("GtTree item not specified");
+    SetTopIndex(item->VisibleIndex());
+}
+
+bool TCustomGtTree::IsInView(TGtTreeItem* item) const
+{
+    return view_->RowOf(item) >= 0;
+}
+
+void TCustomGtTree::EnsureVisible(TGtTreeItem* item)
+{
+    ShowItem(item, false);
+}
+
+void TCustomGtTree::EnsureVisibleBottom(TGtTreeItem* item)
+{
+    ShowItem(item, true);
+}
+
+void TCustomGtTree::ShowItem(TGtTreeItem* item, bool atBottom)
+{
+    if (!item) return;
+    const TGtUpdateScope update(*this);
+    view_->FillRows(topIndex_);
+    if (view_->RowOf(item) < 0) {
+        item->SetFullyExpanded(true);
+        Recount();
+        SetTopIndex(item->VisibleIndex() - (atBottom ? view_->RowsThatFit() - 1 : 0));
+    }
+    Mark(wRepaintRows | wRepaintAll);
+}
+
+void TCustomGtTree::FullExpand()
+{
+    const TGtUpdateScope update(*this);
+    for (int i = 0; i < Root()->Count(); ++i) Root()->Children(i)->Expand(true);
+}
+
+void TCustomGtTree::FullCollapse()
+{
+    const TGtUpdateScope update(*this);
+    for (int i = 0; i < Root()->Count(); ++i) Root()->Children(i)->Collapse(true);
+}
+
+void TCustomGtTree::SaveStringsToStream(TStream& stream) const
+{
+    for (int i = 0; i < allItems_.Count(); ++i) {
+        const auto* item = static_cast<const TGtTreeItem*>(allItems_.GetUnchecked(i));
+        const std::string line = std::string(static_cast<size_t>(item->Level()), ' ') + item->Text() + "\r\n";
+        stream.WriteBuffer(line.data(), static_cast<int32_t>(line.size()));
+    }
+}
+
+// ---- The view's events
+
+void TCustomGtTree::BindViewEvents()
+{
+    TGtTreeView& v = *view_;
+    v.OnClick = [this](TObject*) {
+        if (OnClick) OnClick(this);
+    };
+    v.OnDblClick = [this](TObject*) {
+        if (OnDblClick) OnDblClick(this);
+    };
+    v.OnEnter = [this](TObject*) {
+        if (OnEnter) OnEnter(this);
+    };
+    v.OnExit = [this](TObject*) {
+        if (OnExit) OnExit(this);
+    };
+    v.OnKeyDown = [this](TObject*, WORD& key, TShiftState shift) {
+        if (OnKeyDown) OnKeyDown(this, key, shift);
+    };
+    v.OnKeyUp = [this](TObject*, WORD& key, TShiftState shift) {
+        if (OnKeyUp) OnKeyUp(this, key, shift);
+    };
+    v.OnKeyPress = [this](TObject*, char& key) {
+        if (OnKeyPress) OnKeyPress(this, key);
+    };
+    v.OnMouseDown = [this](TObject*, TMouseButton button, TShiftState shift, int x, int y) {
+        DoViewMouseDown(button, shift, x, y);
+    };
+    v.OnMouseMove = [this](TObject*, TShiftState shift, int x, int y) { DoViewMouseMove(shift, x, y); };
+    v.OnMouseUp = [this](TObject*, TMouseButton button, TShiftState shift, int x, int y) {
+        DoViewMouseUp(button, shift, x, y);
+    };
+}
+
+void TCustomGtTree::DoViewMouseDown(TMouseButton button, TShiftState shift, int x, int y)
+{
+    if (OnMouseDown) OnMouseDown(this, button, shift, x + view_->Left(), y + view_->Top());
+}
+
+void TCustomGtTree::DoViewMouseMove(TShiftState shift, int x, int y)
+{
+    if (OnMouseMove) OnMouseMove(this, shift, x + view_->Left(), y + view_->Top());
+}
+
+void TCustomGtTree::DoViewMouseUp(TMouseButton button, TShiftState shift, int x, int y)
+{
+    if (OnMouseUp) OnMouseUp(this, button, shift, x + view_->Left(), y + view_->Top());
+}
+
+TRect TCustomGtTree::GetItemRect(int row) const
+{
+    TRect r = view_->RowRect(row);
+    OffsetRect(&r, 0, view_->Top());
+    return r;
+}
+
+TGtTreeItem* TCustomGtTree::GetItemAtY(int y) const
+{
+    return view_->ItemAtY(y - view_->Top());
+}
+
+TGtTreeItem* TCustomGtTree::GetItemAt(int x, int y, TSTItemPart& part, int& column) const
+{
+    return view_->GetItemAt(x - view_->Left(), y - view_->Top(), part, column);
+}
+
+void TCustomGtTree::SetCursor(TCursor cursor)
+{
+    TControl::SetCursor(cursor);
+    view_->SetCursor(cursor);
+}
+
+// ---- The items' events
+
+void TCustomGtTree::ItemLeaving(TGtTreeItem* item)
+{
+    // Selection and focus go to the previous sibling, else to the next one
+    // at the top level, or to the parent below it.
+    TGtTreeItem* next = item->GetPrevSibling();
+    if (!next) next = item->Parent() ? item->Parent() : item->GetNextSibling();
+    if (view_->selected_ == item) view_->selected_ = next;
+    if (item->Selected()) item->SetSelected(false);
+    if (view_->focused_ == item) {
+        item->state_ &= ~kGtStateFocused;
+        view_->focused_ = nullptr;
+        if (next && !(ComponentState() & csDestroying)) SetItemFocusedEx(next, true, false);
+    }
+    if (changedItem_ == item) {
+        changedItem_ = nullptr;
+        delayTimer_.SetEnabled(false);
+    }
+    view_->ForgetItem(item);
+}
+
+void TCustomGtTree::ItemSelectedChanged(TGtTreeItem* item, bool selected)
+{
+    if (selection_) {
+        if (selected)
+            selection_->Add(item);
+        else
+            selection_->Remove(item);
+    }
+    if (!selected && view_->selected_ == item) view_->selected_ = nullptr;
+    DoItemSelectedChange(item);
+}
+
+// ---- Dispatchers
+
+void TCustomGtTree::DoItemFocused()
+{
+    if (!(ComponentState() & csDestroying) && OnItemFocused) OnItemFocused(this);
+}
+
+void TCustomGtTree::DoChanging(TGtTreeItem* item, bool& allowChange)
+{
+    if (OnChanging)
+        OnChanging(this, item, allowChange);
+    else
+        allowChange = true;
+}
+
+void TCustomGtTree::DoItemChange(TGtTreeItem* item, TItemChangeMode mode)
+{
+    if (OnItemChange) OnItemChange(this, item, mode);
+}
+
+void TCustomGtTree::DoItemExpanding(TGtTreeItem* item, bool& canProcess)
+{
+    if (OnItemExpanding) OnItemExpanding(this, item, canProcess);
+}
+
+void TCustomGtTree::DoItemCollapsing(TGtTreeItem* item, bool& canProcess)
+{
+    if (OnItemCollapsing) OnItemCollapsing(this, item, canProcess);
+}
+
+void TCustomGtTree::DoItemExpand(TGtTreeItem* item)
+{
+    if (OnItemExpand) OnItemExpand(this, item);
+}
+
+void TCustomGtTree::DoItemCollapse(TGtTreeItem* item)
+{
+    if (OnItemCollapse) OnItemCollapse(this, item);
+}
+
+void TCustomGtTree::DoItemChecked(TGtTreeItem* item)
+{
+    if (OnItemChecked) OnItemChecked(this, item);
+}
+
+void TCustomGtTree::DoItemDelete(TGtTreeItem* item)
+{
+    // Not while the tree itself goes: the handler's owner may be gone.
+    if (!(ComponentState() & csDestroying) && OnItemDeletion) OnItemDeletion(this, item);
+}
+
+void TCustomGtTree::DoCompareItems(TGtTreeItem* item1, TGtTreeItem* item2, int& res)
+{
+    if (OnCompareItems) OnCompareItems(this, item1, item2, res);
+}
+
+void TCustomGtTree::DoItemSelectedChange(TGtTreeItem* item)
+{
+    if (!(ComponentState() & csDestroying) && OnItemSelectedChange) OnItemSelectedChange(this, item);
+}
+
+void TCustomGtTree::DoAfterSelectionChange()
+{
+    if (OnAfterSelectionChange) OnAfterSelectionChange(this);
+}
+
+void TCustomGtTree::DoSortBegin()
+{
+    if (OnSortBegin) OnSortBegin(this);
+}
+
+void TCustomGtTree::DoSortEnd()
+{
+    if (OnSortEnd) OnSortEnd(this);
+}
+
+void TCustomGtTree::DoItemSave(TGtTreeItem* item, TStream& stream)
+{
+    if (OnItemSave) OnItemSave(this, stream, item);
+}
+
+void TCustomGtTree::DoItemLoad(TGtTreeItem* item, TStream& stream)
+{
+    if (OnItemLoad) OnItemLoad(this, stream, item);
+}
+
+void TCustomGtTree::DoColumnClick(int sectionIndex)
+{
+    if (OnHeaderColumnClick) OnHeaderColumnClick(this, sectionIndex);
+}
+
+void TCustomGtTree::DoColumnResize(int sectionIndex)
+{
+    if (OnHeaderColumnResize) OnHeaderColumnResize(this, sectionIndex);
+}
+
+void TCustomGtTree::DoScroll(TScrollBarKind kind, TGtScrollCode code)
+{
+    if (OnScroll) OnScroll(this, kind, code);
+}

@@ -1,0 +1,268 @@
+// Editing one cell of an item in place: a standard control chosen by the
+// cell's field type over the cell, its value written back on acceptance.
+#include "GtTreeView.h"
+
+#include "ComCtrls.h"
+#include "DateTimes.h"
+#include "FlagScope.h"
+#include "GtTools.h"
+#include "GtTree.h"
+#include "Menus.h"
+
+#include <algorithm>
+
+namespace {
+
+TDateTime Today()
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    return EncodeDate(now.wYear, now.wMonth, now.wDay) +
+           EncodeTime(now.wHour, now.wMinute, now.wSecond, now.wMilliseconds);
+}
+
+TFieldTypes KindOfStyle(const TGtCellStyle* style)
+{
+    return static_cast<TFieldTypes>(std::min<int>(style->CellType, sftCurrency));
+}
+
+}
+
+void TCustomGtTree::EditItem(TGtTreeItem* item, int sectionIndex)
+{
+    if (!DoInplaceEdit) return;
+    try {
+        if (view_->Editing()) view_->EndEdit(true);
+    } catch (...) {
+        // A failing cancel does not keep the new edit from starting.
+    }
+    view_->EditItem(item, sectionIndex);
+}
+
+void TGtTreeView::ArmEdit(TGtTreeItem* item, int column)
+{
+    armedItem_ = item;
+    armedColumn_ = column;
+    editTimer_.SetInterval(GetDoubleClickTime());
+    editTimer_.SetEnabled(true);
+}
+
+void TGtTreeView::EditItem(TGtTreeItem* item, int column)
+{
+    if (!item) throw EGtTreeError("GtTree item not specified");
+    TCustomGtTree& t = *tree_;
+    editTimer_.SetEnabled(false);
+    if (RowOf(item) < 0) t.EnsureVisible(item);
+    if (editor_) {
+        if (editor_->Visible()) EndEdit(true);
+        editor_.reset();
+    }
+    const int main = t.MainTreeColumn();
+    if (t.ShowColumns() && column == -1) column = main;
+    TGtHeaderSection* section = t.ShowColumns() ? t.HeaderSections()->ItemByNumber(column) : nullptr;
+    editItem_ = item;
+    editColumn_ = column;
+    if (section && !section->Visible()) {
+        editItem_ = nullptr;
+        return;
+    }
+    const bool mainCell = !section || column == main || column == -1;
+    TFieldTypes kind = section ? section->FieldType() : sftText;
+    if (item->UseStyles()) {
+        const int index = column > main ? column - 1 : column;
+        const TGtCellStyle* style = mainCell ? item->MainStyle() : item->Styles(index);
+        kind = KindOfStyle(style ? style : item->MainStyle());
+    }
+    bool can = true;
+    if (t.OnTryEdit) t.OnTryEdit(&t, item, section, kind, can);
+    if (!can) {
+        editItem_ = nullptr;
+        return;
+    }
+    editKind_ = kind;
+    const int row = RowOf(item);
+    TRect cell = RowRect(row);
+    std::string text;
+    if (mainCell) {
+        text = item->Text();
+        if (item->TextLeft - t.LeftPosition() < 0) t.SetLeftPosition(item->TextLeft);
+        cell.left = item->TextLeft - t.LeftPosition();
+        cell.right = section ? section->Right() - t.LeftPosition() : ClientWidth() - 1;
+    } else {
+        text = item->CellText(column);
+        if (section->Left() - t.LeftPosition() < 0) t.SetLeftPosition(section->Left());
+        cell.left = section->Left() - t.LeftPosition();
+        cell.right = std::min(section->Right() - t.LeftPosition(), ClientWidth() - 1);
+    }
+    TWinControl* editor = MakeEditor(kind, text);
+    if (!editor) {
+        if (kind == sftCustom || kind == sftPicture || kind == sftBLOB) {
+            if (t.OnEditRequest) t.OnEditRequest(&t, item, section);
+        }
+        editItem_ = nullptr;
+        return;
+    }
+    const int height = RectHeight(cell) + 1;
+    if (auto* edit = dynamic_cast<TEdit*>(editor)) {
+        const int font = std::abs(Font()->GetHeight()) + 2;
+        edit->SetBounds(cell.left, cell.top, RectWidth(cell), std::min(font + 6, height));
+        if (section && t.OnTuneUpInplaceEdit) t.OnTuneUpInplaceEdit(&t, item, column, edit);
+    } else if (dynamic_cast<TDateTimePicker*>(editor)) {
+        editor->SetBounds(cell.left, cell.top, RectWidth(cell), height + 4);
+    } else {
+        editor->SetBounds(cell.left, cell.top, RectWidth(cell), height);
+    }
+    savedHideSelection_ = t.HideSelection;
+    t.HideSelection = false;
+    editor->Show();
+    editor->SetFocus();
+    editing_ = true;
+}
+
+TWinControl* TGtTreeView::MakeEditor(TFieldTypes kind, const std::string& text)
+{
+    TWinControl* editor = nullptr;
+    switch (kind) {
+    case sftText:
+    case sftNumber:
+    case sftFloating:
+    case sftDateTime:
+    case sftCurrency: {
+        auto* edit = new TEdit(nullptr);
+        edit->SetBorderStyle(bsSingle);
+        edit->SetCtl3D(false);
+        edit->SetParent(this);
+        edit->Font()->Assign(Font());
+        edit->SetText(text);
+        edit->SetModified(false);
+        edit->SelectAll();
+        editor = edit;
+        break;
+    }
+    case sftDate:
+    case sftTime: {
+        auto* picker = new TDateTimePicker(nullptr);
+        picker->SetParent(this);
+        picker->SetKind(kind == sftDate ? dtkDate : dtkTime);
+        TDateTime value = 0;
+        const bool ok = kind == sftDate ? TryStrToDate(text, value) : TryStrToTime(text, value);
+        picker->SetDateTime(ok ? value : Today());
+        editor = picker;
+        break;
+    }
+    case sftEnum: {
+        auto* combo = new TComboBox(nullptr);
+        combo->SetCtl3D(false);
+        combo->SetStyle(csDropDownList);
+        combo->SetParent(this);
+        combo->Font()->Assign(Font());
+        const int height = combo->Font()->GetHeight();
+        combo->Font()->SetHeight(height < 0 ? height + 1 : height - 1);
+        if (tree_->OnComboEditShow)
+            tree_->OnComboEditShow(tree_, editItem_, tree_->HeaderSections()->ItemByNumber(editColumn_), combo);
+        combo->SetText(text);
+        editor = combo;
+        break;
+    }
+    case sftBool: {
+        auto* box = new TCheckBox(nullptr);
+        box->SetParent(this);
+        box->SetChecked(!text.empty());
+        editor = box;
+        break;
+    }
+    default:
+        return nullptr;
+    }
+    editor_.reset(editor);
+    // Its own empty menu, and the keys and focus that end the edit.
+    auto* menu = new TPopupMenu(editor);
+    menu->AutoPopup = false;
+    editor->SetPopupMenu(menu);
+    const TWndMethod inner = editor->WindowProc;
+    editor->WindowProc = [this, inner](TMessage& message) {
+        const bool keyDown = message.Msg == WM_KEYDOWN || message.Msg == CN_KEYDOWN;
+        if (keyDown && EditorKey(static_cast<WORD>(message.WParam))) {
+            message.Result = 1;
+            return;
+        }
+        if (message.Msg == WM_CHAR && (message.WParam == '\r' || message.WParam == 27)) return;
+        inner(message);
+        if (message.Msg == WM_KILLFOCUS) EndEdit(false);
+    };
+    return editor;
+}
+
+bool TGtTreeView::EditorKey(WORD key)
+{
+    WORD pressed = key;
+    const TShiftState shift = KeyboardShiftState() & (ssShift | ssAlt | ssCtrl);
+    if (tree_->OnEditKeyDown) tree_->OnEditKeyDown(editor_.get(), pressed, shift);
+    if (shift || (key != VK_RETURN && key != VK_ESCAPE)) return false;
+    EndEdit(key == VK_ESCAPE);
+    return true;
+}
+
+bool TGtTreeView::EndEdit(bool cancel)
+{
+    // Ending hides the editor and takes the focus back, which ends it again:
+    // that second end does nothing.
+    if (endingEdit_) return true;
+    const TFlagScope ending(endingEdit_);
+    TCustomGtTree& t = *tree_;
+    if (editing_) t.HideSelection = savedHideSelection_;
+    TGtTreeItem* item = editItem_;
+    if (editor_ && editor_->Visible() && item) {
+        TGtHeaderSection* section = nullptr;
+        if (t.ShowColumns() && editColumn_ != t.MainTreeColumn())
+            section = t.HeaderSections()->ItemByNumber(editColumn_);
+        std::string text;
+        bool accept = !cancel;
+        bool writes = true;
+        {
+            const TFlagScope validating(t.inValidation_);
+            if (auto* edit = dynamic_cast<TEdit*>(editor_.get())) {
+                text = edit->Text();
+            } else if (auto* picker = dynamic_cast<TDateTimePicker*>(editor_.get())) {
+                text = editKind_ == sftDate ? DateToStr(picker->DateTime()) : TimeToStr(picker->DateTime());
+            } else if (auto* box = dynamic_cast<TCheckBox*>(editor_.get())) {
+                text = box->Checked() ? "1" : "";
+            } else if (auto* combo = dynamic_cast<TComboBox*>(editor_.get())) {
+                if (t.OnValidateCombo) t.OnValidateCombo(&t, item, section, combo, accept);
+                writes = false;
+            }
+            if (t.OnValidateInplaceEdit) t.OnValidateInplaceEdit(&t, item, section, text, accept);
+        }
+        // A handler may have deleted the item meanwhile.
+        item = editItem_;
+        if (accept && writes && item) {
+            const int main = t.MainTreeColumn();
+            if (editColumn_ == main || editColumn_ == -1 || !t.ShowColumns()) {
+                item->SetText(text);
+            } else {
+                TStringList& columns = *item->ColumnText();
+                const int index = editColumn_ > main ? editColumn_ - 1 : editColumn_;
+                while (columns.GetCount() <= index) columns.Add("");
+                columns.Put(index, text);
+            }
+        }
+        editor_->Hide();
+        if (item && !(ComponentState() & csDestroying)) {
+            item->RedrawItem();
+            if (t.IsUpdating())
+                t.Mark(0);
+            else if (HandleAllocated())
+                Update();
+        }
+    } else {
+        editor_.reset();
+    }
+    editItem_ = nullptr;
+    editing_ = false;
+    try {
+        if (!(ComponentState() & csDestroying) && CanFocus()) SetFocus();
+    } catch (...) {
+        // The view may not take the focus now: the edit is over all the same.
+    }
+    return true;
+}

@@ -1,0 +1,76 @@
+// Hints of the tree's rows: an item's own hint in the view's hint, and the
+// line hint that shows a row's whole text where the row cuts it off.
+#include "GtTreeView.h"
+
+#include "Forms.h"
+#include "GtTree.h"
+
+#include <algorithm>
+
+void TGtTreeView::ItemHintMove(int x, int y)
+{
+    TCustomGtTree& t = *tree_;
+    TGtTreeItem* item = ItemAtY(y);
+    if (item == itemHint_ || !item || item->Hint.empty()) return;
+    itemHint_ = item;
+    Hint = t.Hint;
+    if (ShowHint() && !dragTarget_) Application->Hints().ActivateHint(ClientToScreen(POINT{x, y}));
+}
+
+void TGtTreeView::LineHintMove(int x, int y)
+{
+    if (tree_->LineHintMode == shmNone) return;
+    TGtTreeItem* item = ItemAtY(y);
+    if (item == lineHintItem_ && lineHint_ && lineHint_->Showing()) return;
+    if (lineHint_ && lineHint_->Showing() && (tree_->HideHintOnMove || item != lineHintItem_)) HideLineHint();
+    lineHintAt_ = POINT{x, y};
+    const unsigned pause = Application->Hints().HintPause;
+    lineHintTimer_.SetInterval(pause ? pause : 1000);
+    lineHintTimer_.SetEnabled(true);
+}
+
+void TGtTreeView::ShowLineHint()
+{
+    TCustomGtTree& t = *tree_;
+    TGtTreeItem* item = ItemAtY(lineHintAt_.y);
+    if (!item) return;
+    const int left = item->TextLeft - t.LeftPosition();
+    const int right = item->TextRight - t.LeftPosition();
+    bool cut = false;
+    if (t.LineHintMode == shmLong) {
+        TCanvas& canvas = *Canvas();
+        canvas.Font().Assign(t.Font());
+        cut = canvas.TextWidth(item->Text()) > item->TextRight - item->TextLeft - 4 || right > width_ || left < 0;
+    }
+    if (t.LineHintMode != shmAll && item->Hint.empty() && !cut) return;
+    if (!lineHint_) lineHint_ = std::make_unique<TGtHintWindow>(nullptr);
+    TGtHintWindow& window = *lineHint_;
+    window.Font()->Assign(t.Font());
+    window.Font()->SetCharset(Font()->GetCharset());
+    window.SetColor(t.UseSystemHintColors ? clInfoBk : t.LineHintColor);
+    window.Font()->SetColor(t.UseSystemHintColors ? clInfoText : t.TextColor());
+    std::string text = item->Hint.empty() ? item->Text() : item->Hint;
+    bool show = true;
+    if (t.OnShowLineHint) t.OnShowLineHint(&t, item, text, &window, lineHintAt_, show);
+    if (!show) return;
+    const bool columns = t.Header()->Visible() && t.HeaderSections()->ItemByNumber(t.MainTreeColumn());
+    const int x = std::max(0, columns ? item->TextLeft : left);
+    const POINT at = ClientToScreen(POINT{x, RowRect(RowOf(item)).top});
+    TRect r = window.CalcHintRect(10000, text);
+    OffsetRect(&r, at.x, at.y);
+    window.ActivateHint(r, text);
+    lineHintItem_ = item;
+    if (t.HideHintOnTimer) {
+        const unsigned timeout = t.LineHintTimeout > 0 ? static_cast<unsigned>(t.LineHintTimeout) : 1000;
+        lineHintHideTimer_.SetInterval(timeout);
+        lineHintHideTimer_.SetEnabled(true);
+    }
+}
+
+void TGtTreeView::HideLineHint()
+{
+    lineHintTimer_.SetEnabled(false);
+    lineHintHideTimer_.SetEnabled(false);
+    if (lineHint_) lineHint_->ReleaseHint();
+    lineHintItem_ = nullptr;
+}

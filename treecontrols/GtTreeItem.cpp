@@ -1,0 +1,636 @@
+#include "GtTreeItem.h"
+
+#include "DateTimes.h"
+#include "GtStrUtils.h"
+#include "GtTools.h"
+#include "GtTree.h"
+#include "GtTreeView.h"
+#include "Streams.h"
+#include "SysUtils.h"
+
+#include <algorithm>
+#include <cmath>
+
+// ---- Cell styles
+
+TGtCellStyle::~TGtCellStyle() = default;
+
+void TGtCellStyle::Assign(const TGtCellStyle* source)
+{
+    if (!source) return;
+    const int32_t user = Data.UserValue;
+    Data = source->Data;
+    Data.UserValue = user;
+    TransparentBackground = source->TransparentBackground;
+    Picture = source->Picture;
+    CellType = source->CellType;
+}
+
+void TGtCellStyle::Update()
+{
+    if (owner_) owner_->RedrawItem();
+}
+
+void TGtCellStyle::SetControl(TWinControl* control)
+{
+    control_.reset(control);
+    Update();
+}
+
+// ---- The item
+
+TGtTreeItem::TGtTreeItem(TCustomGtTree* tree)
+    : tree_(tree), columnText_(std::make_unique<TStringList>()), mainStyle_(std::make_unique<TGtCellStyle>(this))
+{
+    mainStyle_->Data.OwnFontAndColors = true;
+    columnText_->OnChange = [this](TObject*) {
+        if (!parent_) return;
+        const TGtHeaderSections& sections = *tree_->HeaderSections();
+        if (tree_->SortsOnAdd() && tree_->SortSection >= -1 && tree_->SortSection < sections.Count())
+            ResortParent(true);
+        if (tree_->ShowColumns() && !tree_->IsUpdating()) tree_->Remeasure();
+        UpdateItem();
+    };
+}
+
+TGtTreeItem::~TGtTreeItem()
+{
+    if (Selected() && tree_->selection_) tree_->selection_->Remove(this);
+    // Whatever is left below goes with the item, unannounced.
+    if (children_)
+        for (int i = 0; i < children_->Count(); ++i) delete static_cast<TGtTreeItem*>(children_->GetUnchecked(i));
+}
+
+TGtTreeItem* TGtTreeItem::Parent() const
+{
+    // Only the root has no parent of its own.
+    return parent_ && parent_->parent_ ? parent_ : nullptr;
+}
+
+TGtList& TGtTreeItem::Kids()
+{
+    if (!children_) children_ = std::make_unique<TGtList>();
+    return *children_;
+}
+
+TGtTreeItem* TGtTreeItem::Children(int index) const
+{
+    if (!children_ || index < 0 || index >= children_->Count()) return nullptr;
+    return static_cast<TGtTreeItem*>(children_->GetUnchecked(index));
+}
+
+int TGtTreeItem::Index() const
+{
+    return parent_ && parent_->children_ ? parent_->children_->IndexOf(const_cast<TGtTreeItem*>(this)) : -1;
+}
+
+TGtTreeItem* TGtTreeItem::GetNextSibling() const
+{
+    return parent_ ? parent_->Children(Index() + 1) : nullptr;
+}
+
+TGtTreeItem* TGtTreeItem::GetPrevSibling() const
+{
+    const int index = Index();
+    return parent_ && index > 0 ? parent_->Children(index - 1) : nullptr;
+}
+
+TGtTreeItem* TGtTreeItem::GetNext() const
+{
+    if (Count() > 0) return GetFirstChild();
+    for (const TGtTreeItem* item = this; item && item->parent_; item = item->parent_)
+        if (TGtTreeItem* next = item->GetNextSibling()) return next;
+    return nullptr;
+}
+
+TGtTreeItem* TGtTreeItem::GetPrev() const
+{
+    if (TGtTreeItem* previous = GetPrevSibling()) return previous->GetLastSubItem();
+    return Parent();
+}
+
+TGtTreeItem* TGtTreeItem::GetLastSubItem() const
+{
+    const TGtTreeItem* item = this;
+    while (item->Count() > 0) item = item->GetLastChild();
+    return const_cast<TGtTreeItem*>(item);
+}
+
+TGtTreeItem* TGtTreeItem::TopItem() const
+{
+    const TGtTreeItem* item = this;
+    while (item->Parent()) item = item->Parent();
+    return const_cast<TGtTreeItem*>(item);
+}
+
+int TGtTreeItem::Level() const
+{
+    int level = 0;
+    for (const TGtTreeItem* item = Parent(); item; item = item->Parent()) ++level;
+    return level;
+}
+
+int TGtTreeItem::AbsoluteIndex() const
+{
+    return tree_->Items()->GetAbsIndex(this);
+}
+
+int TGtTreeItem::VisibleIndex() const
+{
+    return tree_->Items()->GetVisIndex(this);
+}
+
+bool TGtTreeItem::IsUnder(const TGtTreeItem* item) const
+{
+    if (!item) return false;
+    for (const TGtTreeItem* at = this; at; at = at->parent_)
+        if (at == item) return true;
+    return false;
+}
+
+bool TGtTreeItem::HasVisibleChildren() const
+{
+    if (!tree_->FilteredVisibility()) return Count() > 0;
+    for (int i = 0; i < Count(); ++i)
+        if (!Children(i)->hidden_) return true;
+    return false;
+}
+
+int TGtTreeItem::SubtreeSize() const
+{
+    int size = 1;
+    for (int i = 0; i < Count(); ++i) size += Children(i)->SubtreeSize();
+    return size;
+}
+
+namespace {
+
+// The item's place in the flat list: searched from the end, where new items
+// mostly go.
+int FlatIndex(const TGtList& all, const TGtTreeItem* item)
+{
+    for (int i = all.Count() - 1; i >= 0; --i)
+        if (all.GetUnchecked(i) == item) return i;
+    return -1;
+}
+
+void PreOrder(TGtTreeItem* item, std::vector<TGtTreeItem*>& out)
+{
+    out.push_back(item);
+    for (int i = 0; i < item->Count(); ++i) PreOrder(item->Children(i), out);
+}
+
+}
+
+void TGtTreeItem::LinkChild(TGtTreeItem* child, int index)
+{
+    TGtList& all = tree_->allItems_;
+    int at = 0;
+    if (Count() == 0)
+        at = parent_ ? FlatIndex(all, this) + 1 : 0;
+    else if (index >= Count())
+        at = FlatIndex(all, GetLastChild()) + GetLastChild()->SubtreeSize();
+    else
+        at = FlatIndex(all, Children(index));
+    std::vector<TGtTreeItem*> block;
+    PreOrder(child, block);
+    if (at == all.Count()) {
+        for (TGtTreeItem* item : block) all.Add(item);
+    } else {
+        for (size_t i = 0; i < block.size(); ++i) all.Insert(at + static_cast<int>(i), block[i]);
+    }
+    Kids().Insert(std::min(index, Count()), child);
+    child->parent_ = this;
+    child->owner_ = owner_;
+}
+
+void TGtTreeItem::Unlink()
+{
+    TGtList& all = tree_->allItems_;
+    const int at = FlatIndex(all, this);
+    if (at >= 0) all.DeleteRange(at, at + SubtreeSize() - 1);
+    if (parent_) {
+        parent_->children_->RemoveAt(Index());
+        if (parent_->children_->Count() == 0) parent_->children_.reset();
+    }
+    parent_ = nullptr;
+}
+
+void TGtTreeItem::Delete()
+{
+    tree_->Items()->Delete(this);
+}
+
+void TGtTreeItem::DeleteChild(TGtTreeItem* child)
+{
+    if (!child || child->parent_ != this) return;
+    const TGtUpdateScope update(*tree_);
+    child->Clear();
+    if (child->hidden_) --tree_->hiddenCount_;
+    tree_->ItemLeaving(child);
+    tree_->DoItemDelete(child);
+    child->Unlink();
+    delete child;
+    tree_->Mark(TCustomGtTree::wRefill | TCustomGtTree::wRepaintRows);
+}
+
+void TGtTreeItem::Clear()
+{
+    if (Count() == 0) return;
+    const TGtUpdateScope update(*tree_);
+    while (Count() > 0) DeleteChild(GetLastChild());
+}
+
+void TGtTreeItem::MoveTo(TGtTreeItem* newParent)
+{
+    TGtTreeItem* parent = newParent ? newParent : tree_->Root();
+    MoveToIns(newParent, parent == parent_ ? parent->Count() - 1 : parent->Count());
+}
+
+void TGtTreeItem::MoveToIns(TGtTreeItem* newParent, int index)
+{
+    TGtTreeItem* parent = newParent ? newParent : tree_->Root();
+    if (parent == this) return;
+    if (parent->IsUnder(this)) throw EGtTreeError("Can't move Item to one of its subitems.");
+    const TGtUpdateScope update(*tree_);
+    Unlink();
+    // The index counts among the children left once the item has gone.
+    parent->LinkChild(this, std::clamp(index, 0, parent->Count()));
+    ResortParent(false);
+    tree_->Mark(TCustomGtTree::wRefill | TCustomGtTree::wRecount | TCustomGtTree::wRepaintAll);
+}
+
+void TGtTreeItem::MoveToItem(TGtTreeItem* item, int mode)
+{
+    if (!item) {
+        if (mode == 0) throw EGtTreeError("GtTree item not specified");
+        MoveToIns(nullptr, mode == 2 ? tree_->Root()->Count() : 0);
+        return;
+    }
+    TGtTreeItem* parent = item->Parent();
+    switch (mode) {
+    case 0:
+        MoveToIns(parent, item->parent_->Count());
+        break;
+    case 1:
+        MoveToIns(parent, 0);
+        break;
+    case 2:
+        MoveToIns(item, item->Count());
+        break;
+    case 3:
+        MoveToIns(item, 0);
+        break;
+    default: {
+        // Before the item: its index once this one has left its place.
+        int index = item->Index();
+        if (parent_ == item->parent_ && Index() < index) --index;
+        MoveToIns(parent, index);
+        break;
+    }
+    }
+}
+
+// ---- Expansion
+
+void TGtTreeItem::Expand(bool recursive)
+{
+    const bool root = this == tree_->Root();
+    bool can = true;
+    if (!root) tree_->DoItemExpanding(this, can);
+    if (!can) return;
+    const TGtUpdateScope update(*tree_);
+    state_ |= kGtStateExpanded;
+    if (!root) tree_->DoItemExpand(this);
+    if (recursive)
+        for (int i = 0; i < Count(); ++i) Children(i)->Expand(true);
+    if (!tree_->ShowColumns() && FullyExpanded()) tree_->Remeasure();
+    tree_->Mark(TCustomGtTree::wRefill | TCustomGtTree::wRecount | TCustomGtTree::wRepaintRows);
+}
+
+void TGtTreeItem::Collapse(bool recursive)
+{
+    const bool root = this == tree_->Root();
+    bool can = true;
+    if (!root) tree_->DoItemCollapsing(this, can);
+    if (!can) return;
+    const TGtUpdateScope update(*tree_);
+    state_ &= ~kGtStateExpanded;
+    TGtTreeItem* focused = tree_->ItemFocused();
+    if (focused && focused != this && focused->IsUnder(this) && tree_->MoveFocusOnCollapse()) {
+        const bool deselect = tree_->SelectedCount() == 1;
+        tree_->SetItemFocused(this);
+        if (deselect) focused->SetSelected(false);
+    }
+    if (!root) tree_->DoItemCollapse(this);
+    if (recursive)
+        for (int i = 0; i < Count(); ++i) Children(i)->Collapse(true);
+    if (tree_->DeselectChildrenOnCollapse)
+        for (TGtTreeItem* item = GetNext(); item && item->IsUnder(this); item = item->GetNext())
+            item->SetSelected(false);
+    tree_->Mark(TCustomGtTree::wRefill | TCustomGtTree::wRecount | TCustomGtTree::wRepaintAll);
+}
+
+void TGtTreeItem::SetExpanded(bool value)
+{
+    if (value == Expanded()) return;
+    if (value)
+        Expand(false);
+    else
+        Collapse(false);
+}
+
+bool TGtTreeItem::FullyExpanded() const
+{
+    for (const TGtTreeItem* item = Parent(); item; item = item->Parent())
+        if (!item->Expanded()) return false;
+    return true;
+}
+
+void TGtTreeItem::SetFullyExpanded(bool value)
+{
+    if (!value) return;
+    for (TGtTreeItem* item = Parent(); item; item = item->Parent())
+        if (!item->Expanded()) item->Expand(false);
+}
+
+bool TGtTreeItem::FullyVisible() const
+{
+    for (const TGtTreeItem* item = this; item; item = item->Parent())
+        if (item->hidden_) return false;
+    return true;
+}
+
+void TGtTreeItem::SetFullyVisible(bool value)
+{
+    if (!value) return;
+    if (TGtTreeItem* parent = Parent()) parent->SetFullyVisible(true);
+    SetHidden(false);
+}
+
+void TGtTreeItem::SetHidden(bool value)
+{
+    if (value == hidden_) return;
+    const TGtUpdateScope update(*tree_);
+    hidden_ = value;
+    tree_->hiddenCount_ += value ? 1 : -1;
+    if (tree_->FilteredVisibility())
+        tree_->Mark(TCustomGtTree::wRefill | TCustomGtTree::wRecount | TCustomGtTree::wRepaintAll);
+    if (tree_->ShowColumns()) tree_->Remeasure();
+}
+
+int TGtTreeItem::ExpandedHeight() const
+{
+    if (!Expanded()) return 0;
+    int height = 0;
+    for (int i = 0; i < Count(); ++i) {
+        const TGtTreeItem* child = Children(i);
+        if (child->hidden_) continue;
+        height += tree_->LineHeight() + child->ExpandedHeight();
+    }
+    return height;
+}
+
+// ---- Properties
+
+void TGtTreeItem::UpdateItem()
+{
+    if (tree_->FilteredVisibility() && hidden_) return;
+    RedrawItem(true);
+    if (tree_->IsUpdating())
+        tree_->Mark(0);
+    else if (tree_->View()->HandleAllocated())
+        tree_->View()->Update();
+}
+
+void TGtTreeItem::RedrawItem(bool onlyShown)
+{
+    tree_->View()->RepaintRow(this, onlyShown);
+}
+
+void TGtTreeItem::RedrawItemPart(int left, int right)
+{
+    tree_->View()->RepaintRowSpan(this, left - tree_->LeftPosition(), right - tree_->LeftPosition());
+}
+
+void TGtTreeItem::ResortParent(bool anySection)
+{
+    if (!parent_ || !tree_->SortsOnAdd() || tree_->sortSuppression_ > 0) return;
+    if (!anySection && tree_->SortSection != tree_->MainTreeColumn() && tree_->SortSection != -1) return;
+    if (tree_->IsUpdating()) {
+        tree_->sortPending_ = true;
+        return;
+    }
+    tree_->DoSortBegin();
+    parent_->Sort(false);
+    tree_->DoSortEnd();
+}
+
+void TGtTreeItem::SetText(const std::string& text)
+{
+    if (text == text_) return;
+    text_ = text;
+    tree_->DoItemChange(this, icmText);
+    if (!tree_->ShowColumns() && FullyExpanded()) tree_->Remeasure();
+    ResortParent(false);
+    if (tree_->ShowColumns() && !tree_->IsUpdating()) tree_->Remeasure();
+    UpdateItem();
+}
+
+void TGtTreeItem::SetStateBit(uint16_t bit, bool value)
+{
+    const uint16_t old = state_;
+    state_ = value ? state_ | bit : state_ & ~bit;
+    if ((bit == kGtStateBold || bit == kGtStateItalic) && !tree_->ShowColumns() && FullyExpanded())
+        tree_->Remeasure();
+    if (state_ == old) return;
+    tree_->DoItemChange(this, icmState);
+    UpdateItem();
+}
+
+void TGtTreeItem::SetFocused(bool value)
+{
+    if (value)
+        tree_->SetItemFocused(this);
+    else if (tree_->ItemFocused() == this)
+        tree_->SetItemFocused(nullptr);
+}
+
+void TGtTreeItem::SetSelected(bool value)
+{
+    if (tree_->MultiSelect() && value != Selected()) {
+        if (value)
+            state_ |= kGtStateSelected;
+        else
+            state_ &= ~kGtStateSelected;
+        tree_->ItemSelectedChanged(this, value);
+    }
+    UpdateItem();
+}
+
+void TGtTreeItem::SetRowBkColor(TColor value)
+{
+    if (value == rowBkColor_) return;
+    rowBkColor_ = value;
+    if (!parentColors_ && useBkColor_) RedrawItem();
+}
+
+void TGtTreeItem::SetImage(int which, int value)
+{
+    if (images_[which] == value) return;
+    images_[which] = value;
+    if (tree_->ShowImages() && tree_->ShowColumns()) tree_->Remeasure();
+    UpdateItem();
+}
+
+void TGtTreeItem::SetForceButtons(bool value)
+{
+    if (value == forceButtons_) return;
+    forceButtons_ = value;
+    if (tree_->ShowButtons() && tree_->ShowColumns()) tree_->Remeasure();
+    UpdateItem();
+}
+
+void TGtTreeItem::SetSuppressButtons(bool value)
+{
+    if (value == suppressButtons_) return;
+    suppressButtons_ = value;
+    if (tree_->ShowButtons() && tree_->ShowColumns()) tree_->Remeasure();
+    UpdateItem();
+}
+
+void TGtTreeItem::SetSuppressLines(bool value)
+{
+    if (value == suppressLines_) return;
+    suppressLines_ = value;
+    if (!tree_->ShowLines()) return;
+    tree_->Mark(TCustomGtTree::wRepaintRows);
+    if (tree_->ShowColumns()) tree_->Remeasure();
+    RedrawItem();
+}
+
+void TGtTreeItem::RepaintCheckBox()
+{
+    if (showCheckBox_ && tree_->ShowCheckboxes()) RedrawItem(true);
+    if (tree_->IsUpdating())
+        tree_->Mark(0);
+    else if (tree_->View()->HandleAllocated())
+        tree_->View()->Update();
+}
+
+void TGtTreeItem::SetCheckBoxState(TCheckBoxState value)
+{
+    if (value == checkBoxState_) return;
+    checkBoxState_ = value;
+    RepaintCheckBox();
+}
+
+void TGtTreeItem::SetChecked(bool value)
+{
+    if (value == Checked()) return;
+    SetCheckBoxState(value ? cbChecked : cbUnchecked);
+    if (value && checkBoxType_ == ectRadioButton && parent_) {
+        for (int i = 0; i < parent_->Count(); ++i) {
+            TGtTreeItem* sibling = parent_->Children(i);
+            if (sibling != this && sibling->checkBoxType_ == ectRadioButton) sibling->SetChecked(false);
+        }
+    }
+}
+
+void TGtTreeItem::SetShowCheckBox(bool value)
+{
+    if (value == showCheckBox_) return;
+    showCheckBox_ = value;
+    if (tree_->ShowCheckboxes()) {
+        if (tree_->ShowColumns()) tree_->Remeasure();
+        UpdateItem();
+    }
+}
+
+void TGtTreeItem::SetCheckBoxType(TGtCheckBoxType value)
+{
+    if (value == checkBoxType_) return;
+    checkBoxType_ = value;
+    RepaintCheckBox();
+}
+
+void TGtTreeItem::SetCheckBoxEnabled(bool value)
+{
+    if (value == checkBoxEnabled_) return;
+    checkBoxEnabled_ = value;
+    RepaintCheckBox();
+}
+
+// ---- Styles
+
+void TGtTreeItem::SetUseStyles(bool value)
+{
+    if (value == useStyles_) return;
+    useStyles_ = value;
+    if (!value) styles_.clear();
+    UpdateItem();
+}
+
+TGtCellStyle* TGtTreeItem::AddStyle()
+{
+    auto style = std::make_unique<TGtCellStyle>(this);
+    style->Assign(mainStyle_.get());
+    style->Data.OwnFontAndColors = true;
+    const TFont& font = *tree_->Font();
+    style->Data.FontSize = font.GetSize();
+    style->Data.FontStyles = static_cast<uint8_t>(font.GetStyle());
+    style->Data.FontName = font.GetName();
+    styles_.push_back(std::move(style));
+    return styles_.back().get();
+}
+
+void TGtTreeItem::RemoveStyle(TGtCellStyle* style)
+{
+    std::erase_if(styles_, [style](const std::unique_ptr<TGtCellStyle>& s) { return s.get() == style; });
+}
+
+TGtCellStyle* TGtTreeItem::Styles(int index) const
+{
+    return index >= 0 && index < StylesCount() ? styles_[static_cast<size_t>(index)].get() : nullptr;
+}
+
+// ---- Copying
+
+void TGtTreeItem::Assign(const TPersistent* source)
+{
+    auto* from = dynamic_cast<const TGtTreeItem*>(source);
+    if (!from) {
+        TPersistent::Assign(source);
+        return;
+    }
+    const TGtUpdateScope update(*tree_);
+    text_ = from->text_;
+    columnText_->Assign(from->columnText_.get());
+    ListReference = from->ListReference;
+    color_ = from->color_;
+    bkColor_ = from->bkColor_;
+    rowBkColor_ = from->rowBkColor_;
+    state_ = (state_ & (kGtStateFocused | kGtStateSelected)) |
+             (from->state_ & ~(kGtStateFocused | kGtStateSelected));
+    parentStyle_ = from->parentStyle_;
+    parentColors_ = from->parentColors_;
+    std::copy(std::begin(from->images_), std::end(from->images_), images_);
+    checkBoxEnabled_ = from->checkBoxEnabled_;
+    checkBoxState_ = from->checkBoxState_;
+    showCheckBox_ = from->showCheckBox_;
+    checkBoxType_ = from->checkBoxType_;
+    enabled_ = from->enabled_;
+    if (hidden_ != from->hidden_) SetHidden(from->hidden_);
+    forceButtons_ = from->forceButtons_;
+    useStyles_ = from->useStyles_;
+    DataObject = from->DataObject;
+    useBkColor_ = from->useBkColor_;
+    Data = from->Data;
+    mainStyle_->Assign(from->mainStyle_.get());
+    styles_.clear();
+    for (const auto& style : from->styles_) AddStyle()->Assign(style.get());
+    Clear();
+    for (int i = 0; i < from->Count(); ++i) owner_->AppendItem(this)->Assign(from->Children(i));
+    tree_->Remeasure();
+    tree_->Mark(TCustomGtTree::wRefill | TCustomGtTree::wRecount | TCustomGtTree::wRepaintAll);
+}

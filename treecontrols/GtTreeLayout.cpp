@@ -1,0 +1,221 @@
+// The tree's pieces in its client area: header, view and the two scroll
+// bars, whose ranges and visibility follow the rows.
+#include "GtTree.h"
+
+#include "FlagScope.h"
+#include "GtTools.h"
+#include "GtTreeView.h"
+
+#include <algorithm>
+
+void TCustomGtTree::CreateParams(TCreateParams& params)
+{
+    TCustomControl::CreateParams(params);
+    if (borderStyle_ == bsSingle) params.ExStyle |= WS_EX_CLIENTEDGE;
+    if (rightAlignedText_) params.ExStyle |= WS_EX_RIGHT | WS_EX_RTLREADING;
+}
+
+void TCustomGtTree::CreateWnd()
+{
+    TCustomControl::CreateWnd();
+    LayoutPieces();
+}
+
+void TCustomGtTree::Resize()
+{
+    TCustomControl::Resize();
+    if (!header_) return;
+    LayoutPieces();
+    const TGtUpdateScope update(*this);
+    Mark(wRecount | wRefill | wRepaintAll);
+}
+
+void TCustomGtTree::Loaded()
+{
+    TCustomControl::Loaded();
+    const TGtUpdateScope update(*this);
+    if (SortsOnAdd()) Sort(true);
+    Mark(wRepaintAll | wRecount | wRefill);
+    LayoutPieces();
+}
+
+void TCustomGtTree::LayoutPieces()
+{
+    if (!HandleAllocated() || inLayout_) return;
+    const TFlagScope laying(inLayout_);
+    TRect r = ClientRect();
+    TRect headerRect{};
+    int top = 0;
+    if (showColumns_) {
+        headerRect = TRect{0, 0, r.right + (header_->StickySections() ? 1 : 0), header_->Height()};
+        headerHeightAtLayout_ = header_->Height();
+        top = headerRect.bottom;
+    }
+    TRect horz{};
+    if (horzShown_ && useCustomScrollBars_) {
+        horz = TRect{r.left, r.bottom - horzBar_->Height(), r.right, r.bottom};
+        r.bottom = horz.top;
+    }
+    TRect vert{};
+    if (vertShown_ && useCustomScrollBars_) {
+        const int w = vertBar_->Width();
+        if (rightAlignedText_ == scrollbarOpposite_) {
+            vert = TRect{r.right - w, 0, r.right, r.bottom};
+            r.right -= w;
+            headerRect.right -= w;
+            horz.right -= w;
+        } else {
+            vert = TRect{r.left, 0, r.left + w, r.bottom};
+            r.left += w;
+            headerRect.left += w;
+            horz.left += w;
+        }
+    }
+    header_->SetVisible(showColumns_);
+    if (showColumns_) header_->SetBoundsRect(headerRect);
+    view_->SetBounds(r.left, top, std::max<int>(RectWidth(r), 0), std::max<int>(r.bottom - top, 0));
+    horzBar_->SetVisible(horzShown_ && useCustomScrollBars_);
+    if (horzBar_->Visible()) horzBar_->SetBoundsRect(horz);
+    vertBar_->SetVisible(vertShown_ && useCustomScrollBars_);
+    if (vertBar_->Visible()) vertBar_->SetBoundsRect(vert);
+    if (horzBar_->Visible() && vertBar_->Visible()) Invalidate();
+}
+
+bool TCustomGtTree::UpdateHorzBar()
+{
+    const bool forced = forcedScrollBars_ == ssHorizontal || forcedScrollBars_ == ssBoth;
+    int range = showColumns_ ? header_->SectionsWidth() : view_->widest_;
+    if (showColumns_) view_->widest_ = range;
+    range = std::max(range, 0);
+    const int page = view_->Width() + 1;
+    const bool shown = range > page && !hideHorzScrollBar_;
+    if (!shown) {
+        range = 0;
+        leftPosition_ = 0;
+        header_->SetLeftPos(0);
+    }
+    leftPosition_ = std::min(leftPosition_, range);
+    SCROLLINFO info{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS, 0, range,
+                    static_cast<UINT>(page), leftPosition_, leftPosition_};
+    if (useCustomScrollBars_ || forced) info.fMask |= SIF_DISABLENOSCROLL;
+    horzBar_->Perform(SBM_SETSCROLLINFO, TRUE, reinterpret_cast<LPARAM>(&info));
+    if (header_->LeftPos() != leftPosition_) header_->SetLeftPos(leftPosition_);
+    const bool changed = shown != horzShown_ && !forced;
+    horzShown_ = shown || forced;
+    return changed;
+}
+
+bool TCustomGtTree::UpdateVertBar()
+{
+    const bool forced = forcedScrollBars_ == ssVertical || forcedScrollBars_ == ssBoth;
+    if (visibleCount_ == 0) Recount();
+    const int rows = view_->RowCount();
+    const bool shown = !hideVertScrollBar_ &&
+                       (topIndex_ > 0 || view_->Height() < view_->RowsHeight() || (rows > 0 && rows < visibleCount_ - 1));
+    const int page = std::max(view_->RowsThatFit() - 1, 1);
+    SCROLLINFO info{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS, 0,
+                    shown ? std::max(visibleCount_ - 1, 0) : 0, static_cast<UINT>(shown ? page : 1), topIndex_,
+                    topIndex_};
+    if (useCustomScrollBars_ || forced) info.fMask |= SIF_DISABLENOSCROLL;
+    vertBar_->Perform(SBM_SETSCROLLINFO, TRUE, reinterpret_cast<LPARAM>(&info));
+    const bool changed = shown != vertShown_ && !forced;
+    vertShown_ = shown || forced;
+    return changed;
+}
+
+void TCustomGtTree::UpdateScrollBars()
+{
+    const bool horz = horzShown_;
+    const bool vert = vertShown_;
+    // Each bar's visibility changes the other's page: settle them, but a
+    // pair of bars that keep toggling each other cannot hold up the tree.
+    for (int round = 0; round < 4; ++round) {
+        const bool horzChanged = UpdateHorzBar();
+        const bool vertChanged = UpdateVertBar();
+        if (!horzChanged && !vertChanged) break;
+        LayoutPieces();
+        view_->FillRows(topIndex_);
+    }
+    if (horz != horzShown_ || vert != vertShown_) LayoutPieces();
+}
+
+bool TCustomGtTree::Focused() const
+{
+    return TCustomControl::Focused() || (view_ && view_->Focused());
+}
+
+void TCustomGtTree::RedrawFrame()
+{
+    if (borderStyle_ != bsSingle || !HandleAllocated()) return;
+    RedrawWindow(Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW | RDW_NOCHILDREN);
+}
+
+namespace {
+
+// The border drawn for the state: the active one while focused or under
+// the mouse; sunken whenever the tree's own bars show without Flat; a
+// raised edge thins to its outer line.
+TGtFlatBorderType BorderOf(TGtFlatBorderType active, TGtFlatBorderType inactive, bool activeNow, bool flat)
+{
+    TGtFlatBorderType type = activeNow ? active : inactive;
+    if (!flat) type = fbtSunken;
+    return type == fbtRaised ? fbtRaisedOuter : type;
+}
+
+}
+
+void TCustomGtTree::WndProc(TMessage& message)
+{
+    switch (message.Msg) {
+    case WM_NCPAINT:
+        if (borderStyle_ == bsSingle && (Flat || useCustomScrollBars_)) {
+            const HDC dc = GetWindowDC(Handle());
+            RECT window;
+            GetWindowRect(Handle(), &window);
+            const TRect r{0, 0, window.right - window.left, window.bottom - window.top};
+            DrawFlatFrame(dc, r, bkColor_, BorderOf(ActiveBorderType, InactiveBorderType, viewFocused_ || mouseIn_, Flat));
+            ReleaseDC(Handle(), dc);
+            message.Result = 0;
+            return;
+        }
+        break;
+    case CM_MOUSEENTER:
+    case CM_MOUSELEAVE:
+        mouseIn_ = message.Msg == CM_MOUSEENTER;
+        if (Flat && !viewFocused_ && ActiveBorderType != InactiveBorderType) RedrawFrame();
+        break;
+    case WM_SIZE:
+    case WM_ENABLE:
+        TCustomControl::WndProc(message);
+        RedrawFrame();
+        return;
+    case WM_ERASEBKGND:
+        message.Result = 1;
+        return;
+    case WM_SETFOCUS:
+        if (reinterpret_cast<HWND>(message.WParam) != (view_->HandleAllocated() ? view_->Handle() : nullptr) &&
+            view_->CanFocus()) {
+            view_->SetFocus();
+            return;
+        }
+        break;
+    case CM_FONTCHANGED:
+        header_->Font()->Assign(Font());
+        view_->Font()->Assign(Font());
+        if (autoLineHeight_) {
+            const TGtUpdateScope update(*this);
+            Mark(wRepaintRows);
+        }
+        break;
+    }
+    TCustomControl::WndProc(message);
+}
+
+void TCustomGtTree::Paint()
+{
+    // Only the corner between two bars shows of the tree itself.
+    if (!horzBar_->Visible() || !vertBar_->Visible()) return;
+    const TRect corner{vertBar_->Left(), horzBar_->Top(), vertBar_->Left() + vertBar_->Width(), horzBar_->Top() + horzBar_->Height()};
+    Canvas()->Brush().SetColor(vertBar_->Color());
+    Canvas()->FillRect(corner);
+}

@@ -1,0 +1,153 @@
+// Sorting an item's children by the keys made from the sort column's text.
+#include "GtTreeItem.h"
+
+#include "DateTimes.h"
+#include "GtStrUtils.h"
+#include "GtTools.h"
+#include "GtTree.h"
+#include "SysUtils.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+TSortTypes SortTypeOf(TFieldTypes type)
+{
+    switch (type) {
+    case sftText: return stText;
+    case sftNumber: return stNumber;
+    case sftFloating: return stFloating;
+    case sftDateTime: return stDateTime;
+    case sftDate: return stDate;
+    case sftTime: return stTime;
+    case sftBool: return stBoolean;
+    case sftCurrency: return stCurrency;
+    default: return stCustom;
+    }
+}
+
+void PreOrder(TGtTreeItem* item, std::vector<TGtTreeItem*>& out)
+{
+    out.push_back(item);
+    for (int i = 0; i < item->Count(); ++i) PreOrder(item->Children(i), out);
+}
+
+}
+
+TSortTypes SortTypeOfField(TFieldTypes type)
+{
+    return SortTypeOf(type);
+}
+
+std::string TGtTreeItem::CellText(int column) const
+{
+    const int main = tree_->MainTreeColumn();
+    if (column == main) return text_;
+    const int index = column > main ? column - 1 : column;
+    return index >= 0 && index < columnText_->GetCount() ? columnText_->Get(index) : std::string();
+}
+
+void TGtTreeItem::PrepareKey(int column, TSortTypes type)
+{
+    if (column < 0 || sortKey_.References++ > 0) return;
+    const std::string text = CellText(column);
+    TGtSortKey& key = sortKey_;
+    key.Type = TGtSortKey::None;
+    switch (type) {
+    case stText:
+    case stCustom:
+        key.Str = text;
+        key.Type = TGtSortKey::Text;
+        break;
+    case stNumber: {
+        int value = 0;
+        if (TryStrToInt(text, value)) {
+            key.Int = value;
+            key.Type = TGtSortKey::Integer;
+        }
+        break;
+    }
+    case stFloating:
+        if (TryStrToFloat(text, key.Real)) key.Type = TGtSortKey::Double;
+        break;
+    case stDateTime:
+    case stDate:
+    case stTime: {
+        TDateTime value = 0;
+        const bool ok = type == stDate   ? TryStrToDate(text, value)
+                        : type == stTime ? TryStrToTime(text, value)
+                                         : TryStrToDateTime(text, value);
+        if (ok) {
+            key.Real = value;
+            key.Type = TGtSortKey::Double;
+        }
+        break;
+    }
+    case stBoolean:
+        key.Int = static_cast<int64_t>(text.size());
+        key.Type = TGtSortKey::Boolean;
+        break;
+    case stCurrency:
+        key.Int = ParseCurrencyText(text);
+        key.Type = TGtSortKey::Currency;
+        break;
+    }
+}
+
+void TGtTreeItem::ReleaseKey()
+{
+    if (sortKey_.References > 0 && --sortKey_.References > 0) return;
+    sortKey_ = TGtSortKey{};
+}
+
+void TGtTreeItem::SortChildren(bool recursive, int column, TSortTypes type, int sortMode)
+{
+    if (Count() == 0 || (!recursive && Count() < 2)) return;
+    TGtList& kids = *children_;
+    std::vector<TGtTreeItem*> order;
+    order.reserve(static_cast<size_t>(kids.Count()));
+    for (int i = 0; i < kids.Count(); ++i) order.push_back(static_cast<TGtTreeItem*>(kids.GetUnchecked(i)));
+    for (TGtTreeItem* item : order) item->PrepareKey(column, type);
+    // Equal keys keep their order.
+    sorting_ = true;
+    std::stable_sort(order.begin(), order.end(), [&](TGtTreeItem* a, TGtTreeItem* b) {
+        return tree_->CompareItems(a, b, column, type, static_cast<TGtSSortMode>(sortMode)) < 0;
+    });
+    sorting_ = false;
+    for (TGtTreeItem* item : order) item->ReleaseKey();
+    for (size_t i = 0; i < order.size(); ++i) kids.Put(static_cast<int>(i), order[i]);
+    if (!recursive) return;
+    for (TGtTreeItem* item : order)
+        if (item->Count() > 1 || (item->Count() > 0 && recursive)) item->SortChildren(true, column, type, sortMode);
+}
+
+void TGtTreeItem::Sort(bool recursive)
+{
+    if (Count() == 0 || (!recursive && Count() < 2)) return;
+    const TGtUpdateScope update(*tree_);
+    int column = -1;
+    TSortTypes type = tree_->SortType;
+    TGtSSortMode mode = hsmNone;
+    if (tree_->ShowColumns()) {
+        const int main = tree_->MainTreeColumn();
+        column = tree_->SortSection != main && tree_->SortSection != -1 ? tree_->SortSection : main;
+        if (const TGtHeaderSection* section = tree_->HeaderSections()->ItemByNumber(column)) {
+            type = SortTypeOf(section->FieldType());
+            mode = section->SortMode();
+        }
+    }
+    SortChildren(recursive, column, type, mode);
+    // The children's subtrees stand together in the flat list, after this
+    // item: they are written back in their new order.
+    TGtList& all = tree_->allItems_;
+    int at = 0;
+    if (this != tree_->Root())
+        for (at = all.Count() - 1; at >= 0 && all.GetUnchecked(at) != this; --at) {
+        }
+    if (this != tree_->Root()) ++at;
+    std::vector<TGtTreeItem*> order;
+    for (int i = 0; i < Count(); ++i) PreOrder(Children(i), order);
+    for (size_t i = 0; i < order.size(); ++i) all.Put(at + static_cast<int>(i), order[i]);
+    tree_->Mark(TCustomGtTree::wRefill | TCustomGtTree::wRepaintAll);
+}

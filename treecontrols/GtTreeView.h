@@ -1,0 +1,191 @@
+#pragma once
+// The tree's client window: the rows on screen, their layout and painting,
+// and the mouse, keys, wheel, scroll requests and incremental search that
+// act on them.
+#include "DragDrop.h"
+#include "GtHintWnd.h"
+#include "GtList.h"
+#include "GtScrollBar.h"
+#include "GtTreeItem.h"
+#include "Threads.h"
+#include "Timers.h"
+#include "WinControls.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+class TCustomGtTree;
+class TGtSearchTimeout;
+
+// The drag of a tree's items: it stands for the tree, whose drag cursor it
+// shows, and frees itself when the drag ends.
+class TGtTreeDragObject : public TDragControlObject {
+public:
+    using TDragControlObject::TDragControlObject;
+    std::string ClassName() const override { return "TGtTreeDragObject"; }
+    TCursor GetDragCursor(bool accepted, int x, int y) override;
+    void Finished(TObject* target, int x, int y, bool accepted) override;
+};
+
+class TGtTreeView : public TCustomControl {
+public:
+    explicit TGtTreeView(TCustomGtTree* tree);
+    ~TGtTreeView() override;
+    std::string ClassName() const override { return "TGtTreeView"; }
+
+    TCustomGtTree* Tree() const { return tree_; }
+    int RowCount() const { return rows_.Count(); }
+    TGtTreeItem* Row(int index) const { return static_cast<TGtTreeItem*>(rows_.Get(index)); }
+    int RowOf(const TGtTreeItem* item) const { return rows_.IndexOf(const_cast<TGtTreeItem*>(item)); }
+    // The row's rectangle; empty outside the rows on screen.
+    TRect RowRect(int row) const;
+    TGtTreeItem* ItemAtY(int y) const;
+    // Rows of the line height that fit the view, the last one cut.
+    int RowsThatFit() const;
+    int RowsHeight() const;
+    // The item, part and column at a point of the view.
+    TGtTreeItem* GetItemAt(int x, int y, TSTItemPart& part, int& column) const;
+    int Widest() const { return widest_; }
+    const std::string& SearchText() const { return searchText_; }
+    TGtTreeItem* Tracked() const { return tracked_; }
+
+    void FillRows(int topIndex);
+    void SetTopIndex(int index);
+    void SetLeftPosition(int value);
+    void MeasureWidest();
+    void InvalidateRows();
+    void RepaintRow(TGtTreeItem* item, bool onlyShown);
+    void RepaintRowSpan(TGtTreeItem* item, int left, int right);
+    void HorzScroll(TGtScrollCode code, int position);
+    void VertScroll(TGtScrollCode code, int position);
+
+    // ---- In-place editing
+    // Edits the cell of the item in Column (-1: the main one); null raises
+    // EGtTreeError "GtTree item not specified".
+    void EditItem(TGtTreeItem* item, int column);
+    // Ends an edit, taking its value unless cancelled; answers True.
+    bool EndEdit(bool cancel);
+    bool Editing() const { return editing_; }
+    TWinControl* Editor() const { return editor_.get(); }
+    TGtTreeItem* EditedItem() const { return editItem_; }
+
+protected:
+    void Paint() override;
+    void WndProc(TMessage& message) override;
+    void KeyDown(WORD& key, TShiftState shift) override;
+    void KeyPress(char& key) override;
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+    void MouseMove(TShiftState shift, int x, int y) override;
+    void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+    void Resize() override;
+    void DoStartDrag(TDragObject*& dragObject) override;
+    void DragOver(TObject* source, int x, int y, TDragState state, bool& accept) override;
+    void DragDrop(TObject* source, int x, int y) override;
+    void DragCanceled() override;
+    void DoEndDrag(TObject* target, int x, int y) override;
+
+private:
+    friend class TCustomGtTree;
+    friend class TGtSearchTimeout;
+
+    void ForgetItem(TGtTreeItem* item);
+    void PaintRow(TCanvas& canvas, TGtTreeItem* item, const TRect& row);
+    // A style's own font, and its text colour into Text.
+    void ApplyStyle(TCanvas& canvas, const TGtCellStyle& style, TColor& text);
+    void PaintLines(TCanvas& canvas, TGtTreeItem* item, const TRect& row, int left);
+    void PaintButton(TCanvas& canvas, TGtTreeItem* item, const TRect& cell);
+    int MainCellLeft(const TGtTreeItem* item) const;
+    int TextWidth(const TGtTreeItem* item);
+    // Focuses Item as a key or click does, with the selection rules of the
+    // shift state.
+    void MoveFocus(TGtTreeItem* item, TShiftState shift, bool delayed);
+    TGtTreeItem* Step(TGtTreeItem* from, int rows) const;
+    void SetTracked(TGtTreeItem* item);
+    void Search(char key);
+    void SearchEnded();
+    void ToggleSelection(TGtTreeItem* item);
+    // Puts the editor of the kind over the cell; null when the kind has
+    // none.
+    TWinControl* MakeEditor(TFieldTypes kind, const std::string& text);
+    // The editor's key: Enter and Escape end the edit.
+    bool EditorKey(WORD key);
+    void ArmEdit(TGtTreeItem* item, int column);
+    void SetDragTarget(TGtTreeItem* item, int x, int y);
+    void DragScrollTick();
+    // The drag is over the view no more: timers stop, the target goes.
+    void DragEnded();
+    // Line hints: a row's whole text over a row that cuts it off.
+    void LineHintMove(int x, int y);
+    void ShowLineHint();
+    void HideLineHint();
+    // The item under the mouse lends its own hint to the view's.
+    void ItemHintMove(int x, int y);
+
+    TCustomGtTree* tree_;
+    TGtList rows_;
+    int widest_ = -1;
+    TGtTreeItem* focused_ = nullptr;
+    TGtTreeItem* selected_ = nullptr;
+    TGtTreeItem* anchor_ = nullptr;
+    TGtTreeItem* tracked_ = nullptr;
+    TGtTreeItem* dragTarget_ = nullptr;
+    TGtTreeItem* hintItem_ = nullptr;
+    TGtTreeItem* pressedItem_ = nullptr;
+    TGtTreeItem* editItem_ = nullptr;
+    bool painting_ = false;
+
+    std::unique_ptr<TWinControl> editor_;
+    bool editing_ = false;
+    bool endingEdit_ = false;
+    TFieldTypes editKind_ = sftText;
+    int editColumn_ = -1;
+    bool savedHideSelection_ = false;
+    TTimer editTimer_;
+    TGtTreeItem* armedItem_ = nullptr;
+    int armedColumn_ = -1;
+    // The item of the last plain click: a second click on it edits.
+    TGtTreeItem* clickedItem_ = nullptr;
+    POINT pressAt_{};
+    // The press was a plain one on the text of the item clicked before.
+    bool secondClick_ = false;
+    // A plain press on a selected item of several, completed at release.
+    TGtTreeItem* pendingClick_ = nullptr;
+    bool scrollEnds_ = false;
+
+    bool buttonDown_ = false;
+    bool dragStarted_ = false;
+    bool dragAccepted_ = false;
+    int dragScrollBy_ = 0;
+    TTimer dragScrollTimer_;
+    TTimer dragExpandTimer_;
+
+    TTimer lineHintTimer_;
+    TTimer lineHintHideTimer_;
+    std::unique_ptr<TGtHintWindow> lineHint_;
+    POINT lineHintAt_{};
+    TGtTreeItem* lineHintItem_ = nullptr;
+    TGtTreeItem* itemHint_ = nullptr;
+
+    std::string searchText_;
+    std::unique_ptr<TGtSearchTimeout> search_;
+};
+
+// Clears the search text between 500 and 1000 ms after the last key: it
+// sleeps 500 ms, and ends unless a key came meanwhile.
+class TGtSearchTimeout : public TThread {
+public:
+    explicit TGtSearchTimeout(TGtTreeView& view) : view_(view) {}
+    ~TGtSearchTimeout() override;
+    std::string ClassName() const override { return "TSearchTextTimeoutThread"; }
+    // Another key: the timeout starts again.
+    void KeepAlive();
+
+protected:
+    void Execute() override;
+
+private:
+    TGtTreeView& view_;
+    std::mutex lock_;
+    bool keepAlive_ = false;
+};

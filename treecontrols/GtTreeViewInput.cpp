@@ -1,0 +1,519 @@
+// The tree view under the mouse and the keyboard: hit testing, expansion,
+// focus and selection by clicks and keys, the wheel, scroll requests and
+// incremental search.
+#include "GtTreeView.h"
+
+#include "GtTools.h"
+#include "GtTree.h"
+#include "GtUIUtils.h"
+#include "ImageList.h"
+
+#include <algorithm>
+#include <cctype>
+
+// ---- Hit testing
+
+TGtTreeItem* TGtTreeView::GetItemAt(int x, int y, TSTItemPart& part, int& column) const
+{
+    part = ipInside;
+    column = tree_->MainTreeColumn();
+    TGtTreeItem* item = ItemAtY(y);
+    if (!item) return nullptr;
+    const TCustomGtTree& t = *tree_;
+    const int at = x + t.LeftPosition();
+    if (t.ShowColumns()) {
+        TGtHeaderSection* section = t.Header()->GetSectionAt(x);
+        if (section && section->Number() != t.MainTreeColumn()) {
+            part = ipColumn;
+            column = section->Number();
+            return item;
+        }
+    }
+    const int indent = t.ItemIndent();
+    if (at >= item->TextLeft - indent / 3 && at <= item->TextRight) {
+        part = ipLabel;
+        return item;
+    }
+    int edge = item->TextLeft - indent / 3;
+    auto within = [&](int width) {
+        const bool hit = at < edge && at >= edge - width;
+        edge -= width;
+        return hit;
+    };
+    if (item->ImageDrawn && t.Images() && within(t.Images()->Width())) {
+        part = ipMainImage;
+        return item;
+    }
+    if (item->ImageDrawn2 && t.Images()) {
+        if (item->ImageDrawn) edge -= indent / 3;
+        if (within((t.Images2() ? t.Images2() : t.Images())->Width())) {
+            part = t.Images2() ? ipImage2 : ipMainImage;
+            return item;
+        }
+    }
+    if (t.ShowCheckboxes() && item->ShowCheckBox()) {
+        edge -= 2;
+        // The custom glyphs are strips of six cells, radio buttons too.
+        TCustomGtTree& tree = const_cast<TCustomGtTree&>(t);
+        TBitmap* strip = item->CheckBoxType() == ectRadioButton ? tree.RadioButtonGlyph() : tree.CheckBoxGlyph();
+        if (within(t.CustomCheckboxes && strip->Width() >= 6 ? strip->Width() / 6 : indent - 2)) {
+            part = ipCheckBox;
+            return item;
+        }
+    }
+    if (t.ShowButtons() && (item->HasVisibleChildren() || item->ForceButtons()) && within(indent))
+        part = item->SuppressButtons() ? ipInside : ipButton;
+    return item;
+}
+
+// ---- Focus and selection
+
+void TGtTreeView::ToggleSelection(TGtTreeItem* item)
+{
+    if (!tree_->AllowFocused || !item->Selectable) return;
+    if (tree_->MultiSelect()) {
+        if (item->Selected() && anchor_ == item) anchor_ = nullptr;
+        item->SetSelected(!item->Selected());
+    }
+    item->UpdateItem();
+}
+
+void TGtTreeView::MoveFocus(TGtTreeItem* item, TShiftState shift, bool delayed)
+{
+    if (!item) return;
+    TCustomGtTree& t = *tree_;
+    if (!t.MultiSelect()) {
+        t.SetItemFocusedEx(item, false, delayed);
+        anchor_ = item;
+        return;
+    }
+    const TGtUpdateScope update(t);
+    if (shift & ssShift) {
+        if (!anchor_) anchor_ = t.ItemFocused() ? t.ItemFocused() : item;
+        TGtTreeItem* anchor = anchor_;
+        t.DeselectAll();
+        t.SelectRange(anchor, item);
+        anchor_ = anchor;
+        t.SetItemFocusedEx(item, false, delayed);
+    } else if ((shift & ssCtrl) || t.SelectionMode == smSimple) {
+        t.SetItemFocusedEx(item, false, delayed);
+        if (shift & ssCtrl) ToggleSelection(item);
+    } else {
+        t.DeselectAll();
+        t.SetItemFocusedEx(item, false, delayed);
+        item->SetSelected(true);
+        anchor_ = item;
+    }
+    t.DoAfterSelectionChange();
+}
+
+TGtTreeItem* TGtTreeView::Step(TGtTreeItem* from, int rows) const
+{
+    // The enabled, selectable item Rows visible rows away, or the last one
+    // that is on the way.
+    TGtTreeItems& items = *tree_->Items();
+    const int count = tree_->VisibleCount();
+    int at = from ? from->VisibleIndex() : (rows > 0 ? -1 : count);
+    TGtTreeItem* found = nullptr;
+    const int direction = rows > 0 ? 1 : -1;
+    for (int moved = 0, index = at + direction; index >= 0 && index < count; index += direction) {
+        TGtTreeItem* item = items.GetVisItem(index);
+        if (!item->Enabled() || !item->Selectable) continue;
+        found = item;
+        if (++moved >= std::abs(rows)) break;
+    }
+    return found;
+}
+
+void TGtTreeView::SetTracked(TGtTreeItem* item)
+{
+    if (item == tracked_) return;
+    TGtTreeItem* old = tracked_;
+    tracked_ = item;
+    if (old) old->RedrawItem(true);
+    if (item) item->RedrawItem(true);
+    if (tree_->OnHotTrack) tree_->OnHotTrack(tree_, old, item);
+}
+
+// ---- Mouse
+
+void TGtTreeView::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
+{
+    TSTItemPart part = ipInside;
+    int column = 0;
+    TGtTreeItem* item = GetItemAt(x, y, part, column);
+    if (item && !item->Enabled()) return;
+    if (button == mbRight && part == ipButton) part = ipLabel;
+    if (button == mbLeft && CanFocus() && !Focused()) SetFocus();
+    HideLineHint();
+    if (button == mbLeft) {
+        buttonDown_ = true;
+        dragStarted_ = false;
+        pressAt_ = POINT{x, y};
+        secondClick_ = item && part == ipLabel && item == clickedItem_ && !(shift & (ssShift | ssCtrl | ssAlt));
+    }
+    if (item && part == ipButton) {
+        if (item->Expanded()) {
+            item->Collapse(false);
+        } else {
+            item->Expand(false);
+        }
+    } else if (button == mbLeft || (button == mbRight && tree_->RightClickSelect)) {
+        if (item && (part != ipInside || tree_->FullRowSelect)) {
+            const TShiftState keys = shift & (ssShift | ssCtrl);
+            if (item->Selected() && tree_->MultiSelect() && (button == mbRight || !keys)) {
+                // A press on the selection keeps it, for a drag of it; the
+                // release of a plain click completes it.
+                tree_->SetItemFocused(item);
+                if (button == mbLeft) pendingClick_ = item;
+            } else if (button == mbRight && item->Selected()) {
+                tree_->SetItemFocused(item);
+            } else {
+                MoveFocus(item, keys, false);
+            }
+        } else if (!item && !tree_->AlwaysKeepFocus) {
+            tree_->SetItemFocused(nullptr);
+        }
+    }
+    TCustomControl::MouseDown(button, shift, x, y);
+}
+
+void TGtTreeView::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
+{
+    TCustomControl::MouseUp(button, shift, x, y);
+    TSTItemPart part = ipInside;
+    int column = 0;
+    TGtTreeItem* item = GetItemAt(x, y, part, column);
+    if (button == mbLeft) {
+        buttonDown_ = false;
+        editTimer_.SetEnabled(false);
+        const bool still = x == pressAt_.x && y == pressAt_.y;
+        // A slow second click on the text edits it once the time of a
+        // double click has passed: the timer starts at its release.
+        TCustomGtTree& t = *tree_;
+        const TGtHeaderSection* main = t.ShowColumns() ? t.HeaderSections()->ItemByNumber(t.MainTreeColumn()) : nullptr;
+        if (secondClick_ && still && !dragStarted_ && item == clickedItem_ && t.DoInplaceEdit && item->AllowEdit &&
+            (!t.ShowColumns() || (main && main->Editable())))
+            ArmEdit(item, t.ShowColumns() ? t.MainTreeColumn() : -1);
+        secondClick_ = false;
+        if (!item)
+            clickedItem_ = nullptr;
+        else if (still && part != ipInside && part != ipButton)
+            clickedItem_ = item;
+        if (pendingClick_ && !dragStarted_ && pendingClick_ == item) MoveFocus(item, 0, false);
+        pendingClick_ = nullptr;
+    }
+    if (!item || !item->Enabled() || button != mbLeft) return;
+    if (part == ipCheckBox && item->CheckBoxEnabled()) {
+        if (item->CheckBoxType() == ect3SCheckBox) {
+            static const TCheckBoxState next[] = {cbGrayed, cbUnchecked, cbChecked};
+            item->SetCheckBoxState(next[item->CheckBoxState()]);
+        } else if (item->CheckBoxType() == ectRadioButton) {
+            item->SetChecked(true);
+        } else {
+            item->SetChecked(!item->Checked());
+        }
+        tree_->DoItemChecked(item);
+        tree_->DoItemChange(item, icmCheckState);
+    }
+}
+
+void TGtTreeView::MouseMove(TShiftState shift, int x, int y)
+{
+    TCustomControl::MouseMove(shift, x, y);
+    if (Dragging()) return;
+    TCustomGtTree& t = *tree_;
+    const bool selection = t.MultiSelect() ? t.SelectedCount() > 0 : t.Selected() != nullptr;
+    const int dx = x - pressAt_.x;
+    const int dy = y - pressAt_.y;
+    if (buttonDown_ && (shift & ssLeft) && t.DragAllowed && selection && !dragStarted_ && dx * dx + dy * dy >= 25) {
+        editTimer_.SetEnabled(false);
+        secondClick_ = false;
+        dragStarted_ = true;
+        if (t.DragType != dtOLE) BeginDrag(true);
+        return;
+    }
+    ItemHintMove(x, y);
+    LineHintMove(x, y);
+    if (tree_->Tracking && Focused()) SetTracked(ItemAtY(y));
+}
+
+// ---- Keys
+
+void TGtTreeView::KeyDown(WORD& key, TShiftState shift)
+{
+    TCustomControl::KeyDown(key, shift);
+    TCustomGtTree& t = *tree_;
+    TGtTreeItem* focused = t.ItemFocused();
+    if ((shift & ssCtrl) && (shift & ssShift)) shift &= ~ssCtrl;
+    const TShiftState moving = shift & (ssShift | ssCtrl);
+    const bool right = t.RightAlignedTree;
+    const int page = std::max(RowsThatFit() - 1, 1);
+    auto expandable = [](TGtTreeItem* item) { return item->HasVisibleChildren() || item->ForceButtons(); };
+    switch (key) {
+    case VK_UP:
+        MoveFocus(Step(focused, -1), moving, true);
+        break;
+    case VK_DOWN:
+        MoveFocus(Step(focused, 1), moving, true);
+        break;
+    case VK_PRIOR:
+        MoveFocus(Step(focused, -page), moving, true);
+        break;
+    case VK_NEXT:
+        MoveFocus(Step(focused, page), moving, true);
+        break;
+    case VK_HOME:
+        MoveFocus(Step(nullptr, 1), moving, true);
+        break;
+    case VK_END:
+        MoveFocus(Step(nullptr, -1), moving, true);
+        break;
+    case VK_LEFT:
+    case VK_RIGHT:
+        if (!focused) break;
+        if ((key == VK_RIGHT) != right) {
+            if (!focused->Expanded() && expandable(focused))
+                focused->Expand(false);
+            else if (TGtTreeItem* child = focused->GetFirstChild())
+                MoveFocus(child, moving, true);
+        } else if (focused->Expanded() && focused->Count() > 0) {
+            focused->Collapse(false);
+        } else if (focused->Parent()) {
+            // A top-level item has no parent to go to: nothing happens.
+            MoveFocus(focused->Parent(), moving, true);
+        }
+        break;
+    case VK_BACK:
+        if (focused && focused->Parent() && focused->Parent()->Enabled()) MoveFocus(focused->Parent(), 0, true);
+        break;
+    case VK_SPACE:
+        if (focused && t.MultiSelect()) {
+            const TGtUpdateScope update(t);
+            if (!moving && t.SelectionMode == smUsual) t.DeselectAll();
+            anchor_ = focused;
+            ToggleSelection(focused);
+            t.DoAfterSelectionChange();
+        }
+        break;
+    case VK_MULTIPLY:
+        if (focused) focused->Expand(true);
+        break;
+    case VK_ADD:
+        if (focused && expandable(focused)) focused->Expand(false);
+        break;
+    case VK_SUBTRACT:
+        if (focused) focused->Collapse(false);
+        break;
+    case VK_DIVIDE:
+        if (focused) focused->Collapse(true);
+        break;
+    default:
+        return;
+    }
+    if (TGtTreeItem* now = t.ItemFocused(); now && RowOf(now) < 0) {
+        if (key == VK_DOWN || key == VK_NEXT || key == VK_END)
+            t.EnsureVisibleBottom(now);
+        else
+            t.EnsureVisible(now);
+    }
+}
+
+void TGtTreeView::KeyPress(char& key)
+{
+    if (tree_->IncrementalSearch) Search(key);
+    TCustomControl::KeyPress(key);
+}
+
+void TGtTreeView::Search(char key)
+{
+    if (key == 27) {
+        searchText_.clear();
+        if (tree_->MultiSelect()) tree_->DeselectAll();
+        return;
+    }
+    if (key == 8) {
+        if (!searchText_.empty()) searchText_.pop_back();
+    } else if (static_cast<unsigned char>(key) <= 32) {
+        return;
+    } else {
+        searchText_ += key;
+    }
+    if (searchText_.empty()) return;
+    auto upper = [](std::string s) {
+        CharUpperBuffA(s.data(), static_cast<DWORD>(s.size()));
+        return s;
+    };
+    const std::string wanted = upper(searchText_);
+    TGtTreeItem* found = nullptr;
+    tree_->Items()->Iterate(
+        true,
+        [&](TGtTreeItem* item, int, bool& go, void*, TCustomGtTree*) {
+            if (upper(item->Text().substr(0, wanted.size())) != wanted) return;
+            found = item;
+            go = false;
+        },
+        nullptr);
+    if (found) {
+        tree_->EnsureVisible(found);
+        tree_->SetItemFocused(found);
+        if (tree_->MultiSelect()) found->SetSelected(false);
+    }
+    if (search_ && !search_->Finished()) {
+        search_->KeepAlive();
+        return;
+    }
+    if (search_) search_->WaitFor();
+    search_ = std::make_unique<TGtSearchTimeout>(*this);
+    search_->OnTerminate = [this](TObject*) { SearchEnded(); };
+    search_->Start();
+}
+
+void TGtTreeView::SearchEnded()
+{
+    searchText_.clear();
+}
+
+TGtSearchTimeout::~TGtSearchTimeout()
+{
+    Terminate();
+    if (!Suspended()) WaitFor();
+}
+
+void TGtSearchTimeout::KeepAlive()
+{
+    const std::lock_guard<std::mutex> hold(lock_);
+    keepAlive_ = true;
+}
+
+void TGtSearchTimeout::Execute()
+{
+    while (!Terminated()) {
+        // 500 ms, in steps that let a terminating view go at once.
+        for (int slept = 0; slept < 500 && !Terminated(); slept += 25) Sleep(25);
+        const std::lock_guard<std::mutex> hold(lock_);
+        if (!keepAlive_) return;
+        keepAlive_ = false;
+    }
+}
+
+// ---- Wheel and scroll requests
+
+void TGtTreeView::HorzScroll(TGtScrollCode code, int position)
+{
+    if (editing_) EndEdit(false);
+    TCustomGtTree& t = *tree_;
+    const int left = t.LeftPosition();
+    switch (code) {
+    case escLineUp: SetLeftPosition(left - 4); break;
+    case escLineDown: SetLeftPosition(left + 4); break;
+    case escPageUp: SetLeftPosition(left - width_ / 2); break;
+    case escPageDown: SetLeftPosition(left + width_ / 2); break;
+    case escPosition: SetLeftPosition(position); break;
+    case escTrack:
+        if (t.ScrollTracking) SetLeftPosition(position);
+        break;
+    case escTop: SetLeftPosition(0); break;
+    case escBottom: SetLeftPosition(widest_); break;
+    default: break;
+    }
+    t.DoScroll(sbHorizontal, code);
+}
+
+void TGtTreeView::VertScroll(TGtScrollCode code, int position)
+{
+    // With an editor open the first request only lets go of the bar; the
+    // next one ends the edit and scrolls.
+    if (editing_ && !scrollEnds_) {
+        scrollEnds_ = true;
+        tree_->VertScrollBar()->EndTracking();
+        return;
+    }
+    scrollEnds_ = false;
+    if (editing_) EndEdit(false);
+    TCustomGtTree& t = *tree_;
+    const int top = t.TopIndex();
+    const int page = std::max(RowsThatFit() - 1, 1);
+    switch (code) {
+    case escLineUp: SetTopIndex(top - 1); break;
+    case escLineDown: SetTopIndex(top + 1); break;
+    case escPageUp: SetTopIndex(top - page); break;
+    case escPageDown: SetTopIndex(top + page); break;
+    case escPosition: SetTopIndex(position); break;
+    case escTrack:
+        if (t.ScrollTracking) SetTopIndex(position);
+        break;
+    case escTop: SetTopIndex(0); break;
+    case escBottom: SetTopIndex(t.VisibleCount() - 1); break;
+    default: break;
+    }
+    t.DoScroll(sbVertical, code);
+}
+
+void TGtTreeView::WndProc(TMessage& message)
+{
+    if (PaintsOffScreen(*this, message, 1)) return;
+    switch (message.Msg) {
+    case WM_GETDLGCODE:
+        TCustomControl::WndProc(message);
+        message.Result |= DLGC_WANTARROWS | DLGC_WANTCHARS;
+        return;
+    case WM_MOUSEWHEEL:
+    case CM_MOUSEWHEEL: {
+        UINT lines = 3;
+        SystemParametersInfoA(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+        const int delta = GET_WHEEL_DELTA_WPARAM(message.WParam);
+        // A page a notch when the system scrolls by pages; otherwise the
+        // lines of every whole or partial notch, however large the delta.
+        const int rows = lines == WHEEL_PAGESCROLL
+                             ? delta / WHEEL_DELTA * std::max(RowsThatFit() - 1, 1)
+                             : delta * static_cast<int>(std::max<UINT>(lines, 1)) / WHEEL_DELTA;
+        tree_->SetTopIndex(tree_->TopIndex() - rows);
+        message.Result = 1;
+        return;
+    }
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        if (message.Msg == WM_KILLFOCUS) {
+            buttonDown_ = false;
+            itemHint_ = nullptr;
+            HideLineHint();
+        }
+        if (tree_->HideSelection) Invalidate();
+        if (tree_->Flat || tree_->UseCustomScrollBars()) tree_->RedrawFrame(message.Msg == WM_SETFOCUS);
+        break;
+    case WM_KEYDOWN:
+        if (tree_->HideHintOnMove) HideLineHint();
+        break;
+    case CM_MOUSELEAVE:
+        if (editor_ && editor_->Visible()) break;
+        if (!tree_->AlwaysKeepTrack) SetTracked(nullptr);
+        itemHint_ = nullptr;
+        HideLineHint();
+        break;
+    case CM_HINTSHOW: {
+        auto& info = *reinterpret_cast<THintInfo*>(message.LParam);
+        TGtTreeItem* item = ItemAtY(info.CursorPos.y);
+        if (item && !item->Hint.empty()) {
+            info.HintStr = item->Hint;
+            itemHint_ = item;
+        }
+        break;
+    }
+    case WM_LBUTTONDBLCLK: {
+        editTimer_.SetEnabled(false);
+        clickedItem_ = nullptr;
+        TSTItemPart part = ipInside;
+        int column = 0;
+        const POINT at = MessagePoint(message.LParam);
+        TGtTreeItem* item = GetItemAt(at.x, at.y, part, column);
+        if (item && item->Enabled() && tree_->ExpandOnDblClick && part == ipLabel)
+            item->SetExpanded(!item->Expanded());
+        const TGtHeaderSection* section = tree_->HeaderSections()->ItemByNumber(column);
+        if (item && item->Enabled() && part == ipColumn && tree_->DoInplaceEdit && section && section->Editable())
+            EditItem(item, column);
+        break;
+    }
+    }
+    TCustomControl::WndProc(message);
+}
