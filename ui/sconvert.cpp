@@ -34,7 +34,6 @@ void TfrmConvert::BuildComponents()
     SetBorderStyle(bsDialog);
     Font()->SetName("Arial");
     OnShow = [this](TObject* s) { FormShow(s); };
-    OnClose = [this](TObject* s, TCloseAction& action) { FormClose(s, action); };
     OnDestroy = [this](TObject* s) { FormDestroy(s); };
 
     ScrollBox = Place<TScrollBox>(this, this, "ScrollBox", Bounds(0, 0, 650, 239));
@@ -168,10 +167,10 @@ void TfrmConvert::FormShow(TObject*)
     AddStatus("\r");
 }
 
-void TfrmConvert::FormClose(TObject*, TCloseAction&)
+void TfrmConvert::WndProc(TMessage& message)
 {
-    // A batch left running would go on converting behind a hidden window.
-    if (converting_ || tmrExecute->Enabled()) menStopClick(this);
+    if (message.Msg == WM_CLOSE && (converting_ || tmrExecute->Enabled())) menStopClick(this);
+    TForm::WndProc(message);
 }
 
 void TfrmConvert::FormDestroy(TObject*)

@@ -49,7 +49,6 @@ public:
 
     void FormCreate(TObject* sender);
     void FormShow(TObject* sender);
-    void FormClose(TObject* sender, TCloseAction& action);
     void FormDestroy(TObject* sender);
     void tmrExecuteTimer(TObject* sender);
     void menStartClick(TObject* sender);
@@ -67,6 +66,11 @@ public:
     // The share of a task done, in whole percent from 0 to 100; 0 for a
     // task of no length.
     static int TaskPercent(double secondsSaved, double secondsToConvert);
+
+protected:
+    // Closing the window during a batch stops the batch first, the running
+    // conversion included.
+    void WndProc(TMessage& message) override;
 
 private:
     void BuildComponents();

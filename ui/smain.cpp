@@ -421,6 +421,7 @@ void TfrmMain::FormCreate(TObject*)
         IPCClientCount->Deactivate();
         IPCClientCount->Activate();
         ShowPage(0);
+        ShowTaskInfo(nullptr);
     } catch (const Exception&) {
         Application->MessageBox(
             "Adobe Flash Player ActiveX lost, please re-install it and \rtry again! Now, the program will terminate!",

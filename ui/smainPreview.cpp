@@ -213,8 +213,8 @@ void TfrmMain::UpdatePreviewProgress(TObject*, int frame, double time)
 bool TfrmMain::WriteSnapshot(TBitmap& bitmap, const std::string& fileName)
 {
     TMclImageHandle image;
-    if (!MclDIBToImg(image, bitmap.Handle())) return false;
-    return MclSimpleWriteImage(image, fileName.c_str(), 2147483647, 2147483647.0) != 0;
+    if (MclDIBToImg(image, bitmap.Handle()) != MCL_OK) return false;
+    return MclSimpleWriteImage(image, fileName.c_str(), 2147483647, 2147483647.0) == MCL_OK;
 }
 
 void TfrmMain::btnSnapshotClick(TObject*)

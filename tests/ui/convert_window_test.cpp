@@ -1,0 +1,182 @@
+// The conversion window runs the checked tasks of the main window's list:
+// started from its menu, stopped or skipped in the middle, each task's
+// lines in the log and both bars moving.
+#include <gtest/gtest.h>
+
+#include "ConversionFixture.h"
+#include "ProgramFixture.h"
+#include "SysUtils.h"
+#include "TestSupport.h"
+#include "WindowDriving.h"
+#include "sconvert.h"
+
+using namespace tvmtest;
+
+namespace {
+
+// Items of the window's menu bar, the "|" bars counted.
+enum MenuBar { barStart = 0, barStop = 1, barSkipTask = 9, barExit = 11 };
+
+class ConvertWindow : public ProgramTest {
+protected:
+    // Tasks of the tone movie to Targets (name, format); the unchecked ones
+    // are left out of the batch.
+    void StartWith(const std::vector<std::pair<std::string, int>>& targets, int unchecked = -1)
+    {
+        std::vector<TkvnTavelomaticTaskItem*> tasks;
+        for (size_t i = 0; i < targets.size(); ++i) {
+            DeleteFile(OutputDir() + targets[i].first);
+            tasks.push_back(NewTask(ToneMovie(), targets[i].first, targets[i].second));
+            tasks.back()->IsChecked = static_cast<int>(i) != unchecked;
+        }
+        const std::string project = OutputDir() + "batch.prj";
+        WriteProject(project, tasks);
+        Start(project);
+    }
+
+    std::vector<std::string> Log() const
+    {
+        std::vector<std::string> lines;
+        TStrings* memo = frmConvert->meoStatus->Lines();
+        for (int i = 0; i < memo->GetCount(); ++i) lines.push_back(memo->Get(i));
+        return lines;
+    }
+
+    int Count(const std::string& start) const
+    {
+        int n = 0;
+        for (const std::string& line : Log()) n += line.rfind(start, 0) == 0;
+        return n;
+    }
+
+    bool Idle() const { return frmConvert->menStart->Enabled(); }
+    HWND Window() const { return frmConvert->Handle(); }
+
+    // The batch is shown, started from the menu and, once it is idle again,
+    // left through Exit; Middle runs in between, each tick.
+    void RunBatch(const std::function<bool()>& middle, const std::string& picture)
+    {
+        Scenario scenario({
+            [&] { return frmConvert->Visible() && IsWindowVisible(Window()); },
+            [&] {
+                ready_ = Log();
+                Screenshot(Window(), picture + "-ready");
+                ClickMenuBarItem(Window(), barStart);
+                return true;
+            },
+            [&] { return !Idle(); },
+            middle,
+            [&] {
+                if (!Idle()) return false;
+                Screenshot(Window(), picture + "-done");
+                ClickMenuBarItem(Window(), barExit);
+                return true;
+            },
+        });
+        Click(frmMain->btnConvert);
+        EXPECT_TRUE(scenario.Done());
+        EXPECT_FALSE(frmConvert->Visible());
+    }
+
+    std::vector<std::string> ready_;
+};
+
+const std::string kSuccess = "Status:> Successfully finish the task for \"";
+const std::string kConverting = "Status:> Converting the task for \"";
+
+}
+
+TEST(ConvertProgress, PercentOfATaskStaysWithinItsBar)
+{
+    const struct {
+        double saved, total;
+        int percent;
+    } rows[] = {{0, 2, 0}, {1, 2, 50}, {0.999, 2, 50}, {3, 2, 100}, {1, 0, 0}, {1, -1, 0}, {-1, 2, 0}};
+    for (const auto& row : rows)
+        EXPECT_EQ(TfrmConvert::TaskPercent(row.saved, row.total), row.percent) << row.saved << " of " << row.total;
+}
+
+TEST_F(ConvertWindow, ConvertsTheCheckedTasksStartedFromItsMenu)
+{
+    StartWith({{"ui-batch.mp4", 3}, {"ui-skipped.avi", 0}, {"ui-batch.gif", 10}, {"ui-batch.avi", 0}}, 1);
+    std::vector<std::string> totals;
+    RunBatch(
+        [&] {
+            const std::string total = frmConvert->labTotal->Caption();
+            if (totals.empty() || totals.back() != total) totals.push_back(total);
+            return Count(kConverting) == 3 && Count("Status:> ") == 7;
+        },
+        "convert-window-batch");
+    EXPECT_EQ(ready_, (std::vector<std::string>{"Status:> Ready... Click \"Start!\" menu to begin converting.", "\r"}));
+    const std::vector<std::string> log = Log();
+    ASSERT_EQ(log.size(), 2u + 3 * 3) << "each task: its line, its result, a carriage return";
+    EXPECT_EQ(log[2], kConverting + LowerCase(ToneMovie()) + "\"");
+    for (int task = 0; task < 3; ++task) {
+        EXPECT_EQ(log[3 + task * 3], kSuccess + LowerCase(ToneMovie()) + "\"") << task;
+        EXPECT_EQ(log[4 + task * 3], "\r");
+    }
+    EXPECT_EQ(totals.front(), "0 of 3 Tasks Done");
+    EXPECT_NE(std::find(totals.begin(), totals.end(), "2 of 3 Tasks Done"), totals.end());
+    EXPECT_EQ(frmConvert->labTotal->Caption(), "0 of 3 Tasks Done") << "the stop tick resets the window";
+    EXPECT_EQ(frmConvert->labCurrent->Caption(), "0% Done");
+    EXPECT_FALSE(FileExists(OutputDir() + "ui-skipped.avi")) << "an unchecked task is not converted";
+}
+
+TEST_F(ConvertWindow, StopDuringTheSecondTaskEndsTheBatch)
+{
+    std::vector<std::pair<std::string, int>> targets;
+    for (int i = 1; i <= 5; ++i) targets.push_back({"ui-stop-" + std::to_string(i) + ".avi", 0});
+    StartWith(targets);
+    RunBatch(
+        [&] {
+            if (Count(kConverting) < 2) return false;
+            ClickMenuBarItem(Window(), barStop);
+            return true;
+        },
+        "convert-window-stopped");
+    EXPECT_EQ(Count(kConverting), 2);
+    EXPECT_EQ(Count("Status:> ") - Count(kConverting), 1 + 2) << "the ready line and two results";
+    EXPECT_EQ(frmConvert->labTotal->Caption(), "0 of 5 Tasks Done");
+    for (int i = 3; i <= 5; ++i) EXPECT_FALSE(FileExists(OutputDir() + targets[i - 1].first)) << i;
+}
+
+TEST_F(ConvertWindow, SkipDuringTheSecondTaskGoesOnWithTheRest)
+{
+    std::vector<std::pair<std::string, int>> targets;
+    for (int i = 1; i <= 5; ++i) targets.push_back({"ui-skip-" + std::to_string(i) + ".avi", 0});
+    StartWith(targets);
+    RunBatch(
+        [&] {
+            if (Count(kConverting) < 2) return false;
+            ClickMenuBarItem(Window(), barSkipTask);
+            return true;
+        },
+        "convert-window-skipped");
+    EXPECT_EQ(Count(kConverting), 5);
+    EXPECT_EQ(Count(kSuccess), 4) << "every task but the skipped one finished";
+    for (int i : {1, 3, 4, 5}) EXPECT_TRUE(FileExists(OutputDir() + targets[i - 1].first)) << i;
+}
+
+TEST_F(ConvertWindow, ClosingDuringABatchStopsIt)
+{
+    std::vector<std::pair<std::string, int>> targets;
+    for (int i = 1; i <= 3; ++i) targets.push_back({"ui-close-" + std::to_string(i) + ".avi", 0});
+    StartWith(targets);
+    Scenario scenario({
+        [&] { return frmConvert->Visible() && IsWindowVisible(Window()); },
+        [&] {
+            ClickMenuBarItem(Window(), barStart);
+            return true;
+        },
+        [&] {
+            if (Count(kConverting) < 1) return false;
+            PostMessageA(Window(), WM_CLOSE, 0, 0);
+            return true;
+        },
+    });
+    Click(frmMain->btnConvert);
+    EXPECT_FALSE(frmConvert->Visible());
+    EXPECT_EQ(Count(kConverting), 1) << "no task after the first";
+    PumpFor(700);
+    EXPECT_FALSE(FileExists(OutputDir() + "ui-close-2.avi"));
+}

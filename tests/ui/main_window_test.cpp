@@ -1,0 +1,225 @@
+// The main window driven as a user drives it: the project of the command
+// line loaded at the start, the task list's commands by pointer and keys,
+// the project file written when the window closes.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <mmsystem.h>
+
+#include "ConversionFixture.h"
+#include "FastIni.h"
+#include "ProgramFixture.h"
+#include "SysUtils.h"
+#include "TestSupport.h"
+#include "WindowDriving.h"
+#include "svar.h"
+#include "uxStrUtils.h"
+
+using namespace tvmtest;
+
+namespace {
+
+constexpr uint32_t kRed = 0xCC3333, kGreen = 0x33AA55, kBlue = 0x3355CC;
+
+class MainWindow : public ProgramTest {
+protected:
+    // Three tasks: red (FlashVars "a=1&b=2"), green (unchecked), blue.
+    std::string ThreeTasks(const std::string& name)
+    {
+        const std::string project = OutputDir() + name;
+        TkvnTavelomaticTaskItem* red = NewTask(ColourMovie("red.swf", kRed, 25, 50) + "?a=1&b=2", "red.mp4", 3);
+        TkvnTavelomaticTaskItem* green = NewTask(ColourMovie("green.swf", kGreen, 12, 24), "green.avi", 0);
+        green->IsChecked = false;
+        TkvnTavelomaticTaskItem* blue = NewTask(ColourMovie("blue.swf", kBlue, 30, 30), "blue.gif", 10);
+        WriteProject(project, {red, green, blue});
+        return project;
+    }
+
+    // The middle of a row's thumbnail as the list shows it.
+    COLORREF ThumbnailPixel(int row)
+    {
+        const TRect rect = frmMain->lstProject->ItemRect(row);
+        // The card starts right of the check box area.
+        return ShownPixel(frmMain->lstProject->Handle(), rect.left + 16 + 5 + 20, rect.top + 5 + 20);
+    }
+};
+
+bool Near(COLORREF shown, uint32_t rgb)
+{
+    const int r = int(rgb >> 16), g = int(rgb >> 8 & 0xFF), b = int(rgb & 0xFF);
+    return std::abs(GetRValue(shown) - r) < 24 && std::abs(GetGValue(shown) - g) < 24 &&
+           std::abs(GetBValue(shown) - b) < 24;
+}
+
+}
+
+TEST_F(MainWindow, StartsShapedWithTheProjectOfTheCommandLineAndItsThumbnails)
+{
+    Start(ThreeTasks("start.prj"));
+    ASSERT_EQ(Rows(), 3);
+    const std::string folder = OutputDir();
+    EXPECT_EQ(Line(0, 0), "red.swf?a=1&&b=2@" + folder);
+    EXPECT_EQ(Line(0, 1), "red.mp4@" + folder);
+    EXPECT_EQ(Line(2, 1), "blue.gif@" + folder);
+    EXPECT_TRUE(frmMain->lstProject->Checked(0));
+    EXPECT_FALSE(frmMain->lstProject->Checked(1));
+    EXPECT_EQ(frmMain->lstProject->ItemIndex(), 0);
+    EXPECT_FALSE(frmMain->FProjectModified);
+    EXPECT_EQ(frmMain->FTaskPreview, nullptr) << "the thumbnail renderer is gone";
+    for (auto [row, colour] : {std::pair{0, kRed}, {1, kGreen}, {2, kBlue}})
+        EXPECT_TRUE(Near(ThumbnailPixel(row), colour)) << row << ": " << std::hex << ThumbnailPixel(row);
+
+    EXPECT_EQ(frmMain->labSrcName->Caption(), "Name: red.swf");
+    EXPECT_EQ(frmMain->labSrcType->Caption(), "Type: Uncompressed");
+    EXPECT_EQ(frmMain->labSrcTotalFrames->Caption(), "Total Frames: 50 frames");
+    EXPECT_EQ(frmMain->labSrcFPS->Caption(), "Frame Rate: 25 fps");
+    EXPECT_EQ(frmMain->labSrcWidthxHeight->Caption(), "WidthxHight: 160x120 pixels");
+    EXPECT_EQ(frmMain->labFileFormat->Caption(), "File Format: MPEG4");
+    EXPECT_EQ(frmMain->labDuration->Caption(), "Duration: 1 sec");
+    EXPECT_TRUE(frmMain->btnPlay->Enabled());
+    EXPECT_FALSE(frmMain->btnStop->Enabled());
+
+    // The corners are cut away: what lies there is not the window.
+    RECT window;
+    GetWindowRect(frmMain->Handle(), &window);
+    EXPECT_NE(WindowFromPoint(POINT{window.left + 1, window.top + 1}), frmMain->Handle());
+    EXPECT_NE(WindowFromPoint(POINT{window.right - 2, window.bottom - 2}), frmMain->Handle());
+    EXPECT_EQ(WindowFromPoint(POINT{window.left + 200, window.top + 30}), frmMain->Handle());
+    Screenshot(frmMain->Handle(), "main-window-loaded");
+}
+
+TEST_F(MainWindow, ProjectsThatHoldNothingLoadNothing)
+{
+    const std::string project = OutputDir() + "other-id.prj";
+    const std::string text = "[Identifier]\r\nProjectFileID=korvantis inc tavelomatic project file\r\nTasksCount=1\r\n";
+    WriteFile(project, Bytes(text.begin(), text.end()));
+    Start(project);
+    EXPECT_EQ(Rows(), 0);
+    EXPECT_EQ(frmMain->labSrcName->Caption(), "Name: --");
+    Finish(true);
+    EXPECT_EQ(ReadFile(project), Bytes(text.begin(), text.end())) << "nothing changed: nothing is written";
+}
+
+TEST_F(MainWindow, TasksMoveByKeysAndButtonsWithTheirCheckBoxes)
+{
+    Start(ThreeTasks("moves.prj"));
+    ASSERT_EQ(Rows(), 3);
+    TkvnListBox* list = frmMain->lstProject;
+    list->SetFocus();
+    PressKey(VK_UP, {VK_SHIFT});
+    EXPECT_EQ(list->ItemIndex(), 0) << "Shift+Up on the first row does nothing";
+    EXPECT_FALSE(frmMain->FProjectModified);
+
+    // The unchecked green row goes to the top, its check box with it.
+    Click(list, 30, list->ItemRect(1).top + 25);
+    ASSERT_EQ(list->ItemIndex(), 1);
+    EXPECT_EQ(frmMain->labSrcName->Caption(), "Name: green.swf");
+    PressKey(VK_UP, {VK_CONTROL});
+    EXPECT_EQ(list->ItemIndex(), 0);
+    EXPECT_EQ(Line(0, 1).substr(0, 9), "green.avi");
+    EXPECT_FALSE(list->Checked(0));
+    EXPECT_TRUE(list->Checked(1));
+    EXPECT_TRUE(frmMain->FProjectModified);
+
+    Click(frmMain->btnMoveDown);
+    Click(frmMain->btnMoveDown);
+    EXPECT_EQ(list->ItemIndex(), 2);
+    EXPECT_EQ(Line(2, 1).substr(0, 9), "green.avi");
+    PressKey(VK_DOWN, {VK_CONTROL});
+    EXPECT_EQ(list->ItemIndex(), 2) << "Ctrl+Down on the last row does nothing";
+    Click(frmMain->btnMoveUp);
+    EXPECT_EQ(list->ItemIndex(), 1);
+
+    // A click on a check box checks the row and changes the project.
+    Click(list, 6, list->ItemRect(1).top + 25);
+    EXPECT_TRUE(list->Checked(1));
+    Screenshot(frmMain->Handle(), "main-window-moved");
+}
+
+TEST_F(MainWindow, CheckAllLeavesTheFileAloneAndRemovingTheLastRowResetsTheInformation)
+{
+    const std::string project = ThreeTasks("check-all.prj");
+    Start(project);
+    Click(frmMain->btnUncheckAll);
+    for (int row = 0; row < 3; ++row) EXPECT_FALSE(frmMain->lstProject->Checked(row));
+    Click(frmMain->btnCheckAll);
+    EXPECT_FALSE(frmMain->FProjectModified);
+
+    // Removing row 0 of several selects the new row 0.
+    Click(frmMain->btnRemove);
+    ASSERT_EQ(Rows(), 2);
+    EXPECT_EQ(frmMain->lstProject->ItemIndex(), 0);
+    EXPECT_EQ(frmMain->labSrcName->Caption(), "Name: green.swf");
+    Click(frmMain->btnRemove);
+    Click(frmMain->btnRemove);
+    EXPECT_EQ(Rows(), 0);
+    EXPECT_EQ(frmMain->labSrcName->Caption(), "Name: --");
+    EXPECT_EQ(frmMain->labCodec->Caption(), "Codec: --\r[Audio Codec]: --\r[Video Codec]: --");
+    EXPECT_EQ(frmMain->labPreviewProgress->Caption(), "Current Progress");
+    EXPECT_FALSE(frmMain->btnPlay->Enabled());
+    Click(frmMain->btnRemove);  // nothing left to remove
+    EXPECT_TRUE(frmMain->FProjectModified);
+    Finish(true);
+    EXPECT_FALSE(FileExists(project)) << "an emptied project deletes its file";
+}
+
+TEST_F(MainWindow, ClearAsksFirst)
+{
+    Start(ThreeTasks("clear.prj"));
+    {
+        MessageBoxAnswers answers({IDNO});
+        Click(frmMain->btnClear);
+        ASSERT_EQ(answers.Texts(), std::vector<std::string>{"Are you sure you want to clear all items?"});
+    }
+    EXPECT_EQ(Rows(), 3);
+    EXPECT_FALSE(frmMain->FProjectModified);
+    {
+        MessageBoxAnswers answers({IDYES});
+        Click(frmMain->btnClear);
+        ASSERT_EQ(answers.Texts().size(), 1u);
+    }
+    EXPECT_EQ(Rows(), 0);
+    EXPECT_TRUE(frmMain->FProjectModified);
+    EXPECT_EQ(frmMain->labSrcName->Caption(), "Name: --");
+}
+
+TEST_F(MainWindow, ClosingWritesTheProjectAsTheGoldenFile)
+{
+    const std::string project = ThreeTasks("golden.prj");
+    Start(project);
+    TkvnListBox* list = frmMain->lstProject;
+    Click(list, 6, list->ItemRect(2).top + 25);  // blue unchecked
+    ASSERT_TRUE(frmMain->FProjectModified);
+    Click(frmMain->btnClose);
+    EXPECT_TRUE(Application->Terminated()) << "closing the main window ends the program";
+    Finish(false);
+
+    Bytes golden = ReadFile(TVM_UI_TEST_DATA_DIR "golden_main.prj");
+    std::string expected(golden.begin(), golden.end());
+    expected = ReplaceSubstring(expected, "@OUT@", OutputDir());
+    const Bytes written = ReadFile(project);
+    EXPECT_EQ(std::string(written.begin(), written.end()), expected);
+    EXPECT_FALSE(FileExists(project + ".tmp"));
+}
+
+TEST_F(MainWindow, AProjectFileThatCannotBeWrittenIsReported)
+{
+    Start(ThreeTasks("unwritable.prj"));
+    frmMain->FProjectModified = true;
+    ProjectFilePath = OutputDir() + "no-such-folder\\tasks.prj";
+    MessageBoxAnswers answers({IDOK});
+    Finish(true);
+    ASSERT_EQ(answers.Texts().size(), 1u);
+    EXPECT_EQ(answers.Texts()[0], "The project file \"" + ProjectFilePath + "\" could not be saved.");
+}
+
+// Run with no sound driver (see CMakeLists).
+TEST_F(MainWindow, NoSoundDeviceIsTold)
+{
+    ASSERT_EQ(waveOutGetNumDevs(), 0u);
+    MessageBoxAnswers answers({IDOK});
+    Start(ThreeTasks("no-sound.prj"));
+    EXPECT_EQ(Rows(), 3) << "the project loads all the same";
+    ASSERT_EQ(answers.Texts().size(), 1u);
+    EXPECT_EQ(answers.Texts()[0], "Don't detect soundcard installed on your computer!\r"
+                                  "This program required a physical or virtual soundcard installed on your computer.");
+}

@@ -1,0 +1,168 @@
+// The main window's preview page: an SWF and an FLV task played, seeked
+// with the slider, paused, resumed, muted, and their frames saved as
+// pictures through the snapshot dialog.
+#include <gtest/gtest.h>
+
+#include "ControlTestSupport.h"
+#include "ConversionFixture.h"
+#include "ProgramFixture.h"
+#include "SysUtils.h"
+#include "TestSupport.h"
+#include "WindowDriving.h"
+
+using namespace tvmtest;
+
+namespace {
+
+bool EndsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+class Preview : public ProgramTest {
+protected:
+    void StartWithTasks()
+    {
+        const std::string project = OutputDir() + "preview.prj";
+        WriteProject(project, {NewTask(ColourMovie("preview.swf", 0xCC3333, 25, 250), "preview.avi", 0),
+                               NewTask(OutputDir() + "player_flv_10s.flv", "preview-flv.avi", 0)});
+        Start(project);
+        ASSERT_EQ(Rows(), 2);
+    }
+
+    void ClickTab(int index)
+    {
+        RECT tab{};
+        SendMessageA(frmMain->pgeMain->Handle(), TCM_GETITEMRECT, index, reinterpret_cast<LPARAM>(&tab));
+        Click(frmMain->pgeMain, (tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2);
+    }
+
+    // Drags the slider's thumb to X of the slider's client area.
+    void DragThumbTo(int x)
+    {
+        TSliderThumb& thumb = frmMain->trkSeek->Thumb();
+        const POINT from = thumb.ClientToScreen(POINT{thumb.Width() / 2, thumb.Height() / 2});
+        const POINT to = frmMain->trkSeek->ClientToScreen(POINT{x, frmMain->trkSeek->Height() / 2});
+        SendMouseInput(from);
+        PumpFor(40);
+        SendMouseInput(from, MOUSEEVENTF_LEFTDOWN);
+        PumpFor(40);
+        for (int i = 1; i <= 4; ++i) {
+            SendMouseInput(POINT{from.x + (to.x - from.x) * i / 4, to.y});
+            PumpFor(40);
+        }
+        SendMouseInput(to, MOUSEEVENTF_LEFTUP);
+        PumpFor(80);
+    }
+
+    // Saves a snapshot through the dialog, typing Name over the filter
+    // chosen before (the dialog keeps the user's last choice).
+    void Snapshot(const std::string& name, int filterIndex)
+    {
+        frmMain->dlgSnapshot->FilterIndex = filterIndex;
+        Scenario scenario({[&] {
+            HWND dialog = frmMain->dlgSnapshot->Handle();
+            if (!dialog || !IsWindowVisible(dialog)) return false;
+            const int nameBox = GetDlgItem(dialog, cmb13) ? cmb13 : edt1;
+            SendMessageA(dialog, CDM_SETCONTROLTEXT, nameBox, reinterpret_cast<LPARAM>(name.c_str()));
+            PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+            return true;
+        }});
+        Click(frmMain->btnSnapshot);
+        EXPECT_TRUE(scenario.Done());
+    }
+
+    // The preview's frame now, as raw rgb24 for the Linux-side check.
+    void WriteShownFrame(const std::string& file)
+    {
+        std::unique_ptr<TBitmap> frame = frmMain->FTaskPreview->GetFrameBitmap();
+        ASSERT_TRUE(frame);
+        Bytes rgb;
+        for (int y = 0; y < frame->Height(); ++y)
+            for (int x = 0; x < frame->Width(); ++x) {
+                const TColor c = frame->Canvas().Pixels(x, y);
+                rgb.insert(rgb.end(), {uint8_t(GetRValue(c)), uint8_t(GetGValue(c)), uint8_t(GetBValue(c))});
+            }
+        WriteFile(OutputDir() + file, rgb);
+    }
+};
+
+}
+
+TEST(PreviewNumbers, TenthsRoundHalvesToEvenInTheGeneralFormat)
+{
+    const struct {
+        double value;
+        const char* text;
+    } rows[] = {{25.0, "25"}, {29.97, "30"}, {12.345, "12.3"}, {0.25, "0.2"}, {0.75, "0.8"}, {4, "4"}, {0, "0"}};
+    for (const auto& row : rows) EXPECT_EQ(FormatTenths(row.value), row.text) << row.value;
+}
+
+TEST_F(Preview, AnSWFPlaysSeeksByFramePausesMutesAndSavesItsFrame)
+{
+    StartWithTasks();
+    ClickTab(1);
+    ASSERT_NE(frmMain->FTaskPreview, nullptr) << "choosing the preview page plays the task";
+    EXPECT_EQ(frmMain->pgeMain->ActivePageIndex(), 1);
+    EXPECT_FALSE(frmMain->btnPlay->Enabled());
+    EXPECT_TRUE(frmMain->btnStop->Enabled() && frmMain->btnPause->Enabled() && frmMain->btnSnapshot->Enabled());
+    EXPECT_FALSE(frmMain->btnResume->Enabled());
+    EXPECT_TRUE(frmMain->trkSeek->Enabled());
+    EXPECT_TRUE(frmMain->panPreviewCommand->Visible());
+    EXPECT_TRUE(PumpUntil([] { return EndsWith(frmMain->labPreviewProgress->Caption(), " frame"); }, 5000))
+        << frmMain->labPreviewProgress->Caption();
+
+    DragThumbTo(frmMain->trkSeek->Width() * 3 / 4);
+    EXPECT_FALSE(frmMain->FSeeking) << "an SWF is seeked at once";
+    const int target = frmMain->trkSeek->Value();
+    EXPECT_GT(target, 150);
+    EXPECT_NEAR(frmMain->FTaskPreview->GetFrameNum(), target, 15) << "the movie went to the slider's frame";
+
+    Click(frmMain->btnPause);
+    EXPECT_FALSE(frmMain->btnPause->Enabled());
+    EXPECT_TRUE(frmMain->btnResume->Enabled());
+    Click(frmMain->btnMute);
+    EXPECT_EQ(frmMain->btnMute->Tag, 1);
+    Screenshot(frmMain->Handle(), "main-window-preview-swf");
+
+    for (const char* stale : {"ui-snapshot-swf.png", "ui-snapshot-swf.jpg"}) DeleteFile(OutputDir() + stale);
+    WriteShownFrame("ui-snapshot-swf.rgb");
+    Snapshot("ui-snapshot-swf.jpg", 7);
+    EXPECT_TRUE(FileExists(OutputDir() + "ui-snapshot-swf.png")) << "the filter's format names the file";
+    EXPECT_FALSE(FileExists(OutputDir() + "ui-snapshot-swf.jpg"));
+    Snapshot("ui-snapshot-swf", 1);
+    EXPECT_TRUE(FileExists(OutputDir() + "ui-snapshot-swf.jpg"));
+
+    Click(frmMain->btnResume);
+    EXPECT_TRUE(frmMain->btnPause->Enabled());
+    Click(frmMain->btnRewind);
+    ASSERT_NE(frmMain->FTaskPreview, nullptr);
+    EXPECT_EQ(frmMain->btnMute->Tag, 1) << "the preview starts muted again";
+    Click(frmMain->btnStop);
+    EXPECT_EQ(frmMain->FTaskPreview, nullptr);
+    EXPECT_EQ(frmMain->pgeMain->ActivePageIndex(), 0);
+    EXPECT_TRUE(frmMain->btnPlay->Enabled());
+    EXPECT_FALSE(frmMain->trkSeek->Enabled());
+}
+
+TEST_F(Preview, AnFLVIsSeekedByTimeThroughItsPlayerMovie)
+{
+    StartWithTasks();
+    Click(frmMain->lstProject, 100, frmMain->lstProject->ItemRect(1).top + 25);
+    ASSERT_EQ(frmMain->lstProject->ItemIndex(), 1);
+    EXPECT_EQ(frmMain->labSrcType->Caption(), "Type: Flash Video File");
+    EXPECT_EQ(frmMain->trkSeek->Tag, 10000) << "ten frames a second";
+    Click(frmMain->btnPlay);
+    ASSERT_NE(frmMain->FTaskPreview, nullptr);
+    ASSERT_TRUE(PumpUntil([] { return EndsWith(frmMain->labPreviewProgress->Caption(), " seconds"); }, 8000))
+        << frmMain->labPreviewProgress->Caption();
+
+    DragThumbTo(frmMain->trkSeek->Width() * 3 / 4);
+    const double target = frmMain->FSeekTargetTime;
+    EXPECT_NEAR(target, frmMain->trkSeek->Value() / 10.0, 1e-9);
+    EXPECT_GT(target, 5.0);
+    ASSERT_TRUE(PumpUntil([] { return !frmMain->FSeeking; }, 8000)) << "the movie reached the time sent";
+    EXPECT_GE(frmMain->trkSeek->Value() / 10.0, target - 0.2);
+    Screenshot(frmMain->Handle(), "main-window-preview-flv");
+    Click(frmMain->btnStop);
+}
