@@ -175,6 +175,7 @@ TLabel* TfrmMain::PlaceInfoLabel(const char* name, int top, int height)
 {
     auto* label = Place<TLabel>(this, this, name, Bounds(kInfoLeft, top, 270, height));
     label->SetAutoSize(false);
+    label->SetBounds(kInfoLeft, top, 270, height);
     label->SetTransparent(true);
     label->Font()->SetName("Arial");
     return label;
