@@ -381,12 +381,43 @@ void TfrmMain::BuildOthers()
         "Zsoft Paintbrush (*.pcx)|*.pcx|Tagged Image File Format (*.tif)|*.tif|Truevision Targa (*.tga)|*.tga|"
         "Portable Network Graphics (*.png)|*.png";
 
+    BuildPopupMenu();
+
     Button1 = Place<TButton>(this, this, "Button1", Bounds(0, 0, 75, 25));
     Button1->SetVisible(false);
     Button1->OnClick = [this](TObject* s) { Button1Click(s); };
     Button2 = Place<TButton>(this, this, "Button2", Bounds(0, 0, 75, 25));
     Button2->SetVisible(false);
     Button2->OnClick = [this](TObject* s) { Button2Click(s); };
+}
+
+// Nothing opens it: the form carries it as it was made.
+void TfrmMain::BuildPopupMenu()
+{
+    menPopup = NewComponent<TskPopupMenu>(this, "menPopup");
+    menPopup->SetUIStyle(Ocean);
+    menPopup->SetImages(ImageList);
+    auto item = [this](const char* name, const char* caption, const TNotifyEvent& click) {
+        auto* entry = name ? NewComponent<TMenuItem>(this, name) : new TMenuItem(this);
+        entry->SetCaption(caption);
+        entry->OnClick = click;
+        menPopup->Items()->Add(entry);
+        return entry;
+    };
+    menAdd = item("menAdd", "&Add", [this](TObject* s) { btnAddClick(s); });
+    menRemove = item("menRemove", "&Remove", [this](TObject* s) { btnRemoveClick(s); });
+    menClear = item("menClear", "&Clear", [this](TObject* s) { btnClearClick(s); });
+    item(nullptr, "-", nullptr);
+    menSettings = item("menSettings", "&Settings", [this](TObject* s) { btnSettingsClick(s); });
+    item(nullptr, "-", nullptr);
+    item(nullptr, "Move &Up            Ctrl+Up", nullptr);
+    item(nullptr, "Move &Down       Ctrl+Down", nullptr);
+    item(nullptr, "-", nullptr);
+    item(nullptr, "C&heck All", nullptr);
+    item(nullptr, "U&ncheck All", nullptr);
+    item(nullptr, "-", nullptr);
+    item(nullptr, "Open Export &File", nullptr);
+    item(nullptr, "Open Export &Directory", nullptr);
 }
 
 // ---- Start, show, close ----

@@ -15,6 +15,7 @@
 #include "IPC.h"
 #include "ImageList.h"
 #include "ScrollBox.h"
+#include "SkPopupMenu.h"
 #include "SmoothCtrls.h"
 #include "StdCtrls.h"
 #include "Timers.h"
@@ -90,6 +91,11 @@ public:
     TTimer* tmrShow = nullptr;
     TIPCClient* IPCClientCount = nullptr;
     TkvnSavePictureDialog* dlgSnapshot = nullptr;
+    TskPopupMenu* menPopup = nullptr;
+    TMenuItem* menAdd = nullptr;
+    TMenuItem* menRemove = nullptr;
+    TMenuItem* menClear = nullptr;
+    TMenuItem* menSettings = nullptr;
     TButton* Button1 = nullptr;
     TButton* Button2 = nullptr;
 
@@ -176,6 +182,7 @@ private:
     void BuildTaskCommands();
     void BuildPreviewCommands();
     void BuildOthers();
+    void BuildPopupMenu();
     TSmoothLabel* PlaceLabelButton(TWinControl* parent, const char* name, const char* caption, int left, int top,
                                    const TNotifyEvent& click);
     TLabel* PlaceInfoLabel(const char* name, int top, int height = 17);

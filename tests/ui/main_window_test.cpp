@@ -173,8 +173,11 @@ TEST_F(MainWindow, ClearAsksFirst)
     EXPECT_EQ(Rows(), 3);
     EXPECT_FALSE(frmMain->FProjectModified);
     {
+        // The popup menu's Clear is the same command.
         MessageBoxAnswers answers({IDYES});
-        Click(frmMain->btnClear);
+        ASSERT_EQ(frmMain->menPopup->Items()->Count(), 14);
+        frmMain->menClear->Click();
+        PumpFor(300);
         ASSERT_EQ(answers.Texts().size(), 1u);
     }
     EXPECT_EQ(Rows(), 0);
