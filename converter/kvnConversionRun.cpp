@@ -73,7 +73,7 @@ int TkvnConversionRun::Ended(int state, const std::string& reason)
         }
     }
     if (!context.FailureText.empty()) {
-        state = kStateCaptureFailed;
+        state = context.FailureState;
         why = context.FailureText;
     } else if (state == kStateAccepted && !sideFailure.empty()) {
         state = kStateTargetNotWritten;

@@ -40,7 +40,10 @@ bool Queue(TkvnFramesList& frames, std::unique_ptr<TBitmap>& frame)
 
 }
 
-TkvnFlashAVCapture::TkvnFlashAVCapture(TComponent* owner) : TkvnFlashMovieControl(owner) {}
+TkvnFlashAVCapture::TkvnFlashAVCapture(TComponent* owner)
+    : TkvnFlashMovieControl(owner), systemFaultsSeen_(PlayerSystemFaults())
+{
+}
 
 TkvnFlashAVCapture::~TkvnFlashAVCapture()
 {
@@ -58,6 +61,7 @@ void TkvnFlashAVCapture::ResetCapture()
     grabbedFrames_ = grabSteps_ = 0;
     shownFrame_.reset();
     captureError_.clear();
+    faulted_ = false;
     forwardMark = -1.0;
     pacing_ = false;
     kvnCapturedSound::ClearHandlers();
@@ -370,6 +374,14 @@ double TkvnFlashAVCapture::CaptureBatch(TkvnFramesList& frames, TMemoryStream& s
 {
     // A capture that failed stays failed: the caller ends the conversion.
     if (!CaptureError().empty()) return -1.0;
+    // The system under the player faulted since this control was made, on
+    // whichever thread, loads of other controls included: what the player
+    // gives from now on cannot be trusted.
+    if (PlayerSystemFaults() != systemFaultsSeen_) {
+        faulted_ = true;
+        Fail(LastPlayerSystemFault() + " The conversion cannot go on.");
+        return -1.0;
+    }
     if (!pacing_) SetAudioPaused(false);
     MoveStoppedMovieOn();
     bool ready = FlashFileFormat() == fmtFLV ? IsFLVReady() : IsSWFReady();

@@ -61,6 +61,14 @@ MMRESULT WINAPI NoSoundDriver(LPHWAVEOUT, UINT, LPCWAVEFORMATEX, DWORD_PTR, DWOR
     return MMSYSERR_NODRIVER;
 }
 
+// A sound driver that crashes as a device opens.
+int* volatile nowhere = nullptr;
+MMRESULT WINAPI CrashingSoundDriver(LPHWAVEOUT, UINT, LPCWAVEFORMATEX, DWORD_PTR, DWORD_PTR, DWORD)
+{
+    *nowhere = 1;
+    return MMSYSERR_NOERROR;
+}
+
 class FFmpegConversion : public tvmtest::ConverterTest {
 protected:
     // A conversion that cannot be made answers 0, says why, ends with State
@@ -168,6 +176,18 @@ TEST_F(FFmpegConversion, AMissingSoundDeviceFails)
     PlayerSystemCalls().WaveOutOpen = NoSoundDriver;
     ExpectFailed(ConversionTask(3, 1, "e2e-ff-no-device.mp4"), "sound device", kStateCaptureFailed);
     PlayerSystemCalls() = saved;
+}
+
+// The sound system crashes under the player, on the player's own sound
+// thread as it opens its device: the run ends with the fault's own state and
+// leaves no file, and the program and its next conversion go on.
+TEST_F(FFmpegConversion, ACrashInTheSoundSystemUnderThePlayerFails)
+{
+    TPlayerSystemCalls saved = PlayerSystemCalls();
+    PlayerSystemCalls().WaveOutOpen = CrashingSoundDriver;
+    ExpectFailed(ConversionTask(3, 1, "e2e-ff-crashed.mp4"), "waveOutOpen faulted", kStateFaulted);
+    PlayerSystemCalls() = saved;
+    ExpectConverted(ConversionTask(3, 1, "e2e-ff-after-crash.mp4"));
 }
 
 TEST_F(FFmpegConversion, ATargetThatCannotBeWrittenFails)
