@@ -172,6 +172,8 @@ private:
     void StepForGrab(bool show);
     std::unique_ptr<TBitmap> SpareFrame();
     std::unique_ptr<TBitmap> DirectModeFrame();
+    // The player's last blit at the frame size.
+    std::unique_ptr<TBitmap> LastBlitFrame();
     void StepFrame(TMessage& message);
     bool PreviewDue();
     void HandleFSCommand(const std::wstring& command, const std::wstring& args);
