@@ -204,6 +204,37 @@ TEST_F(FFmpegConversion, ATargetThatCannotBeWrittenFails)
     ExpectFailed(ConversionTask(3, 1, "e2e-ff-bad?.mp4"), "e2e-ff-bad?.mp4", kStateEncodingFailed);
 }
 
+// Refused before the movie, each with its own state and reason; no event
+// fires and no file is left, and the state of an earlier run stands for none.
+TEST_F(FFmpegConversion, TasksRefusedBeforeTheMovieSayWhy)
+{
+    TkvnTavelomaticSettings side = ConversionTask(3, 1, "e2e-ff-no-side.mp4");
+    side.AudioSettings.IsAudioRipped = true;
+    side.AudioSettings.RippedAudioFileName = OutputDir() + "no-such-folder\\side.mp3";
+    TkvnTavelomaticSettings format = ConversionTask(3, 1, "e2e-ff-format-12.mp4");
+    format.TargetFileFormat = 12;
+    const struct {
+        TkvnTavelomaticSettings& task;
+        int state;
+        const char* reason;
+    } rows[] = {
+        {side, kStateTargetNotWritten, "side audio file"},
+        {format, kStateFormatUnknown, "target format 12"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.reason);
+        ConverterFlags().LastStateCode = kStateAccepted;
+        endStates_.clear();
+        EXPECT_EQ(converter_->Convert(row.task), 0);
+        EXPECT_EQ(ConverterFlags().LastStateCode, row.state);
+        EXPECT_NE(converter_->LastErrorText.find(row.reason), std::string::npos) << converter_->LastErrorText;
+        EXPECT_TRUE(endStates_.empty());
+        EXPECT_FALSE(ConverterFlags().Running);
+        const std::string target = row.task.TargetFilePath + row.task.TargetFileName;
+        EXPECT_EQ(GetFileAttributesA(target.c_str()), INVALID_FILE_ATTRIBUTES) << target;
+    }
+}
+
 TEST_F(FFmpegConversion, ATargetOnAFullDiskFails)
 {
     // CMakeLists.txt points this name at Linux's /dev/full, which Wine opens
