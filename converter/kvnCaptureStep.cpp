@@ -189,8 +189,10 @@ double TakeStep(TMclUserData& context, const TkvnCaptureCall& call)
     const std::string failure = context.Capture->CaptureError();
     if (!failure.empty()) {
         // No sound device, a movie that never became ready, frames that
-        // cannot be grabbed: the run ends here, and says why.
+        // cannot be grabbed, a fault in the system under the player: the run
+        // ends here, and says why.
         context.FailureText = failure;
+        context.FailureState = context.Capture->CaptureFaulted() ? kStateFaulted : kStateCaptureFailed;
         ConverterFlags().Running = false;
     }
     const int64_t pcmSize = pcm ? pcm->GetSize() : 0;

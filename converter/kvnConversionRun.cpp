@@ -12,6 +12,11 @@ TkvnConversionRun::TkvnConversionRun(TkvnTavelomatic& converter, TkvnTavelomatic
     ConverterFlags().Running = true;
     try {
         context_ = NewMclUserData(&converter, &settings);
+    } catch (const EStreamError& e) {
+        // The side audio file could not be made: no run, and the task says why.
+        ConverterFlags().Running = false;
+        ConverterFlags().LastStateCode = kStateTargetNotWritten;
+        converter.LastErrorText = "The side audio file could not be made: " + e.Message();
     } catch (...) {
         ConverterFlags().Running = false;
         throw;
@@ -73,7 +78,7 @@ int TkvnConversionRun::Ended(int state, const std::string& reason)
         }
     }
     if (!context.FailureText.empty()) {
-        state = kStateCaptureFailed;
+        state = context.FailureState;
         why = context.FailureText;
     } else if (state == kStateAccepted && !sideFailure.empty()) {
         state = kStateTargetNotWritten;

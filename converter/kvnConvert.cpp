@@ -3,6 +3,7 @@
 // its format and codecs choose.
 #include "kvnBackEndChoice.h"
 #include "kvnBackEnds.h"
+#include "kvnConverterFlags.h"
 #include "kvnTavelomatic.h"
 
 namespace {
@@ -85,6 +86,10 @@ int TkvnTavelomatic::RunBackEnd(TkvnTavelomaticSettings& settings)
     case bkMcl: return ConvertWithMcl(*this, settings);
     case bkAnimatedGif: return ConvertToAnimatedGif(*this, settings);
     case bkImageSequence: return ConvertToImageSequence(*this, settings);
-    default: return 0;
+    default:
+        // Nothing runs, and the state of an earlier run must not stand for it.
+        ConverterFlags().LastStateCode = kStateFormatUnknown;
+        LastErrorText = "The target format " + std::to_string(settings.TargetFileFormat) + " is none the converter writes";
+        return 0;
     }
 }

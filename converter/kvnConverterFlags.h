@@ -32,3 +32,5 @@ constexpr int kStateFrameRateInvalid = 10;  // a frame rate of 0 or below
 constexpr int kStateCaptureFailed = 11;     // the movie could not be captured
 constexpr int kStateEncodingFailed = 12;    // the FFmpeg engine could not make the target
 constexpr int kStateNothingCaptured = 13;   // the run kept no frame
+constexpr int kStateFaulted = 14;           // the system under the player faulted
+constexpr int kStateFormatUnknown = 15;     // a target format code above 11: nothing ran

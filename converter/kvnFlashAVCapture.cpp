@@ -40,7 +40,10 @@ bool Queue(TkvnFramesList& frames, std::unique_ptr<TBitmap>& frame)
 
 }
 
-TkvnFlashAVCapture::TkvnFlashAVCapture(TComponent* owner) : TkvnFlashMovieControl(owner) {}
+TkvnFlashAVCapture::TkvnFlashAVCapture(TComponent* owner)
+    : TkvnFlashMovieControl(owner), systemFaultsSeen_(PlayerSystemFaults())
+{
+}
 
 TkvnFlashAVCapture::~TkvnFlashAVCapture()
 {
@@ -58,6 +61,7 @@ void TkvnFlashAVCapture::ResetCapture()
     grabbedFrames_ = grabSteps_ = 0;
     shownFrame_.reset();
     captureError_.clear();
+    faulted_ = false;
     forwardMark = -1.0;
     pacing_ = false;
     kvnCapturedSound::ClearHandlers();
@@ -185,7 +189,7 @@ void TkvnFlashAVCapture::StepFrame(TMessage& message)
     // Copied at once: the last picture blitted is the process's, and any
     // other player's blit would take its place.
     if (showingStep_ && LowerWMode() == "direct")
-        shownFrame_ = CopyLastBlitBitmap();
+        shownFrame_ = LastBlitFrame();
     else
         shownFrame_.reset();
     showingStep_ = false;
@@ -277,7 +281,7 @@ bool TkvnFlashAVCapture::GrabFrame(TkvnFramesList& frames)
 std::unique_ptr<TBitmap> TkvnFlashAVCapture::DirectModeFrame()
 {
     // Unpaced, the player shows every frame itself as it plays.
-    if (!pacing_) return CopyLastBlitBitmap();
+    if (!pacing_) return LastBlitFrame();
     std::unique_ptr<TBitmap> frame = SpareFrame();
     if (shownFrame_) {
         frame->Assign(shownFrame_.get());
@@ -288,6 +292,22 @@ std::unique_ptr<TBitmap> TkvnFlashAVCapture::DirectModeFrame()
     if (DrawFrameInto(*frame, pf24bit)) return frame;
     RecycleFrame(std::move(frame));
     return nullptr;
+}
+
+std::unique_ptr<TBitmap> TkvnFlashAVCapture::LastBlitFrame()
+{
+    // The player blits at its window's size, which need not be the frame's.
+    std::unique_ptr<TBitmap> blit = CopyLastBlitBitmap();
+    const SIZE size = FrameSize();
+    if (blit->Empty() || (blit->Width() == size.cx && blit->Height() == size.cy)) return blit;
+    std::unique_ptr<TBitmap> frame = SpareFrame();
+    frame->SetPixelFormat(pf32bit);
+    frame->SetSize(size.cx, size.cy);
+    HDC dc = frame->Canvas().Handle();
+    SetStretchBltMode(dc, HALFTONE);
+    SetBrushOrgEx(dc, 0, 0, nullptr);
+    StretchBlt(dc, 0, 0, size.cx, size.cy, blit->Canvas().Handle(), 0, 0, blit->Width(), blit->Height(), SRCCOPY);
+    return frame;
 }
 
 std::unique_ptr<TBitmap> TkvnFlashAVCapture::SpareFrame()
@@ -370,6 +390,14 @@ double TkvnFlashAVCapture::CaptureBatch(TkvnFramesList& frames, TMemoryStream& s
 {
     // A capture that failed stays failed: the caller ends the conversion.
     if (!CaptureError().empty()) return -1.0;
+    // The system under the player faulted since this control was made, on
+    // whichever thread, loads of other controls included: what the player
+    // gives from now on cannot be trusted.
+    if (PlayerSystemFaults() != systemFaultsSeen_) {
+        faulted_ = true;
+        Fail(LastPlayerSystemFault() + " The conversion cannot go on.");
+        return -1.0;
+    }
     if (!pacing_) SetAudioPaused(false);
     MoveStoppedMovieOn();
     bool ready = FlashFileFormat() == fmtFLV ? IsFLVReady() : IsSWFReady();

@@ -144,6 +144,9 @@ public:
     // opened, the player wrote no sound within 5,000 ms, frames could not be
     // grabbed, or the load itself failed. A step answers -1.0 when it sets it.
     std::string CaptureError() const;
+    // The failure is a fault inside the system under the player
+    // (PlayerBindings.h) since this control was made.
+    bool CaptureFaulted() const { return faulted_; }
 
     // The format of the most recently opened sound device (process-wide).
     static uint32_t SampleRate();
@@ -169,6 +172,8 @@ private:
     void StepForGrab(bool show);
     std::unique_ptr<TBitmap> SpareFrame();
     std::unique_ptr<TBitmap> DirectModeFrame();
+    // The player's last blit at the frame size.
+    std::unique_ptr<TBitmap> LastBlitFrame();
     void StepFrame(TMessage& message);
     bool PreviewDue();
     void HandleFSCommand(const std::wstring& command, const std::wstring& args);
@@ -199,6 +204,10 @@ private:
     // GetTickCount of the last load; readiness is awaited from there.
     DWORD loadTick_ = 0;
     std::string captureError_;
+    // The count of faults under the player when this control was made, and
+    // whether one since failed the capture.
+    uint32_t systemFaultsSeen_ = 0;
+    bool faulted_ = false;
     std::vector<std::unique_ptr<TBitmap>> spareFrames_;
 };
 

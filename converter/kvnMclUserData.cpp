@@ -56,11 +56,13 @@ TkvnFlashAVCapture* NewVisibleCapture(TkvnTavelomatic& owner, const TkvnTaveloma
     capture->SetParent(panel);
     capture->SetEnabled(true);
     capture->SetVisible(true);
-    // The movie plays at its stage size whatever the panel shows of it: the
-    // frames are grabbed at that size, which the crop and the overlays count in.
+    // The player fills the panel, where the user watches the conversion; its
+    // frames are drawn at the stage size whatever the panel's, the size the
+    // encoder takes and the crop and the overlays count in.
+    capture->SetAlign(alClient);
+    capture->SetBounds(0, 0, panel->Width(), panel->Height());
     const TkvnVideoSettings& video = settings.VideoSettings;
-    const bool staged = video.StageWidth > 0 && video.StageHeight > 0;
-    capture->SetBounds(0, 0, staged ? video.StageWidth : panel->Width(), staged ? video.StageHeight : panel->Height());
+    if (video.StageWidth > 0 && video.StageHeight > 0) capture->SetFrameSize(video.StageWidth, video.StageHeight);
     capture->SetLoop(false);
     capture->SetScale(L"exactFit");
     const int32_t background = video.StageBackgroundColor;

@@ -90,11 +90,17 @@ public:
     // Whether the context-menu key and the right-button press reach the player.
     bool StandartMenu = true;
 
-    // Frame drawing through the player's view object, at the client size.
+    // The size frames are drawn at: the player's picture scaled to it,
+    // whatever the control's own size. 0 x 0, the default, is the client size.
+    void SetFrameSize(int width, int height) { frameSize_ = {width, height}; }
+    // The size frames are drawn at now.
+    SIZE FrameSize();
+
+    // Frame drawing through the player's view object, at the frame size.
     // The caller owns what it gets; on failure (no view object, a failing
     // drawing) the answer is False and Bitmap is not written.
     bool CreateFrameBitmap(std::unique_ptr<TBitmap>& bitmap);
-    // The frame drawn over Frame at the client size in Format. A frame that
+    // The frame drawn over Frame at the frame size in Format. A frame that
     // already has that size and format keeps its memory: a capture that
     // draws every frame into the same few bitmaps asks the system for none.
     // False when nothing could be drawn; Frame then holds no frame.
@@ -342,7 +348,7 @@ private:
     Value ReadProperty(unsigned layouts, Value cached, int position = Slot::Position);
     template <class Slot, class Value>
     void WriteProperty(unsigned layouts, Value& cached, Value value, int position = Slot::Position);
-    // Renders the frame onto the bitmap, sized to the client, over Background.
+    // Renders the frame onto the bitmap, sized to the frame size, over Background.
     bool DrawFrame(TBitmap& bitmap, TPixelFormat format, TColor background);
 
     LONG refCount_ = 0;
@@ -358,6 +364,7 @@ private:
     bool EventSinkAdvised = false;
     DWORD eventCookie_ = 0;
     bool placing_ = false;
+    SIZE frameSize_ = {0, 0};
     TFlashPropertyCache cache_;
     std::unique_ptr<TInPlaceFrame> frame_;
     std::unique_ptr<THostBase> hostBase_;

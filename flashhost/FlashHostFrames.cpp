@@ -12,18 +12,26 @@ constexpr TColor NoBackground = clNone;
 
 }
 
+SIZE TFlashHostControl::FrameSize()
+{
+    if (frameSize_.cx > 0 && frameSize_.cy > 0) return frameSize_;
+    RECT client = ClientRect();
+    return {client.right, client.bottom};
+}
+
 bool TFlashHostControl::DrawFrame(TBitmap& bitmap, TPixelFormat format, TColor background)
 {
-    RECT client = ClientRect();
+    const SIZE size = FrameSize();
+    const RECT frame{0, 0, size.cx, size.cy};
     bitmap.SetPixelFormat(format);
-    bitmap.SetSize(client.right, client.bottom);
+    bitmap.SetSize(size.cx, size.cy);
     TCanvas& canvas = bitmap.Canvas();
     if (background != NoBackground) {
         canvas.Brush().SetStyle(bsSolid);
         canvas.Brush().SetColor(background);
-        canvas.FillRect(client);
+        canvas.FillRect(frame);
     }
-    RECTL bounds{0, 0, client.right, client.bottom};
+    RECTL bounds{0, 0, size.cx, size.cy};
     // A player that could not draw leaves a picture nobody should take for a frame.
     return SUCCEEDED(viewObject_->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, canvas.Handle(), &bounds,
                                        nullptr, nullptr, 0));

@@ -9,10 +9,12 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ContentManager.h"
+#include "FaultGuard.h"
 #include "PlayerLoader.h"
 #include "SysUtils.h"
 #include "Threads.h"
@@ -217,6 +219,12 @@ struct TBindingState {
     TMapString2String ClassNames;
     TSavedCursors Cursors;
     TLastBlit LastBlit;
+
+    // Faults inside the system calls made for the player; the last one's
+    // description under the fault lock.
+    std::atomic<uint32_t> SystemFaults = 0;
+    TCriticalSection FaultLock;
+    std::string LastSystemFault;
 };
 
 // Never freed: the player's own threads, and its detach at process exit, may
@@ -227,9 +235,81 @@ TBindingState& State()
     return *state;
 }
 
-TPlayerSystemCalls& System()
+void NoteSystemFault(const char* name, const TProcessorFault& fault)
 {
-    return PlayerSystemCalls();
+    TBindingState& state = State();
+    {
+        TCriticalSectionGuard guard(state.FaultLock);
+        state.LastSystemFault = std::string("The system's ") + name + " faulted under the player with " +
+                                DescribeFault(fault) + ".";
+    }
+    ++state.SystemFaults;
+}
+
+// Runs one system call of the table in force; a fault inside it answers Failed.
+template <class Result, class... Params, class... Args>
+Result Guarded(const char* name, Result failed, Result(WINAPI* call)(Params...), Args... args)
+{
+    Result result = failed;
+    if (std::optional<TProcessorFault> fault = RunFaultGuarded([&] { result = call(args...); })) {
+        NoteSystemFault(name, *fault);
+        return failed;
+    }
+    return result;
+}
+
+// The time calls leave a time nobody should read when they fault: midnight
+// of the first day the clock knows.
+void GuardedTime(const char* name, void(WINAPI* call)(LPSYSTEMTIME), LPSYSTEMTIME time)
+{
+    if (std::optional<TProcessorFault> fault = RunFaultGuarded([&] { call(time); })) {
+        NoteSystemFault(name, *fault);
+        *time = {1601, 1, 1, 1, 0, 0, 0, 0};
+    }
+}
+
+// The system calls the bindings make for the player, each run so that a fault
+// inside one (a sound driver that crashes, say) fails that call instead of
+// ending the program, and is noted for the host to hear of.
+struct TGuardedSystem {
+    MMRESULT WaveOutOpen(LPHWAVEOUT handle, UINT deviceId, LPCWAVEFORMATEX format, DWORD_PTR callback,
+                         DWORD_PTR instance, DWORD flags) const
+    {
+        return Guarded("waveOutOpen", MMRESULT(MMSYSERR_ERROR), Calls().WaveOutOpen, handle, deviceId, format,
+                       callback, instance, flags);
+    }
+    MMRESULT WaveOutWrite(HWAVEOUT handle, LPWAVEHDR header, UINT headerSize) const
+    {
+        return Guarded("waveOutWrite", MMRESULT(MMSYSERR_ERROR), Calls().WaveOutWrite, handle, header, headerSize);
+    }
+    MMRESULT WaveOutClose(HWAVEOUT handle) const
+    {
+        return Guarded("waveOutClose", MMRESULT(MMSYSERR_ERROR), Calls().WaveOutClose, handle);
+    }
+    MMRESULT WaveOutPause(HWAVEOUT handle) const
+    {
+        return Guarded("waveOutPause", MMRESULT(MMSYSERR_ERROR), Calls().WaveOutPause, handle);
+    }
+    MMRESULT WaveOutRestart(HWAVEOUT handle) const
+    {
+        return Guarded("waveOutRestart", MMRESULT(MMSYSERR_ERROR), Calls().WaveOutRestart, handle);
+    }
+    MMRESULT WaveOutReset(HWAVEOUT handle) const
+    {
+        return Guarded("waveOutReset", MMRESULT(MMSYSERR_ERROR), Calls().WaveOutReset, handle);
+    }
+    DWORD TimeGetTime() const { return Guarded("timeGetTime", DWORD(0), Calls().TimeGetTime); }
+    DWORD GetTickCount() const { return Guarded("GetTickCount", DWORD(0), Calls().GetTickCount); }
+    void GetLocalTime(LPSYSTEMTIME time) const { GuardedTime("GetLocalTime", Calls().GetLocalTime, time); }
+    void GetSystemTime(LPSYSTEMTIME time) const { GuardedTime("GetSystemTime", Calls().GetSystemTime, time); }
+
+private:
+    static TPlayerSystemCalls& Calls() { return PlayerSystemCalls(); }
+};
+
+TGuardedSystem System()
+{
+    return {};
 }
 
 // A millisecond count as the 32-bit clocks give it: truncated, wrapping.
@@ -418,10 +498,11 @@ constexpr uint64_t FileTimeUnitsPerMs = 10000;
 
 // The wall clock moved to where the sound written since the last reset has
 // taken the player, and never back behind what it answered before.
-void ShiftTime(LPSYSTEMTIME time, decltype(&::GetLocalTime) systemCall, uint64_t TBindingState::*mark)
+void ShiftTime(LPSYSTEMTIME time, void (TGuardedSystem::*systemCall)(LPSYSTEMTIME) const,
+               uint64_t TBindingState::*mark)
 {
     TBindingState& state = State();
-    systemCall(time);
+    (System().*systemCall)(time);
     TCriticalSectionGuard guard(state.PositionLock);
     FILETIME fileTime;
     if (!(state.AudioPosition > 0) || !SystemTimeToFileTime(time, &fileTime))
@@ -440,12 +521,12 @@ void ShiftTime(LPSYSTEMTIME time, decltype(&::GetLocalTime) systemCall, uint64_t
 
 void WINAPI BoundGetLocalTime(LPSYSTEMTIME time)
 {
-    ShiftTime(time, System().GetLocalTime, &TBindingState::LocalTimeMark);
+    ShiftTime(time, &TGuardedSystem::GetLocalTime, &TBindingState::LocalTimeMark);
 }
 
 void WINAPI BoundGetSystemTime(LPSYSTEMTIME time)
 {
-    ShiftTime(time, System().GetSystemTime, &TBindingState::SystemTimeMark);
+    ShiftTime(time, &TGuardedSystem::GetSystemTime, &TBindingState::SystemTimeMark);
 }
 
 // ---- Windows, cursors, menus ----
@@ -794,6 +875,18 @@ SIZE LastBlitSize()
 bool DrawLastBlit(HDC dc, int x, int y)
 {
     return State().LastBlit.DrawTo(dc, x, y);
+}
+
+uint32_t PlayerSystemFaults()
+{
+    return State().SystemFaults;
+}
+
+std::string LastPlayerSystemFault()
+{
+    TBindingState& state = State();
+    TCriticalSectionGuard guard(state.FaultLock);
+    return state.LastSystemFault;
 }
 
 TPlayerSystemCalls& PlayerSystemCalls()

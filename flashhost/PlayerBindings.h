@@ -16,6 +16,9 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+#include <cstdint>
+#include <string>
+
 // Handlers around the sound and clock bindings; nullptr means none.
 // Open: the caller's handle variable, device and format (as the player asked).
 using TWaveOutOpenHandler = void (*)(LPHWAVEOUT handle, UINT deviceId, LPCWAVEFORMATEX format);
@@ -88,3 +91,10 @@ struct TPlayerSystemCalls {
 };
 // The table in force; replace it only while no player runs.
 TPlayerSystemCalls& PlayerSystemCalls();
+
+// A fault inside a call of that table (a sound driver that crashes on one of
+// the player's threads, say) fails that one call, as the system would for an
+// error of its own, instead of ending the program; the faults are counted, and
+// the last one described, for whoever depends on the player to hear of them.
+uint32_t PlayerSystemFaults();
+std::string LastPlayerSystemFault();

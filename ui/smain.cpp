@@ -659,7 +659,10 @@ void TfrmMain::ShowTaskInfo(TkvnTavelomaticTaskItem* task)
         labSrcType->SetCaption(plain ? "Type: Uncompressed" : zlib ? "Type: Compressed by ZLIB"
                                                                    : "Type: Compressed by LZMA");
         labSrcVersion->SetCaption("Version: Flash " + IntToStr(s.Version));
-        labSrcTotalFrames->SetCaption("Total Frames: " + IntToStr(s.FrameCount) + " frames");
+        // A header that counts no frames does not know them.
+        labSrcTotalFrames->SetCaption(s.FrameCount == kUnknownFrameCount
+                                          ? std::string("Total Frames: unknown")
+                                          : "Total Frames: " + IntToStr(s.FrameCount) + " frames");
         break;
     }
     case fmtFLV:

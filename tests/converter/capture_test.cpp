@@ -312,23 +312,39 @@ TEST_F(Capture, PacedStepsEndAtACommandsFrameAndAtTheStopFrame)
 
 // Whatever the window mode, and whether or not the paced player shows a step
 // on the screen, each grab is the frame of its step: frame N of the capture
-// is the movie's frame N, none repeated, none stale.
+// is the movie's frame N, none repeated, none stale. A player shown at half
+// the stage's size gives frames of the frame size all the same, the whole
+// stage in each ("direct" scales up the picture it shows), where an edge
+// drawn at half size may fall between two pixels.
 TEST_F(Capture, EveryWindowModeGrabsTheFrameOfItsStep)
 {
     const std::string movie = MovingSquareMovie();
-    for (const char* mode : {"window", "direct", "transparent", "gpu"}) {
-        SCOPED_TRACE(mode);
+    const struct {
+        const char* mode;
+        int width, height, slack;
+    } rows[] = {
+        {"window", 220, 160, 0}, {"direct", 220, 160, 0}, {"transparent", 220, 160, 0}, {"gpu", 220, 160, 0},
+        {"window", 110, 80, 2},  {"direct", 110, 80, 2},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.mode) + " at " + std::to_string(row.width));
         TkvnFlashAVCapture* capture = NewCapture();
+        capture->SetBounds(0, 0, row.width, row.height);
+        capture->SetFrameSize(220, 160);
         capture->PacesPlayer = true;
         capture->GrabFrameRate = capture->MovieFrameRate = 25;
-        capture->LoadMovie(movie, "", 0, mode);
+        capture->LoadMovie(movie, "", 0, row.mode);
         ASSERT_TRUE(capture->IsSWFReady()) << capture->CaptureError();
         int frames = 0;
         while (frames < 40) {
             Step step = TakeStep(*capture);
             ASSERT_GT(step.Result, 0) << capture->CaptureError();
-            for (int i = 0; i < step.Frames->Count(); ++i, ++frames)
-                ASSERT_EQ(SquareLeft(*step.Frames->Get(i)), 3 * frames) << "frame " << frames;
+            for (int i = 0; i < step.Frames->Count(); ++i, ++frames) {
+                TBitmap& frame = *step.Frames->Get(i);
+                ASSERT_EQ(frame.Width(), 220);
+                ASSERT_EQ(frame.Height(), 160);
+                ASSERT_NEAR(SquareLeft(frame), 3 * frames, row.slack) << "frame " << frames;
+            }
         }
         capture->Free();
     }

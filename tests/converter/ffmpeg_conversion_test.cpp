@@ -61,6 +61,14 @@ MMRESULT WINAPI NoSoundDriver(LPHWAVEOUT, UINT, LPCWAVEFORMATEX, DWORD_PTR, DWOR
     return MMSYSERR_NODRIVER;
 }
 
+// A sound driver that crashes as a device opens.
+int* volatile nowhere = nullptr;
+MMRESULT WINAPI CrashingSoundDriver(LPHWAVEOUT, UINT, LPCWAVEFORMATEX, DWORD_PTR, DWORD_PTR, DWORD)
+{
+    *nowhere = 1;
+    return MMSYSERR_NOERROR;
+}
+
 class FFmpegConversion : public tvmtest::ConverterTest {
 protected:
     // A conversion that cannot be made answers 0, says why, ends with State
@@ -170,6 +178,18 @@ TEST_F(FFmpegConversion, AMissingSoundDeviceFails)
     PlayerSystemCalls() = saved;
 }
 
+// The sound system crashes under the player, on the player's own sound
+// thread as it opens its device: the run ends with the fault's own state and
+// leaves no file, and the program and its next conversion go on.
+TEST_F(FFmpegConversion, ACrashInTheSoundSystemUnderThePlayerFails)
+{
+    TPlayerSystemCalls saved = PlayerSystemCalls();
+    PlayerSystemCalls().WaveOutOpen = CrashingSoundDriver;
+    ExpectFailed(ConversionTask(3, 1, "e2e-ff-crashed.mp4"), "waveOutOpen faulted", kStateFaulted);
+    PlayerSystemCalls() = saved;
+    ExpectConverted(ConversionTask(3, 1, "e2e-ff-after-crash.mp4"));
+}
+
 TEST_F(FFmpegConversion, ATargetThatCannotBeWrittenFails)
 {
     // A target held open without sharing is refused before the run.
@@ -182,6 +202,37 @@ TEST_F(FFmpegConversion, ATargetThatCannotBeWrittenFails)
     EXPECT_EQ(ConverterFlags().LastStateCode, kStateTargetNotDeletable);
     // A name the file system refuses fails only when the encoder opens it.
     ExpectFailed(ConversionTask(3, 1, "e2e-ff-bad?.mp4"), "e2e-ff-bad?.mp4", kStateEncodingFailed);
+}
+
+// Refused before the movie, each with its own state and reason; no event
+// fires and no file is left, and the state of an earlier run stands for none.
+TEST_F(FFmpegConversion, TasksRefusedBeforeTheMovieSayWhy)
+{
+    TkvnTavelomaticSettings side = ConversionTask(3, 1, "e2e-ff-no-side.mp4");
+    side.AudioSettings.IsAudioRipped = true;
+    side.AudioSettings.RippedAudioFileName = OutputDir() + "no-such-folder\\side.mp3";
+    TkvnTavelomaticSettings format = ConversionTask(3, 1, "e2e-ff-format-12.mp4");
+    format.TargetFileFormat = 12;
+    const struct {
+        TkvnTavelomaticSettings& task;
+        int state;
+        const char* reason;
+    } rows[] = {
+        {side, kStateTargetNotWritten, "side audio file"},
+        {format, kStateFormatUnknown, "target format 12"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.reason);
+        ConverterFlags().LastStateCode = kStateAccepted;
+        endStates_.clear();
+        EXPECT_EQ(converter_->Convert(row.task), 0);
+        EXPECT_EQ(ConverterFlags().LastStateCode, row.state);
+        EXPECT_NE(converter_->LastErrorText.find(row.reason), std::string::npos) << converter_->LastErrorText;
+        EXPECT_TRUE(endStates_.empty());
+        EXPECT_FALSE(ConverterFlags().Running);
+        const std::string target = row.task.TargetFilePath + row.task.TargetFileName;
+        EXPECT_EQ(GetFileAttributesA(target.c_str()), INVALID_FILE_ATTRIBUTES) << target;
+    }
 }
 
 TEST_F(FFmpegConversion, ATargetOnAFullDiskFails)

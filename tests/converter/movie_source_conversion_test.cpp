@@ -10,6 +10,7 @@
 
 #include "ConversionFixture.h"
 #include "TestSupport.h"
+#include "kvnFlashAVCapture.h"
 #include "kvnTavelomaticTask.h"
 
 namespace {
@@ -40,11 +41,13 @@ std::string PatchedCopy(const std::string& name, uint8_t version, bool uncounted
 class MovieSourceConversion : public tvmtest::ConverterTest {
 protected:
     // The task LoadSource makes for Source: MPEG-4 with the format's first
-    // codecs, as a user's new task.
+    // codecs, as a user's new task. The converter takes the task's stage
+    // size, as the conversion window sizes it.
     TkvnTavelomaticSettings NewTask(const std::string& source, const std::string& target)
     {
         TkvnTavelomaticTaskItem item;
         EXPECT_TRUE(item.LoadSource(source, OutputDir() + target, 3, 0, 0, -1)) << source;
+        converter_->SetBounds(0, 0, item.Settings.VideoSettings.StageWidth, item.Settings.VideoSettings.StageHeight);
         return item.Settings;
     }
 };
@@ -64,6 +67,25 @@ TEST_F(MovieSourceConversion, EveryVersionAndWindowMode)
         task.WMode = mode;
         ExpectConverted(task);
     }
+}
+
+// A converter smaller than the stage: the player fills it, and the frames
+// are the whole stage at its own size all the same.
+TEST_F(MovieSourceConversion, AConverterSmallerThanTheStage)
+{
+    TkvnTavelomaticSettings task = NewTask(OutputDir() + kBaseMovie, "e2e-swf-panel.mp4");
+    task.WMode = "window";
+    converter_->SetBounds(0, 0, 160, 90);
+    RECT player{};
+    converter_->OnConvertingBegin = [&player](TObject*, TkvnTavelomaticTaskItem*, PMclUserData context, int) {
+        player = {context->Capture->Left(), context->Capture->Top(), context->Capture->Width(),
+                  context->Capture->Height()};
+    };
+    ExpectConverted(task);
+    EXPECT_EQ(player.left, 0);
+    EXPECT_EQ(player.top, 0);
+    EXPECT_EQ(player.right, 160) << "the player's width";
+    EXPECT_EQ(player.bottom, 90) << "the player's height";
 }
 
 // A header that counts no frames, as ffmpeg writes it for MJPEG movies:

@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+#include <memory>
+
 #include "ConversionFixture.h"
 #include "FastIni.h"
 #include "ProgramFixture.h"
@@ -85,6 +87,11 @@ TEST_F(MainWindow, StartsShapedWithTheProjectOfTheCommandLineAndItsThumbnails)
     EXPECT_NE(WindowFromPoint(POINT{window.right - 2, window.bottom - 2}), frmMain->Handle());
     EXPECT_EQ(WindowFromPoint(POINT{window.left + 200, window.top + 30}), frmMain->Handle());
     Screenshot(frmMain->Handle(), "main-window-loaded");
+
+    // A movie whose header counts no frames, as FFmpeg writes them.
+    std::unique_ptr<TkvnTavelomaticTaskItem> uncounted(NewTask(ColourMovie("uncounted.swf", kRed, 25, 0), "u.mp4", 3));
+    frmMain->ShowTaskInfo(uncounted.get());
+    EXPECT_EQ(frmMain->labSrcTotalFrames->Caption(), "Total Frames: unknown");
 }
 
 TEST_F(MainWindow, ProjectsThatHoldNothingLoadNothing)
