@@ -450,8 +450,7 @@ void TCustomFFmpeg::HandlePacket(int file, AVPacket* packet)
         if (std::llabs(delta) > int64_t(settings_.DtsDeltaThreshold * 1000000) || dts + 1 < stream.Pts) {
             input.TimeOffset -= delta;
             if (Verbose > 2)
-                Log(llVerbose, Format("timestamp discontinuity %lld, new offset= %lld", static_cast<long long>(delta),
-                                      static_cast<long long>(input.TimeOffset)));
+                Log(llVerbose, Format("timestamp discontinuity %d, new offset= %d", delta, input.TimeOffset));
             int64_t shift = ff::av_rescale_q(delta, Microseconds, base);
             packet->dts -= shift;
             if (packet->pts != AV_NOPTS_VALUE) packet->pts -= shift;

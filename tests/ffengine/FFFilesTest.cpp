@@ -352,7 +352,9 @@ TEST_F(FFFilesTest, PluginInvertsRowsThroughThePictureRecord)
 
 // A transport stream whose picture shrinks and whose sound changes rate and
 // channels after a second: the filter graph and the resampler are made
-// again, and the output keeps its own size and sound (probe-check).
+// again, and the output keeps its own size and sound (probe-check). Its
+// times step back where the second part begins: at verbosity 3 the new
+// offset is logged.
 TEST_F(FFFilesTest, LayoutChangesMidStream)
 {
     TFFLogger logger(nullptr);
@@ -362,6 +364,7 @@ TEST_F(FFFilesTest, LayoutChangesMidStream)
     TOutputOptions options = OutputOf("avi", "mpeg4", "pcm_s16le");
     // MP2 decodes into planes; the audio hook gets the sound interleaved.
     options.AudioHook = true;
+    options.ExtOptions = "v=3";
     std::vector<int> formats;
     encoder.OnAudioHook = [&](TObject*, int, int64_t, uint8_t*, int, int, int, int format) { formats.push_back(format); };
     SetOutput(AddFileTask("layout_change.ts"), "layout-change.avi", options);
@@ -373,6 +376,7 @@ TEST_F(FFFilesTest, LayoutChangesMidStream)
     };
     EXPECT_TRUE(logged("frame changed from size:320x240 fmt:yuv420p to size:160x120 fmt:yuv420p"));
     EXPECT_TRUE(logged("frame changed from rate:22050"));
+    EXPECT_TRUE(logged("timestamp discontinuity -"));
 }
 
 // Sound that starts half a second after the picture, with audio sync: the
