@@ -25,6 +25,12 @@
 // lacks, become "mpeg4" (tagged XVID) and "aac", each logged. Null when none.
 const AVCodec* FindEncoderByName(const std::string& name, uint32_t& tag);
 
+// The video sync method: how many times a picture is written whose time
+// asks for output position Sync (in frames) while the output is at SyncOpts;
+// 0 drops it. Method 0, and a variable frame rate (method 2, or a negative
+// one with VariableFps) on a picture well ahead, move SyncOpts to it.
+int VideoSyncRepeats(double sync, int64_t& syncOpts, int method, bool variableFps);
+
 // Runs on each picture just before it is encoded: its number (from 1) and
 // time in microseconds; the picture may be changed in place.
 using TEncodeFrameHook = std::function<void(AVFrame* picture, int frameNumber, int64_t pts)>;
@@ -38,6 +44,8 @@ struct TRunCounters {
     int CopyInitialNonKey = 0;
     // Set to the start of a packet write (av_gettime) for the I/O time-out.
     std::atomic<int64_t>* IOStart = nullptr;
+    // The run was asked to stop.
+    const std::atomic<bool>* StopRequested = nullptr;
     // One line of the video statistics per encoded picture, when asked for.
     std::function<void(const class TOutputStream& stream, int frameSize)> OnVideoStats;
 };

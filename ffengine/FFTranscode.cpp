@@ -62,6 +62,7 @@ void TCustomFFmpeg::SetUp()
     counters_.ExitOnError = settings_.ExitOnError;
     counters_.CopyInitialNonKey = settings_.CopyInitialNonKey;
     counters_.IOStart = &ioStart_;
+    counters_.StopRequested = &stopRequested_;
     if (!settings_.VstatsFile.empty())
         counters_.OnVideoStats = [this](const TOutputStream& stream, int size) { WriteVideoStats(stream, size); };
     packet_ = ff::av_packet_alloc();
@@ -313,16 +314,13 @@ void TCustomFFmpeg::DumpStreamMapping(const std::vector<TOutputStream*>& table)
 
 int TCustomFFmpeg::ChooseInput()
 {
-    if (joinMode_) return inputs_[currentInput_].EofReached ? -1 : currentInput_;
     double minInput = 1e100, minOutput = 1e100;
     int chosen = -1;
     for (TOutputStream* stream : table_) {
         if (stream->Finished()) continue;
-        // An output stream that has all its frames ends; the others go on.
-        if (stream->FrameNumber() >= stream->Options().FrameLimits[stream->Type()]) {
-            stream->End();
-            continue;
-        }
+        // An output stream that has all its frames ends the run.
+        if (stream->FrameNumber() >= stream->Options().FrameLimits[stream->Type()]) return -1;
+        if (joinMode_) continue;
         const TInputStream& input = *inputStreams_[stream->Source];
         if (input.PastRecordingTime || noPacket_[input.File] || inputs_[input.File].EofReached) continue;
         double inputTime = input.Pts / 1e6, outputTime = stream->OutputTime() / 1e6;
@@ -335,6 +333,7 @@ int TCustomFFmpeg::ChooseInput()
             if (!settings_.InputSync) chosen = input.File;
         }
     }
+    if (joinMode_) return inputs_[currentInput_].EofReached ? -1 : currentInput_;
     return chosen;
 }
 

@@ -247,28 +247,28 @@ void TOutputStream::DrainFilters(bool close, bool endEncoder)
     }
 }
 
+int VideoSyncRepeats(double sync, int64_t& syncOpts, int method, bool variableFps)
+{
+    if (method == 0) {
+        syncOpts = std::llrint(sync);
+        return 1;
+    }
+    double delta = sync - syncOpts;
+    if (delta < -1.1) return 0;
+    if (method == 2 || (method < 0 && variableFps)) {
+        if (delta <= -0.6) return 0;
+        if (delta > 0.6) syncOpts = std::llrint(sync);
+        return 1;
+    }
+    // Halves round to even, as the processor rounds.
+    return delta > 1.1 ? static_cast<int>(std::lrint(delta)) : 1;
+}
+
 int TOutputStream::FrameRepeats(int64_t pts)
 {
     // The output position, in frames, that the picture's time asks for.
     double sync = pts / 1e6 / av_q2d(encoder_->time_base);
-    int method = options_.VideoSyncMethod;
-    int repeats = 1;
-    if (method == 0) {
-        syncOpts_ = std::llrint(sync);
-    } else {
-        double delta = sync - syncOpts_;
-        bool variable = method == 2 || (method < 0 && (output_->oformat->flags & AVFMT_VARIABLE_FPS));
-        if (delta < -1.1)
-            repeats = 0;
-        else if (variable) {
-            if (delta <= -0.6)
-                repeats = 0;
-            else if (delta > 0.6)
-                syncOpts_ = std::llrint(sync);
-        } else if (delta > 1.1) {
-            repeats = static_cast<int>(std::lrint(delta));
-        }
-    }
+    int repeats = VideoSyncRepeats(sync, syncOpts_, options_.VideoSyncMethod, output_->oformat->flags & AVFMT_VARIABLE_FPS);
     if (repeats == 0) {
         ++counters_.Dropped;
         counters_.ReportChanged = true;
@@ -284,7 +284,8 @@ int TOutputStream::FrameRepeats(int64_t pts)
 void TOutputStream::EncodePicture(AVFrame* picture, int repeats)
 {
     const bool hooked = OnEncodeFrame && (!WantsEncodeFrames || WantsEncodeFrames());
-    for (int i = 0; i < repeats; ++i) {
+    // A stop ends the duplicates too: a gap of hours would otherwise be filled first.
+    for (int i = 0; i < repeats && !(counters_.StopRequested && *counters_.StopRequested); ++i) {
         // A picture written more than once is handed to the hooks afresh each time.
         AVFrame* copy = repeats > 1 && hooked ? ff::av_frame_clone(picture) : nullptr;
         AVFrame* frame = copy ? copy : picture;

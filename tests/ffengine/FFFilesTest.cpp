@@ -389,6 +389,23 @@ TEST_F(FFFilesTest, LateSoundGetsSilenceInFront)
     RunAndList({});
 }
 
+// A gap of 100 s between two pictures is filled by writing the one before
+// it again and again; a stop during that ends the writing too.
+TEST_F(FFFilesTest, StopEndsTheDuplicates)
+{
+    TOutputOptions options = OutputOf("avi", "mpeg4", "");
+    options.FrameOutputHook = true;
+    int written = 0;
+    encoder.OnFrameOutputHook = [&](TObject*, TFrameHookInfo*) {
+        if (++written == 20) encoder.Stop(false);
+    };
+    SetOutput(AddFileTask("gap.mkv"), "gap-stopped.avi", options);
+    encoder.StartTask(0);
+    ASSERT_FALSE(terminated.empty());
+    EXPECT_FALSE(terminated[0].Finished);
+    EXPECT_EQ(written, 20);
+}
+
 // Reading ends at the recording time, so x264's look-ahead holds no picture
 // past it (probe-check).
 TEST_F(FFFilesTest, RecordingTimeThroughX264)

@@ -137,6 +137,9 @@ const TLineCase Cases[] = {
     {"crop.avi", Pattern, "", "croptop=4", "avi", "mpeg4", "mp2", "Removed, use the crop filter instead"},
     // Limits.
     {"vframes.avi", Pattern, "", "vframes=10", "avi", "mpeg4", "mp2", nullptr, VideoCount, "10"},
+    // The limit ends the run: the sound is not read on to its end.
+    {"vframes-ends.avi", Pattern, "", "vframes=10", "avi", "mpeg4", "mp2", nullptr, "-show_entries format=duration",
+     "<=1"},
     {"recording-time.avi", Pattern, "", "t=1", "avi", "mpeg4", "mp2", nullptr, VideoCount, "25"},
     {"file-size.avi", Pattern, "", "fs=20000", "avi", "mpeg4", "mp2", nullptr, "-show_entries format=size", "<=40000"},
     {"pass.avi", Pattern, "", "pass=3", "avi", "mpeg4", "mp2", "pass number can be only 1 or 2"},
