@@ -132,7 +132,7 @@ bool TOutputStream::SyncAudio(AVFrame*& frame, AVFrame*& owned)
     const int rate = encoder_->sample_rate;
     // Where the frame's time asks the sound to be, against where it is.
     int64_t placed = nextAudioPts_ + ff::av_audio_fifo_size(fifo_) + ff::swr_get_delay(resampler_, rate);
-    double delta = frame->pts / 1e6 * rate - placed;
+    double delta = SyncTime(frame->pts) / 1e6 * rate - placed;
     if (std::fabs(delta) <= 50) return true;
     int method = options_.AudioSyncMethod;
     if (isStart_ || std::fabs(delta) > options_.AudioDriftThreshold * rate) {
@@ -181,7 +181,7 @@ void TOutputStream::FollowInputTime(const AVFrame* frame)
     // sound that overlaps what was written goes on after it, as a muxer takes
     // no times that go back, and a few samples are the rounding of the times.
     const int rate = encoder_->sample_rate;
-    int64_t wanted = std::llround(frame->pts / 1e6 * rate) - ff::av_audio_fifo_size(fifo_) - ff::swr_get_delay(resampler_, rate);
+    int64_t wanted = std::llround(SyncTime(frame->pts) / 1e6 * rate) - ff::av_audio_fifo_size(fifo_) - ff::swr_get_delay(resampler_, rate);
     if (wanted - nextAudioPts_ > 50) nextAudioPts_ = wanted;
 }
 

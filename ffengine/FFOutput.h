@@ -93,6 +93,10 @@ public:
     bool Finished() const { return ended_; }
     int FileIndex() const { return fileIndex_; }
     int Index() const { return stream_->index; }
+    // The time, in microseconds from the output's start, of the input
+    // stream a map made this stream keep time with; unset: the time of each
+    // picture or sound itself.
+    std::function<int64_t()> SyncClock;
     TEncodeFrameHook OnEncodeFrame;
     // Whether OnEncodeFrame wants the pictures now (the preview may be
     // switched on during a run); unset: always.
@@ -153,6 +157,8 @@ private:
     void ResampleAudio(AVFrame* frame, bool flush);
     void EncodeFifo(bool flush);
 
+    // What the sync methods place by: the sync clock, else Own.
+    int64_t SyncTime(int64_t own) const { return SyncClock ? SyncClock() : own; }
     void Encode(AVFrame* frame);
     void WritePacket(AVPacket* packet);
     void WriteFiltered(AVPacket* packet);

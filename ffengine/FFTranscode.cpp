@@ -120,6 +120,8 @@ void TCustomFFmpeg::MapStreams(const std::vector<TOutputStream*>& table)
         }
         TInputStream& input = *inputStreams_[source];
         input.Discard = false;
+        // The stream kept time with is read for its clock, even when nothing takes its data.
+        inputStreams_[sync]->Discard = false;
         stream.Source = source;
         stream.SyncSource = sync;
         stream.SourceFile = input.File;
@@ -202,11 +204,16 @@ void TCustomFFmpeg::OpenStreams(const std::vector<TOutputStream*>& table)
             const std::string& forced = input->Info.Type == AVMEDIA_TYPE_VIDEO   ? file.VideoDecoder
                                         : input->Info.Type == AVMEDIA_TYPE_AUDIO ? file.AudioDecoder
                                                                                  : file.SubtitleDecoder;
-            OpenDecoder(*input, forced == "copy" ? std::string() : forced);
+            OpenDecoder(*input, forced == "copy" ? std::string() : forced, file.Codecs.get());
         }
         for (size_t n = 0; n < table.size(); ++n) {
             TOutputStream& stream = *table[n];
             stream.Open(*inputStreams_[stream.Source], settings_, static_cast<int>(n), refusals);
+            if (stream.SyncSource != stream.Source) {
+                const TInputStream* sync = inputStreams_[stream.SyncSource].get();
+                int64_t start = stream.Options().StartTime == AV_NOPTS_VALUE ? 0 : stream.Options().StartTime;
+                stream.SyncClock = [sync, start] { return sync->Pts - start; };
+            }
             if (stream.Type() == AVMEDIA_TYPE_VIDEO && !stream.Copied()) {
                 stream.WantsEncodeFrames = [this] { return hooks_.OutputSideActive(); };
                 stream.OnEncodeFrame = [this](AVFrame* picture, int number, int64_t pts) {

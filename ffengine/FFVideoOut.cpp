@@ -193,6 +193,7 @@ void TOutputStream::CheckPictureLayout(const AVFrame* frame)
 void TOutputStream::ChangeSource(int source, int sourceFile, int sourceStream, const TProgramStreamInfo& input)
 {
     Source = SyncSource = source;
+    SyncClock = nullptr;
     SourceFile = sourceFile;
     SourceStream = sourceStream;
     bool sameLayout = type_ == AVMEDIA_TYPE_VIDEO
@@ -267,7 +268,7 @@ int VideoSyncRepeats(double sync, int64_t& syncOpts, int method, bool variableFp
 int TOutputStream::FrameRepeats(int64_t pts)
 {
     // The output position, in frames, that the picture's time asks for.
-    double sync = pts / 1e6 / av_q2d(encoder_->time_base);
+    double sync = SyncTime(pts) / 1e6 / av_q2d(encoder_->time_base);
     int repeats = VideoSyncRepeats(sync, syncOpts_, options_.VideoSyncMethod, output_->oformat->flags & AVFMT_VARIABLE_FPS);
     if (repeats == 0) {
         ++counters_.Dropped;

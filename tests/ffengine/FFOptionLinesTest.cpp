@@ -78,6 +78,9 @@ const TLineCase Cases[] = {
     {"map-count.mkv", Pattern, "", "map=0:0", "matroska", "mpeg4", "mp2",
      "Number of stream maps must match number of output streams"},
     {"map-missing.mkv", Pattern, "", "map=0:0\nmap=0:5", "matroska", "mpeg4", "mp2", "Could not find input stream #0.5"},
+    // Pictures kept in time with the sound, whose times run twice as fast:
+    // each is written twice.
+    {"map-sync.avi", Pattern, "itsscale=1:2", "map=0:0:0:1\nan=1", "avi", "mpeg4", "", nullptr, VideoCount, "146~4"},
     {"map-mismatch.mkv", Pattern, "", "map=0:1\nmap=0:1", "matroska", "mpeg4", "mp2",
      "Codec type mismatch for mapping #0.1 (Audio) -> #0.0 (Video)"},
     {"shortest.mkv", "input_3s.mkv|tone_1s.wav", "", "map=0:0\nmap=1:0\nshortest=1", "matroska", "mpeg4", "mp2",
@@ -146,6 +149,13 @@ const TLineCase Cases[] = {
     // Inputs: a demuxer's own options, an offset.
     {"raw-input.wav", "tone_1s.raw", "f=s16le\nsample_rate=22050\nch_layout=mono", "", "wav", "", "pcm_s16le", nullptr,
      "-show_entries stream=sample_rate,channels", "22050 1"},
+    // Raw pictures and sound described by the input's size, rate and layout.
+    {"raw-video.avi", "input_3s.bgr", "f=rawvideo\ns=320x240\npix_fmt=bgr24\nr=25", "", "avi", "ffv1", "", nullptr,
+     "-count_frames -show_entries stream=width,height,nb_read_frames", "320 240 75"},
+    {"raw-sound.wav", "tone_1s.raw", "f=s16le\nar=22050\nac=1", "", "wav", "", "pcm_s16le", nullptr,
+     "-show_entries stream=sample_rate,channels", "22050 1"},
+    // A decoder's options given with its input: only the key frames are decoded.
+    {"decoder-options.mkv", "h264_3s.mp4", "skip_frame=nokey", "", "matroska", "mpeg4", "", nullptr, VideoCount, "3"},
     {"offset.mkv", Pattern, "itsoffset=1", "", "matroska", "mpeg4", "mp2", nullptr, "-show_entries format=start_time",
      "1.0~0.05"},
     // Sound.
