@@ -78,7 +78,12 @@ int DecodePacket(TInputStream& stream, const AVPacket* packet, AVFrame* work, co
         if (ff::avcodec_decode_subtitle2(decoder, &decoded, &got, const_cast<AVPacket*>(packet)) < 0) return -1;
         if (got) {
             int64_t pts = packet->pts != AV_NOPTS_VALUE ? ff::av_rescale_q(packet->pts, base, Microseconds) : stream.Pts;
-            subtitle(&decoded, pts);
+            try {
+                subtitle(&decoded, pts);
+            } catch (...) {
+                ff::avsubtitle_free(&decoded);
+                throw;
+            }
             ff::avsubtitle_free(&decoded);
         }
         return 0;

@@ -109,38 +109,57 @@ TOutputStream::TOutputStream(AVFormatContext* output, int fileIndex, AVMediaType
                              const TOptionContext& context, TRunCounters& counters)
     : output_(output), fileIndex_(fileIndex), type_(type), options_(options), counters_(counters)
 {
+    try {
+        Create(context);
+    } catch (...) {
+        Free();
+        throw;
+    }
+}
+
+void TOutputStream::Create(const TOptionContext& context)
+{
     work_ = ff::av_frame_alloc();
     packet_ = ff::av_packet_alloc();
     if (!work_ || !packet_) throw FFmpegException("Could not alloc output stream");
-    stream_ = ff::avformat_new_stream(output, nullptr);
-    if (!stream_) throw FFmpegException("Could not alloc stream");
-    for (const auto& [index, id] : options.StreamIds)
-        if (index == stream_->index) stream_->id = id;
-    copy_ = CodecName(type, options) == "copy";
-    if (type == AVMEDIA_TYPE_DATA && !copy_) {
+    copy_ = CodecName(type_, options_) == "copy";
+    if (type_ == AVMEDIA_TYPE_DATA && !copy_) {
         EngineLog(llError, "Data stream encoding not supported yet (only streamcopy)");
         throw FFmpegException("Data stream encoding not supported yet (only streamcopy)");
     }
-    uint32_t tag = CodecTag(type, options);
+    uint32_t tag = CodecTag(type_, options_);
     if (!copy_) CreateEncoder(context, tag);
-    stream_->codecpar->codec_tag = tag;
     int64_t flags = SWS_BICUBIC;
     if (ff::av_opt_get_int(context.ScaleContext(), "sws_flags", 0, &flags) >= 0) scaleFlags_ = static_cast<int>(flags);
-    const std::string& language = Language(type, options);
-    if (!language.empty()) ff::av_dict_set(&stream_->metadata, "language", language.c_str(), 0);
-    if (!options.ForcedKeyFrames.empty()) {
-        std::string rest = options.ForcedKeyFrames;
+    if (!options_.ForcedKeyFrames.empty()) {
+        std::string rest = options_.ForcedKeyFrames;
         while (!rest.empty()) forcedKeyFrames_.push_back(ParseTimeOrFail("force_key_frames", SplitAt(rest, ','), true));
     }
+    // Last: FFmpeg cannot take a stream out of a file again, and one that
+    // failed half-made would stay in it.
+    stream_ = ff::avformat_new_stream(output_, nullptr);
+    if (!stream_) throw FFmpegException("Could not alloc stream");
+    for (const auto& [index, id] : options_.StreamIds)
+        if (index == stream_->index) stream_->id = id;
+    stream_->codecpar->codec_tag = tag;
+    const std::string& language = Language(type_, options_);
+    if (!language.empty()) ff::av_dict_set(&stream_->metadata, "language", language.c_str(), 0);
 }
 
 TOutputStream::~TOutputStream()
 {
+    Free();
+}
+
+void TOutputStream::Free()
+{
     if (passLog_) std::fclose(passLog_);
+    passLog_ = nullptr;
     ff::av_bsf_free(&bitstreamFilter_);
     ff::avfilter_graph_free(&graph_);
     ff::swr_free(&resampler_);
     if (fifo_) ff::av_audio_fifo_free(fifo_);
+    fifo_ = nullptr;
     if (encoder_) ff::av_freep(&encoder_->stats_in);
     ff::avcodec_free_context(&encoder_);
     ff::av_dict_free(&encoderOptions_);

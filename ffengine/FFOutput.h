@@ -126,6 +126,9 @@ public:
     const std::string& PassLogName() const { return passLogName_; }
 
 private:
+    void Create(const TOptionContext& context);
+    // What the stream holds of FFmpeg's, also when its making failed half-way.
+    void Free();
     void CreateEncoder(const TOptionContext& context, uint32_t tag);
     void SetUpCopy(const TInputStream& input, const TEngineSettings& settings, const TCopyRefusals& refusals);
     void SetUpVideo(const TInputStream& input);

@@ -262,6 +262,19 @@ TEST_F(FFFilesTest, ProgramIdChoosesTheStreams)
     EXPECT_GE(decoder.FirstAudioStream(), 0);
 }
 
+// An output refused half-way through its options leaves none of them to
+// the output after it.
+TEST_F(FFFilesTest, RefusedOutputLeavesNoOptionsBehind)
+{
+    int task = AddFileTask("input_3s.mkv");
+    TOutputOptions refused = OutputOf("avi", "mpeg4", "mp2");
+    refused.ExtOptions = "vn=1\ns=huge";
+    EXPECT_FALSE(encoder.SetOutputFile(task, AnsiToWide(Output("refused.avi")), &refused));
+    EXPECT_EQ(encoder.LastErrorText(), "Incorrect frame size");
+    SetOutput(task, "after-refused.avi", OutputOf("avi", "mpeg4", "mp2"));
+    EXPECT_EQ(encoder.Task(task)->OutputStreamCount(0), 2);
+}
+
 TEST_F(FFFilesTest, MissingFileIsRefused)
 {
     EXPECT_EQ(encoder.AddTask(Fixture("no-such-input.mkv")), -1);
