@@ -280,7 +280,8 @@ void TOutputStream::SetUpCopy(const TInputStream& input, const TEngineSettings& 
 
 void TOutputStream::SetUpTwoPass(const TEngineSettings& settings, int tablePosition)
 {
-    if (!options_.Pass) return;
+    // Two passes are a video encoder's: sound is encoded alike in both.
+    if (!options_.Pass || type_ != AVMEDIA_TYPE_VIDEO) return;
     encoder_->flags |= options_.Pass == 1 ? AV_CODEC_FLAG_PASS1 : AV_CODEC_FLAG_PASS2;
     std::string prefix = settings.PassLogFile.empty() ? "ffmpeg2pass" : settings.PassLogFile;
     passLogName_ = Format("%s-%d.log", prefix, tablePosition).substr(0, 1023);

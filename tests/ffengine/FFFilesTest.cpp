@@ -430,14 +430,16 @@ TEST_F(FFFilesTest, RecordingTimeThroughX264)
 }
 
 // Two passes of x264: the first leaves its statistics and their macroblock
-// tree beside the prefix given, the second reads them.
+// tree beside the prefix given, the second reads them. Sound, left out of
+// the first pass, has no statistics to read in the second.
 TEST_F(FFFilesTest, TwoPassX264)
 {
     std::string prefix = Output("two-pass");
+    DeleteFileA((prefix + "-1.log").c_str());
     for (int pass = 1; pass <= 2; ++pass) {
         SCOPED_TRACE(pass);
-        TOutputOptions options = OutputOf("mp4", "libx264", "");
-        options.AudioDisable = true;
+        TOutputOptions options = OutputOf("mp4", "libx264", "aac");
+        options.AudioDisable = pass == 1;
         options.ExtOptions = Format("pass=%d\npasslogfile=%s", pass, prefix);
         int task = AddFileTask("input_3s.mkv");
         SetOutput(task, pass == 1 ? "two-pass-1.mp4" : "two-pass.mp4", options);
@@ -446,6 +448,7 @@ TEST_F(FFFilesTest, TwoPassX264)
         terminated.clear();
         EXPECT_TRUE(WideFileExists(AnsiToWide(prefix + "-0.log")));
         EXPECT_TRUE(WideFileExists(AnsiToWide(prefix + "-0.log.mbtree")));
+        EXPECT_FALSE(WideFileExists(AnsiToWide(prefix + "-1.log")));
     }
 }
 
