@@ -237,11 +237,10 @@ void TOutputStream::SetUpCopy(const TInputStream& input, const TEngineSettings& 
             tag = source->codec_tag;
     }
     target->codec_tag = tag;
-    copyBase_ = input.Stream->time_base;
     EngineLog(llDebug, Format("Stream #%d.%d copies the packets as they are: this FFmpeg has no parser change of "
                               "their headers",
                               fileIndex_, stream_->index));
-    stream_->time_base = copyBase_;
+    stream_->time_base = input.Stream->time_base;
     if (!settings.CopyTimeBase && input.Info.Type == AVMEDIA_TYPE_VIDEO && input.Stream->avg_frame_rate.num &&
         av_q2d(input.Stream->time_base) < 0.002)
         stream_->time_base = av_inv_q(input.Stream->avg_frame_rate);
@@ -377,14 +376,16 @@ void TOutputStream::CopyPacket(const AVPacket* packet, const TInputStream& input
     // A copy starts with a key frame: what comes before it cannot be decoded.
     if (frameNumber_ == 0 && !(packet->flags & AV_PKT_FLAG_KEY) && !counters_.CopyInitialNonKey) return;
     AVRational base = stream_->time_base;
+    // Inputs joined one after another may count their times in other units.
+    const AVRational from = input.Stream->time_base;
     int64_t start = ff::av_rescale_q(startTime, Microseconds, base);
     ff::av_packet_unref(packet_);
     Check(ff::av_packet_ref(packet_, packet), "Stream copy");
-    packet_->pts = packet->pts != AV_NOPTS_VALUE ? ff::av_rescale_q(packet->pts, copyBase_, base) - start : AV_NOPTS_VALUE;
-    packet_->dts = (packet->dts != AV_NOPTS_VALUE ? ff::av_rescale_q(packet->dts, copyBase_, base)
+    packet_->pts = packet->pts != AV_NOPTS_VALUE ? ff::av_rescale_q(packet->pts, from, base) - start : AV_NOPTS_VALUE;
+    packet_->dts = (packet->dts != AV_NOPTS_VALUE ? ff::av_rescale_q(packet->dts, from, base)
                                                   : ff::av_rescale_q(input.Pts, Microseconds, base)) -
                    start;
-    packet_->duration = ff::av_rescale_q(packet->duration, copyBase_, base);
+    packet_->duration = ff::av_rescale_q(packet->duration, from, base);
     packet_->stream_index = stream_->index;
     int64_t end = ff::av_rescale_q((packet_->pts != AV_NOPTS_VALUE ? packet_->pts : packet_->dts) + packet_->duration,
                                    base, Microseconds);

@@ -180,7 +180,6 @@ private:
     AVStream* stream_ = nullptr;
     int scaleFlags_ = SWS_BICUBIC;
     AVBSFContext* bitstreamFilter_ = nullptr;
-    AVRational copyBase_ = {0, 1};  // the copied input stream's time base
     std::vector<int64_t> forcedKeyFrames_;  // microseconds, then encoder units
     size_t forcedKeyIndex_ = 0;
     FILE* passLog_ = nullptr;

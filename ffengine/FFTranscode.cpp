@@ -473,6 +473,15 @@ void TCustomFFmpeg::HandlePacket(int file, AVPacket* packet)
             return;
         }
     }
+    if (joinMode_) {
+        // Where the packet ends is where the next input goes on, also when it is copied.
+        int64_t time = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        int64_t length = packet->duration > 0 ? ff::av_rescale_q(packet->duration, base, Microseconds)
+                         : stream.Info.Type == AVMEDIA_TYPE_VIDEO
+                             ? ff::av_rescale(1000000, stream.Info.FrameRate.den, stream.Info.FrameRate.num)
+                             : 0;
+        if (time != AV_NOPTS_VALUE) input.EndTime = std::max(input.EndTime, ff::av_rescale_q(time, base, Microseconds) + length);
+    }
     if (OutputPacket(stream, index, packet) < 0) {
         std::string message = Format("Error while decoding stream #%d.%d (%s)", file, packet->stream_index,
                                      MediaTypeName(stream.Info.Type));

@@ -452,7 +452,9 @@ TEST_F(FFFilesTest, TwoPassX264)
     }
 }
 
-// Packets copied as they are, from an MP3 and from an H.264 MP4 (probe-check).
+// Packets copied as they are, from an MP3 and from an H.264 MP4, and the
+// same files joined to themselves by copying, the second going on where the
+// first ended (probe-check).
 TEST_F(FFFilesTest, StreamCopy)
 {
     struct TCopyCase {
@@ -460,16 +462,23 @@ TEST_F(FFFilesTest, StreamCopy)
         const char* File;
         const char* Video;
         const char* Audio;
+        bool Join;
     };
-    for (const TCopyCase& c : {TCopyCase{"tone_2s.mp3", "copy-mp3.mka", "", "copy"},
-                               TCopyCase{"h264_3s.mp4", "copy-h264.mkv", "copy", ""}}) {
+    for (const TCopyCase& c : {TCopyCase{"tone_2s.mp3", "copy-mp3.mka", "", "copy", false},
+                               TCopyCase{"h264_3s.mp4", "copy-h264.mkv", "copy", "", false},
+                               TCopyCase{"tone_2s.mp3", "join-copy.mka", "", "copy", true},
+                               TCopyCase{"h264_3s.mp4", "join-copy.mkv", "copy", "", true}}) {
         SCOPED_TRACE(c.File);
         TOutputOptions options;
         InitOutputOptions(options);
         options.FileFormat = "matroska";
         options.VideoCodec = c.Video;
         options.AudioCodec = c.Audio;
+        options.Join = c.Join;
         int task = AddFileTask(c.Input);
+        if (c.Join) {
+            ASSERT_TRUE(encoder.AddInputFile(task, Fixture(c.Input))) << encoder.LastErrorText();
+        }
         SetOutput(task, c.File, options);
         RunAndList({});
         encoder.RemoveTask(task);
