@@ -305,7 +305,21 @@ void TCustomFFmpeg::AddStreamToLastOutput(AVMediaType type)
     TOutputFile& output = *outputs_.back();
     // The options given since the output opened, with the ids its streams were given.
     TEngineOptions options = options_;
-    options.StreamIds.insert(options.StreamIds.begin(), output.Options.StreamIds.begin(), output.Options.StreamIds.end());
+    const TEngineOptions& file = output.Options;
+    options.StreamIds.insert(options.StreamIds.begin(), file.StreamIds.begin(), file.StreamIds.end());
+    // What holds for the whole file, its times, limits and sync methods,
+    // holds for the new stream too unless given again.
+    const TEngineOptions defaults;
+    auto inherit = [](auto& value, const auto& fileValue, const auto& defaultValue) {
+        if (value == defaultValue) value = fileValue;
+    };
+    inherit(options.StartTime, file.StartTime, defaults.StartTime);
+    inherit(options.RecordingTime, file.RecordingTime, defaults.RecordingTime);
+    for (int type = 0; type < 4; ++type) inherit(options.FrameLimits[type], file.FrameLimits[type], defaults.FrameLimits[type]);
+    inherit(options.FileSizeLimit, file.FileSizeLimit, defaults.FileSizeLimit);
+    inherit(options.VideoSyncMethod, file.VideoSyncMethod, defaults.VideoSyncMethod);
+    inherit(options.AudioSyncMethod, file.AudioSyncMethod, defaults.AudioSyncMethod);
+    inherit(options.AudioDriftThreshold, file.AudioDriftThreshold, defaults.AudioDriftThreshold);
     try {
         AddStream(output, type, options, *optionContext_);
     } catch (...) {

@@ -88,6 +88,9 @@ const TLineCase Cases[] = {
     {"not-shortest.mkv", "input_3s.mkv|tone_1s.wav", "", "map=0:0\nmap=1:0", "matroska", "mpeg4", "mp2", nullptr,
      "-show_entries format=duration", "3.0~0.15"},
     {"newaudio.mkv", Pattern, "", "newaudio", "matroska", "mpeg4", "mp2", nullptr, StreamKinds, "video audio audio"},
+    // A stream added to the output ends with the output's recording time.
+    {"newaudio-cut.mp4", Pattern, "", "t=1\nnewaudio", "mp4", "mpeg4", "aac", nullptr,
+     "-select_streams a:1 -show_entries stream=duration", "1.0~0.1"},
     {"video-off.mkv", Pattern, "", "vn=1", "matroska", "mpeg4", "mp2", nullptr, StreamKinds, "audio"},
     {"subtitles.mkv", "subtitled.mkv", "", "", "matroska", "mpeg4", "mp2", nullptr,
      "-select_streams s -count_packets -show_entries stream=codec_name,nb_read_packets", "ass 2"},
