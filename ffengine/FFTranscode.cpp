@@ -256,17 +256,11 @@ void TCustomFFmpeg::WriteHeaders()
     for (auto& output : outputs_) {
         AVFormatContext* context = output->Context;
         const TEngineOptions& options = output->Options;
-        context->interrupt_callback = {InterruptCallback, this};
         context->max_delay = static_cast<int>(options.MuxDelay * AV_TIME_BASE);
         // AVI counts audio in samples, not times: an audio encoder's priming
         // before 0 needs no shift there, and shifting every stream by it moved
         // the video after its first picture by a frame.
         if (strcmp(context->oformat->name, "avi") == 0) context->avoid_negative_ts = AVFMT_AVOID_NEG_TS_DISABLED;
-        if (!(context->oformat->flags & AVFMT_NOFILE)) {
-            TBlockingCall call(this, true);
-            int result = ff::avio_open2(&context->pb, context->url, AVIO_FLAG_WRITE, &context->interrupt_callback, nullptr);
-            if (result < 0) Raise(::ErrorText(WideToAnsi(output->Name), result));
-        }
         AVDictionary* dictionary = nullptr;
         ff::av_dict_copy(&dictionary, output->Codecs->FormatOptions(), 0);
         for (const auto& [key, value] : options.PrivateFormatOptions)

@@ -276,6 +276,16 @@ int TCustomFFmpeg::OpenOutputFile(const std::wstring& fileName, bool join)
         AddDefaultStreams(*output);
         if (output->Streams.empty() && !(output->Context->oformat->flags & AVFMT_NOSTREAMS))
             throw FFmpegException(Format("Output file #%d does not contain any stream", OutputCount()));
+        // The file is made now: one that cannot be written refuses the output at once.
+        AVFormatContext* context = output->Context;
+        context->interrupt_callback = {InterruptCallback, this};
+        if (!(context->oformat->flags & AVFMT_NOFILE)) {
+            {
+                TBlockingCall call(this, true, true);
+                result = ff::avio_open2(&context->pb, url.c_str(), AVIO_FLAG_WRITE, &context->interrupt_callback, nullptr);
+            }
+            if (result < 0) throw FFmpegException(::ErrorText(WideToAnsi(fileName), result));
+        }
     } catch (const Exception& e) {
         errorText_ = e.Message();
         Log(llError, errorText_);

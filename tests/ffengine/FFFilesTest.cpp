@@ -281,6 +281,20 @@ TEST_F(FFFilesTest, MissingFileIsRefused)
     EXPECT_NE(encoder.LastErrorText().find("no-such-input.mkv"), std::string::npos) << encoder.LastErrorText();
 }
 
+// The output file is made when it is set: one that cannot be made refuses
+// the output at once, and one never written is gone with its task.
+TEST_F(FFFilesTest, OutputFileIsMadeWhenSet)
+{
+    int task = AddFileTask("input_3s.mkv");
+    TOutputOptions options = OutputOf("avi", "mpeg4", "mp2");
+    EXPECT_FALSE(encoder.SetOutputFile(task, AnsiToWide(Output("no such folder\\x.avi")), &options));
+    EXPECT_NE(encoder.LastErrorText().find("x.avi"), std::string::npos) << encoder.LastErrorText();
+    SetOutput(task, "made.avi", options);
+    EXPECT_TRUE(WideFileExists(AnsiToWide(Output("made.avi"))));
+    encoder.RemoveTask(task);
+    EXPECT_FALSE(WideFileExists(AnsiToWide(Output("made.avi"))));
+}
+
 // Hooks that change pixels: the change is in the file, pixel for pixel.
 TEST_F(FFFilesTest, HooksChangeThePictures)
 {
