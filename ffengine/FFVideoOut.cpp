@@ -26,15 +26,35 @@ void Check(int code, const std::string& what)
 // nearest to RGB would be 4:4:4, which H.264 writes only in a profile few
 // players know and Theora players seldom show. A lossless one takes the
 // format that loses least, so that its pictures stay exact.
-AVPixelFormat ChoosePixelFormat(const AVCodec* codec, AVPixelFormat input)
+AVPixelFormat ChoosePixelFormat(const AVCodec* codec, const AVPixelFormat* formats, AVPixelFormat input)
 {
-    if (!codec->pix_fmts) return input;
-    for (const AVPixelFormat* f = codec->pix_fmts; *f != AV_PIX_FMT_NONE; ++f)
+    if (!formats) return input;
+    for (const AVPixelFormat* f = formats; *f != AV_PIX_FMT_NONE; ++f)
         if (*f == input) return input;
     const AVCodecDescriptor* descriptor = ff::avcodec_descriptor_get(codec->id);
     if (descriptor && !(descriptor->props & AV_CODEC_PROP_LOSSY))
-        return ff::avcodec_find_best_pix_fmt_of_list(codec->pix_fmts, input, 0, nullptr);
-    return codec->pix_fmts[0];
+        return ff::avcodec_find_best_pix_fmt_of_list(formats, input, 0, nullptr);
+    return formats[0];
+}
+
+// The formats an encoder takes at a strictness. The JPEG encoders list YUV
+// of limited range too, but take it only when the strictness is unofficial
+// or below: else they refuse to open.
+const AVPixelFormat* PixelFormatsOf(const AVCodec* codec, int strictness)
+{
+    static const AVPixelFormat mjpeg[] = {AV_PIX_FMT_YUVJ420P, AV_PIX_FMT_YUVJ422P, AV_PIX_FMT_YUVJ444P, AV_PIX_FMT_NONE};
+    static const AVPixelFormat mjpegUnofficial[] = {AV_PIX_FMT_YUVJ420P, AV_PIX_FMT_YUVJ422P, AV_PIX_FMT_YUV420P,
+                                                    AV_PIX_FMT_YUV422P, AV_PIX_FMT_NONE};
+    static const AVPixelFormat ljpeg[] = {AV_PIX_FMT_BGR24,    AV_PIX_FMT_BGRA,     AV_PIX_FMT_BGR0,
+                                          AV_PIX_FMT_YUVJ420P, AV_PIX_FMT_YUVJ444P, AV_PIX_FMT_YUVJ422P,
+                                          AV_PIX_FMT_NONE};
+    static const AVPixelFormat ljpegUnofficial[] = {AV_PIX_FMT_YUVJ420P, AV_PIX_FMT_YUVJ422P, AV_PIX_FMT_YUVJ444P,
+                                                    AV_PIX_FMT_YUV420P,  AV_PIX_FMT_YUV422P,  AV_PIX_FMT_YUV444P,
+                                                    AV_PIX_FMT_BGRA,     AV_PIX_FMT_NONE};
+    const bool unofficial = strictness <= FF_COMPLIANCE_UNOFFICIAL;
+    if (codec->id == AV_CODEC_ID_MJPEG) return unofficial ? mjpegUnofficial : mjpeg;
+    if (codec->id == AV_CODEC_ID_LJPEG) return unofficial ? ljpegUnofficial : ljpeg;
+    return codec->pix_fmts;
 }
 
 // "start,end,q/start,end,q...": q above 0 a quantiser, else a quality factor of -q/100.
@@ -80,8 +100,8 @@ const char* PixelFormatName(int format)
 void TOutputStream::SetUpVideo(const TInputStream& input)
 {
     AVPixelFormat wanted = options_.PixelFormat != AV_PIX_FMT_NONE ? options_.PixelFormat : input.Info.PixelFormat;
-    encoder_->pix_fmt = ChoosePixelFormat(codec_, wanted);
-    if (encoder_->pix_fmt != wanted && wanted != AV_PIX_FMT_NONE)
+    encoder_->pix_fmt = ChoosePixelFormat(codec_, PixelFormatsOf(codec_, encoder_->strict_std_compliance), wanted);
+    if (encoder_->pix_fmt != wanted && wanted != AV_PIX_FMT_NONE && encoder_->pix_fmt != AV_PIX_FMT_NONE)
         FFLogger().Log(nullptr, llWarning,
                        Format("Incompatible pixel format \"%s\" for codec \"%s\", auto-selecting format \"%s\"",
                               PixelFormatName(wanted), codec_->name, PixelFormatName(encoder_->pix_fmt)));

@@ -128,6 +128,11 @@ const TLineCase Cases[] = {
     {"qscale.avi", Pattern, "", "qscale=256", "avi", "mpeg4", "mp2", "qscale must be > 0.0 and <= 255"},
     {"pix-fmt.mkv", Pattern, "", "pix_fmt=yuv444p", "matroska", "ffv1", "flac", nullptr,
      "-select_streams v -show_entries stream=pix_fmt", "yuv444p"},
+    // MJPEG writes full-range YUV unless the strictness allows other.
+    {"mjpeg.avi", Pattern, "", "", "avi", "mjpeg", "mp2", nullptr, "-select_streams v -show_entries stream=pix_fmt",
+     "yuvj420p"},
+    {"mjpeg-unofficial.avi", Pattern, "", "strict=-1", "avi", "mjpeg", "mp2", nullptr,
+     "-select_streams v -show_entries stream=pix_fmt", "yuv420p"},
     {"pix-fmt-unknown.mkv", Pattern, "", "pix_fmt=nonesuch", "matroska", "ffv1", "flac",
      "Unknown pixel format requested: nonesuch"},
     {"vtag.avi", Pattern, "", "vtag=XVID", "avi", "mpeg4", "mp2", nullptr,
