@@ -77,6 +77,10 @@ void TCustomFFmpeg::SetUp()
     const std::vector<TOutputStream*>& table = table_;
     MapStreams(table);
     OpenStreams(table);
+    // Pictures decoded later than read start as many frames before 0.
+    for (auto& input : inputStreams_)
+        if (input->Stream && input->Stream->avg_frame_rate.num)
+            input->Pts = -std::llround(input->Stream->codecpar->video_delay * 1e6 / av_q2d(input->Stream->avg_frame_rate));
     CopyMetadata();
     WriteHeaders();
     DumpStreamMapping(table);

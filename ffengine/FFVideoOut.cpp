@@ -133,6 +133,12 @@ void TOutputStream::SetUpVideo(const TInputStream& input)
         encoder_->rc_initial_buffer_occupancy = encoder_->rc_buffer_size * 3 / 4;
     for (int64_t& time : forcedKeyFrames_) time = ff::av_rescale_q(time, Microseconds, encoder_->time_base);
     ConfigureVideoFilters();
+    // Pictures passed on unscaled and unconverted keep their depth and chroma siting.
+    if (input.Stream && encoder_->width == input.Info.Width && encoder_->height == input.Info.Height &&
+        encoder_->pix_fmt == input.Info.PixelFormat) {
+        encoder_->chroma_sample_location = input.Stream->codecpar->chroma_location;
+        if (options_.BitsPerRawSample <= 0) encoder_->bits_per_raw_sample = input.Stream->codecpar->bits_per_raw_sample;
+    }
 }
 
 void TOutputStream::ConfigureVideoFilters()
