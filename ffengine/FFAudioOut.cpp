@@ -132,7 +132,7 @@ bool TOutputStream::SyncAudio(AVFrame*& frame, AVFrame*& owned)
     const int rate = encoder_->sample_rate;
     // Where the frame's time asks the sound to be, against where it is.
     int64_t placed = nextAudioPts_ + ff::av_audio_fifo_size(fifo_) + ff::swr_get_delay(resampler_, rate);
-    double delta = frame->pts / 1e6 * rate - placed;
+    double delta = SyncTime(frame->pts) / 1e6 * rate - placed;
     if (std::fabs(delta) <= 50) return true;
     int method = options_.AudioSyncMethod;
     if (isStart_ || std::fabs(delta) > options_.AudioDriftThreshold * rate) {
@@ -142,16 +142,21 @@ bool TOutputStream::SyncAudio(AVFrame*& frame, AVFrame*& owned)
             Verbose(counters_, Format("discarding %d audio samples", int(-delta)));
             int64_t dropped = -samples;
             if (dropped >= frame->nb_samples) return false;
-            owned = ff::av_frame_alloc();
-            owned->format = frame->format;
-            owned->sample_rate = frame->sample_rate;
-            owned->nb_samples = frame->nb_samples - static_cast<int>(dropped);
-            Check(ff::av_channel_layout_copy(&owned->ch_layout, &frame->ch_layout), "Audio sync");
-            Check(ff::av_frame_get_buffer(owned, 0), "Audio sync");
-            ff::av_samples_copy(owned->extended_data, frame->extended_data, 0, static_cast<int>(dropped), owned->nb_samples,
+            AVFrame* rest = ff::av_frame_alloc();
+            if (!rest) throw FFmpegException("Could not alloc buffer.");
+            rest->format = frame->format;
+            rest->sample_rate = frame->sample_rate;
+            rest->nb_samples = frame->nb_samples - static_cast<int>(dropped);
+            int result = ff::av_channel_layout_copy(&rest->ch_layout, &frame->ch_layout);
+            if (result >= 0) result = ff::av_frame_get_buffer(rest, 0);
+            if (result < 0) {
+                ff::av_frame_free(&rest);
+                Check(result, "Audio sync");
+            }
+            ff::av_samples_copy(rest->extended_data, frame->extended_data, 0, static_cast<int>(dropped), rest->nb_samples,
                                 input_.Channels, input_.SampleFormat);
-            owned->pts = frame->pts;
-            frame = owned;
+            rest->pts = frame->pts;
+            frame = owned = rest;
         } else if (samples > 0) {
             Verbose(counters_, Format("adding %d audio samples of silence", int(delta)));
             AVFrame* silence = Silence(input_, static_cast<int>(std::min<int64_t>(samples, INT_MAX / 64)));
@@ -181,7 +186,7 @@ void TOutputStream::FollowInputTime(const AVFrame* frame)
     // sound that overlaps what was written goes on after it, as a muxer takes
     // no times that go back, and a few samples are the rounding of the times.
     const int rate = encoder_->sample_rate;
-    int64_t wanted = std::llround(frame->pts / 1e6 * rate) - ff::av_audio_fifo_size(fifo_) - ff::swr_get_delay(resampler_, rate);
+    int64_t wanted = std::llround(SyncTime(frame->pts) / 1e6 * rate) - ff::av_audio_fifo_size(fifo_) - ff::swr_get_delay(resampler_, rate);
     if (wanted - nextAudioPts_ > 50) nextAudioPts_ = wanted;
 }
 
@@ -200,6 +205,10 @@ void TOutputStream::ResampleAudio(AVFrame* frame, bool flush)
     int room = static_cast<int>(ff::av_rescale(ff::swr_get_delay(resampler_, input_.SampleRate) + inSamples,
                                                encoder_->sample_rate, input_.SampleRate)) + 32;
     AVFrame* converted = ff::av_frame_alloc();
+    if (!converted) {
+        ff::av_frame_free(&owned);
+        throw FFmpegException("Could not alloc buffer.");
+    }
     converted->format = encoder_->sample_fmt;
     converted->nb_samples = room;
     ff::av_channel_layout_copy(&converted->ch_layout, &encoder_->ch_layout);
@@ -225,6 +234,7 @@ void TOutputStream::EncodeFifo(bool flush)
         if (frameNumber_ >= options_.FrameLimits[AVMEDIA_TYPE_AUDIO]) return;
         int samples = std::min(frameSize, ff::av_audio_fifo_size(fifo_));
         AVFrame* frame = ff::av_frame_alloc();
+        if (!frame) throw FFmpegException("Could not alloc buffer.");
         frame->format = encoder_->sample_fmt;
         frame->sample_rate = encoder_->sample_rate;
         frame->nb_samples = samples < frameSize && !smallLast ? frameSize : samples;

@@ -271,6 +271,7 @@ bool TFFEncoder::AddInputFile(int taskIndex, const std::wstring& fileName, const
         return OpenInput(*task, fileName, options);
     } catch (const Exception& e) {
         lastErrorText_ = e.Message();
+        task->ResetFileOptions();
         return false;
     }
 }
@@ -389,6 +390,7 @@ bool TFFEncoder::SetOutputFile(int taskIndex, const std::wstring& fileName, cons
         return true;
     } catch (const Exception& e) {
         lastErrorText_ = e.Message();
+        task->ResetFileOptions();
         return false;
     }
 }

@@ -28,7 +28,7 @@ TInputStream::~TInputStream()
     ff::avcodec_free_context(&Decoder);
 }
 
-void OpenDecoder(TInputStream& stream, const std::string& forcedName)
+void OpenDecoder(TInputStream& stream, const std::string& forcedName, const TOptionContext* codecs)
 {
     const AVCodecParameters* parameters = stream.Stream->codecpar;
     const AVCodec* codec = forcedName.empty() ? ff::avcodec_find_decoder(parameters->codec_id)
@@ -42,7 +42,21 @@ void OpenDecoder(TInputStream& stream, const std::string& forcedName)
     if (!stream.Decoder) throw FFmpegException("Could not alloc buffer.");
     int result = ff::avcodec_parameters_to_context(stream.Decoder, parameters);
     stream.Decoder->pkt_timebase = stream.Stream->time_base;
-    if (result >= 0) result = ff::avcodec_open2(stream.Decoder, codec, nullptr);
+    AVDictionary* options = nullptr;
+    const AVMediaType type = stream.Info.Type;
+    if (codecs && (type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO || type == AVMEDIA_TYPE_SUBTITLE)) {
+        int kind = type == AVMEDIA_TYPE_VIDEO   ? AV_OPT_FLAG_VIDEO_PARAM
+                   : type == AVMEDIA_TYPE_AUDIO ? AV_OPT_FLAG_AUDIO_PARAM
+                                                : AV_OPT_FLAG_SUBTITLE_PARAM;
+        codecs->ApplyOptions(stream.Decoder, codecs->CodecContext(type), AV_OPT_FLAG_DECODING_PARAM | kind, codec);
+        ff::av_dict_copy(&options,
+                         type == AVMEDIA_TYPE_VIDEO   ? codecs->VideoOptions()
+                         : type == AVMEDIA_TYPE_AUDIO ? codecs->AudioOptions()
+                                                      : codecs->SubtitleOptions(),
+                         0);
+    }
+    if (result >= 0) result = ff::avcodec_open2(stream.Decoder, codec, &options);
+    ff::av_dict_free(&options);
     if (result < 0) {
         std::string message = "Error while opening decoder for " + StreamName(stream);
         FFLogger().Log(nullptr, llError, message);
@@ -64,7 +78,12 @@ int DecodePacket(TInputStream& stream, const AVPacket* packet, AVFrame* work, co
         if (ff::avcodec_decode_subtitle2(decoder, &decoded, &got, const_cast<AVPacket*>(packet)) < 0) return -1;
         if (got) {
             int64_t pts = packet->pts != AV_NOPTS_VALUE ? ff::av_rescale_q(packet->pts, base, Microseconds) : stream.Pts;
-            subtitle(&decoded, pts);
+            try {
+                subtitle(&decoded, pts);
+            } catch (...) {
+                ff::avsubtitle_free(&decoded);
+                throw;
+            }
             ff::avsubtitle_free(&decoded);
         }
         return 0;

@@ -4,6 +4,7 @@
 // time predicted for the next.
 #include "AVCodecStubs.h"
 #include "AVFormatStubs.h"
+#include "FFUtils.h"
 #include "ProgramInput.h"
 
 #include <climits>
@@ -34,10 +35,11 @@ struct TInputStream {
 };
 
 // Opens the stream's decoder: the one named (ForcedName, from the input's
-// "vcodec", "acodec", "scodec") or FFmpeg's for its codec. Raises
+// "vcodec", "acodec", "scodec") or FFmpeg's for its codec, with the codec
+// options given with the input (Codecs, may be null). Raises
 // FFmpegException "Decoder (codec id %d) not found for input stream #%d.%d
 // (%s)" or "Error while opening decoder for input stream #%d.%d (%s)".
-void OpenDecoder(TInputStream& stream, const std::string& forcedName);
+void OpenDecoder(TInputStream& stream, const std::string& forcedName, const TOptionContext* codecs);
 
 // A decoded picture or sound, with pts in microseconds; a subtitle as
 // FFmpeg's record, with the packet's time in microseconds.

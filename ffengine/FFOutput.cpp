@@ -109,38 +109,57 @@ TOutputStream::TOutputStream(AVFormatContext* output, int fileIndex, AVMediaType
                              const TOptionContext& context, TRunCounters& counters)
     : output_(output), fileIndex_(fileIndex), type_(type), options_(options), counters_(counters)
 {
+    try {
+        Create(context);
+    } catch (...) {
+        Free();
+        throw;
+    }
+}
+
+void TOutputStream::Create(const TOptionContext& context)
+{
     work_ = ff::av_frame_alloc();
     packet_ = ff::av_packet_alloc();
     if (!work_ || !packet_) throw FFmpegException("Could not alloc output stream");
-    stream_ = ff::avformat_new_stream(output, nullptr);
-    if (!stream_) throw FFmpegException("Could not alloc stream");
-    for (const auto& [index, id] : options.StreamIds)
-        if (index == stream_->index) stream_->id = id;
-    copy_ = CodecName(type, options) == "copy";
-    if (type == AVMEDIA_TYPE_DATA && !copy_) {
+    copy_ = CodecName(type_, options_) == "copy";
+    if (type_ == AVMEDIA_TYPE_DATA && !copy_) {
         EngineLog(llError, "Data stream encoding not supported yet (only streamcopy)");
         throw FFmpegException("Data stream encoding not supported yet (only streamcopy)");
     }
-    uint32_t tag = CodecTag(type, options);
+    uint32_t tag = CodecTag(type_, options_);
     if (!copy_) CreateEncoder(context, tag);
-    stream_->codecpar->codec_tag = tag;
     int64_t flags = SWS_BICUBIC;
     if (ff::av_opt_get_int(context.ScaleContext(), "sws_flags", 0, &flags) >= 0) scaleFlags_ = static_cast<int>(flags);
-    const std::string& language = Language(type, options);
-    if (!language.empty()) ff::av_dict_set(&stream_->metadata, "language", language.c_str(), 0);
-    if (!options.ForcedKeyFrames.empty()) {
-        std::string rest = options.ForcedKeyFrames;
+    if (!options_.ForcedKeyFrames.empty()) {
+        std::string rest = options_.ForcedKeyFrames;
         while (!rest.empty()) forcedKeyFrames_.push_back(ParseTimeOrFail("force_key_frames", SplitAt(rest, ','), true));
     }
+    // Last: FFmpeg cannot take a stream out of a file again, and one that
+    // failed half-made would stay in it.
+    stream_ = ff::avformat_new_stream(output_, nullptr);
+    if (!stream_) throw FFmpegException("Could not alloc stream");
+    for (const auto& [index, id] : options_.StreamIds)
+        if (index == stream_->index) stream_->id = id;
+    stream_->codecpar->codec_tag = tag;
+    const std::string& language = Language(type_, options_);
+    if (!language.empty()) ff::av_dict_set(&stream_->metadata, "language", language.c_str(), 0);
 }
 
 TOutputStream::~TOutputStream()
 {
+    Free();
+}
+
+void TOutputStream::Free()
+{
     if (passLog_) std::fclose(passLog_);
+    passLog_ = nullptr;
     ff::av_bsf_free(&bitstreamFilter_);
     ff::avfilter_graph_free(&graph_);
     ff::swr_free(&resampler_);
     if (fifo_) ff::av_audio_fifo_free(fifo_);
+    fifo_ = nullptr;
     if (encoder_) ff::av_freep(&encoder_->stats_in);
     ff::avcodec_free_context(&encoder_);
     ff::av_dict_free(&encoderOptions_);
@@ -218,11 +237,10 @@ void TOutputStream::SetUpCopy(const TInputStream& input, const TEngineSettings& 
             tag = source->codec_tag;
     }
     target->codec_tag = tag;
-    copyBase_ = input.Stream->time_base;
     EngineLog(llDebug, Format("Stream #%d.%d copies the packets as they are: this FFmpeg has no parser change of "
                               "their headers",
                               fileIndex_, stream_->index));
-    stream_->time_base = copyBase_;
+    stream_->time_base = input.Stream->time_base;
     if (!settings.CopyTimeBase && input.Info.Type == AVMEDIA_TYPE_VIDEO && input.Stream->avg_frame_rate.num &&
         av_q2d(input.Stream->time_base) < 0.002)
         stream_->time_base = av_inv_q(input.Stream->avg_frame_rate);
@@ -261,7 +279,8 @@ void TOutputStream::SetUpCopy(const TInputStream& input, const TEngineSettings& 
 
 void TOutputStream::SetUpTwoPass(const TEngineSettings& settings, int tablePosition)
 {
-    if (!options_.Pass) return;
+    // Two passes are a video encoder's: sound is encoded alike in both.
+    if (!options_.Pass || type_ != AVMEDIA_TYPE_VIDEO) return;
     encoder_->flags |= options_.Pass == 1 ? AV_CODEC_FLAG_PASS1 : AV_CODEC_FLAG_PASS2;
     std::string prefix = settings.PassLogFile.empty() ? "ffmpeg2pass" : settings.PassLogFile;
     passLogName_ = Format("%s-%d.log", prefix, tablePosition).substr(0, 1023);
@@ -357,14 +376,16 @@ void TOutputStream::CopyPacket(const AVPacket* packet, const TInputStream& input
     // A copy starts with a key frame: what comes before it cannot be decoded.
     if (frameNumber_ == 0 && !(packet->flags & AV_PKT_FLAG_KEY) && !counters_.CopyInitialNonKey) return;
     AVRational base = stream_->time_base;
+    // Inputs joined one after another may count their times in other units.
+    const AVRational from = input.Stream->time_base;
     int64_t start = ff::av_rescale_q(startTime, Microseconds, base);
     ff::av_packet_unref(packet_);
     Check(ff::av_packet_ref(packet_, packet), "Stream copy");
-    packet_->pts = packet->pts != AV_NOPTS_VALUE ? ff::av_rescale_q(packet->pts, copyBase_, base) - start : AV_NOPTS_VALUE;
-    packet_->dts = (packet->dts != AV_NOPTS_VALUE ? ff::av_rescale_q(packet->dts, copyBase_, base)
+    packet_->pts = packet->pts != AV_NOPTS_VALUE ? ff::av_rescale_q(packet->pts, from, base) - start : AV_NOPTS_VALUE;
+    packet_->dts = (packet->dts != AV_NOPTS_VALUE ? ff::av_rescale_q(packet->dts, from, base)
                                                   : ff::av_rescale_q(input.Pts, Microseconds, base)) -
                    start;
-    packet_->duration = ff::av_rescale_q(packet->duration, copyBase_, base);
+    packet_->duration = ff::av_rescale_q(packet->duration, from, base);
     packet_->stream_index = stream_->index;
     int64_t end = ff::av_rescale_q((packet_->pts != AV_NOPTS_VALUE ? packet_->pts : packet_->dts) + packet_->duration,
                                    base, Microseconds);

@@ -25,6 +25,12 @@
 // lacks, become "mpeg4" (tagged XVID) and "aac", each logged. Null when none.
 const AVCodec* FindEncoderByName(const std::string& name, uint32_t& tag);
 
+// The video sync method: how many times a picture is written whose time
+// asks for output position Sync (in frames) while the output is at SyncOpts;
+// 0 drops it. Method 0, and a variable frame rate (method 2, or a negative
+// one with VariableFps) on a picture well ahead, move SyncOpts to it.
+int VideoSyncRepeats(double sync, int64_t& syncOpts, int method, bool variableFps);
+
 // Runs on each picture just before it is encoded: its number (from 1) and
 // time in microseconds; the picture may be changed in place.
 using TEncodeFrameHook = std::function<void(AVFrame* picture, int frameNumber, int64_t pts)>;
@@ -38,6 +44,8 @@ struct TRunCounters {
     int CopyInitialNonKey = 0;
     // Set to the start of a packet write (av_gettime) for the I/O time-out.
     std::atomic<int64_t>* IOStart = nullptr;
+    // The run was asked to stop.
+    const std::atomic<bool>* StopRequested = nullptr;
     // One line of the video statistics per encoded picture, when asked for.
     std::function<void(const class TOutputStream& stream, int frameSize)> OnVideoStats;
 };
@@ -85,6 +93,10 @@ public:
     bool Finished() const { return ended_; }
     int FileIndex() const { return fileIndex_; }
     int Index() const { return stream_->index; }
+    // The time, in microseconds from the output's start, of the input
+    // stream a map made this stream keep time with; unset: the time of each
+    // picture or sound itself.
+    std::function<int64_t()> SyncClock;
     TEncodeFrameHook OnEncodeFrame;
     // Whether OnEncodeFrame wants the pictures now (the preview may be
     // switched on during a run); unset: always.
@@ -114,6 +126,9 @@ public:
     const std::string& PassLogName() const { return passLogName_; }
 
 private:
+    void Create(const TOptionContext& context);
+    // What the stream holds of FFmpeg's, also when its making failed half-way.
+    void Free();
     void CreateEncoder(const TOptionContext& context, uint32_t tag);
     void SetUpCopy(const TInputStream& input, const TEngineSettings& settings, const TCopyRefusals& refusals);
     void SetUpVideo(const TInputStream& input);
@@ -145,6 +160,8 @@ private:
     void ResampleAudio(AVFrame* frame, bool flush);
     void EncodeFifo(bool flush);
 
+    // What the sync methods place by: the sync clock, else Own.
+    int64_t SyncTime(int64_t own) const { return SyncClock ? SyncClock() : own; }
     void Encode(AVFrame* frame);
     void WritePacket(AVPacket* packet);
     void WriteFiltered(AVPacket* packet);
@@ -163,7 +180,6 @@ private:
     AVStream* stream_ = nullptr;
     int scaleFlags_ = SWS_BICUBIC;
     AVBSFContext* bitstreamFilter_ = nullptr;
-    AVRational copyBase_ = {0, 1};  // the copied input stream's time base
     std::vector<int64_t> forcedKeyFrames_;  // microseconds, then encoder units
     size_t forcedKeyIndex_ = 0;
     FILE* passLog_ = nullptr;

@@ -62,6 +62,7 @@ void TCustomFFmpeg::SetUp()
     counters_.ExitOnError = settings_.ExitOnError;
     counters_.CopyInitialNonKey = settings_.CopyInitialNonKey;
     counters_.IOStart = &ioStart_;
+    counters_.StopRequested = &stopRequested_;
     if (!settings_.VstatsFile.empty())
         counters_.OnVideoStats = [this](const TOutputStream& stream, int size) { WriteVideoStats(stream, size); };
     packet_ = ff::av_packet_alloc();
@@ -76,6 +77,10 @@ void TCustomFFmpeg::SetUp()
     const std::vector<TOutputStream*>& table = table_;
     MapStreams(table);
     OpenStreams(table);
+    // Pictures decoded later than read start as many frames before 0.
+    for (auto& input : inputStreams_)
+        if (input->Stream && input->Stream->avg_frame_rate.num)
+            input->Pts = -std::llround(input->Stream->codecpar->video_delay * 1e6 / av_q2d(input->Stream->avg_frame_rate));
     CopyMetadata();
     WriteHeaders();
     DumpStreamMapping(table);
@@ -119,6 +124,8 @@ void TCustomFFmpeg::MapStreams(const std::vector<TOutputStream*>& table)
         }
         TInputStream& input = *inputStreams_[source];
         input.Discard = false;
+        // The stream kept time with is read for its clock, even when nothing takes its data.
+        inputStreams_[sync]->Discard = false;
         stream.Source = source;
         stream.SyncSource = sync;
         stream.SourceFile = input.File;
@@ -201,11 +208,16 @@ void TCustomFFmpeg::OpenStreams(const std::vector<TOutputStream*>& table)
             const std::string& forced = input->Info.Type == AVMEDIA_TYPE_VIDEO   ? file.VideoDecoder
                                         : input->Info.Type == AVMEDIA_TYPE_AUDIO ? file.AudioDecoder
                                                                                  : file.SubtitleDecoder;
-            OpenDecoder(*input, forced == "copy" ? std::string() : forced);
+            OpenDecoder(*input, forced == "copy" ? std::string() : forced, file.Codecs.get());
         }
         for (size_t n = 0; n < table.size(); ++n) {
             TOutputStream& stream = *table[n];
             stream.Open(*inputStreams_[stream.Source], settings_, static_cast<int>(n), refusals);
+            if (stream.SyncSource != stream.Source) {
+                const TInputStream* sync = inputStreams_[stream.SyncSource].get();
+                int64_t start = stream.Options().StartTime == AV_NOPTS_VALUE ? 0 : stream.Options().StartTime;
+                stream.SyncClock = [sync, start] { return sync->Pts - start; };
+            }
             if (stream.Type() == AVMEDIA_TYPE_VIDEO && !stream.Copied()) {
                 stream.WantsEncodeFrames = [this] { return hooks_.OutputSideActive(); };
                 stream.OnEncodeFrame = [this](AVFrame* picture, int number, int64_t pts) {
@@ -248,17 +260,11 @@ void TCustomFFmpeg::WriteHeaders()
     for (auto& output : outputs_) {
         AVFormatContext* context = output->Context;
         const TEngineOptions& options = output->Options;
-        context->interrupt_callback = {InterruptCallback, this};
         context->max_delay = static_cast<int>(options.MuxDelay * AV_TIME_BASE);
         // AVI counts audio in samples, not times: an audio encoder's priming
         // before 0 needs no shift there, and shifting every stream by it moved
         // the video after its first picture by a frame.
         if (strcmp(context->oformat->name, "avi") == 0) context->avoid_negative_ts = AVFMT_AVOID_NEG_TS_DISABLED;
-        if (!(context->oformat->flags & AVFMT_NOFILE)) {
-            TBlockingCall call(this, true);
-            int result = ff::avio_open2(&context->pb, context->url, AVIO_FLAG_WRITE, &context->interrupt_callback, nullptr);
-            if (result < 0) Raise(::ErrorText(WideToAnsi(output->Name), result));
-        }
         AVDictionary* dictionary = nullptr;
         ff::av_dict_copy(&dictionary, output->Codecs->FormatOptions(), 0);
         for (const auto& [key, value] : options.PrivateFormatOptions)
@@ -313,16 +319,13 @@ void TCustomFFmpeg::DumpStreamMapping(const std::vector<TOutputStream*>& table)
 
 int TCustomFFmpeg::ChooseInput()
 {
-    if (joinMode_) return inputs_[currentInput_].EofReached ? -1 : currentInput_;
     double minInput = 1e100, minOutput = 1e100;
     int chosen = -1;
     for (TOutputStream* stream : table_) {
         if (stream->Finished()) continue;
-        // An output stream that has all its frames ends; the others go on.
-        if (stream->FrameNumber() >= stream->Options().FrameLimits[stream->Type()]) {
-            stream->End();
-            continue;
-        }
+        // An output stream that has all its frames ends the run.
+        if (stream->FrameNumber() >= stream->Options().FrameLimits[stream->Type()]) return -1;
+        if (joinMode_) continue;
         const TInputStream& input = *inputStreams_[stream->Source];
         if (input.PastRecordingTime || noPacket_[input.File] || inputs_[input.File].EofReached) continue;
         double inputTime = input.Pts / 1e6, outputTime = stream->OutputTime() / 1e6;
@@ -335,6 +338,7 @@ int TCustomFFmpeg::ChooseInput()
             if (!settings_.InputSync) chosen = input.File;
         }
     }
+    if (joinMode_) return inputs_[currentInput_].EofReached ? -1 : currentInput_;
     return chosen;
 }
 
@@ -450,8 +454,7 @@ void TCustomFFmpeg::HandlePacket(int file, AVPacket* packet)
         if (std::llabs(delta) > int64_t(settings_.DtsDeltaThreshold * 1000000) || dts + 1 < stream.Pts) {
             input.TimeOffset -= delta;
             if (Verbose > 2)
-                Log(llVerbose, Format("timestamp discontinuity %lld, new offset= %lld", static_cast<long long>(delta),
-                                      static_cast<long long>(input.TimeOffset)));
+                Log(llVerbose, Format("timestamp discontinuity %d, new offset= %d", delta, input.TimeOffset));
             int64_t shift = ff::av_rescale_q(delta, Microseconds, base);
             packet->dts -= shift;
             if (packet->pts != AV_NOPTS_VALUE) packet->pts -= shift;
@@ -467,6 +470,15 @@ void TCustomFFmpeg::HandlePacket(int file, AVPacket* packet)
             stream.PastRecordingTime = true;
             return;
         }
+    }
+    if (joinMode_) {
+        // Where the packet ends is where the next input goes on, also when it is copied.
+        int64_t time = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        int64_t length = packet->duration > 0 ? ff::av_rescale_q(packet->duration, base, Microseconds)
+                         : stream.Info.Type == AVMEDIA_TYPE_VIDEO
+                             ? ff::av_rescale(1000000, stream.Info.FrameRate.den, stream.Info.FrameRate.num)
+                             : 0;
+        if (time != AV_NOPTS_VALUE) input.EndTime = std::max(input.EndTime, ff::av_rescale_q(time, base, Microseconds) + length);
     }
     if (OutputPacket(stream, index, packet) < 0) {
         std::string message = Format("Error while decoding stream #%d.%d (%s)", file, packet->stream_index,

@@ -26,15 +26,35 @@ void Check(int code, const std::string& what)
 // nearest to RGB would be 4:4:4, which H.264 writes only in a profile few
 // players know and Theora players seldom show. A lossless one takes the
 // format that loses least, so that its pictures stay exact.
-AVPixelFormat ChoosePixelFormat(const AVCodec* codec, AVPixelFormat input)
+AVPixelFormat ChoosePixelFormat(const AVCodec* codec, const AVPixelFormat* formats, AVPixelFormat input)
 {
-    if (!codec->pix_fmts) return input;
-    for (const AVPixelFormat* f = codec->pix_fmts; *f != AV_PIX_FMT_NONE; ++f)
+    if (!formats) return input;
+    for (const AVPixelFormat* f = formats; *f != AV_PIX_FMT_NONE; ++f)
         if (*f == input) return input;
     const AVCodecDescriptor* descriptor = ff::avcodec_descriptor_get(codec->id);
     if (descriptor && !(descriptor->props & AV_CODEC_PROP_LOSSY))
-        return ff::avcodec_find_best_pix_fmt_of_list(codec->pix_fmts, input, 0, nullptr);
-    return codec->pix_fmts[0];
+        return ff::avcodec_find_best_pix_fmt_of_list(formats, input, 0, nullptr);
+    return formats[0];
+}
+
+// The formats an encoder takes at a strictness. The JPEG encoders list YUV
+// of limited range too, but take it only when the strictness is unofficial
+// or below: else they refuse to open.
+const AVPixelFormat* PixelFormatsOf(const AVCodec* codec, int strictness)
+{
+    static const AVPixelFormat mjpeg[] = {AV_PIX_FMT_YUVJ420P, AV_PIX_FMT_YUVJ422P, AV_PIX_FMT_YUVJ444P, AV_PIX_FMT_NONE};
+    static const AVPixelFormat mjpegUnofficial[] = {AV_PIX_FMT_YUVJ420P, AV_PIX_FMT_YUVJ422P, AV_PIX_FMT_YUV420P,
+                                                    AV_PIX_FMT_YUV422P, AV_PIX_FMT_NONE};
+    static const AVPixelFormat ljpeg[] = {AV_PIX_FMT_BGR24,    AV_PIX_FMT_BGRA,     AV_PIX_FMT_BGR0,
+                                          AV_PIX_FMT_YUVJ420P, AV_PIX_FMT_YUVJ444P, AV_PIX_FMT_YUVJ422P,
+                                          AV_PIX_FMT_NONE};
+    static const AVPixelFormat ljpegUnofficial[] = {AV_PIX_FMT_YUVJ420P, AV_PIX_FMT_YUVJ422P, AV_PIX_FMT_YUVJ444P,
+                                                    AV_PIX_FMT_YUV420P,  AV_PIX_FMT_YUV422P,  AV_PIX_FMT_YUV444P,
+                                                    AV_PIX_FMT_BGRA,     AV_PIX_FMT_NONE};
+    const bool unofficial = strictness <= FF_COMPLIANCE_UNOFFICIAL;
+    if (codec->id == AV_CODEC_ID_MJPEG) return unofficial ? mjpegUnofficial : mjpeg;
+    if (codec->id == AV_CODEC_ID_LJPEG) return unofficial ? ljpegUnofficial : ljpeg;
+    return codec->pix_fmts;
 }
 
 // "start,end,q/start,end,q...": q above 0 a quantiser, else a quality factor of -q/100.
@@ -80,8 +100,8 @@ const char* PixelFormatName(int format)
 void TOutputStream::SetUpVideo(const TInputStream& input)
 {
     AVPixelFormat wanted = options_.PixelFormat != AV_PIX_FMT_NONE ? options_.PixelFormat : input.Info.PixelFormat;
-    encoder_->pix_fmt = ChoosePixelFormat(codec_, wanted);
-    if (encoder_->pix_fmt != wanted && wanted != AV_PIX_FMT_NONE)
+    encoder_->pix_fmt = ChoosePixelFormat(codec_, PixelFormatsOf(codec_, encoder_->strict_std_compliance), wanted);
+    if (encoder_->pix_fmt != wanted && wanted != AV_PIX_FMT_NONE && encoder_->pix_fmt != AV_PIX_FMT_NONE)
         FFLogger().Log(nullptr, llWarning,
                        Format("Incompatible pixel format \"%s\" for codec \"%s\", auto-selecting format \"%s\"",
                               PixelFormatName(wanted), codec_->name, PixelFormatName(encoder_->pix_fmt)));
@@ -113,6 +133,12 @@ void TOutputStream::SetUpVideo(const TInputStream& input)
         encoder_->rc_initial_buffer_occupancy = encoder_->rc_buffer_size * 3 / 4;
     for (int64_t& time : forcedKeyFrames_) time = ff::av_rescale_q(time, Microseconds, encoder_->time_base);
     ConfigureVideoFilters();
+    // Pictures passed on unscaled and unconverted keep their depth and chroma siting.
+    if (input.Stream && encoder_->width == input.Info.Width && encoder_->height == input.Info.Height &&
+        encoder_->pix_fmt == input.Info.PixelFormat) {
+        encoder_->chroma_sample_location = input.Stream->codecpar->chroma_location;
+        if (options_.BitsPerRawSample <= 0) encoder_->bits_per_raw_sample = input.Stream->codecpar->bits_per_raw_sample;
+    }
 }
 
 void TOutputStream::ConfigureVideoFilters()
@@ -193,6 +219,7 @@ void TOutputStream::CheckPictureLayout(const AVFrame* frame)
 void TOutputStream::ChangeSource(int source, int sourceFile, int sourceStream, const TProgramStreamInfo& input)
 {
     Source = SyncSource = source;
+    SyncClock = nullptr;
     SourceFile = sourceFile;
     SourceStream = sourceStream;
     bool sameLayout = type_ == AVMEDIA_TYPE_VIDEO
@@ -247,28 +274,28 @@ void TOutputStream::DrainFilters(bool close, bool endEncoder)
     }
 }
 
+int VideoSyncRepeats(double sync, int64_t& syncOpts, int method, bool variableFps)
+{
+    if (method == 0) {
+        syncOpts = std::llrint(sync);
+        return 1;
+    }
+    double delta = sync - syncOpts;
+    if (delta < -1.1) return 0;
+    if (method == 2 || (method < 0 && variableFps)) {
+        if (delta <= -0.6) return 0;
+        if (delta > 0.6) syncOpts = std::llrint(sync);
+        return 1;
+    }
+    // Halves round to even, as the processor rounds.
+    return delta > 1.1 ? static_cast<int>(std::lrint(delta)) : 1;
+}
+
 int TOutputStream::FrameRepeats(int64_t pts)
 {
     // The output position, in frames, that the picture's time asks for.
-    double sync = pts / 1e6 / av_q2d(encoder_->time_base);
-    int method = options_.VideoSyncMethod;
-    int repeats = 1;
-    if (method == 0) {
-        syncOpts_ = std::llrint(sync);
-    } else {
-        double delta = sync - syncOpts_;
-        bool variable = method == 2 || (method < 0 && (output_->oformat->flags & AVFMT_VARIABLE_FPS));
-        if (delta < -1.1)
-            repeats = 0;
-        else if (variable) {
-            if (delta <= -0.6)
-                repeats = 0;
-            else if (delta > 0.6)
-                syncOpts_ = std::llrint(sync);
-        } else if (delta > 1.1) {
-            repeats = static_cast<int>(std::lrint(delta));
-        }
-    }
+    double sync = SyncTime(pts) / 1e6 / av_q2d(encoder_->time_base);
+    int repeats = VideoSyncRepeats(sync, syncOpts_, options_.VideoSyncMethod, output_->oformat->flags & AVFMT_VARIABLE_FPS);
     if (repeats == 0) {
         ++counters_.Dropped;
         counters_.ReportChanged = true;
@@ -284,7 +311,8 @@ int TOutputStream::FrameRepeats(int64_t pts)
 void TOutputStream::EncodePicture(AVFrame* picture, int repeats)
 {
     const bool hooked = OnEncodeFrame && (!WantsEncodeFrames || WantsEncodeFrames());
-    for (int i = 0; i < repeats; ++i) {
+    // A stop ends the duplicates too: a gap of hours would otherwise be filled first.
+    for (int i = 0; i < repeats && !(counters_.StopRequested && *counters_.StopRequested); ++i) {
         // A picture written more than once is handed to the hooks afresh each time.
         AVFrame* copy = repeats > 1 && hooked ? ff::av_frame_clone(picture) : nullptr;
         AVFrame* frame = copy ? copy : picture;

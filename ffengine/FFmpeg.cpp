@@ -106,6 +106,26 @@ std::vector<AVRational> TCustomFFmpeg::InputVideoRates() const
     return rates;
 }
 
+TOptionPairs TCustomFFmpeg::RawInputOptions() const
+{
+    TOptionPairs pairs = optionContext_->Options();
+    // Raw pictures and sound are described to their demuxers by the input's size, rate and layout.
+    if (options_.FrameWidth > 0)
+        pairs.emplace_back("video_size", Format("%dx%d", options_.FrameWidth, options_.FrameHeight));
+    if (options_.FrameRate.num > 0)
+        pairs.emplace_back("framerate", Format("%d/%d", options_.FrameRate.num, options_.FrameRate.den));
+    if (const char* name = ff::av_get_pix_fmt_name(options_.PixelFormat)) pairs.emplace_back("pixel_format", name);
+    if (options_.AudioSampleRate > 0) pairs.emplace_back("sample_rate", std::to_string(options_.AudioSampleRate));
+    if (options_.AudioChannels > 0) {
+        AVChannelLayout layout;
+        ff::av_channel_layout_default(&layout, options_.AudioChannels);
+        char name[64] = {};
+        if (ff::av_channel_layout_describe(&layout, name, sizeof name) > 0) pairs.emplace_back("ch_layout", name);
+    }
+    if (options_.LoopInput) pairs.emplace_back("loop", "1");
+    return pairs;
+}
+
 bool TCustomFFmpeg::OpenInputFile(const std::wstring& fileName, const std::string& format)
 {
     if (InputCount() >= maxFiles_) {
@@ -144,12 +164,7 @@ bool TCustomFFmpeg::OpenInputFile(const std::wstring& fileName, const std::strin
         TFileInput::TChoice choice;
         choice.Format = format.empty() ? options_.FormatName : format;
         choice.Options = optionContext_->FormatOptions();
-        AVDictionary* loop = nullptr;
-        if (options_.LoopInput) {
-            ff::av_dict_copy(&loop, choice.Options, 0);
-            ff::av_dict_set(&loop, "loop", "1", 0);
-            choice.Options = loop;
-        }
+        choice.DemuxerOptions = RawInputOptions();
         choice.StartTime = options_.StartTime;
         choice.ProgramID = options_.ProgramID;
         choice.VideoDiscard = options_.VideoDiscard;
@@ -162,7 +177,6 @@ bool TCustomFFmpeg::OpenInputFile(const std::wstring& fileName, const std::strin
             TBlockingCall call(this, true, true);
             result = reader->Open(fileName, choice, before);
         }
-        ff::av_dict_free(&loop);
         if (result < 0) {
             errorText_ = reader->ErrorText();
             Log(llError, errorText_);
@@ -183,6 +197,8 @@ bool TCustomFFmpeg::OpenInputFile(const std::wstring& fileName, const std::strin
     std::vector<TProgramStreamInfo> streams = input.Reader->Streams();
     input.StreamCount = static_cast<int>(streams.size());
     AVFormatContext* context = input.Reader->Context();
+    // An input refused here leaves none of its streams behind.
+    std::vector<std::unique_ptr<TInputStream>> added;
     for (int i = 0; i < input.StreamCount; ++i) {
         auto stream = std::make_unique<TInputStream>();
         stream->File = InputCount();
@@ -193,8 +209,10 @@ bool TCustomFFmpeg::OpenInputFile(const std::wstring& fileName, const std::strin
             ResetFileOptions();
             throw FFmpegException("invalid codec_type");
         }
-        inputStreams_.push_back(std::move(stream));
+        added.push_back(std::move(stream));
     }
+    for (auto& stream : added) inputStreams_.push_back(std::move(stream));
+    input.Codecs = std::move(optionContext_);
     inputs_.push_back(std::move(input));
     ResetFileOptions();
     return true;
@@ -258,6 +276,16 @@ int TCustomFFmpeg::OpenOutputFile(const std::wstring& fileName, bool join)
         AddDefaultStreams(*output);
         if (output->Streams.empty() && !(output->Context->oformat->flags & AVFMT_NOSTREAMS))
             throw FFmpegException(Format("Output file #%d does not contain any stream", OutputCount()));
+        // The file is made now: one that cannot be written refuses the output at once.
+        AVFormatContext* context = output->Context;
+        context->interrupt_callback = {InterruptCallback, this};
+        if (!(context->oformat->flags & AVFMT_NOFILE)) {
+            {
+                TBlockingCall call(this, true, true);
+                result = ff::avio_open2(&context->pb, url.c_str(), AVIO_FLAG_WRITE, &context->interrupt_callback, nullptr);
+            }
+            if (result < 0) throw FFmpegException(::ErrorText(WideToAnsi(fileName), result));
+        }
     } catch (const Exception& e) {
         errorText_ = e.Message();
         Log(llError, errorText_);
@@ -287,7 +315,21 @@ void TCustomFFmpeg::AddStreamToLastOutput(AVMediaType type)
     TOutputFile& output = *outputs_.back();
     // The options given since the output opened, with the ids its streams were given.
     TEngineOptions options = options_;
-    options.StreamIds.insert(options.StreamIds.begin(), output.Options.StreamIds.begin(), output.Options.StreamIds.end());
+    const TEngineOptions& file = output.Options;
+    options.StreamIds.insert(options.StreamIds.begin(), file.StreamIds.begin(), file.StreamIds.end());
+    // What holds for the whole file, its times, limits and sync methods,
+    // holds for the new stream too unless given again.
+    const TEngineOptions defaults;
+    auto inherit = [](auto& value, const auto& fileValue, const auto& defaultValue) {
+        if (value == defaultValue) value = fileValue;
+    };
+    inherit(options.StartTime, file.StartTime, defaults.StartTime);
+    inherit(options.RecordingTime, file.RecordingTime, defaults.RecordingTime);
+    for (int type = 0; type < 4; ++type) inherit(options.FrameLimits[type], file.FrameLimits[type], defaults.FrameLimits[type]);
+    inherit(options.FileSizeLimit, file.FileSizeLimit, defaults.FileSizeLimit);
+    inherit(options.VideoSyncMethod, file.VideoSyncMethod, defaults.VideoSyncMethod);
+    inherit(options.AudioSyncMethod, file.AudioSyncMethod, defaults.AudioSyncMethod);
+    inherit(options.AudioDriftThreshold, file.AudioDriftThreshold, defaults.AudioDriftThreshold);
     try {
         AddStream(output, type, options, *optionContext_);
     } catch (...) {

@@ -85,6 +85,9 @@ public:
     // "newvideo", "newaudio", ...: one more stream of Type in the last
     // output, with the options given since it was opened.
     void AddStreamToLastOutput(AVMediaType type);
+    // Forgets the options given for the next file: a file refused half-way
+    // leaves none of them to the file after it.
+    void ResetFileOptions();
     int InputCount() const { return static_cast<int>(inputs_.size()); }
     int OutputCount() const { return static_cast<int>(outputs_.size()); }
     // The streams of output File.
@@ -179,6 +182,7 @@ private:
         int64_t TimeOffset = 0;
         std::vector<std::pair<int, double>> TimeScales;
         std::string VideoDecoder, AudioDecoder, SubtitleDecoder;
+        std::unique_ptr<TOptionContext> Codecs;  // its decoders' options
         int64_t EndTime = 0;  // join mode: the furthest end read
     };
     struct TOutputFile {
@@ -194,8 +198,8 @@ private:
     // Options and files (FFmpeg.cpp).
     void AddStream(TOutputFile& output, AVMediaType type, const TEngineOptions& options, const TOptionContext& codecs);
     void AddDefaultStreams(TOutputFile& output);
-    // After a file opened: the options given for it are gone.
-    void ResetFileOptions();
+    // The options of the next input that its demuxer may take as its own.
+    TOptionPairs RawInputOptions() const;
 
     // Set-up (FFTranscode.cpp).
     void SetUp();

@@ -34,6 +34,11 @@ int TFileInput::Open(const std::wstring& fileName, const TChoice& choice, const 
     }
     AVDictionary* options = nullptr;
     ff::av_dict_copy(&options, choice.Options, 0);
+    const AVClass* general = ff::avformat_get_class();
+    for (const auto& [key, value] : choice.DemuxerOptions)
+        if (!ff::av_dict_get(options, key.c_str(), nullptr, 0) &&
+            !ff::av_opt_find(&general, key.c_str(), nullptr, 0, AV_OPT_SEARCH_FAKE_OBJ))
+            ff::av_dict_set(&options, key.c_str(), value.c_str(), 0);
     std::string url = WideToUTF8Name(fileName);
     int result = ff::avformat_open_input(&context_, url.c_str(), inputFormat, &options);
     ff::av_dict_free(&options);

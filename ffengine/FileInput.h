@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using TBeforeStreamInfo = std::function<void(AVFormatContext* context)>;
@@ -27,6 +28,10 @@ public:
     struct TChoice {
         std::string Format;
         AVDictionary* Options = nullptr;
+        // Options that may be the demuxer's own ("sample_rate" of raw
+        // sound, which a codec knows too): each one the general format
+        // options lack is handed to the demuxer.
+        std::vector<std::pair<std::string, std::string>> DemuxerOptions;
         int64_t StartTime = AV_NOPTS_VALUE;
         int ProgramID = -1;
         int VideoDiscard = 0;

@@ -141,16 +141,15 @@ TEST_F(FFBackEndTest, WithoutSoundTheRunEndsWithThePictures)
     EXPECT_EQ(feed.commands[0], -1);
 }
 
-// A run that fails while writing is no conversion.
-TEST_F(FFBackEndTest, FailedRunAnswersZero)
+// A file that cannot be made is no conversion: its output is refused.
+TEST_F(FFBackEndTest, FileThatCannotBeMadeAnswersZero)
 {
     TFakeFeed feed(10);
     TkvnFFmpegBackEnd backEnd(feed, ProgramFolder());
     EXPECT_EQ(backEnd.ConvertWithFFmpeg("avi", "mpeg4", "", "mp2",
                                         SettingsFor(tvmtest::OutputDir() + "no such folder\\", "x.avi")),
               0);
-    EXPECT_TRUE(backEnd.TerminateInfo().Failed);
-    EXPECT_FALSE(backEnd.LastErrorText().empty());
+    EXPECT_NE(backEnd.LastErrorText().find("x.avi"), std::string::npos) << backEnd.LastErrorText();
 }
 
 // Encoders this FFmpeg build lacks give way to the nearest it has.

@@ -262,10 +262,37 @@ TEST_F(FFFilesTest, ProgramIdChoosesTheStreams)
     EXPECT_GE(decoder.FirstAudioStream(), 0);
 }
 
+// An output refused half-way through its options leaves none of them to
+// the output after it.
+TEST_F(FFFilesTest, RefusedOutputLeavesNoOptionsBehind)
+{
+    int task = AddFileTask("input_3s.mkv");
+    TOutputOptions refused = OutputOf("avi", "mpeg4", "mp2");
+    refused.ExtOptions = "vn=1\ns=huge";
+    EXPECT_FALSE(encoder.SetOutputFile(task, AnsiToWide(Output("refused.avi")), &refused));
+    EXPECT_EQ(encoder.LastErrorText(), "Incorrect frame size");
+    SetOutput(task, "after-refused.avi", OutputOf("avi", "mpeg4", "mp2"));
+    EXPECT_EQ(encoder.Task(task)->OutputStreamCount(0), 2);
+}
+
 TEST_F(FFFilesTest, MissingFileIsRefused)
 {
     EXPECT_EQ(encoder.AddTask(Fixture("no-such-input.mkv")), -1);
     EXPECT_NE(encoder.LastErrorText().find("no-such-input.mkv"), std::string::npos) << encoder.LastErrorText();
+}
+
+// The output file is made when it is set: one that cannot be made refuses
+// the output at once, and one never written is gone with its task.
+TEST_F(FFFilesTest, OutputFileIsMadeWhenSet)
+{
+    int task = AddFileTask("input_3s.mkv");
+    TOutputOptions options = OutputOf("avi", "mpeg4", "mp2");
+    EXPECT_FALSE(encoder.SetOutputFile(task, AnsiToWide(Output("no such folder\\x.avi")), &options));
+    EXPECT_NE(encoder.LastErrorText().find("x.avi"), std::string::npos) << encoder.LastErrorText();
+    SetOutput(task, "made.avi", options);
+    EXPECT_TRUE(WideFileExists(AnsiToWide(Output("made.avi"))));
+    encoder.RemoveTask(task);
+    EXPECT_FALSE(WideFileExists(AnsiToWide(Output("made.avi"))));
 }
 
 // Hooks that change pixels: the change is in the file, pixel for pixel.
@@ -352,7 +379,9 @@ TEST_F(FFFilesTest, PluginInvertsRowsThroughThePictureRecord)
 
 // A transport stream whose picture shrinks and whose sound changes rate and
 // channels after a second: the filter graph and the resampler are made
-// again, and the output keeps its own size and sound (probe-check).
+// again, and the output keeps its own size and sound (probe-check). Its
+// times step back where the second part begins: at verbosity 3 the new
+// offset is logged.
 TEST_F(FFFilesTest, LayoutChangesMidStream)
 {
     TFFLogger logger(nullptr);
@@ -362,6 +391,7 @@ TEST_F(FFFilesTest, LayoutChangesMidStream)
     TOutputOptions options = OutputOf("avi", "mpeg4", "pcm_s16le");
     // MP2 decodes into planes; the audio hook gets the sound interleaved.
     options.AudioHook = true;
+    options.ExtOptions = "v=3";
     std::vector<int> formats;
     encoder.OnAudioHook = [&](TObject*, int, int64_t, uint8_t*, int, int, int, int format) { formats.push_back(format); };
     SetOutput(AddFileTask("layout_change.ts"), "layout-change.avi", options);
@@ -373,6 +403,7 @@ TEST_F(FFFilesTest, LayoutChangesMidStream)
     };
     EXPECT_TRUE(logged("frame changed from size:320x240 fmt:yuv420p to size:160x120 fmt:yuv420p"));
     EXPECT_TRUE(logged("frame changed from rate:22050"));
+    EXPECT_TRUE(logged("timestamp discontinuity -"));
 }
 
 // Sound that starts half a second after the picture, with audio sync: the
@@ -383,6 +414,23 @@ TEST_F(FFFilesTest, LateSoundGetsSilenceInFront)
     options.AudioSyncMethod = 1;
     SetOutput(AddFileTask("late_audio.mkv"), "late-audio.avi", options);
     RunAndList({});
+}
+
+// A gap of 100 s between two pictures is filled by writing the one before
+// it again and again; a stop during that ends the writing too.
+TEST_F(FFFilesTest, StopEndsTheDuplicates)
+{
+    TOutputOptions options = OutputOf("avi", "mpeg4", "");
+    options.FrameOutputHook = true;
+    int written = 0;
+    encoder.OnFrameOutputHook = [&](TObject*, TFrameHookInfo*) {
+        if (++written == 20) encoder.Stop(false);
+    };
+    SetOutput(AddFileTask("gap.mkv"), "gap-stopped.avi", options);
+    encoder.StartTask(0);
+    ASSERT_FALSE(terminated.empty());
+    EXPECT_FALSE(terminated[0].Finished);
+    EXPECT_EQ(written, 20);
 }
 
 // Reading ends at the recording time, so x264's look-ahead holds no picture
@@ -396,14 +444,16 @@ TEST_F(FFFilesTest, RecordingTimeThroughX264)
 }
 
 // Two passes of x264: the first leaves its statistics and their macroblock
-// tree beside the prefix given, the second reads them.
+// tree beside the prefix given, the second reads them. Sound, left out of
+// the first pass, has no statistics to read in the second.
 TEST_F(FFFilesTest, TwoPassX264)
 {
     std::string prefix = Output("two-pass");
+    DeleteFileA((prefix + "-1.log").c_str());
     for (int pass = 1; pass <= 2; ++pass) {
         SCOPED_TRACE(pass);
-        TOutputOptions options = OutputOf("mp4", "libx264", "");
-        options.AudioDisable = true;
+        TOutputOptions options = OutputOf("mp4", "libx264", "aac");
+        options.AudioDisable = pass == 1;
         options.ExtOptions = Format("pass=%d\npasslogfile=%s", pass, prefix);
         int task = AddFileTask("input_3s.mkv");
         SetOutput(task, pass == 1 ? "two-pass-1.mp4" : "two-pass.mp4", options);
@@ -412,10 +462,13 @@ TEST_F(FFFilesTest, TwoPassX264)
         terminated.clear();
         EXPECT_TRUE(WideFileExists(AnsiToWide(prefix + "-0.log")));
         EXPECT_TRUE(WideFileExists(AnsiToWide(prefix + "-0.log.mbtree")));
+        EXPECT_FALSE(WideFileExists(AnsiToWide(prefix + "-1.log")));
     }
 }
 
-// Packets copied as they are, from an MP3 and from an H.264 MP4 (probe-check).
+// Packets copied as they are, from an MP3 and from an H.264 MP4, and the
+// same files joined to themselves by copying, the second going on where the
+// first ended (probe-check).
 TEST_F(FFFilesTest, StreamCopy)
 {
     struct TCopyCase {
@@ -423,16 +476,23 @@ TEST_F(FFFilesTest, StreamCopy)
         const char* File;
         const char* Video;
         const char* Audio;
+        bool Join;
     };
-    for (const TCopyCase& c : {TCopyCase{"tone_2s.mp3", "copy-mp3.mka", "", "copy"},
-                               TCopyCase{"h264_3s.mp4", "copy-h264.mkv", "copy", ""}}) {
+    for (const TCopyCase& c : {TCopyCase{"tone_2s.mp3", "copy-mp3.mka", "", "copy", false},
+                               TCopyCase{"h264_3s.mp4", "copy-h264.mkv", "copy", "", false},
+                               TCopyCase{"tone_2s.mp3", "join-copy.mka", "", "copy", true},
+                               TCopyCase{"h264_3s.mp4", "join-copy.mkv", "copy", "", true}}) {
         SCOPED_TRACE(c.File);
         TOutputOptions options;
         InitOutputOptions(options);
         options.FileFormat = "matroska";
         options.VideoCodec = c.Video;
         options.AudioCodec = c.Audio;
+        options.Join = c.Join;
         int task = AddFileTask(c.Input);
+        if (c.Join) {
+            ASSERT_TRUE(encoder.AddInputFile(task, Fixture(c.Input))) << encoder.LastErrorText();
+        }
         SetOutput(task, c.File, options);
         RunAndList({});
         encoder.RemoveTask(task);

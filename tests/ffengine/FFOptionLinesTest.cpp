@@ -78,6 +78,9 @@ const TLineCase Cases[] = {
     {"map-count.mkv", Pattern, "", "map=0:0", "matroska", "mpeg4", "mp2",
      "Number of stream maps must match number of output streams"},
     {"map-missing.mkv", Pattern, "", "map=0:0\nmap=0:5", "matroska", "mpeg4", "mp2", "Could not find input stream #0.5"},
+    // Pictures kept in time with the sound, whose times run twice as fast:
+    // each is written twice.
+    {"map-sync.avi", Pattern, "itsscale=1:2", "map=0:0:0:1\nan=1", "avi", "mpeg4", "", nullptr, VideoCount, "146~4"},
     {"map-mismatch.mkv", Pattern, "", "map=0:1\nmap=0:1", "matroska", "mpeg4", "mp2",
      "Codec type mismatch for mapping #0.1 (Audio) -> #0.0 (Video)"},
     {"shortest.mkv", "input_3s.mkv|tone_1s.wav", "", "map=0:0\nmap=1:0\nshortest=1", "matroska", "mpeg4", "mp2",
@@ -85,6 +88,9 @@ const TLineCase Cases[] = {
     {"not-shortest.mkv", "input_3s.mkv|tone_1s.wav", "", "map=0:0\nmap=1:0", "matroska", "mpeg4", "mp2", nullptr,
      "-show_entries format=duration", "3.0~0.15"},
     {"newaudio.mkv", Pattern, "", "newaudio", "matroska", "mpeg4", "mp2", nullptr, StreamKinds, "video audio audio"},
+    // A stream added to the output ends with the output's recording time.
+    {"newaudio-cut.mp4", Pattern, "", "t=1\nnewaudio", "mp4", "mpeg4", "aac", nullptr,
+     "-select_streams a:1 -show_entries stream=duration", "1.0~0.1"},
     {"video-off.mkv", Pattern, "", "vn=1", "matroska", "mpeg4", "mp2", nullptr, StreamKinds, "audio"},
     {"subtitles.mkv", "subtitled.mkv", "", "", "matroska", "mpeg4", "mp2", nullptr,
      "-select_streams s -count_packets -show_entries stream=codec_name,nb_read_packets", "ass 2"},
@@ -122,6 +128,11 @@ const TLineCase Cases[] = {
     {"qscale.avi", Pattern, "", "qscale=256", "avi", "mpeg4", "mp2", "qscale must be > 0.0 and <= 255"},
     {"pix-fmt.mkv", Pattern, "", "pix_fmt=yuv444p", "matroska", "ffv1", "flac", nullptr,
      "-select_streams v -show_entries stream=pix_fmt", "yuv444p"},
+    // MJPEG writes full-range YUV unless the strictness allows other.
+    {"mjpeg.avi", Pattern, "", "", "avi", "mjpeg", "mp2", nullptr, "-select_streams v -show_entries stream=pix_fmt",
+     "yuvj420p"},
+    {"mjpeg-unofficial.avi", Pattern, "", "strict=-1", "avi", "mjpeg", "mp2", nullptr,
+     "-select_streams v -show_entries stream=pix_fmt", "yuv420p"},
     {"pix-fmt-unknown.mkv", Pattern, "", "pix_fmt=nonesuch", "matroska", "ffv1", "flac",
      "Unknown pixel format requested: nonesuch"},
     {"vtag.avi", Pattern, "", "vtag=XVID", "avi", "mpeg4", "mp2", nullptr,
@@ -137,12 +148,22 @@ const TLineCase Cases[] = {
     {"crop.avi", Pattern, "", "croptop=4", "avi", "mpeg4", "mp2", "Removed, use the crop filter instead"},
     // Limits.
     {"vframes.avi", Pattern, "", "vframes=10", "avi", "mpeg4", "mp2", nullptr, VideoCount, "10"},
+    // The limit ends the run: the sound is not read on to its end.
+    {"vframes-ends.avi", Pattern, "", "vframes=10", "avi", "mpeg4", "mp2", nullptr, "-show_entries format=duration",
+     "<=1"},
     {"recording-time.avi", Pattern, "", "t=1", "avi", "mpeg4", "mp2", nullptr, VideoCount, "25"},
     {"file-size.avi", Pattern, "", "fs=20000", "avi", "mpeg4", "mp2", nullptr, "-show_entries format=size", "<=40000"},
     {"pass.avi", Pattern, "", "pass=3", "avi", "mpeg4", "mp2", "pass number can be only 1 or 2"},
     // Inputs: a demuxer's own options, an offset.
     {"raw-input.wav", "tone_1s.raw", "f=s16le\nsample_rate=22050\nch_layout=mono", "", "wav", "", "pcm_s16le", nullptr,
      "-show_entries stream=sample_rate,channels", "22050 1"},
+    // Raw pictures and sound described by the input's size, rate and layout.
+    {"raw-video.avi", "input_3s.bgr", "f=rawvideo\ns=320x240\npix_fmt=bgr24\nr=25", "", "avi", "ffv1", "", nullptr,
+     "-count_frames -show_entries stream=width,height,nb_read_frames", "320 240 75"},
+    {"raw-sound.wav", "tone_1s.raw", "f=s16le\nar=22050\nac=1", "", "wav", "", "pcm_s16le", nullptr,
+     "-show_entries stream=sample_rate,channels", "22050 1"},
+    // A decoder's options given with its input: only the key frames are decoded.
+    {"decoder-options.mkv", "h264_3s.mp4", "skip_frame=nokey", "", "matroska", "mpeg4", "", nullptr, VideoCount, "3"},
     {"offset.mkv", Pattern, "itsoffset=1", "", "matroska", "mpeg4", "mp2", nullptr, "-show_entries format=start_time",
      "1.0~0.05"},
     // Sound.
