@@ -208,18 +208,21 @@ Canvas::~Canvas()
     cairo_surface_destroy(surface_);
 }
 
-bool Canvas::SetPath(const std::vector<Contour>& contours, const Matrix& toSurface, bool onPixelCentres)
+bool Canvas::SetPath(const std::vector<Contour>& contours, const Matrix& toSurface, Snap snap)
 {
     if (!Usable(toSurface))
         return false;
-    // A line a pixel wide runs through the middle of the pixels its points
-    // fall in, so that it covers them and not half of their neighbours.
-    Matrix matrix = onPixelCentres ? Matrix() : toSurface;
+    bool snapped = snap != Snap::None;
+    Matrix matrix = snapped ? Matrix() : toSurface;
+    // A point on a pixel's edge stays there whatever rounding a scale such
+    // as 1.7 left in it: a whole pixel has no tiny part to the left.
+    constexpr double Slack = 1e-6;
+    double shift = snap == Snap::Centres ? 0 : 0.5, onto = snap == Snap::Centres ? 0.5 : 0;
     auto place = [&](Point p) {
-        if (!onPixelCentres)
+        if (!snapped)
             return p;
         p = toSurface.Apply(p);
-        return Point{std::floor(p.X) + 0.5, std::floor(p.Y) + 0.5};
+        return Point{std::floor(p.X + shift + Slack) + onto, std::floor(p.Y + shift + Slack) + onto};
     };
     cairo_matrix_t cairoMatrix = ToCairo(matrix);
     cairo_set_matrix(cairo_, &cairoMatrix);
@@ -231,8 +234,8 @@ bool Canvas::SetPath(const std::vector<Contour>& contours, const Matrix& toSurfa
             Point to = place(segment.To);
             if (segment.Curve) {
                 // The control moves as its ends moved, on average.
-                Point c = onPixelCentres ? toSurface.Apply(segment.Control) : segment.Control;
-                if (onPixelCentres) {
+                Point c = snapped ? toSurface.Apply(segment.Control) : segment.Control;
+                if (snapped) {
                     Point fromMoved = toSurface.Apply(from), toMoved = toSurface.Apply(segment.To);
                     c.X += (at.X - fromMoved.X + to.X - toMoved.X) / 2;
                     c.Y += (at.Y - fromMoved.Y + to.Y - toMoved.Y) / 2;
@@ -252,7 +255,7 @@ bool Canvas::SetPath(const std::vector<Contour>& contours, const Matrix& toSurfa
     return true;
 }
 
-bool Canvas::SetSource(const Paint& paint)
+bool Canvas::SetSource(const Paint& paint, const Matrix& shapeToUser)
 {
     const FillStyle& fill = paint.Fill;
     if (fill.Kind == FillKind::Solid) {
@@ -261,14 +264,16 @@ bool Canvas::SetSource(const Paint& paint)
         return true;
     }
     bool noImage = !paint.Image || paint.Image->Width <= 0 || paint.Image->Height <= 0;
-    if (!Usable(fill.Transform) || (fill.Kind == FillKind::Bitmap && noImage))
+    // A pattern's matrix maps the user space the path was set in into the
+    // pattern's.
+    Matrix toShape = fill.Kind == FillKind::Bitmap ? fill.Transform
+                                                   : fill.Transform.Then(Matrix::Scale(GradientHalf, GradientHalf));
+    Matrix toUser = shapeToUser.Then(toShape);
+    if (!Usable(fill.Transform) || !Usable(toUser) || (fill.Kind == FillKind::Bitmap && noImage))
         return false;
     cairo_pattern_t* pattern =
         fill.Kind == FillKind::Bitmap ? BitmapPattern(fill, *paint.Image, smooth_) : GradientPattern(fill);
-    // A pattern's matrix maps the shape's space into the pattern's.
-    Matrix toShape = fill.Kind == FillKind::Bitmap ? fill.Transform
-                                                   : fill.Transform.Then(Matrix::Scale(GradientHalf, GradientHalf));
-    cairo_matrix_t matrix = ToCairo(toShape);
+    cairo_matrix_t matrix = ToCairo(toUser);
     cairo_matrix_invert(&matrix);
     cairo_pattern_set_matrix(pattern, &matrix);
     cairo_set_source(cairo_, pattern);
@@ -278,7 +283,7 @@ bool Canvas::SetSource(const Paint& paint)
 
 void Canvas::Fill(const std::vector<Contour>& contours, const Matrix& toSurface, const Paint& paint, bool winding)
 {
-    if (!SetPath(contours, toSurface, false) || !SetSource(paint))
+    if (!SetPath(contours, toSurface, Snap::None) || !SetSource(paint))
         return;
     cairo_set_fill_rule(cairo_, winding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
     cairo_fill(cairo_);
@@ -288,12 +293,18 @@ void Canvas::Stroke(const std::vector<Contour>& contours, const Matrix& toSurfac
                     const Paint& paint)
 {
     // Lines no wider than a pixel on the surface (hairlines among them)
-    // are drawn a pixel wide, on the pixel grid.
-    double scale = std::sqrt(std::fabs(toSurface.Determinant()));
-    bool thin = line.Width * scale <= 1;
-    if (!SetPath(contours, toSurface, thin) || !SetSource(paint))
+    // are drawn a pixel wide through the middle of the pixels their points
+    // fall in, covering them and not half of their neighbours. A pixel
+    // hinted line's points move to whole pixels: its edges then fall on
+    // pixel edges.
+    double width = line.Width * std::sqrt(std::fabs(toSurface.Determinant()));
+    bool thin = width <= 1;
+    bool oddPixels = std::fmod(std::round(width), 2) == 1;
+    Snap snap = thin || (line.PixelHinting && oddPixels) ? Snap::Centres : line.PixelHinting ? Snap::Edges : Snap::None;
+    // A snapped path is in surface pixels, and so its fill must be.
+    if (!SetPath(contours, toSurface, snap) || !SetSource(paint, snap == Snap::None ? Matrix() : toSurface))
         return;
-    cairo_set_line_width(cairo_, thin ? 1 : line.Width);
+    cairo_set_line_width(cairo_, thin ? 1 : snap == Snap::None ? line.Width : width);
     cairo_set_line_cap(cairo_, line.StartCap == Cap::None     ? CAIRO_LINE_CAP_BUTT
                                : line.StartCap == Cap::Square ? CAIRO_LINE_CAP_SQUARE
                                                               : CAIRO_LINE_CAP_ROUND);
@@ -365,10 +376,12 @@ void Canvas::DrawShape(PictureKey key, const Extent& extent, const Matrix& toSur
 
 void Canvas::ShowDeviceGlyph(const TextStyle& style, char32_t code, const Matrix& toSurface, const Paint& paint)
 {
-    if (!Usable(toSurface) || !SetSource(paint))
+    if (!Usable(toSurface))
         return;
     cairo_matrix_t matrix = ToCairo(toSurface);
     cairo_set_matrix(cairo_, &matrix);
+    if (!SetSource(paint))
+        return;
     cairo_font_face_t* face = CreateDeviceFace(style);
     cairo_set_font_face(cairo_, face);
     cairo_font_face_destroy(face);
