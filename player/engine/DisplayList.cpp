@@ -85,7 +85,8 @@ void CoverContent(std::optional<Box>& box, const Dictionary& characters, const P
         CoverEdges(box, shape->Records, matrix);
     else if (const MorphShape* morph = character ? std::get_if<MorphShape>(character) : nullptr)
         CoverEdges(box, morph->Start, matrix);
-    const EditText* field = object.Field ? object.Field.get() : character ? std::get_if<EditText>(character) : nullptr;
+    const SharedEditText* defined = character ? std::get_if<SharedEditText>(character) : nullptr;
+    const EditText* field = object.Field ? object.Field.get() : defined ? defined->get() : nullptr;
     if (field)
         CoverRectangle(box, field->XMin, field->YMin, field->XMax, field->YMax, matrix);
     if (object.Drawing)
@@ -104,6 +105,17 @@ void CoverObject(std::optional<Box>& box, const Dictionary& characters, const Pl
         CoverContent(box, characters, object, parent.Then(object.Transform), nesting);
 }
 
+}
+
+EditText* OwnField(PlacedObject& object)
+{
+    if (!object.Field)
+        return nullptr;
+    // Shared with the definition or other instances: copied before it changes.
+    // Every field is made as a changeable one, so the copy may be changed.
+    if (object.Field.use_count() > 1)
+        object.Field = std::make_shared<EditText>(*object.Field);
+    return const_cast<EditText*>(object.Field.get());
 }
 
 std::optional<Box> ObjectBounds(const Dictionary& characters, const PlacedObject& object)
@@ -406,9 +418,9 @@ void DisplayList::SetCharacter(PlacedObject& object, uint16_t id)
     auto link = std::make_shared<ClipLink>();
     link->Object = &object;
     link->Parent = owner_;
-    if (const EditText* field = character ? std::get_if<EditText>(character) : nullptr) {
-        // Each placed field is an instance of its own that scripts change.
-        object.Field = std::make_shared<EditText>(*field);
+    if (const SharedEditText* field = character ? std::get_if<SharedEditText>(character) : nullptr) {
+        // An instance of its own to scripts, its state shared until they change it.
+        object.Field = *field;
         object.Link = std::move(link);
         return;
     }
@@ -554,9 +566,10 @@ PlacedObject* DisplayList::AddField(int32_t depth, const std::string& name, cons
     PlacedObject& object = Fresh(depth);
     object.Name = name;
     object.Transform = Matrix::Translate(box.XMin, box.YMin);
-    object.Field = std::make_shared<EditText>();
-    object.Field->XMax = box.XMax - box.XMin;
-    object.Field->YMax = box.YMax - box.YMin;
+    auto field = std::make_shared<EditText>();
+    field->XMax = box.XMax - box.XMin;
+    field->YMax = box.YMax - box.YMin;
+    object.Field = std::move(field);
     object.Link = std::make_shared<ClipLink>();
     object.Link->Object = &object;
     object.Link->Parent = owner_;

@@ -92,9 +92,9 @@ struct PlacedObject {
     std::shared_ptr<ShapeRecords> Drawing;
     // A bitmap a script attached, which it may go on drawing into.
     std::shared_ptr<Bitmap> Image;
-    // A text field, placed by a timeline or made by a script: an instance
-    // of its own, which scripts change.
-    std::shared_ptr<EditText> Field;
+    // A text field, placed by a timeline or made by a script. Placed ones
+    // share their definition until a script changes them (OwnField).
+    std::shared_ptr<const EditText> Field;
     std::shared_ptr<const std::vector<ClipAction>> ClipActions;
     // Sprites and text fields.
     std::shared_ptr<ClipLink> Link;
@@ -238,6 +238,10 @@ std::unique_ptr<DisplayList> StartSprite(const Dictionary& characters, std::span
 
 // The links of the sprites below list, parents before children, at most max.
 void CollectLinks(const DisplayList& list, std::vector<std::shared_ptr<ClipLink>>& links, size_t max);
+
+// The text field object shows, its own from now on, for a script to
+// change; null for an object that is no field.
+EditText* OwnField(PlacedObject& object);
 
 // What an object covers in its parent's space, in twips; none when it
 // draws nothing.

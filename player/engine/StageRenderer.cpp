@@ -184,8 +184,8 @@ void StageRenderer::DrawCharacter(const Character* character, const PlacedObject
         DrawShape(records, Assemble(records), false, matrix, colours);
     } else if (const Text* text = std::get_if<Text>(character)) {
         DrawText(*text, matrix, colours);
-    } else if (const EditText* field = std::get_if<EditText>(character)) {
-        DrawField(*field, matrix, colours);
+    } else if (const SharedEditText* field = std::get_if<SharedEditText>(character)) {
+        DrawField(**field, matrix, colours);
     } else if (object.Children) {
         if (object.Drawing)
             DrawShape(*object.Drawing, Assemble(*object.Drawing), false, matrix, colours);
