@@ -207,15 +207,15 @@ std::unique_ptr<DisplayList> StartSprite(const Dictionary& characters, std::span
     return list;
 }
 
-void CollectLinks(const DisplayList& list, std::vector<std::shared_ptr<ClipLink>>& links, size_t max)
+void CollectLinks(const DisplayList& list, std::vector<std::shared_ptr<ClipLink>>& links, size_t max, bool fields)
 {
     for (const auto& [depth, object] : list.Objects()) {
         if (links.size() >= max)
             return;
-        if (object.Link)
+        if (object.Link && (fields || !object.Field))
             links.push_back(object.Link);
         if (object.Children)
-            CollectLinks(*object.Children, links, max);
+            CollectLinks(*object.Children, links, max, fields);
     }
 }
 

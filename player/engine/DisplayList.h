@@ -236,8 +236,10 @@ std::unique_ptr<DisplayList> StartSprite(const Dictionary& characters, std::span
                                          SpriteCount& count, std::shared_ptr<ClipLink> owner = {},
                                          std::shared_ptr<const SoundStream> stream = {});
 
-// The links of the sprites below list, parents before children, at most max.
-void CollectLinks(const DisplayList& list, std::vector<std::shared_ptr<ClipLink>>& links, size_t max);
+// The links of the sprites below list, parents before children, at most
+// max; with fields, of its text fields too.
+void CollectLinks(const DisplayList& list, std::vector<std::shared_ptr<ClipLink>>& links, size_t max,
+                  bool fields = true);
 
 // The text field object shows, its own from now on, for a script to
 // change; null for an object that is no field.
