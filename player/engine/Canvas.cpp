@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -50,24 +51,51 @@ double FromLinear(double c)
     return c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1 / 2.4) - 0.055;
 }
 
-// Steps a span between two stops takes when they blend in linear light.
-constexpr int LinearSteps = 16;
-
-void AddStop(cairo_pattern_t* pattern, double offset, double r, double g, double b, double a)
-{
-    cairo_pattern_add_color_stop_rgba(pattern, offset, r, g, b, a);
-}
-
 void AddStop(cairo_pattern_t* pattern, const GradientStop& stop)
 {
-    AddStop(pattern, stop.Offset, Channel(stop.Argb, 16), Channel(stop.Argb, 8), Channel(stop.Argb, 0),
-            Channel(stop.Argb, 24));
+    cairo_pattern_add_color_stop_rgba(pattern, stop.Offset, Channel(stop.Argb, 16), Channel(stop.Argb, 8),
+                                      Channel(stop.Argb, 0), Channel(stop.Argb, 24));
+}
+
+// A colour as four channels 0..1, red, green, blue and alpha.
+using Channels = std::array<double, 4>;
+
+// The colour a linear-light blend of two stops gives t of the way.
+Channels LinearMix(const GradientStop& from, const GradientStop& to, double t)
+{
+    Channels mixed;
+    for (int i = 0; i < 3; ++i) {
+        int shift = 16 - 8 * i;
+        double a = ToLinear(Channel(from.Argb, shift)), b = ToLinear(Channel(to.Argb, shift));
+        mixed[static_cast<size_t>(i)] = FromLinear(a + (b - a) * t);
+    }
+    mixed[3] = Channel(from.Argb, 24) + (Channel(to.Argb, 24) - Channel(from.Argb, 24)) * t;
+    return mixed;
+}
+
+// The stops between from and to, strictly inside (t0, t1), that make the
+// rasteriser's straight blend between stops follow the linear-light one
+// to within half a level: each span is halved while its middle strays
+// further. The dark end, where sRGB climbs steeply, takes the most.
+void AddLinearStops(cairo_pattern_t* pattern, const GradientStop& from, const GradientStop& to, double t0, double t1,
+                    int depth)
+{
+    constexpr int MinDepth = 2, MaxDepth = 10;
+    double mid = (t0 + t1) / 2;
+    Channels a = LinearMix(from, to, t0), b = LinearMix(from, to, t1), m = LinearMix(from, to, mid);
+    bool close = true;
+    for (size_t i = 0; i < 4; ++i) close = close && std::fabs((a[i] + b[i]) / 2 - m[i]) <= 0.5 / 255;
+    if (depth >= MaxDepth || (close && depth >= MinDepth))
+        return;
+    AddLinearStops(pattern, from, to, t0, mid, depth + 1);
+    cairo_pattern_add_color_stop_rgba(pattern, from.Offset + (to.Offset - from.Offset) * mid, m[0], m[1], m[2], m[3]);
+    AddLinearStops(pattern, from, to, mid, t1, depth + 1);
 }
 
 // The stops as the player's 256-entry colour table gives them: a ratio
 // below the one before stands at it (a sharp step), and of the stops that
 // share the first ratio only the last shows. In linear light the colours
-// between two stops blend there, in steps fine enough to look smooth.
+// between two stops blend there.
 void AddStops(cairo_pattern_t* pattern, const FillStyle& fill)
 {
     std::vector<GradientStop> stops;
@@ -81,18 +109,8 @@ void AddStops(cairo_pattern_t* pattern, const FillStyle& fill)
             stops.push_back(kept);
     }
     for (size_t i = 0; i < stops.size(); ++i) {
-        if (fill.LinearRgb && i > 0 && stops[i].Offset > stops[i - 1].Offset) {
-            const GradientStop &from = stops[i - 1], &to = stops[i];
-            for (int step = 1; step < LinearSteps; ++step) {
-                double t = static_cast<double>(step) / LinearSteps;
-                auto mix = [&](int shift) {
-                    double a = ToLinear(Channel(from.Argb, shift)), b = ToLinear(Channel(to.Argb, shift));
-                    return FromLinear(a + (b - a) * t);
-                };
-                double alpha = Channel(from.Argb, 24) + (Channel(to.Argb, 24) - Channel(from.Argb, 24)) * t;
-                AddStop(pattern, from.Offset + (to.Offset - from.Offset) * t, mix(16), mix(8), mix(0), alpha);
-            }
-        }
+        if (fill.LinearRgb && i > 0 && stops[i].Offset > stops[i - 1].Offset)
+            AddLinearStops(pattern, stops[i - 1], stops[i], 0, 1, 0);
         AddStop(pattern, stops[i]);
     }
 }

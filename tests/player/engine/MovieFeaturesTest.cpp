@@ -183,6 +183,20 @@ Bytes BlackToWhite(uint8_t spread, uint8_t interpolation)
                     {0});
 }
 
+// The same gradient filling the stage by the main timeline's
+// beginGradientFill, its box 25 pixels wide from x 0.
+Bytes DrawnBlackToWhite(const char* spread, const char* interpolation)
+{
+    SwfActions a;
+    a.Push({interpolation, spread, "matrixType", "box", "x", 0, "y", 0, "w", 25, "h", 100, "r", 0, 6}).Op(InitObject);
+    a.Push({255, 0, 2}).Op(InitArray).Push({100, 100, 2}).Op(InitArray).Push({0xFFFFFF, 0x000000, 2}).Op(InitArray);
+    a.Push({"linear", 7, "_root"}).Op(GetVariable).Push({"beginGradientFill"}).Op(CallMethod).Op(Pop);
+    Invoke(a, "_root", "moveTo", {0, 0});
+    for (auto [x, y] : {std::pair{100, 0}, {100, 100}, {0, 100}}) Invoke(a, "_root", "lineTo", {x, y});
+    Invoke(a, "_root", "endFill", {});
+    return Scripted(a.End().Take());
+}
+
 // Stops over the whole stage's width: a ratio below the one before it
 // stands at it, and of stops that share ratio 0 the last shows.
 Bytes StopsOutOfOrder(std::vector<std::pair<uint8_t, uint32_t>> stops, double side = 100)
@@ -261,9 +275,14 @@ std::vector<FeatureRow> GradientRows()
     for (uint8_t interpolation : {0, 1})
         for (uint8_t spread : {0, 1, 2}) {
             std::vector<Probe> probes;
-            for (int x : {5, 12, 20, 30, 41, 60})
+            // Pixels 0 and 1 lie at the dark end, where sRGB climbs steeply
+            // from black: a rough linear-light blend shows there first.
+            for (int x : {0, 1, 5, 12, 20, 30, 41, 60})
                 probes.push_back({x, 50, Grey(SpreadAt(x, spread), interpolation == 1)});
             rows.push_back({names[interpolation][spread], [=] { return BlackToWhite(spread, interpolation); }, probes});
+            if (spread == 0)
+                rows.push_back({interpolation ? "drawing methods' linear RGB pad" : "drawing methods' sRGB pad",
+                                [=] { return DrawnBlackToWhite("pad", interpolation ? "linearRGB" : "rgb"); }, probes});
         }
     return rows;
 }
