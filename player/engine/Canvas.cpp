@@ -202,20 +202,20 @@ std::optional<PixelBox> PictureBox(const Extent& extent, const Matrix& toSurface
 
 }
 
-Canvas::Canvas(const Surface& surface, ShapeCache* shapes, bool smooth)
+Canvas::Canvas(const Surface& surface, ShapeCache* shapes, RenderQuality quality)
     : surface_(cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(surface.Pixels),
                                                    CAIRO_FORMAT_ARGB32, surface.Width, surface.Height,
                                                    surface.Stride * 4)),
       cairo_(cairo_create(surface_)),
       shapes_(shapes),
-      smooth_(smooth)
+      quality_(quality)
 {
     Prepare(cairo_);
 }
 
 void Canvas::Prepare(_cairo* cairo) const
 {
-    cairo_set_antialias(cairo, smooth_ ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+    cairo_set_antialias(cairo, quality_ == RenderQuality::Low ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_DEFAULT);
 }
 
 Canvas::~Canvas()
@@ -290,7 +290,8 @@ bool Canvas::SetSource(const Paint& paint, const Matrix& shapeToUser)
     if (!Usable(fill.Transform) || !Usable(toUser) || (fill.Kind == FillKind::Bitmap && noImage))
         return false;
     cairo_pattern_t* pattern =
-        fill.Kind == FillKind::Bitmap ? BitmapPattern(fill, *paint.Image, smooth_) : GradientPattern(fill);
+        fill.Kind == FillKind::Bitmap ? BitmapPattern(fill, *paint.Image, quality_ >= RenderQuality::High)
+                                      : GradientPattern(fill);
     cairo_matrix_t matrix = ToCairo(toUser);
     cairo_matrix_invert(&matrix);
     cairo_pattern_set_matrix(pattern, &matrix);
@@ -348,7 +349,7 @@ void Canvas::DrawShape(PictureKey key, const Extent& extent, const Matrix& toSur
     if (!box)
         return draw(toSurface);
     key.Placement = rest;
-    key.Smooth = smooth_;
+    key.Quality = quality_;
     ShapePicture& picture = shapes_->Visit(key);
     if (!picture.Image) {
         if (!picture.Seen) {
@@ -404,7 +405,7 @@ void Canvas::ShowDeviceGlyph(const TextStyle& style, char32_t code, const Matrix
     cairo_set_font_face(cairo_, face);
     cairo_font_face_destroy(face);
     cairo_set_font_size(cairo_, style.Size);
-    if (!smooth_) {
+    if (quality_ == RenderQuality::Low) {
         cairo_font_options_t* options = cairo_font_options_create();
         cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_NONE);
         cairo_set_font_options(cairo_, options);

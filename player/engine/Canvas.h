@@ -34,9 +34,11 @@ struct SurfaceRect {
 class Canvas {
 public:
     // shapes: where pictures of shapes stay from frame to frame; none draws
-    // every shape afresh. smooth: edges anti-aliased and bitmaps smoothed
-    // where their fills ask for it.
-    explicit Canvas(const Surface& surface, ShapeCache* shapes = nullptr, bool smooth = true);
+    // every shape afresh. quality: low draws edges aliased; medium smooths
+    // them but not bitmaps, which high and best smooth where their fills
+    // ask for it.
+    explicit Canvas(const Surface& surface, ShapeCache* shapes = nullptr,
+                    RenderQuality quality = RenderQuality::High);
     ~Canvas();
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
@@ -87,7 +89,7 @@ private:
     _cairo_surface* surface_;
     _cairo* cairo_;
     ShapeCache* shapes_;
-    bool smooth_;
+    RenderQuality quality_;
     std::vector<_cairo_pattern*> masks_;
     int layers_ = 0;
 };

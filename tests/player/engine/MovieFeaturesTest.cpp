@@ -328,6 +328,8 @@ INSTANTIATE_TEST_SUITE_P(
         // whole at their edges, unsmoothed. High smooths both.
         FeatureRow{"low quality draws hard edges", [] { return EdgesAndTexels({0}); },
                    {{20, 40, Red}, {19, 40, White}, {4, 2, Red}, {5, 2, Blue}}, 0, RenderQuality::Low},
+        FeatureRow{"medium quality smooths edges, not bitmaps", [] { return EdgesAndTexels({0}); },
+                   {{20, 40, 0xFFFF4040}, {19, 40, White}, {4, 2, Red}, {5, 2, Blue}}, 12, RenderQuality::Medium},
         FeatureRow{"high quality smooths them", [] { return EdgesAndTexels({0}); },
                    {{20, 40, 0xFFFF4040}, {4, 2, 0xFF990066}}, 12},
         FeatureRow{"a script sets _quality", [] { return EdgesAndTexels(SwfActions().Push({"_quality", "LOW"}).Op(SetVariable).End().Take()); },
@@ -369,6 +371,38 @@ TEST(MovieFeatureScripts, ReadBackWhatWasPlacedOrSet)
     ASSERT_TRUE(player.Load(Scripted(tags, a.End().Take())));
     EXPECT_EQ(recorder.Joined(), "255|true|undefined|HIGH|2|placed|changed");
     EXPECT_EQ(player.Quality, RenderQuality::Best);
+}
+
+// A clock whose every reading is step milliseconds on from the last.
+class SteppingClock : public tvmplayer::Clock {
+public:
+    explicit SteppingClock(uint32_t step) : step_(step) {}
+    uint32_t Milliseconds() override { return now_ += step_; }
+
+private:
+    uint32_t step_, now_ = 0;
+};
+
+// Auto-low draws low, and rises to high once a frame is drawn within the
+// movie's frame time by the clock; while frames take a second each it
+// stays low.
+TEST(AutoLowQuality, RisesToHighOnceFramesDrawInTime)
+{
+    for (uint32_t step : {0u, 1000u}) {
+        SCOPED_TRACE(testing::Message() << step << " ms a reading");
+        SteppingClock clock(step);
+        tvmplayer::MoviePlayer player(clock);
+        player.Quality = RenderQuality::Low;
+        player.RaiseQuality = true;
+        ASSERT_TRUE(player.Load(EdgesAndTexels({0})));
+        std::vector<uint32_t> pixels(100 * 100);
+        player.Render({pixels.data(), 100, 100, 100});
+        ExpectProbes(pixels, {{20, 40, Red}}, 0);
+        bool rises = step == 0;
+        EXPECT_EQ(player.Quality, rises ? RenderQuality::High : RenderQuality::Low);
+        player.Render({pixels.data(), 100, 100, 100});
+        ExpectProbes(pixels, {{20, 40, rises ? 0xFFFF4040 : Red}}, rises ? 12 : 0);
+    }
 }
 
 }
