@@ -316,7 +316,10 @@ void Bevel(const Filter& f, Region& region, double scaleX, double scaleY, bool g
     int w = region.W, h = region.H;
     std::vector<float> alpha = region.Alpha(), blurred = alpha;
     Blur(blurred, w, h, BlurWidths(f, scaleX, scaleY), std::max(f.Passes, 1));
-    double dx = std::cos(f.Angle) * f.Distance * scaleX / 2, dy = std::sin(f.Angle) * f.Distance * scaleY / 2;
+    // The shadow lies the distance along the angle, as a drop shadow's does,
+    // and the highlight the distance the other way: each edge's band of
+    // light or shade is as wide as the distance.
+    double dx = std::cos(f.Angle) * f.Distance * scaleX, dy = std::sin(f.Angle) * f.Distance * scaleY;
     ShiftedPlane lit(blurred, w, h, -dx, -dy, 0), shaded(blurred, w, h, dx, dy, 0);
     Rgba shadow = Premultiplied(f.Argb), highlight = Premultiplied(f.Highlight);
     for (int y = 0; y < h; ++y)

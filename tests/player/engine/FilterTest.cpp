@@ -122,6 +122,20 @@ TEST(Bevel, HighlightsAndShadesOppositeEdges)
     EXPECT_EQ(pixels[30 * 100 + 30], Red);
 }
 
+// Unblurred, at angle 0 and distance 4, the bevel's highlight is the shape
+// moved 4 pixels left and its shadow the shape moved 4 right: inside the
+// square from 20 to 60, columns 20 to 23 are lit, 56 to 59 shaded, and
+// those between, and the top and bottom edges, keep the square's red.
+TEST(Bevel, BandsAreTheDistanceWide)
+{
+    SwfShadow bevel{.distance = 4, .inner = true};
+    std::vector<uint32_t> pixels = DrawStage(Filtered(Pixels(20, 20, 60, 60), {BevelFilter(bevel, White)}));
+    ExpectProbes(pixels,
+                 {{19, 40, White}, {20, 40, White}, {23, 40, White}, {24, 40, Red}, {55, 40, Red}, {56, 40, Black},
+                  {59, 40, Black}, {60, 40, White}, {40, 20, Red}, {40, 59, Red}},
+                 0);
+}
+
 // A button's first part swaps red and blue; its second, after it, still shows.
 TEST(ButtonFilters, PartsAfterAFilteredOneShow)
 {
