@@ -67,24 +67,31 @@ void CoverRectangle(std::optional<Box>& box, double x0, double y0, double x1, do
     for (Point p : {Point{x0, y0}, Point{x1, y0}, Point{x1, y1}, Point{x0, y1}}) Cover(box, matrix.Apply(p));
 }
 
+// The edges, and as far as half its width about each point of an edge
+// that a line strokes.
 void CoverEdges(std::optional<Box>& box, const ShapeRecords& records, const Matrix& matrix)
 {
-    for (const Edge& edge : records.Edges)
-        for (Point p : {edge.From, edge.Control, edge.To}) Cover(box, matrix.Apply(p));
+    for (const Edge& edge : records.Edges) {
+        double half = edge.Line && edge.Line <= records.Lines.size() ? records.Lines[edge.Line - 1].Width / 2 : 0;
+        for (Point p : {edge.From, edge.Control, edge.To})
+            CoverRectangle(box, p.X - half, p.Y - half, p.X + half, p.Y + half, matrix);
+    }
 }
 
+// filterScale: the units of the space covered to the stage pixel, where
+// filters widen what they filter; 0 leaves filters out.
 void CoverObject(std::optional<Box>& box, const Dictionary& characters, const PlacedObject& object,
-                 const Matrix& parent, int nesting);
+                 const Matrix& parent, int nesting, double filterScale);
 
 // What object draws, its own matrix in matrix already.
 void CoverContent(std::optional<Box>& box, const Dictionary& characters, const PlacedObject& object,
-                  const Matrix& matrix, int nesting)
+                  const Matrix& matrix, int nesting, double filterScale)
 {
     const Character* character = object.HasCharacter ? characters.Find(object.Id) : nullptr;
     if (const Shape* shape = character ? std::get_if<Shape>(character) : nullptr)
         CoverEdges(box, shape->Records, matrix);
     else if (const MorphShape* morph = character ? std::get_if<MorphShape>(character) : nullptr)
-        CoverEdges(box, morph->Start, matrix);
+        CoverEdges(box, MorphAt(*morph, object.Ratio / 65535.0), matrix);
     const SharedEditText* defined = character ? std::get_if<SharedEditText>(character) : nullptr;
     const EditText* field = object.Field ? object.Field.get() : defined ? defined->get() : nullptr;
     if (field)
@@ -95,14 +102,29 @@ void CoverContent(std::optional<Box>& box, const Dictionary& characters, const P
         CoverRectangle(box, 0, 0, object.Image->Width * 20.0, object.Image->Height * 20.0, matrix);
     if (object.Children)
         for (const auto& [depth, child] : object.Children->Objects())
-            CoverObject(box, object.Children->Characters(), child, matrix, nesting + 1);
+            CoverObject(box, object.Children->Characters(), child, matrix, nesting + 1, filterScale);
+}
+
+// What the object covers widened as far as its filters reach.
+void CoverFiltered(std::optional<Box>& box, const Dictionary& characters, const PlacedObject& object,
+                   const Matrix& matrix, int nesting, double filterScale)
+{
+    if (filterScale <= 0 || object.Filters.empty())
+        return CoverContent(box, characters, object, matrix, nesting, filterScale);
+    std::optional<Box> own;
+    CoverContent(own, characters, object, matrix, nesting, filterScale);
+    if (!own)
+        return;
+    double reach = FilterReach(object.Filters, filterScale);
+    Cover(box, {own->XMin - reach, own->YMin - reach});
+    Cover(box, {own->XMax + reach, own->YMax + reach});
 }
 
 void CoverObject(std::optional<Box>& box, const Dictionary& characters, const PlacedObject& object,
-                 const Matrix& parent, int nesting)
+                 const Matrix& parent, int nesting, double filterScale)
 {
     if (nesting <= MaxNesting)
-        CoverContent(box, characters, object, parent.Then(object.Transform), nesting);
+        CoverFiltered(box, characters, object, parent.Then(object.Transform), nesting, filterScale);
 }
 
 }
@@ -121,7 +143,7 @@ EditText* OwnField(PlacedObject& object)
 std::optional<Box> ObjectBounds(const Dictionary& characters, const PlacedObject& object)
 {
     std::optional<Box> box;
-    CoverObject(box, characters, object, Matrix(), 0);
+    CoverObject(box, characters, object, Matrix(), 0, 0);
     return box;
 }
 
@@ -135,7 +157,15 @@ Box Transformed(const Box& box, const Matrix& matrix)
 std::optional<Box> ContentBounds(const Dictionary& characters, const PlacedObject& object)
 {
     std::optional<Box> box;
-    CoverContent(box, characters, object, Matrix(), 0);
+    CoverContent(box, characters, object, Matrix(), 0, 0);
+    return box;
+}
+
+std::optional<Box> DrawnBounds(const Dictionary& characters, const PlacedObject& object, const Matrix& matrix,
+                               double pixelScale)
+{
+    std::optional<Box> box;
+    CoverFiltered(box, characters, object, matrix, 0, pixelScale);
     return box;
 }
 

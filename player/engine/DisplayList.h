@@ -245,13 +245,18 @@ void CollectLinks(const DisplayList& list, std::vector<std::shared_ptr<ClipLink>
 // change; null for an object that is no field.
 EditText* OwnField(PlacedObject& object);
 
-// What an object covers in its parent's space, in twips; none when it
-// draws nothing.
+// What an object covers in its parent's space, in twips, its lines' width
+// included; none when it draws nothing.
 std::optional<Box> ObjectBounds(const Dictionary& characters, const PlacedObject& object);
 // What box covers once matrix moved it.
 Box Transformed(const Box& box, const Matrix& matrix);
 // The same in the object's own space.
 std::optional<Box> ContentBounds(const Dictionary& characters, const PlacedObject& object);
+// Where what the object shows lands on the surface, matrix taking its own
+// space there, widened as far as the filters of what it holds and its own
+// reach, pixelScale surface pixels to the stage pixel.
+std::optional<Box> DrawnBounds(const Dictionary& characters, const PlacedObject& object, const Matrix& matrix,
+                               double pixelScale);
 // From the space of what link's object holds to the stage's, in twips;
 // own: with the object's own matrix, else only those of the clips it is in.
 Matrix StageMatrix(const ClipLink& link, bool own = true);

@@ -397,13 +397,28 @@ void Convolve(const Filter& f, Region& region)
         }
 }
 
-// How far past the drawn pixels a filter may reach.
-int Reach(const Filter& f, double scale)
+// How far past the pixels it filters a filter's effect reaches, in surface
+// pixels.
+double EffectReach(const Filter& f, double scale)
 {
     double blur = std::max(f.BlurX, f.BlurY) / 2 * std::max(f.Passes, 1);
-    return static_cast<int>(std::ceil((blur + std::fabs(f.Distance)) * scale)) + MaxConvolution + 1;
+    double convolution = f.Kind == FilterKind::Convolution ? std::max(f.MatrixX, f.MatrixY) / 2 : 0;
+    return (blur + std::fabs(f.Distance)) * scale + convolution;
 }
 
+// The pixels worked on past the drawn ones, with room to spare.
+int Reach(const Filter& f, double scale)
+{
+    return static_cast<int>(std::ceil(EffectReach(f, scale))) + MaxConvolution + 1;
+}
+
+}
+
+double FilterReach(const std::vector<Filter>& filters, double scale)
+{
+    double reach = 0;
+    for (const Filter& f : filters) reach += EffectReach(f, scale);
+    return reach;
 }
 
 std::vector<Filter> ReadFilters(SwfReader& reader)

@@ -146,16 +146,17 @@ void StageRenderer::DrawBackground(const PlacedObject& object, Colour argb, cons
     canvas_.Fill({RectangleContour(box->XMin, box->YMin, box->XMax, box->YMax)}, matrix, MakePaint(fill, colours), false);
 }
 
-// Only where the object lies does its alpha blend take from what is below.
+// Only where the object lies, its lines and filters' reach included, does
+// its alpha blend take from what is below; a pixel more takes in hairlines
+// and the edges' anti-aliasing.
 std::optional<SurfaceRect> StageRenderer::LayerBounds(const PlacedObject& object, const Matrix& matrix)
 {
     if (object.Blend != BlendMode::Alpha)
         return std::nullopt;
-    std::optional<Box> box = ContentBounds(*characters_, object);
+    std::optional<Box> box = DrawnBounds(*characters_, object, matrix, std::max(pixelScaleX_, pixelScaleY_));
     if (!box)
         return SurfaceRect{};
-    Box onSurface = Transformed(*box, matrix);
-    return SurfaceRect{onSurface.XMin, onSurface.YMin, onSurface.XMax, onSurface.YMax};
+    return SurfaceRect{box->XMin - 1, box->YMin - 1, box->XMax + 1, box->YMax + 1};
 }
 
 void StageRenderer::DrawMasked(const PlacedObject& object, const ClipLink& mask, const Matrix& matrix,

@@ -228,4 +228,30 @@ INSTANTIATE_TEST_SUITE_P(
                     BlendCase{"alpha in a layer", [] { return BlendedInLayer(11); }, 0xFFC79F8F, Dest},
                     BlendCase{"erase in a layer", [] { return BlendedInLayer(12); }, 0xFFC79F8F, Dest}));
 
+// An object blended as alpha whose glow reaches past it: its layer keeps
+// what lies below as far as the glow reaches, by the glow's alpha. A black
+// square from 40 to 60 glowing 10 pixels wide over red: at x 63 the glow's
+// box (58.5 to 68.5) holds 1.5 pixels of the square, so the red keeps 15 %
+// of its alpha over the white stage.
+TEST(BlendOverAPattern, AlphaBlendReachesAsFarAsItsFilters)
+{
+    Bytes sprite = SwfTags()
+                       .Tag(TagPlaceObject2, PlaceObject2({.depth = 1, .id = 1}))
+                       .Tag(TagPlaceObject3, PlaceObject3({.depth = 2, .id = 2}, {GlowFilter({.blurX = 10, .blurY = 10})}, 11))
+                       .ShowFrame()
+                       .End()
+                       .Take();
+    Bytes swf = StageMovie(SwfTags()
+                               .Background(0xFFFFFF)
+                               .Tag(TagDefineShape3, RectangleShape(1, Pixels(0, 0, 100, 100), SolidFill(Red)))
+                               .Tag(TagDefineShape3, RectangleShape(2, Pixels(40, 40, 60, 60), SolidFill(Black)))
+                               .Sprite(3, 1, sprite)
+                               .Tag(TagPlaceObject3, PlaceObject3({.depth = 1, .id = 3}, {}, 2))
+                               .ShowFrame()
+                               .End()
+                               .Take());
+    ExpectProbes(DrawStage(swf), {{50, 50, Red}, {63, 50, 0xFFFFD9D9}, {90, 50, Red}}, 6);
+}
+
+
 }

@@ -344,7 +344,9 @@ INSTANTIATE_TEST_SUITE_P(
 namespace {
 
 // What scripts read back of the features above: a placement's opaque
-// background and bitmap caching, the quality, and a timeline field's text.
+// background and bitmap caching, the quality, a timeline field's text, and
+// a clip's bounds, which take in half its lines' width: a square from 20
+// to 80 outlined 10 pixels wide reaches from 15 to 85.
 TEST(MovieFeatureScripts, ReadBackWhatWasPlacedOrSet)
 {
     SwfTags tags;
@@ -352,7 +354,10 @@ TEST(MovieFeatureScripts, ReadBackWhatWasPlacedOrSet)
         .Sprite(3, 1, SwfTags().Tag(TagPlaceObject2, PlaceObject2({.depth = 1, .id = 1})).ShowFrame().End().Take())
         .Tag(TagPlaceObject3, PlaceObject3({.depth = 1, .id = 3, .name = "s"}, {}, 0, Blue, true))
         .Tag(TagDefineEditText, EditTextTag({.id = 5, .x1 = 50 * Px, .y1 = 20 * Px, .text = "placed"}))
-        .Tag(TagPlaceObject2, PlaceObject2({.depth = 2, .id = 5, .name = "field"}));
+        .Tag(TagPlaceObject2, PlaceObject2({.depth = 2, .id = 5, .name = "field"}))
+        .Tag(TagDefineShape3, RectangleShape(6, Pixels(20, 20, 80, 80), SolidFill(Red), 10 * Px, Blue))
+        .Sprite(7, 1, SwfTags().Tag(TagPlaceObject2, PlaceObject2({.depth = 1, .id = 6})).ShowFrame().End().Take())
+        .Tag(TagPlaceObject2, PlaceObject2({.depth = 3, .id = 7, .name = "o"}));
     SwfActions a;
     auto trace = [&](const char* object, const char* name) { a.Push({object}).Op(GetVariable).Push({name}).Op(GetMember).Op(Trace); };
     trace("s", "opaqueBackground");
@@ -364,12 +369,14 @@ TEST(MovieFeatureScripts, ReadBackWhatWasPlacedOrSet)
     trace("field", "text");
     Set(a, "field", "text", "changed");
     trace("field", "text");
+    trace("o", "_width");
+    a.Push({0, "o"}).Op(GetVariable).Push({"getBounds"}).Op(CallMethod).Push({"xMin"}).Op(GetMember).Op(Trace);
     TestClock clock;
     Recorder recorder;
     tvmplayer::MoviePlayer player(clock);
     player.SetScriptEvents(recorder);
     ASSERT_TRUE(player.Load(Scripted(tags, a.End().Take())));
-    EXPECT_EQ(recorder.Joined(), "255|true|undefined|HIGH|2|placed|changed");
+    EXPECT_EQ(recorder.Joined(), "255|true|undefined|HIGH|2|placed|changed|70|15");
     EXPECT_EQ(player.Quality, RenderQuality::Best);
 }
 
