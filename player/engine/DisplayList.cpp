@@ -171,10 +171,15 @@ std::optional<Box> DrawnBounds(const Dictionary& characters, const PlacedObject&
 
 Matrix StageMatrix(const ClipLink& link, bool own)
 {
-    Matrix matrix = own && link.Object ? link.Object->Transform : Matrix();
+    // What a clip holds lies moved by its scroll rectangle's offset.
+    auto holding = [](const PlacedObject& object) {
+        return object.ScrollRect ? object.Transform.Then(Matrix::Translate(-object.ScrollRect->XMin, -object.ScrollRect->YMin))
+                                 : object.Transform;
+    };
+    Matrix matrix = own && link.Object ? holding(*link.Object) : Matrix();
     std::shared_ptr<ClipLink> parent = link.Parent.lock();
     for (int i = 0; parent && parent->Object && i <= MaxNesting + 1; ++i, parent = parent->Parent.lock())
-        matrix = parent->Object->Transform.Then(matrix);
+        matrix = holding(*parent->Object).Then(matrix);
     return matrix;
 }
 
@@ -540,8 +545,9 @@ void DisplayList::Place(uint16_t code, SwfReader& body)
         object->CacheAsBitmap = body.U8() != 0;
     if (flags3 & PlaceVisible)
         object->Visible = body.U8() != 0;
+    // An opaque background is opaque, whatever alpha its colour carries.
     if (flags3 & PlaceBackground)
-        object->OpaqueBackground = ReadRgba(body);
+        object->OpaqueBackground = 0xFF000000u | ReadRgba(body);
     if ((flags & PlaceClipActions) && object->Link && count_.Version >= 5)
         object->ClipActions = std::make_shared<const std::vector<ClipAction>>(ReadClipActions(body, count_.Version));
 }

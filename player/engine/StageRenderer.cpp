@@ -64,9 +64,12 @@ void StageRenderer::DrawList(const DisplayList& list, const Matrix& matrix, cons
         if (object.ClipDepth > depth) {
             canvas_.BeginMask();
             bool outer = masking_;
+            const PlacedObject* outerMask = mask_;
             masking_ = true;
+            mask_ = &object;
             DrawObject(object, matrix, colours, nesting);
             masking_ = outer;
+            mask_ = outerMask;
             canvas_.BeginMasked();
             masks.push_back(object.ClipDepth);
         } else if (object.ClipDepth == 0) {
@@ -114,8 +117,8 @@ void StageRenderer::DrawPlaced(const PlacedObject& object, const Matrix& parent,
         canvas_.BeginLayer();
     }
     // A scroll rectangle shows that part of the object at its origin; a
-    // mask takes only its offset.
-    bool cropped = object.ScrollRect && !masking_;
+    // mask takes only its offset, and the clips in it are cropped as ever.
+    bool cropped = object.ScrollRect && &object != mask_;
     if (cropped) {
         const Box& shown = *object.ScrollRect;
         Paint opaque;
@@ -164,9 +167,11 @@ void StageRenderer::DrawMasked(const PlacedObject& object, const ClipLink& mask,
 {
     canvas_.BeginMask();
     masking_ = true;
+    mask_ = mask.Object;
     DrawObject(*mask.Object, toSurface_.Then(StageMatrix(mask, false)), {}, nesting);
     canvas_.BeginMasked();
     masking_ = false;
+    mask_ = nullptr;
     DrawPlaced(object, matrix, colours, nesting);
     canvas_.EndMasked();
 }

@@ -124,27 +124,62 @@ Bytes TimelineField(bool masking)
     return Scripted(tags, a.End().Take());
 }
 
+// clip.scrollRect = new flash.geom.Rectangle(x, 0, width, 100)
+SwfActions& ScrollRect(SwfActions& a, const char* clip, int x, int width)
+{
+    a.Push({clip}).Op(GetVariable).Push({"scrollRect", 100, width, 0, x, 4, "flash"}).Op(GetVariable);
+    return a.Push({"geom"}).Op(GetMember).Push({"Rectangle"}).Op(NewMethod).Op(SetMember);
+}
+
+// sq.setMask(clip)
+SwfActions& MaskTheRedSprite(SwfActions& a, const char* clip)
+{
+    return a.Push({clip}).Op(GetVariable).Push({1, "sq"}).Op(GetVariable).Push({"setMask"}).Op(CallMethod).Op(Pop);
+}
+
+// A sprite (id 6) of a black rectangle from x 0 to width, over the red sprite.
+SwfTags& BlackSprite(SwfTags& tags, int width)
+{
+    tags.Background(0xFFFFFF);
+    return RedSprite(tags)
+        .Tag(TagDefineShape3, RectangleShape(4, Pixels(0, 0, width, 100), SolidFill(Black)))
+        .Sprite(6, 1, SwfTags().Tag(TagPlaceObject2, PlaceObject2({.depth = 1, .id = 4})).ShowFrame().End().Take());
+}
+
+// A sprite (id 7) holding sprite 6 as "inner".
+SwfTags& Holder(SwfTags& tags)
+{
+    return tags.Sprite(7, 1, SwfTags().Tag(TagPlaceObject2, PlaceObject2({.depth = 1, .id = 6, .name = "inner"})).ShowFrame().End().Take());
+}
+
 // The left half of the stage (sprite "m") masks the red sprite; the mask's
 // scroll rectangle starts 10 pixels in and is 20 wide: the mask moves 10
 // pixels left and is not cropped.
 Bytes MaskWithAScrollRectangle()
 {
     SwfTags tags;
-    tags.Background(0xFFFFFF);
-    RedSprite(tags)
-        .Tag(TagDefineShape3, RectangleShape(4, Pixels(0, 0, 50, 100), SolidFill(Black)))
-        .Sprite(6, 1, SwfTags().Tag(TagPlaceObject2, PlaceObject2({.depth = 1, .id = 4})).ShowFrame().End().Take())
-        .Tag(TagPlaceObject2, PlaceObject2({.depth = 3, .id = 6, .name = "m"}));
+    BlackSprite(tags, 50).Tag(TagPlaceObject2, PlaceObject2({.depth = 3, .id = 6, .name = "m"}));
     SwfActions a;
-    a.Push({"m"}).Op(GetVariable).Push({"scrollRect", 100, 20, 0, 10, 4, "flash"}).Op(GetVariable);
-    a.Push({"geom"}).Op(GetMember).Push({"Rectangle"}).Op(NewMethod).Op(SetMember);
-    a.Push({"m"}).Op(GetVariable).Push({1, "sq"}).Op(GetVariable).Push({"setMask"}).Op(CallMethod).Op(Pop);
-    return Scripted(tags, a.End().Take());
+    ScrollRect(a, "m", 10, 20);
+    return Scripted(tags, MaskTheRedSprite(a, "m").End().Take());
+}
+
+// Sprite 7 ("outer") holds a black sprite ("inner") from x 0 to width
+// over the red sprite; scrolled's scroll rectangle starts x in and is
+// scrollWidth wide, and masked masks the red sprite.
+Bytes NestedMask(int width, const char* scrolled, int x, int scrollWidth, const char* masked)
+{
+    SwfTags tags;
+    Holder(BlackSprite(tags, width)).Tag(TagPlaceObject2, PlaceObject2({.depth = 3, .id = 7, .name = "outer"}));
+    SwfActions a;
+    ScrollRect(a, scrolled, x, scrollWidth);
+    return Scripted(tags, MaskTheRedSprite(a, masked).End().Take());
 }
 
 // A sprite of two red squares, 10 to 20 and 80 to 90, whose bounds an
-// opaque background fills: from its placement, or from a script.
-Bytes OpaqueBackground(bool scripted)
+// opaque background fills: from its placement (of colour argb), or from a
+// script.
+Bytes OpaqueBackground(bool scripted, uint32_t argb = Blue)
 {
     SwfTags tags;
     tags.Background(0xFFFFFF)
@@ -162,7 +197,7 @@ Bytes OpaqueBackground(bool scripted)
         tags.Tag(TagPlaceObject2, PlaceObject2({.depth = 1, .id = 3, .name = "s"}));
         Set(a, "s", "opaqueBackground", 0x00FF00);
     } else {
-        tags.Tag(TagPlaceObject3, PlaceObject3({.depth = 1, .id = 3}, {}, 0, Blue, true));
+        tags.Tag(TagPlaceObject3, PlaceObject3({.depth = 1, .id = 3}, {}, 0, argb, true));
     }
     return Scripted(tags, a.End().Take());
 }
@@ -309,8 +344,20 @@ INSTANTIATE_TEST_SUITE_P(
                    {{50, 25, Red}, {50, 60, White}, {5, 25, White}}},
         FeatureRow{"a mask's scroll rectangle moves it and does not crop it", MaskWithAScrollRectangle,
                    {{5, 50, Red}, {35, 50, Red}, {45, 50, White}, {80, 50, White}}},
+        // The mask holds a black sprite over the whole stage whose scroll
+        // rectangle shows its first 30 pixels: inside the mask it crops as ever.
+        FeatureRow{"a clip in a mask keeps its scroll rectangle", [] { return NestedMask(100, "outer.inner", 0, 30, "outer"); },
+                   {{5, 50, Red}, {25, 50, Red}, {35, 50, White}, {80, 50, White}}},
+        // The mask, the left half of the stage, lies in a clip whose scroll
+        // rectangle starts 10 pixels in: the mask lies 10 pixels further left.
+        FeatureRow{"a mask in a clip with a scroll rectangle moves with it",
+                   [] { return NestedMask(50, "outer", 10, 100, "outer.inner"); },
+                   {{5, 50, Red}, {35, 50, Red}, {45, 50, White}}},
         FeatureRow{"opaque background of a placement", [] { return OpaqueBackground(false); },
                    {{15, 15, Red}, {50, 50, Blue}, {85, 85, Red}, {5, 50, White}, {95, 50, White}}},
+        FeatureRow{"opaque background of a placement whose colour has no alpha",
+                   [] { return OpaqueBackground(false, Blue & 0xFFFFFF); },
+                   {{15, 15, Red}, {50, 50, Blue}, {5, 50, White}}},
         FeatureRow{"opaque background a script sets", [] { return OpaqueBackground(true); },
                    {{15, 15, Red}, {50, 50, Green}, {5, 50, White}}},
         // Stops 0 black, 200 white, then 100 red, which stands at 200: black
