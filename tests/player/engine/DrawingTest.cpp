@@ -384,6 +384,35 @@ TEST(Shape4LineStyles, EveryFlagCombinationReadsTheStylesAfterIt)
     }
 }
 
+// DefineMorphShape2's line styles with their flag bits, a miter's limit
+// and a fill in place of the colours: the style after them outlines a red
+// square (20 to 80) in blue, 10 pixels wide at the start and 2 at the end.
+TEST(Morph2LineStyles, ReadTheStylesAfterThemAndMorphTheirWidth)
+{
+    constexpr uint32_t Green = 0xFF00FF00;
+    for (int flags : {0, 15, 16, 31})
+        for (uint8_t join : {0, 1, 2}) {
+            SwfLineStyle odd{.width = 40, .startCap = static_cast<uint8_t>(flags % 3), .join = join,
+                             .endCap = static_cast<uint8_t>((flags + 1) % 3), .noHScale = (flags & 1) != 0,
+                             .noVScale = (flags & 2) != 0, .pixelHinting = (flags & 4) != 0, .noClose = (flags & 8) != 0,
+                             .miterLimit = 2.5, .fill = (flags & 16) ? MorphSolidFill(Green, Green) : Bytes{},
+                             .argb = Green};
+            SwfLineStyle used{.width = 10 * Px, .fill = (flags & 16) ? MorphSolidFill(Blue, Blue) : Bytes{}, .argb = Blue};
+            Bytes shape = MorphRectangle2(1, Pixels(20, 20, 80, 80), Pixels(20, 20, 80, 80), Red, Red,
+                                          {{odd, 60, Green}, {odd, 60, Green}, {used, 2 * Px, Blue}}, 3);
+            for (uint16_t ratio : {0, 65535}) {
+                std::vector<uint32_t> drawn = DrawStage(Movie(SwfTags()
+                                                                   .Tag(TagDefineMorphShape2, shape)
+                                                                   .Tag(TagPlaceObject2, PlaceObject2({.depth = 1, .id = 1, .ratio = ratio}))
+                                                                   .ShowFrame()
+                                                                   .End()
+                                                                   .Take()));
+                SCOPED_TRACE(testing::Message() << "flags " << flags << ", join " << int{join} << ", ratio " << ratio);
+                ExpectProbes(drawn, {{50, 50, Red}, {20, 50, Blue}, {24, 50, ratio ? Red : Blue}, {5, 5, White}}, 3);
+            }
+        }
+}
+
 // A sprite that places itself a pixel further right, again and again.
 Bytes SelfPlacingSprite()
 {

@@ -88,14 +88,21 @@ Bytes DrawnInATimelineFunction()
 }
 
 // A red square open on its left side, outlined 4 pixels wide in blue: the
-// end of the fill closes it along x 20 with the blue line.
-Bytes FillClosedByItsEnd()
+// end of the fill closes it along x 20 with the blue line. Or, closed by a
+// new fill, the next fill draws a green square from 85 to 95 unlined.
+Bytes FillClosed(bool byANewFill)
 {
     SwfActions a;
     Invoke(a, "_root", "lineStyle", {4, 0x0000FF});
     Invoke(a, "_root", "beginFill", {0xFF0000});
     Invoke(a, "_root", "moveTo", {20, 20});
     for (auto [x, y] : {std::pair{80, 20}, {80, 80}, {20, 80}}) Invoke(a, "_root", "lineTo", {x, y});
+    if (byANewFill) {
+        Invoke(a, "_root", "beginFill", {0x00FF00});
+        Invoke(a, "_root", "lineStyle", {});
+        Invoke(a, "_root", "moveTo", {85, 85});
+        for (auto [x, y] : {std::pair{95, 85}, {95, 95}, {85, 95}}) Invoke(a, "_root", "lineTo", {x, y});
+    }
     Invoke(a, "_root", "endFill", {});
     return Scripted(a.End().Take());
 }
@@ -331,8 +338,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {{30, 30, Red}, {58, 58, Red}, {80, 80, White}, {5, 30, White}}},
         FeatureRow{"drawing methods by name in a timeline function", DrawnInATimelineFunction,
                    {{50, 80, Blue}, {50, 84, White}, {30, 30, Green}, {50, 30, White}}},
-        FeatureRow{"a fill's end closes it with the line", FillClosedByItsEnd,
+        FeatureRow{"a fill's end closes it with the line", [] { return FillClosed(false); },
                    {{20, 50, Blue}, {50, 50, Red}, {80, 50, Blue}, {15, 50, White}}},
+        FeatureRow{"a new fill closes the one before with the line", [] { return FillClosed(true); },
+                   {{20, 50, Blue}, {50, 50, Red}, {80, 50, Blue}, {15, 50, White}, {90, 90, Green}, {90, 82, White}}},
         // The border is a hairline a pixel wide in the columns and rows the
         // box's edges fall in: 10 and 90, 10 and 40; the background fills
         // the box inside.
