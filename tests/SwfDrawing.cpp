@@ -81,6 +81,69 @@ void PutRectangleRecords(BitWriter& w, SwfRect r, uint32_t fillBits, uint32_t li
     w.Align();
 }
 
+// The 16 flag bits of a DefineShape4 or DefineMorphShape2 line style, and
+// the miter limit after them with a miter join.
+void PutLineFlags(BitWriter& w, const SwfLineStyle& line)
+{
+    w.Put(line.startCap, 2);
+    w.Put(line.join, 2);
+    w.Put(line.fill.empty() ? 0 : 1, 1);
+    w.Put(line.noHScale, 1);
+    w.Put(line.noVScale, 1);
+    w.Put(line.pixelHinting, 1);
+    w.Put(0, 5);
+    w.Put(line.noClose, 1);
+    w.Put(line.endCap, 2);
+    if (line.join == 2) w.Bytes(static_cast<uint32_t>(std::lround(line.miterLimit * 256)), 2);
+}
+
+// A morph of one rectangle into another, filled colour to colour; with
+// version 2 outlined by line style use of lines.
+Bytes MorphBody(int version, uint16_t id, SwfRect from, SwfRect to, uint32_t fromArgb, uint32_t toArgb,
+                const std::vector<SwfMorphLine>& lines, int use)
+{
+    BitWriter styles;
+    styles.Bytes(1, 1);
+    styles.Bytes(0x00, 1);
+    PutRgba(styles, fromArgb);
+    PutRgba(styles, toArgb);
+    styles.Bytes(static_cast<uint32_t>(lines.size()), 1);
+    for (const SwfMorphLine& line : lines) {
+        styles.Bytes(line.start.width, 2);
+        styles.Bytes(line.endWidth, 2);
+        PutLineFlags(styles, line.start);
+        if (line.start.fill.empty()) {
+            PutRgba(styles, line.start.argb);
+            PutRgba(styles, line.endArgb);
+        } else {
+            styles.Append(line.start.fill);
+        }
+    }
+    uint32_t lineBits = lines.empty() ? 0 : 4;
+    styles.Put(1, 4);
+    styles.Put(lineBits, 4);
+    PutRectangleRecords(styles, from, 1, lineBits, static_cast<uint32_t>(use));
+    Bytes start = styles.Finish();
+    BitWriter end;
+    end.Put(0, 4);
+    end.Put(0, 4);
+    PutRectangleRecords(end, to, 0, 0);
+
+    BitWriter w;
+    w.Bytes(id, 2);
+    PutRect(w, from);
+    PutRect(w, to);
+    if (version == 2) {
+        PutRect(w, from);  // the edges' bounds
+        PutRect(w, to);
+        w.Bytes(0, 1);  // no scaling strokes
+    }
+    w.Bytes(static_cast<uint32_t>(start.size()), 4);
+    w.Append(start);
+    w.Append(end.Finish());
+    return w.Finish();
+}
+
 }
 
 Bytes SolidFill(uint32_t argb)
@@ -148,16 +211,7 @@ Bytes RectangleShape4(uint16_t id, SwfRect rect, const Bytes& fill, const std::v
     w.Bytes(static_cast<uint32_t>(lines.size()), 1);
     for (const SwfLineStyle& line : lines) {
         w.Bytes(line.width, 2);
-        w.Put(line.startCap, 2);
-        w.Put(line.join, 2);
-        w.Put(line.fill.empty() ? 0 : 1, 1);
-        w.Put(line.noHScale, 1);
-        w.Put(line.noVScale, 1);
-        w.Put(line.pixelHinting, 1);
-        w.Put(0, 5);
-        w.Put(line.noClose, 1);
-        w.Put(line.endCap, 2);
-        if (line.join == 2) w.Bytes(static_cast<uint32_t>(std::lround(line.miterLimit * 256)), 2);
+        PutLineFlags(w, line);
         if (line.fill.empty())
             PutRgba(w, line.argb);
         else
@@ -171,29 +225,22 @@ Bytes RectangleShape4(uint16_t id, SwfRect rect, const Bytes& fill, const std::v
 
 Bytes MorphRectangle(uint16_t id, SwfRect from, SwfRect to, uint32_t fromArgb, uint32_t toArgb)
 {
-    BitWriter styles;
-    styles.Bytes(1, 1);
-    styles.Bytes(0x00, 1);
-    PutRgba(styles, fromArgb);
-    PutRgba(styles, toArgb);
-    styles.Bytes(0, 1);  // no line styles
-    styles.Put(1, 4);
-    styles.Put(0, 4);
-    PutRectangleRecords(styles, from, 1, 0);
-    Bytes start = styles.Finish();
-    BitWriter end;
-    end.Put(0, 4);
-    end.Put(0, 4);
-    PutRectangleRecords(end, to, 0, 0);
+    return MorphBody(1, id, from, to, fromArgb, toArgb, {}, 0);
+}
 
+Bytes MorphSolidFill(uint32_t fromArgb, uint32_t toArgb)
+{
     BitWriter w;
-    w.Bytes(id, 2);
-    PutRect(w, from);
-    PutRect(w, to);
-    w.Bytes(static_cast<uint32_t>(start.size()), 4);
-    w.Append(start);
-    w.Append(end.Finish());
+    w.Bytes(0x00, 1);
+    PutRgba(w, fromArgb);
+    PutRgba(w, toArgb);
     return w.Finish();
+}
+
+Bytes MorphRectangle2(uint16_t id, SwfRect from, SwfRect to, uint32_t fromArgb, uint32_t toArgb,
+                      const std::vector<SwfMorphLine>& lines, int use)
+{
+    return MorphBody(2, id, from, to, fromArgb, toArgb, lines, use);
 }
 
 Bytes LosslessBitmap(uint16_t id, int width, int height, const std::vector<uint32_t>& pixels)

@@ -21,6 +21,7 @@ enum SwfDrawingTag : uint16_t {
     TagDefineBitsLossless2 = 36,
     TagDefineMorphShape = 46,
     TagDefineShape4 = 83,
+    TagDefineMorphShape2 = 84,
 };
 
 struct SwfMatrix {
@@ -70,6 +71,19 @@ struct SwfLineStyle {
 Bytes RectangleShape4(uint16_t id, SwfRect rect, const Bytes& fill, const std::vector<SwfLineStyle>& lines, int use);
 // A DefineMorphShape body: one rectangle becoming another, colour to colour.
 Bytes MorphRectangle(uint16_t id, SwfRect from, SwfRect to, uint32_t fromArgb, uint32_t toArgb);
+// A line style of DefineMorphShape2: start's flags, and its width and
+// colour at the start, these at the end; start.fill, when given, a morph
+// fill style in place of the colours (MorphSolidFill).
+struct SwfMorphLine {
+    SwfLineStyle start;
+    uint16_t endWidth = 20;
+    uint32_t endArgb = 0xFF000000;
+};
+Bytes MorphSolidFill(uint32_t fromArgb, uint32_t toArgb);
+// The same as DefineMorphShape2, outlined with line style number use (from
+// 1) of lines.
+Bytes MorphRectangle2(uint16_t id, SwfRect from, SwfRect to, uint32_t fromArgb, uint32_t toArgb,
+                      const std::vector<SwfMorphLine>& lines, int use);
 // A DefineBitsLossless2 body in its 32-bit format, pixels premultiplied.
 Bytes LosslessBitmap(uint16_t id, int width, int height, const std::vector<uint32_t>& pixels);
 

@@ -136,8 +136,11 @@ void PlayerControl::ApplyProperties()
 
 void PlayerControl::SetQuality(const std::wstring& name)
 {
-    if (std::optional<tvmplayer::RenderQuality> quality = tvmplayer::QualityNamed(ToAnsi(name)))
+    std::string named = ToAnsi(name);
+    if (std::optional<tvmplayer::RenderQuality> quality = tvmplayer::QualityNamed(named)) {
         Engine.Quality = *quality;
+        Engine.RaiseQuality = tvmplayer::IsAutoLow(named);
+    }
 }
 
 void PlayerControl::PaintFrame(HDC dc, const RECT& area)

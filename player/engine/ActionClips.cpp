@@ -355,13 +355,14 @@ void RunStageEvents(ActionMachine& machine, std::vector<StageEvent>& events)
 bool RunEnterFrame(ActionMachine& machine)
 {
     bool ran = false;
-    // A list taken first: handlers may make and remove clips.
+    // A list taken first: handlers may make and remove clips. Text fields
+    // have no enterFrame and take none of its places.
     std::vector<std::shared_ptr<ClipLink>> links;
     constexpr size_t MaxClips = 10000;
     auto collect = [&](const std::shared_ptr<ClipLink>& level) {
         links.push_back(level);
         if (level->Object && level->Object->Children)
-            CollectLinks(*level->Object->Children, links, MaxClips);
+            CollectLinks(*level->Object->Children, links, MaxClips, false);
     };
     collect(machine.Root()->Clip->Link);
     for (const auto& [number, level] : machine.Loads.Levels) collect(level);

@@ -40,7 +40,8 @@ void RemoveClip(ActionMachine& machine, ScriptObject* clip);
 // Runs the sprites' frame actions and clip events the stage raised, in turn.
 void RunStageEvents(ActionMachine& machine, std::vector<StageEvent>& events);
 // Runs the enterFrame clip events and calls onEnterFrame of every clip on
-// the stage that has one, parents before children. Answers whether any ran.
+// the stage that has one, parents before children, of the first 10,000
+// clips; text fields are no clips here. Answers whether any ran.
 bool RunEnterFrame(ActionMachine& machine);
 
 // gotoAndPlay, createEmptyMovieClip and the other methods of MovieClip.

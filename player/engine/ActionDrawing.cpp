@@ -172,6 +172,7 @@ void InstallDrawingMethods(ActionMachine& machine, ScriptObject* prototype)
                LineStyle line;
                line.Width = std::clamp(thickness, 0.0, 255.0) * Twips;
                line.Fill.Argb = ArgbOf(machine, call.Argument(1), call.Argument(2));
+               line.PixelHinting = ToBoolean(call.Argument(3), machine.Version());
                drawing->Lines.push_back(line);
                pen.PenLine = static_cast<uint32_t>(drawing->Lines.size());
            }));

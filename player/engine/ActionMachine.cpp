@@ -784,12 +784,19 @@ void ActionMachine::SetScoped(Context& context, const std::string& name, const V
     SetMember(Value::FromObject(context.Home()), name, value);
 }
 
-std::optional<std::string> ActionMachine::GetVariable(const std::string& path)
+ScriptObject* ActionMachine::VariableOwner(const std::string& path, std::string& name)
 {
     ScriptObject* owner = root_;
-    std::string name = path;
+    name = path;
     if (name.find_first_of(":.") != std::string::npos && !ResolvePath(nullptr, path, owner, name))
         owner = root_;
+    return owner;
+}
+
+std::optional<std::string> ActionMachine::GetVariable(const std::string& path)
+{
+    std::string name;
+    ScriptObject* owner = VariableOwner(path, name);
     if (!owner || !HasMember(*owner, name))
         return std::nullopt;
     try {
@@ -803,10 +810,8 @@ std::optional<std::string> ActionMachine::GetVariable(const std::string& path)
 
 bool ActionMachine::SetVariable(const std::string& path, const std::string& value)
 {
-    ScriptObject* owner = root_;
-    std::string name = path;
-    if (name.find_first_of(":.") != std::string::npos && !ResolvePath(nullptr, path, owner, name))
-        owner = root_;
+    std::string name;
+    ScriptObject* owner = VariableOwner(path, name);
     if (!owner)
         return false;
     try {

@@ -62,6 +62,9 @@ public:
     // The host's view of variables: "name", "/a/b:name", "_root.a.name".
     std::optional<std::string> GetVariable(const std::string& path);
     bool SetVariable(const std::string& path, const std::string& value);
+    // The object such a path names a variable of, and its name there; the
+    // root for a plain name. Null when the path leads to no clip.
+    ScriptObject* VariableOwner(const std::string& path, std::string& name);
     // A clip named the way targets name it ("/", "_level0", "/a/b", "_root.a").
     ScriptObject* FindClip(const std::string& target);
 

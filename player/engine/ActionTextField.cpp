@@ -85,10 +85,12 @@ FieldProperty PropertyOf(ActionMachine& machine, const std::string& name)
     return FieldProperty::None;
 }
 
+// The field as the script sees it: its own from the first time a script
+// works on it.
 EditText* FieldOf(ScriptObject* object)
 {
     PlacedObject* placed = object && object->Clip ? object->Clip->Placed() : nullptr;
-    return placed ? placed->Field.get() : nullptr;
+    return placed ? OwnField(*placed) : nullptr;
 }
 
 Colour Rgb(ActionMachine& machine, const Value& value)
@@ -202,6 +204,45 @@ void SetRuns(ActionMachine& machine, EditText& field, TextRuns runs)
     field.Runs = std::move(runs);
 }
 
+// The variable a bound field shows: the object it lies in and its name
+// there; null for a field bound to none.
+ScriptObject* BoundOwner(ActionMachine& machine, ScriptObject* object, const EditText& field, std::string& name)
+{
+    ScriptObject* parent = object->Clip->Parent;
+    if (field.Variable.empty() || !parent)
+        return nullptr;
+    return machine.VariableOwner(FieldVariablePath(machine.TargetPath(parent), field.Variable), name);
+}
+
+// What a bound field and its variable hold alike: its text, as HTML in an
+// HTML field.
+std::string VariableText(EditText& field)
+{
+    return field.Html ? WriteHtmlText(RunsOf(field)) : TextOf(field);
+}
+
+// A bound field shows its variable's value once it has one, so that is the
+// text a script reads of it.
+void FollowVariable(ActionMachine& machine, ScriptObject* object, EditText& field)
+{
+    std::string name;
+    ScriptObject* owner = BoundOwner(machine, object, field, name);
+    Value value = owner ? machine.GetMember(Value::FromObject(owner), name) : Value();
+    if (value.IsUndefined())
+        return;
+    std::string text = machine.ToString(value);
+    if (text != VariableText(field))
+        SetRuns(machine, field, field.Html ? ParseHtmlText(text, NewText(field), NoFonts) : PlainText(text, NewText(field)));
+}
+
+// Text a script gives a bound field becomes its variable's value.
+void TellVariable(ActionMachine& machine, ScriptObject* object, EditText& field)
+{
+    std::string name;
+    if (ScriptObject* owner = BoundOwner(machine, object, field, name))
+        machine.SetMember(Value::FromObject(owner), name, Value::FromString(VariableText(field)));
+}
+
 size_t Index(ActionMachine& machine, const Value& value)
 {
     double number = machine.ToNumber(value);
@@ -235,6 +276,11 @@ bool GetFieldProperty(ActionMachine& machine, ScriptObject* object, const std::s
     FieldProperty property = field ? PropertyOf(machine, name) : FieldProperty::None;
     if (property == FieldProperty::None)
         return false;
+    bool textual = property == FieldProperty::Text || property == FieldProperty::HtmlText
+                   || property == FieldProperty::Length || property == FieldProperty::TextWidth
+                   || property == FieldProperty::TextHeight;
+    if (textual)
+        FollowVariable(machine, object, *field);
     switch (property) {
     case FieldProperty::Text: value = Value::FromString(TextOf(*field)); break;
     case FieldProperty::HtmlText:
@@ -317,6 +363,8 @@ bool SetFieldProperty(ActionMachine& machine, ScriptObject* object, const std::s
     case FieldProperty::TextHeight:
     case FieldProperty::None: break;
     }
+    if (property == FieldProperty::Text || property == FieldProperty::HtmlText)
+        TellVariable(machine, object, *field);
     Fit(machine, *field);
     return true;
 }
@@ -358,18 +406,20 @@ void InstallTextFields(ActionMachine& machine, ScriptObject* global)
                      // The selection's text gives way to the new text, in the format
                      // for new text; the caret then stands after it.
                      std::u32string text = Utf8Decode(call.Machine.ToString(call.Argument(0)));
+                     FollowVariable(call.Machine, call.This, field);
                      TextRuns runs = RunsOf(field);
                      size_t length = RunsText(runs).size();
                      size_t begin = std::min(field.SelectionBegin, length);
                      ReplaceRange(runs, begin, std::max(begin, field.SelectionEnd), text, NewText(field));
                      SetRuns(call.Machine, field, std::move(runs));
                      field.SelectionBegin = field.SelectionEnd = begin + text.size();
+                     TellVariable(call.Machine, call.This, field);
                      Fit(call.Machine, field);
                      return Value();
                  }));
     DefineMethod(machine, fieldPrototype, "removeTextField", [](NativeCall& call) {
-        PlacedObject* placed = FieldOf(call.This) ? call.This->Clip->Placed() : nullptr;
-        ScriptObject* parent = placed ? call.This->Clip->Parent : nullptr;
+        PlacedObject* placed = call.This && call.This->Clip ? call.This->Clip->Placed() : nullptr;
+        ScriptObject* parent = placed && placed->Field ? call.This->Clip->Parent : nullptr;
         DisplayList* list = parent && parent->Clip ? parent->Clip->List() : nullptr;
         if (list && placed->Depth >= ScriptDepthBase)
             list->Remove(placed->Depth);

@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -50,24 +51,51 @@ double FromLinear(double c)
     return c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1 / 2.4) - 0.055;
 }
 
-// Steps a span between two stops takes when they blend in linear light.
-constexpr int LinearSteps = 16;
-
-void AddStop(cairo_pattern_t* pattern, double offset, double r, double g, double b, double a)
-{
-    cairo_pattern_add_color_stop_rgba(pattern, offset, r, g, b, a);
-}
-
 void AddStop(cairo_pattern_t* pattern, const GradientStop& stop)
 {
-    AddStop(pattern, stop.Offset, Channel(stop.Argb, 16), Channel(stop.Argb, 8), Channel(stop.Argb, 0),
-            Channel(stop.Argb, 24));
+    cairo_pattern_add_color_stop_rgba(pattern, stop.Offset, Channel(stop.Argb, 16), Channel(stop.Argb, 8),
+                                      Channel(stop.Argb, 0), Channel(stop.Argb, 24));
+}
+
+// A colour as four channels 0..1, red, green, blue and alpha.
+using Channels = std::array<double, 4>;
+
+// The colour a linear-light blend of two stops gives t of the way.
+Channels LinearMix(const GradientStop& from, const GradientStop& to, double t)
+{
+    Channels mixed;
+    for (int i = 0; i < 3; ++i) {
+        int shift = 16 - 8 * i;
+        double a = ToLinear(Channel(from.Argb, shift)), b = ToLinear(Channel(to.Argb, shift));
+        mixed[static_cast<size_t>(i)] = FromLinear(a + (b - a) * t);
+    }
+    mixed[3] = Channel(from.Argb, 24) + (Channel(to.Argb, 24) - Channel(from.Argb, 24)) * t;
+    return mixed;
+}
+
+// The stops between from and to, strictly inside (t0, t1), that make the
+// rasteriser's straight blend between stops follow the linear-light one
+// to within half a level: each span is halved while its middle strays
+// further. The dark end, where sRGB climbs steeply, takes the most.
+void AddLinearStops(cairo_pattern_t* pattern, const GradientStop& from, const GradientStop& to, double t0, double t1,
+                    int depth)
+{
+    constexpr int MinDepth = 2, MaxDepth = 10;
+    double mid = (t0 + t1) / 2;
+    Channels a = LinearMix(from, to, t0), b = LinearMix(from, to, t1), m = LinearMix(from, to, mid);
+    bool close = true;
+    for (size_t i = 0; i < 4; ++i) close = close && std::fabs((a[i] + b[i]) / 2 - m[i]) <= 0.5 / 255;
+    if (depth >= MaxDepth || (close && depth >= MinDepth))
+        return;
+    AddLinearStops(pattern, from, to, t0, mid, depth + 1);
+    cairo_pattern_add_color_stop_rgba(pattern, from.Offset + (to.Offset - from.Offset) * mid, m[0], m[1], m[2], m[3]);
+    AddLinearStops(pattern, from, to, mid, t1, depth + 1);
 }
 
 // The stops as the player's 256-entry colour table gives them: a ratio
 // below the one before stands at it (a sharp step), and of the stops that
 // share the first ratio only the last shows. In linear light the colours
-// between two stops blend there, in steps fine enough to look smooth.
+// between two stops blend there.
 void AddStops(cairo_pattern_t* pattern, const FillStyle& fill)
 {
     std::vector<GradientStop> stops;
@@ -81,18 +109,8 @@ void AddStops(cairo_pattern_t* pattern, const FillStyle& fill)
             stops.push_back(kept);
     }
     for (size_t i = 0; i < stops.size(); ++i) {
-        if (fill.LinearRgb && i > 0 && stops[i].Offset > stops[i - 1].Offset) {
-            const GradientStop &from = stops[i - 1], &to = stops[i];
-            for (int step = 1; step < LinearSteps; ++step) {
-                double t = static_cast<double>(step) / LinearSteps;
-                auto mix = [&](int shift) {
-                    double a = ToLinear(Channel(from.Argb, shift)), b = ToLinear(Channel(to.Argb, shift));
-                    return FromLinear(a + (b - a) * t);
-                };
-                double alpha = Channel(from.Argb, 24) + (Channel(to.Argb, 24) - Channel(from.Argb, 24)) * t;
-                AddStop(pattern, from.Offset + (to.Offset - from.Offset) * t, mix(16), mix(8), mix(0), alpha);
-            }
-        }
+        if (fill.LinearRgb && i > 0 && stops[i].Offset > stops[i - 1].Offset)
+            AddLinearStops(pattern, stops[i - 1], stops[i], 0, 1, 0);
         AddStop(pattern, stops[i]);
     }
 }
@@ -184,20 +202,20 @@ std::optional<PixelBox> PictureBox(const Extent& extent, const Matrix& toSurface
 
 }
 
-Canvas::Canvas(const Surface& surface, ShapeCache* shapes, bool smooth)
+Canvas::Canvas(const Surface& surface, ShapeCache* shapes, RenderQuality quality)
     : surface_(cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(surface.Pixels),
                                                    CAIRO_FORMAT_ARGB32, surface.Width, surface.Height,
                                                    surface.Stride * 4)),
       cairo_(cairo_create(surface_)),
       shapes_(shapes),
-      smooth_(smooth)
+      quality_(quality)
 {
     Prepare(cairo_);
 }
 
 void Canvas::Prepare(_cairo* cairo) const
 {
-    cairo_set_antialias(cairo, smooth_ ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+    cairo_set_antialias(cairo, quality_ == RenderQuality::Low ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_DEFAULT);
 }
 
 Canvas::~Canvas()
@@ -208,18 +226,21 @@ Canvas::~Canvas()
     cairo_surface_destroy(surface_);
 }
 
-bool Canvas::SetPath(const std::vector<Contour>& contours, const Matrix& toSurface, bool onPixelCentres)
+bool Canvas::SetPath(const std::vector<Contour>& contours, const Matrix& toSurface, Snap snap)
 {
     if (!Usable(toSurface))
         return false;
-    // A line a pixel wide runs through the middle of the pixels its points
-    // fall in, so that it covers them and not half of their neighbours.
-    Matrix matrix = onPixelCentres ? Matrix() : toSurface;
+    bool snapped = snap != Snap::None;
+    Matrix matrix = snapped ? Matrix() : toSurface;
+    // A point on a pixel's edge stays there whatever rounding a scale such
+    // as 1.7 left in it: a whole pixel has no tiny part to the left.
+    constexpr double Slack = 1e-6;
+    double shift = snap == Snap::Centres ? 0 : 0.5, onto = snap == Snap::Centres ? 0.5 : 0;
     auto place = [&](Point p) {
-        if (!onPixelCentres)
+        if (!snapped)
             return p;
         p = toSurface.Apply(p);
-        return Point{std::floor(p.X) + 0.5, std::floor(p.Y) + 0.5};
+        return Point{std::floor(p.X + shift + Slack) + onto, std::floor(p.Y + shift + Slack) + onto};
     };
     cairo_matrix_t cairoMatrix = ToCairo(matrix);
     cairo_set_matrix(cairo_, &cairoMatrix);
@@ -231,8 +252,8 @@ bool Canvas::SetPath(const std::vector<Contour>& contours, const Matrix& toSurfa
             Point to = place(segment.To);
             if (segment.Curve) {
                 // The control moves as its ends moved, on average.
-                Point c = onPixelCentres ? toSurface.Apply(segment.Control) : segment.Control;
-                if (onPixelCentres) {
+                Point c = snapped ? toSurface.Apply(segment.Control) : segment.Control;
+                if (snapped) {
                     Point fromMoved = toSurface.Apply(from), toMoved = toSurface.Apply(segment.To);
                     c.X += (at.X - fromMoved.X + to.X - toMoved.X) / 2;
                     c.Y += (at.Y - fromMoved.Y + to.Y - toMoved.Y) / 2;
@@ -252,7 +273,7 @@ bool Canvas::SetPath(const std::vector<Contour>& contours, const Matrix& toSurfa
     return true;
 }
 
-bool Canvas::SetSource(const Paint& paint)
+bool Canvas::SetSource(const Paint& paint, const Matrix& shapeToUser)
 {
     const FillStyle& fill = paint.Fill;
     if (fill.Kind == FillKind::Solid) {
@@ -261,14 +282,17 @@ bool Canvas::SetSource(const Paint& paint)
         return true;
     }
     bool noImage = !paint.Image || paint.Image->Width <= 0 || paint.Image->Height <= 0;
-    if (!Usable(fill.Transform) || (fill.Kind == FillKind::Bitmap && noImage))
-        return false;
-    cairo_pattern_t* pattern =
-        fill.Kind == FillKind::Bitmap ? BitmapPattern(fill, *paint.Image, smooth_) : GradientPattern(fill);
-    // A pattern's matrix maps the shape's space into the pattern's.
+    // A pattern's matrix maps the user space the path was set in into the
+    // pattern's.
     Matrix toShape = fill.Kind == FillKind::Bitmap ? fill.Transform
                                                    : fill.Transform.Then(Matrix::Scale(GradientHalf, GradientHalf));
-    cairo_matrix_t matrix = ToCairo(toShape);
+    Matrix toUser = shapeToUser.Then(toShape);
+    if (!Usable(fill.Transform) || !Usable(toUser) || (fill.Kind == FillKind::Bitmap && noImage))
+        return false;
+    cairo_pattern_t* pattern =
+        fill.Kind == FillKind::Bitmap ? BitmapPattern(fill, *paint.Image, quality_ >= RenderQuality::High)
+                                      : GradientPattern(fill);
+    cairo_matrix_t matrix = ToCairo(toUser);
     cairo_matrix_invert(&matrix);
     cairo_pattern_set_matrix(pattern, &matrix);
     cairo_set_source(cairo_, pattern);
@@ -278,7 +302,7 @@ bool Canvas::SetSource(const Paint& paint)
 
 void Canvas::Fill(const std::vector<Contour>& contours, const Matrix& toSurface, const Paint& paint, bool winding)
 {
-    if (!SetPath(contours, toSurface, false) || !SetSource(paint))
+    if (!SetPath(contours, toSurface, Snap::None) || !SetSource(paint))
         return;
     cairo_set_fill_rule(cairo_, winding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
     cairo_fill(cairo_);
@@ -288,12 +312,18 @@ void Canvas::Stroke(const std::vector<Contour>& contours, const Matrix& toSurfac
                     const Paint& paint)
 {
     // Lines no wider than a pixel on the surface (hairlines among them)
-    // are drawn a pixel wide, on the pixel grid.
-    double scale = std::sqrt(std::fabs(toSurface.Determinant()));
-    bool thin = line.Width * scale <= 1;
-    if (!SetPath(contours, toSurface, thin) || !SetSource(paint))
+    // are drawn a pixel wide through the middle of the pixels their points
+    // fall in, covering them and not half of their neighbours. A pixel
+    // hinted line's points move to whole pixels: its edges then fall on
+    // pixel edges.
+    double width = line.Width * std::sqrt(std::fabs(toSurface.Determinant()));
+    bool thin = width <= 1;
+    bool oddPixels = std::fmod(std::round(width), 2) == 1;
+    Snap snap = thin || (line.PixelHinting && oddPixels) ? Snap::Centres : line.PixelHinting ? Snap::Edges : Snap::None;
+    // A snapped path is in surface pixels, and so its fill must be.
+    if (!SetPath(contours, toSurface, snap) || !SetSource(paint, snap == Snap::None ? Matrix() : toSurface))
         return;
-    cairo_set_line_width(cairo_, thin ? 1 : line.Width);
+    cairo_set_line_width(cairo_, thin ? 1 : snap == Snap::None ? line.Width : width);
     cairo_set_line_cap(cairo_, line.StartCap == Cap::None     ? CAIRO_LINE_CAP_BUTT
                                : line.StartCap == Cap::Square ? CAIRO_LINE_CAP_SQUARE
                                                               : CAIRO_LINE_CAP_ROUND);
@@ -319,7 +349,7 @@ void Canvas::DrawShape(PictureKey key, const Extent& extent, const Matrix& toSur
     if (!box)
         return draw(toSurface);
     key.Placement = rest;
-    key.Smooth = smooth_;
+    key.Quality = quality_;
     ShapePicture& picture = shapes_->Visit(key);
     if (!picture.Image) {
         if (!picture.Seen) {
@@ -365,15 +395,17 @@ void Canvas::DrawShape(PictureKey key, const Extent& extent, const Matrix& toSur
 
 void Canvas::ShowDeviceGlyph(const TextStyle& style, char32_t code, const Matrix& toSurface, const Paint& paint)
 {
-    if (!Usable(toSurface) || !SetSource(paint))
+    if (!Usable(toSurface))
         return;
     cairo_matrix_t matrix = ToCairo(toSurface);
     cairo_set_matrix(cairo_, &matrix);
+    if (!SetSource(paint))
+        return;
     cairo_font_face_t* face = CreateDeviceFace(style);
     cairo_set_font_face(cairo_, face);
     cairo_font_face_destroy(face);
     cairo_set_font_size(cairo_, style.Size);
-    if (!smooth_) {
+    if (quality_ == RenderQuality::Low) {
         cairo_font_options_t* options = cairo_font_options_create();
         cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_NONE);
         cairo_set_font_options(cairo_, options);

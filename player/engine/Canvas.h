@@ -34,9 +34,11 @@ struct SurfaceRect {
 class Canvas {
 public:
     // shapes: where pictures of shapes stay from frame to frame; none draws
-    // every shape afresh. smooth: edges anti-aliased and bitmaps smoothed
-    // where their fills ask for it.
-    explicit Canvas(const Surface& surface, ShapeCache* shapes = nullptr, bool smooth = true);
+    // every shape afresh. quality: low draws edges aliased; medium smooths
+    // them but not bitmaps, which high and best smooth where their fills
+    // ask for it.
+    explicit Canvas(const Surface& surface, ShapeCache* shapes = nullptr,
+                    RenderQuality quality = RenderQuality::High);
     ~Canvas();
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
@@ -44,7 +46,8 @@ public:
     // toSurface maps the contours' space (twips) to surface pixels.
     void Fill(const std::vector<Contour>& contours, const Matrix& toSurface, const Paint& paint, bool winding);
     // Lines no wider than a pixel on the surface are drawn a pixel wide,
-    // through the middle of the pixels their points fall in.
+    // through the middle of the pixels their points fall in; pixel hinted
+    // ones with their points on whole pixels.
     void Stroke(const std::vector<Contour>& contours, const Matrix& toSurface, const LineStyle& line,
                 const Paint& paint);
 
@@ -73,17 +76,20 @@ public:
                   const std::optional<SurfaceRect>& bounds = std::nullopt);
 
 private:
-    // onPixelCentres: the points in surface pixels, each moved to the middle
-    // of the pixel it falls in.
-    bool SetPath(const std::vector<Contour>& contours, const Matrix& toSurface, bool onPixelCentres);
-    bool SetSource(const Paint& paint);
+    // How a line's points are put on the pixel grid: not at all, or in
+    // surface pixels, each moved to the middle of the pixel it falls in or
+    // to the nearest corner of pixels.
+    enum class Snap : uint8_t { None, Centres, Edges };
+    bool SetPath(const std::vector<Contour>& contours, const Matrix& toSurface, Snap snap);
+    // shapeToUser: from the shape's space to the space the path was set in.
+    bool SetSource(const Paint& paint, const Matrix& shapeToUser = Matrix());
     // Sets the quality's anti-aliasing on a context that draws for this canvas.
     void Prepare(_cairo* cairo) const;
 
     _cairo_surface* surface_;
     _cairo* cairo_;
     ShapeCache* shapes_;
-    bool smooth_;
+    RenderQuality quality_;
     std::vector<_cairo_pattern*> masks_;
     int layers_ = 0;
 };

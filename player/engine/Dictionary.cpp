@@ -89,6 +89,7 @@ void ReadMorphLine(SwfReader& reader, int version, LineStyle& start, LineStyle& 
         end.EndCap = start.EndCap;
         end.JoinStyle = start.JoinStyle;
         end.MiterLimit = start.MiterLimit;
+        end.PixelHinting = start.PixelHinting;
     }
     if (hasFill) {
         ReadMorphFill(reader, start.Fill, end.Fill);

@@ -56,7 +56,7 @@ struct BitmapData {
     std::shared_ptr<const std::vector<uint8_t>> Tables;
 };
 
-using Character = std::variant<Shape, BitmapData, Sprite, MorphShape, Button, Font, Text, VideoStream, EditText>;
+using Character = std::variant<Shape, BitmapData, Sprite, MorphShape, Button, Font, Text, VideoStream, SharedEditText>;
 
 // Edges a whole movie may keep, over all its shapes.
 inline constexpr size_t MaxMovieEdges = 1u << 22;

@@ -67,25 +67,33 @@ void CoverRectangle(std::optional<Box>& box, double x0, double y0, double x1, do
     for (Point p : {Point{x0, y0}, Point{x1, y0}, Point{x1, y1}, Point{x0, y1}}) Cover(box, matrix.Apply(p));
 }
 
+// The edges, and as far as half its width about each point of an edge
+// that a line strokes.
 void CoverEdges(std::optional<Box>& box, const ShapeRecords& records, const Matrix& matrix)
 {
-    for (const Edge& edge : records.Edges)
-        for (Point p : {edge.From, edge.Control, edge.To}) Cover(box, matrix.Apply(p));
+    for (const Edge& edge : records.Edges) {
+        double half = edge.Line && edge.Line <= records.Lines.size() ? records.Lines[edge.Line - 1].Width / 2 : 0;
+        for (Point p : {edge.From, edge.Control, edge.To})
+            CoverRectangle(box, p.X - half, p.Y - half, p.X + half, p.Y + half, matrix);
+    }
 }
 
+// filterScale: the units of the space covered to the stage pixel, where
+// filters widen what they filter; 0 leaves filters out.
 void CoverObject(std::optional<Box>& box, const Dictionary& characters, const PlacedObject& object,
-                 const Matrix& parent, int nesting);
+                 const Matrix& parent, int nesting, double filterScale);
 
 // What object draws, its own matrix in matrix already.
 void CoverContent(std::optional<Box>& box, const Dictionary& characters, const PlacedObject& object,
-                  const Matrix& matrix, int nesting)
+                  const Matrix& matrix, int nesting, double filterScale)
 {
     const Character* character = object.HasCharacter ? characters.Find(object.Id) : nullptr;
     if (const Shape* shape = character ? std::get_if<Shape>(character) : nullptr)
         CoverEdges(box, shape->Records, matrix);
     else if (const MorphShape* morph = character ? std::get_if<MorphShape>(character) : nullptr)
-        CoverEdges(box, morph->Start, matrix);
-    const EditText* field = object.Field ? object.Field.get() : character ? std::get_if<EditText>(character) : nullptr;
+        CoverEdges(box, MorphAt(*morph, object.Ratio / 65535.0), matrix);
+    const SharedEditText* defined = character ? std::get_if<SharedEditText>(character) : nullptr;
+    const EditText* field = object.Field ? object.Field.get() : defined ? defined->get() : nullptr;
     if (field)
         CoverRectangle(box, field->XMin, field->YMin, field->XMax, field->YMax, matrix);
     if (object.Drawing)
@@ -94,22 +102,48 @@ void CoverContent(std::optional<Box>& box, const Dictionary& characters, const P
         CoverRectangle(box, 0, 0, object.Image->Width * 20.0, object.Image->Height * 20.0, matrix);
     if (object.Children)
         for (const auto& [depth, child] : object.Children->Objects())
-            CoverObject(box, object.Children->Characters(), child, matrix, nesting + 1);
+            CoverObject(box, object.Children->Characters(), child, matrix, nesting + 1, filterScale);
+}
+
+// What the object covers widened as far as its filters reach.
+void CoverFiltered(std::optional<Box>& box, const Dictionary& characters, const PlacedObject& object,
+                   const Matrix& matrix, int nesting, double filterScale)
+{
+    if (filterScale <= 0 || object.Filters.empty())
+        return CoverContent(box, characters, object, matrix, nesting, filterScale);
+    std::optional<Box> own;
+    CoverContent(own, characters, object, matrix, nesting, filterScale);
+    if (!own)
+        return;
+    double reach = FilterReach(object.Filters, filterScale);
+    Cover(box, {own->XMin - reach, own->YMin - reach});
+    Cover(box, {own->XMax + reach, own->YMax + reach});
 }
 
 void CoverObject(std::optional<Box>& box, const Dictionary& characters, const PlacedObject& object,
-                 const Matrix& parent, int nesting)
+                 const Matrix& parent, int nesting, double filterScale)
 {
     if (nesting <= MaxNesting)
-        CoverContent(box, characters, object, parent.Then(object.Transform), nesting);
+        CoverFiltered(box, characters, object, parent.Then(object.Transform), nesting, filterScale);
 }
 
+}
+
+EditText* OwnField(PlacedObject& object)
+{
+    if (!object.Field)
+        return nullptr;
+    // Shared with the definition or other instances: copied before it changes.
+    // Every field is made as a changeable one, so the copy may be changed.
+    if (object.Field.use_count() > 1)
+        object.Field = std::make_shared<EditText>(*object.Field);
+    return const_cast<EditText*>(object.Field.get());
 }
 
 std::optional<Box> ObjectBounds(const Dictionary& characters, const PlacedObject& object)
 {
     std::optional<Box> box;
-    CoverObject(box, characters, object, Matrix(), 0);
+    CoverObject(box, characters, object, Matrix(), 0, 0);
     return box;
 }
 
@@ -123,16 +157,29 @@ Box Transformed(const Box& box, const Matrix& matrix)
 std::optional<Box> ContentBounds(const Dictionary& characters, const PlacedObject& object)
 {
     std::optional<Box> box;
-    CoverContent(box, characters, object, Matrix(), 0);
+    CoverContent(box, characters, object, Matrix(), 0, 0);
+    return box;
+}
+
+std::optional<Box> DrawnBounds(const Dictionary& characters, const PlacedObject& object, const Matrix& matrix,
+                               double pixelScale)
+{
+    std::optional<Box> box;
+    CoverFiltered(box, characters, object, matrix, 0, pixelScale);
     return box;
 }
 
 Matrix StageMatrix(const ClipLink& link, bool own)
 {
-    Matrix matrix = own && link.Object ? link.Object->Transform : Matrix();
+    // What a clip holds lies moved by its scroll rectangle's offset.
+    auto holding = [](const PlacedObject& object) {
+        return object.ScrollRect ? object.Transform.Then(Matrix::Translate(-object.ScrollRect->XMin, -object.ScrollRect->YMin))
+                                 : object.Transform;
+    };
+    Matrix matrix = own && link.Object ? holding(*link.Object) : Matrix();
     std::shared_ptr<ClipLink> parent = link.Parent.lock();
     for (int i = 0; parent && parent->Object && i <= MaxNesting + 1; ++i, parent = parent->Parent.lock())
-        matrix = parent->Object->Transform.Then(matrix);
+        matrix = holding(*parent->Object).Then(matrix);
     return matrix;
 }
 
@@ -195,15 +242,15 @@ std::unique_ptr<DisplayList> StartSprite(const Dictionary& characters, std::span
     return list;
 }
 
-void CollectLinks(const DisplayList& list, std::vector<std::shared_ptr<ClipLink>>& links, size_t max)
+void CollectLinks(const DisplayList& list, std::vector<std::shared_ptr<ClipLink>>& links, size_t max, bool fields)
 {
     for (const auto& [depth, object] : list.Objects()) {
         if (links.size() >= max)
             return;
-        if (object.Link)
+        if (object.Link && (fields || !object.Field))
             links.push_back(object.Link);
         if (object.Children)
-            CollectLinks(*object.Children, links, max);
+            CollectLinks(*object.Children, links, max, fields);
     }
 }
 
@@ -406,9 +453,9 @@ void DisplayList::SetCharacter(PlacedObject& object, uint16_t id)
     auto link = std::make_shared<ClipLink>();
     link->Object = &object;
     link->Parent = owner_;
-    if (const EditText* field = character ? std::get_if<EditText>(character) : nullptr) {
-        // Each placed field is an instance of its own that scripts change.
-        object.Field = std::make_shared<EditText>(*field);
+    if (const SharedEditText* field = character ? std::get_if<SharedEditText>(character) : nullptr) {
+        // An instance of its own to scripts, its state shared until they change it.
+        object.Field = *field;
         object.Link = std::move(link);
         return;
     }
@@ -498,8 +545,9 @@ void DisplayList::Place(uint16_t code, SwfReader& body)
         object->CacheAsBitmap = body.U8() != 0;
     if (flags3 & PlaceVisible)
         object->Visible = body.U8() != 0;
+    // An opaque background is opaque, whatever alpha its colour carries.
     if (flags3 & PlaceBackground)
-        object->OpaqueBackground = ReadRgba(body);
+        object->OpaqueBackground = 0xFF000000u | ReadRgba(body);
     if ((flags & PlaceClipActions) && object->Link && count_.Version >= 5)
         object->ClipActions = std::make_shared<const std::vector<ClipAction>>(ReadClipActions(body, count_.Version));
 }
@@ -554,9 +602,10 @@ PlacedObject* DisplayList::AddField(int32_t depth, const std::string& name, cons
     PlacedObject& object = Fresh(depth);
     object.Name = name;
     object.Transform = Matrix::Translate(box.XMin, box.YMin);
-    object.Field = std::make_shared<EditText>();
-    object.Field->XMax = box.XMax - box.XMin;
-    object.Field->YMax = box.YMax - box.YMin;
+    auto field = std::make_shared<EditText>();
+    field->XMax = box.XMax - box.XMin;
+    field->YMax = box.YMax - box.YMin;
+    object.Field = std::move(field);
     object.Link = std::make_shared<ClipLink>();
     object.Link->Object = &object;
     object.Link->Parent = owner_;

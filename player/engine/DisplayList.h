@@ -92,9 +92,9 @@ struct PlacedObject {
     std::shared_ptr<ShapeRecords> Drawing;
     // A bitmap a script attached, which it may go on drawing into.
     std::shared_ptr<Bitmap> Image;
-    // A text field, placed by a timeline or made by a script: an instance
-    // of its own, which scripts change.
-    std::shared_ptr<EditText> Field;
+    // A text field, placed by a timeline or made by a script. Placed ones
+    // share their definition until a script changes them (OwnField).
+    std::shared_ptr<const EditText> Field;
     std::shared_ptr<const std::vector<ClipAction>> ClipActions;
     // Sprites and text fields.
     std::shared_ptr<ClipLink> Link;
@@ -236,16 +236,27 @@ std::unique_ptr<DisplayList> StartSprite(const Dictionary& characters, std::span
                                          SpriteCount& count, std::shared_ptr<ClipLink> owner = {},
                                          std::shared_ptr<const SoundStream> stream = {});
 
-// The links of the sprites below list, parents before children, at most max.
-void CollectLinks(const DisplayList& list, std::vector<std::shared_ptr<ClipLink>>& links, size_t max);
+// The links of the sprites below list, parents before children, at most
+// max; with fields, of its text fields too.
+void CollectLinks(const DisplayList& list, std::vector<std::shared_ptr<ClipLink>>& links, size_t max,
+                  bool fields = true);
 
-// What an object covers in its parent's space, in twips; none when it
-// draws nothing.
+// The text field object shows, its own from now on, for a script to
+// change; null for an object that is no field.
+EditText* OwnField(PlacedObject& object);
+
+// What an object covers in its parent's space, in twips, its lines' width
+// included; none when it draws nothing.
 std::optional<Box> ObjectBounds(const Dictionary& characters, const PlacedObject& object);
 // What box covers once matrix moved it.
 Box Transformed(const Box& box, const Matrix& matrix);
 // The same in the object's own space.
 std::optional<Box> ContentBounds(const Dictionary& characters, const PlacedObject& object);
+// Where what the object shows lands on the surface, matrix taking its own
+// space there, widened as far as the filters of what it holds and its own
+// reach, pixelScale surface pixels to the stage pixel.
+std::optional<Box> DrawnBounds(const Dictionary& characters, const PlacedObject& object, const Matrix& matrix,
+                               double pixelScale);
 // From the space of what link's object holds to the stage's, in twips;
 // own: with the object's own matrix, else only those of the clips it is in.
 Matrix StageMatrix(const ClipLink& link, bool own = true);

@@ -20,9 +20,10 @@ enum EditFlags : uint16_t {
 
 }
 
-EditText ReadEditText(SwfReader& body)
+SharedEditText ReadEditText(SwfReader& body)
 {
-    EditText field;
+    auto made = std::make_shared<EditText>();
+    EditText& field = *made;
     int32_t bits = static_cast<int32_t>(body.UnsignedBits(5));
     field.XMin = body.SignedBits(bits);
     field.XMax = body.SignedBits(bits);
@@ -61,7 +62,7 @@ EditText ReadEditText(SwfReader& body)
     field.Variable = body.String();
     if (flags & HasText)
         field.InitialText = body.String();
-    return field;
+    return made;
 }
 
 }

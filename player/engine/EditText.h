@@ -2,6 +2,7 @@
 // Text fields as DefineEditText defines them: a box, how its text looks
 // and wraps, the variable it shows, and the text it starts with.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,8 +37,12 @@ struct EditText {
     enum class Fit : uint8_t { None, Left, Centre, Right } AutoSize = Fit::None;
 };
 
+// A field's definition, which its placements share until a script changes
+// one of them.
+using SharedEditText = std::shared_ptr<const EditText>;
+
 // The body after the character id.
-EditText ReadEditText(SwfReader& body);
+SharedEditText ReadEditText(SwfReader& body);
 
 // Inside the box a gutter of two pixels keeps the text off its edges.
 inline constexpr double FieldGutter = 40;

@@ -316,7 +316,10 @@ void Bevel(const Filter& f, Region& region, double scaleX, double scaleY, bool g
     int w = region.W, h = region.H;
     std::vector<float> alpha = region.Alpha(), blurred = alpha;
     Blur(blurred, w, h, BlurWidths(f, scaleX, scaleY), std::max(f.Passes, 1));
-    double dx = std::cos(f.Angle) * f.Distance * scaleX / 2, dy = std::sin(f.Angle) * f.Distance * scaleY / 2;
+    // The shadow lies the distance along the angle, as a drop shadow's does,
+    // and the highlight the distance the other way: each edge's band of
+    // light or shade is as wide as the distance.
+    double dx = std::cos(f.Angle) * f.Distance * scaleX, dy = std::sin(f.Angle) * f.Distance * scaleY;
     ShiftedPlane lit(blurred, w, h, -dx, -dy, 0), shaded(blurred, w, h, dx, dy, 0);
     Rgba shadow = Premultiplied(f.Argb), highlight = Premultiplied(f.Highlight);
     for (int y = 0; y < h; ++y)
@@ -394,13 +397,28 @@ void Convolve(const Filter& f, Region& region)
         }
 }
 
-// How far past the drawn pixels a filter may reach.
-int Reach(const Filter& f, double scale)
+// How far past the pixels it filters a filter's effect reaches, in surface
+// pixels.
+double EffectReach(const Filter& f, double scale)
 {
     double blur = std::max(f.BlurX, f.BlurY) / 2 * std::max(f.Passes, 1);
-    return static_cast<int>(std::ceil((blur + std::fabs(f.Distance)) * scale)) + MaxConvolution + 1;
+    double convolution = f.Kind == FilterKind::Convolution ? std::max(f.MatrixX, f.MatrixY) / 2 : 0;
+    return (blur + std::fabs(f.Distance)) * scale + convolution;
 }
 
+// The pixels worked on past the drawn ones, with room to spare.
+int Reach(const Filter& f, double scale)
+{
+    return static_cast<int>(std::ceil(EffectReach(f, scale))) + MaxConvolution + 1;
+}
+
+}
+
+double FilterReach(const std::vector<Filter>& filters, double scale)
+{
+    double reach = 0;
+    for (const Filter& f : filters) reach += EffectReach(f, scale);
+    return reach;
 }
 
 std::vector<Filter> ReadFilters(SwfReader& reader)

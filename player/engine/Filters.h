@@ -43,6 +43,10 @@ inline constexpr int MaxConvolution = 15;
 // A filter list; what follows a damaged filter is not read.
 std::vector<Filter> ReadFilters(SwfReader& reader);
 
+// How far past what they filter the filters' effects reach, in surface
+// pixels at scale surface pixels to the stage pixel.
+double FilterReach(const std::vector<Filter>& filters, double scale);
+
 // Applies the filters in their order to the pixels, where the object was
 // drawn alone; scale: surface pixels per stage pixel.
 void ApplyFilters(const std::vector<Filter>& filters, const Surface& pixels, double scaleX, double scaleY);

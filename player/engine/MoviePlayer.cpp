@@ -395,16 +395,22 @@ void MoviePlayer::Render(const Surface& surface)
     if (!stage_ || surface.Width <= 0 || surface.Height <= 0)
         return;
     ShowCurrentFrame();
+    uint32_t started = clock_.Milliseconds();
     const Movie& movie = *movie_;
     StageTransform fit = FitStage(movie.StageWidth(), movie.StageHeight(), surface.Width, surface.Height, Scale);
     // Twips to surface pixels.
     double sx = fit.ScaleX / 20, sy = fit.ScaleY / 20;
     Matrix toSurface{sx, 0, 0, sy, fit.OffsetX - movie.XMin * sx, fit.OffsetY - movie.YMin * sy};
-    Canvas canvas(surface, &shapes_, Quality != RenderQuality::Low);
+    Canvas canvas(surface, &shapes_, Quality);
     StageRenderer renderer(canvas, *movie.Characters, timeline_.Current(), &videos_);
     renderer.ShowVariables(*this);
     renderer.DrawStage(*stage_, toSurface);
     loaded_.Draw(renderer, toSurface);
+    // Auto-low ends once drawing keeps the movie's pace, or once a script
+    // changed the quality.
+    if (RaiseQuality && Quality == RenderQuality::Low && clock_.Milliseconds() - started <= movie.FrameMilliseconds())
+        Quality = RenderQuality::High;
+    RaiseQuality = RaiseQuality && Quality == RenderQuality::Low;
 }
 
 }

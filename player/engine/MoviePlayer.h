@@ -96,6 +96,9 @@ public:
     ScaleMode Scale = ScaleMode::ShowAll;
     // The host's, which the movie's scripts may change.
     RenderQuality Quality = RenderQuality::High;
+    // The host's auto-low: while the quality is low, it rises to high once
+    // a frame is drawn within the movie's frame time by the clock.
+    bool RaiseQuality = false;
     bool Transparent = false;
     // A background of the host's choosing instead of the movie's.
     std::optional<Colour> BackgroundOverride;

@@ -180,7 +180,8 @@ bool ReadLineFlags(SwfReader& reader, LineStyle& line)
     uint32_t join = reader.UnsignedBits(2);
     line.JoinStyle = join == 1 ? Join::Bevel : join == 2 ? Join::Miter : Join::Round;
     bool hasFill = reader.UnsignedBits(1);
-    reader.UnsignedBits(3);  // no horizontal and no vertical scaling, pixel hinting
+    reader.UnsignedBits(2);  // no horizontal and no vertical scaling
+    line.PixelHinting = reader.UnsignedBits(1);
     reader.UnsignedBits(5);  // reserved
     reader.UnsignedBits(1);  // no close
     line.EndCap = cap(reader.UnsignedBits(2));

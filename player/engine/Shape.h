@@ -48,6 +48,8 @@ struct LineStyle {
     Cap EndCap = Cap::Round;
     Join JoinStyle = Join::Round;
     double MiterLimit = 3;
+    // Its points go to whole pixels, for crisp edges.
+    bool PixelHinting = false;
 };
 
 // A straight edge keeps its midpoint as control, so that straight and

@@ -24,7 +24,7 @@ size_t PictureBytes(const ShapePicture& picture)
 
 bool PictureKey::operator==(const PictureKey& other) const
 {
-    return Shape == other.Shape && Masking == other.Masking && Smooth == other.Smooth && Bitmaps == other.Bitmaps
+    return Shape == other.Shape && Masking == other.Masking && Quality == other.Quality && Bitmaps == other.Bitmaps
            && std::equal(Colours.Mul, Colours.Mul + 4, other.Colours.Mul)
            && std::equal(Colours.Add, Colours.Add + 4, other.Colours.Add) && Placement.A == other.Placement.A
            && Placement.B == other.Placement.B && Placement.C == other.Placement.C && Placement.D == other.Placement.D
@@ -34,7 +34,7 @@ bool PictureKey::operator==(const PictureKey& other) const
 size_t PictureKeyHash::operator()(const PictureKey& key) const
 {
     std::hash<double> real;
-    size_t hash = Mix(Mix(std::hash<uint64_t>()(key.Shape), key.Masking), key.Smooth);
+    size_t hash = Mix(Mix(std::hash<uint64_t>()(key.Shape), key.Masking), static_cast<size_t>(key.Quality));
     for (uint64_t bitmap : key.Bitmaps) hash = Mix(hash, std::hash<uint64_t>()(bitmap));
     for (int i = 0; i < 4; ++i) hash = Mix(Mix(hash, real(key.Colours.Mul[i])), real(key.Colours.Add[i]));
     const Matrix& m = key.Placement;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Records.h"
+#include "Surface.h"
 
 struct _cairo_surface;
 
@@ -25,7 +26,7 @@ struct PictureKey {
     std::vector<uint64_t> Bitmaps;  // of its bitmap fills, 0 for one missing
     // The matrix to the surface without its whole pixels of translation.
     Matrix Placement;
-    bool Smooth = true;  // anti-aliased
+    RenderQuality Quality = RenderQuality::High;
 
     bool operator==(const PictureKey& other) const;
 };

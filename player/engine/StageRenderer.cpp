@@ -64,9 +64,12 @@ void StageRenderer::DrawList(const DisplayList& list, const Matrix& matrix, cons
         if (object.ClipDepth > depth) {
             canvas_.BeginMask();
             bool outer = masking_;
+            const PlacedObject* outerMask = mask_;
             masking_ = true;
+            mask_ = &object;
             DrawObject(object, matrix, colours, nesting);
             masking_ = outer;
+            mask_ = outerMask;
             canvas_.BeginMasked();
             masks.push_back(object.ClipDepth);
         } else if (object.ClipDepth == 0) {
@@ -114,8 +117,8 @@ void StageRenderer::DrawPlaced(const PlacedObject& object, const Matrix& parent,
         canvas_.BeginLayer();
     }
     // A scroll rectangle shows that part of the object at its origin; a
-    // mask takes only its offset.
-    bool cropped = object.ScrollRect && !masking_;
+    // mask takes only its offset, and the clips in it are cropped as ever.
+    bool cropped = object.ScrollRect && &object != mask_;
     if (cropped) {
         const Box& shown = *object.ScrollRect;
         Paint opaque;
@@ -146,16 +149,17 @@ void StageRenderer::DrawBackground(const PlacedObject& object, Colour argb, cons
     canvas_.Fill({RectangleContour(box->XMin, box->YMin, box->XMax, box->YMax)}, matrix, MakePaint(fill, colours), false);
 }
 
-// Only where the object lies does its alpha blend take from what is below.
+// Only where the object lies, its lines and filters' reach included, does
+// its alpha blend take from what is below; a pixel more takes in hairlines
+// and the edges' anti-aliasing.
 std::optional<SurfaceRect> StageRenderer::LayerBounds(const PlacedObject& object, const Matrix& matrix)
 {
     if (object.Blend != BlendMode::Alpha)
         return std::nullopt;
-    std::optional<Box> box = ContentBounds(*characters_, object);
+    std::optional<Box> box = DrawnBounds(*characters_, object, matrix, std::max(pixelScaleX_, pixelScaleY_));
     if (!box)
         return SurfaceRect{};
-    Box onSurface = Transformed(*box, matrix);
-    return SurfaceRect{onSurface.XMin, onSurface.YMin, onSurface.XMax, onSurface.YMax};
+    return SurfaceRect{box->XMin - 1, box->YMin - 1, box->XMax + 1, box->YMax + 1};
 }
 
 void StageRenderer::DrawMasked(const PlacedObject& object, const ClipLink& mask, const Matrix& matrix,
@@ -163,9 +167,11 @@ void StageRenderer::DrawMasked(const PlacedObject& object, const ClipLink& mask,
 {
     canvas_.BeginMask();
     masking_ = true;
+    mask_ = mask.Object;
     DrawObject(*mask.Object, toSurface_.Then(StageMatrix(mask, false)), {}, nesting);
     canvas_.BeginMasked();
     masking_ = false;
+    mask_ = nullptr;
     DrawPlaced(object, matrix, colours, nesting);
     canvas_.EndMasked();
 }
@@ -184,8 +190,8 @@ void StageRenderer::DrawCharacter(const Character* character, const PlacedObject
         DrawShape(records, Assemble(records), false, matrix, colours);
     } else if (const Text* text = std::get_if<Text>(character)) {
         DrawText(*text, matrix, colours);
-    } else if (const EditText* field = std::get_if<EditText>(character)) {
-        DrawField(*field, matrix, colours);
+    } else if (const SharedEditText* field = std::get_if<SharedEditText>(character)) {
+        DrawField(**field, matrix, colours);
     } else if (object.Children) {
         if (object.Drawing)
             DrawShape(*object.Drawing, Assemble(*object.Drawing), false, matrix, colours);

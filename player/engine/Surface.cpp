@@ -26,10 +26,20 @@ StageTransform FitStage(int stageWidth, int stageHeight, int surfaceWidth, int s
     return transform;
 }
 
-std::optional<RenderQuality> QualityNamed(std::string_view name)
+namespace {
+
+std::string Lower(std::string_view name)
 {
     std::string lower;
     for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower;
+}
+
+}
+
+std::optional<RenderQuality> QualityNamed(std::string_view name)
+{
+    std::string lower = Lower(name);
     if (lower == "low" || lower == "autolow")
         return RenderQuality::Low;
     if (lower == "medium")
@@ -39,6 +49,11 @@ std::optional<RenderQuality> QualityNamed(std::string_view name)
     if (lower == "best")
         return RenderQuality::Best;
     return std::nullopt;
+}
+
+bool IsAutoLow(std::string_view name)
+{
+    return Lower(name) == "autolow";
 }
 
 const char* QualityName(RenderQuality quality)

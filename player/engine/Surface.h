@@ -22,12 +22,16 @@ enum class ScaleMode {
 };
 
 // How finely the stage is drawn: low quality draws edges without
-// anti-aliasing and bitmaps without smoothing; the others smooth both.
+// anti-aliasing and bitmaps without smoothing; medium smooths edges only,
+// high and best both.
 enum class RenderQuality : uint8_t { Low, Medium, High, Best };
 
 // "low", "medium", "high" or "best" in any case; "autolow" begins low and
 // "autohigh" high. None for any other name.
 std::optional<RenderQuality> QualityNamed(std::string_view name);
+// Whether the name is "autolow" in any case: a quality that rises to high
+// once the movie draws fast enough.
+bool IsAutoLow(std::string_view name);
 // "LOW", "MEDIUM", "HIGH" or "BEST", as scripts read it.
 const char* QualityName(RenderQuality quality);
 

@@ -63,9 +63,17 @@ std::vector<TextSpan> FieldSpans(const EditText& field, const std::string* text,
     }
     std::vector<TextSpan> spans;
     if (!text && field.Runs) {
-        // Each run names its own font.
+        // Each run names its own font; text in the field's own face takes
+        // the font its id names.
         spans = *field.Runs;
-        for (TextSpan& span : spans) span.Style.Embedded = lookup(span.Style.Family, span.Style.Bold, span.Style.Italic);
+        for (TextSpan& span : spans) {
+            if (font && span.Style.Family == field.Style.Family) {
+                span.Style.Family = base.Style.Family;
+                span.Style.Embedded = base.Style.Embedded;
+            } else {
+                span.Style.Embedded = lookup(span.Style.Family, span.Style.Bold, span.Style.Italic);
+            }
+        }
     } else if (field.Html) {
         spans = ParseHtmlText(text ? *text : field.InitialText, base, lookup);
     } else {

@@ -563,4 +563,27 @@ TEST_F(ClipScripts, ClipsThatStayKeepTheirStateWhenTheTimelineGoesBack)
     ExpectProbes(Draw(), {{55, 5, Red}, {5, 5, White}}, 3);
 }
 
+TEST_F(ClipScripts, TextFieldsTakeNoPlaceAmongTheClipsThatEnterFrames)
+{
+    // Ten thousand timeline text fields, the first given an onEnterFrame,
+    // below a sprite with an enterFrame handler: the sprite's runs, as the
+    // ten thousand clips that enter frames are clips; the field's does not.
+    SwfTags tags;
+    tags.Tag(TagDefineEditText, EditTextTag({.id = 5, .x1 = 10 * Px, .y1 = 10 * Px}));
+    for (uint16_t depth = 1; depth <= 10000; ++depth)
+        tags.Tag(TagPlaceObject2, PlaceObject2({.depth = depth, .id = 5, .name = depth == 1 ? "f" : ""}));
+    SwfPlace place{.depth = 10001, .id = 3, .name = "s"};
+    place.clipActions = {{0x02, Say("sprite")}};
+    SwfActions handler;
+    handler.Push({"f"}).Op(GetVariable).Push({"onEnterFrame"}).DefineFunction("", {}, Say("field")).Op(SetMember);
+    tags.Sprite(3, 1, SwfTags().ShowFrame().End().Take())
+        .Tag(TagPlaceObject2, PlaceObject2(place))
+        .DoAction(handler.Take())
+        .ShowFrame();
+    Load(tags.End().Take());
+    recorder.Lines.clear();
+    player.Step();
+    EXPECT_EQ(recorder.Joined(), "sprite");
+}
+
 }

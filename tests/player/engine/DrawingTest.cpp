@@ -69,6 +69,35 @@ Bytes Checker(uint8_t fillType)
     return FilledStage(BitmapFill(fillType, 7, scale), LosslessBitmap(7, 2, 2, {Red, Blue, Blue, Red}));
 }
 
+// A white square from 20 to 80 outlined a pixel wide, drawn on the pixel
+// grid, by a line whose fill is fill.
+Bytes ThinLine(const Bytes& fill, const Bytes& before = {})
+{
+    SwfTags tags;
+    if (!before.empty()) tags.Tag(TagDefineBitsLossless2, before);
+    Bytes shape = RectangleShape4(1, Pixels(20, 20, 80, 80), SolidFill(White), {{.width = Px, .fill = fill}}, 1);
+    return Movie(tags.Background(0xFFFFFF)
+                     .Tag(TagDefineShape4, shape)
+                     .Tag(TagPlaceObject2, PlaceObject2({.depth = 1, .id = 1}))
+                     .ShowFrame()
+                     .End()
+                     .Take());
+}
+
+// A white square whose left edge lies at x 20.3, outlined by a black line
+// width twips wide, pixel hinted or not.
+Bytes HintedLine(uint16_t width, bool hinted)
+{
+    SwfLineStyle line{.width = width, .pixelHinting = hinted, .argb = Black};
+    return Movie(SwfTags()
+                     .Background(0xFFFFFF)
+                     .Tag(TagDefineShape4, RectangleShape4(1, {406, 400, 1606, 1600}, SolidFill(White), {line}, 1))
+                     .Tag(TagPlaceObject2, PlaceObject2({.depth = 1, .id = 1}))
+                     .ShowFrame()
+                     .End()
+                     .Take());
+}
+
 // A green JPEG at half alpha, behind an erroneous marker pair, over white.
 Bytes GreenJpegHalfAlpha()
 {
@@ -261,6 +290,32 @@ INSTANTIATE_TEST_SUITE_P(
         DrawCase{"repeating bitmap", [] { return Checker(0x42); }, 0,
                  {{2, 2, Red}, {7, 2, Blue}, {12, 2, Red}, {2, 7, Blue}, {52, 52, Red}, {57, 52, Blue}}},
         DrawCase{"clipped bitmap", [] { return Checker(0x43); }, 0, {{2, 2, Red}, {12, 2, Blue}, {52, 2, Blue}}},
+        // Red to blue across the stage: the left line's column 20 is a
+        // fifth of the way (its centre 0.205), the right one's column 80 0.805.
+        DrawCase{"thin line with a gradient fill",
+                 [] {
+                     SwfGradient g = Gradient(0x10, 0, 100, 50);
+                     g.stops = {{0, Red}, {255, Blue}};
+                     return ThinLine(GradientFill(g));
+                 },
+                 0, {{20, 50, 0xFFCB0034}, {80, 50, 0xFF3200CD}, {50, 50, White}}, 6},
+        // The checker's texels are 5 pixels high: red from 50 to 55, blue to 60.
+        DrawCase{"thin line with a bitmap fill",
+                 [] {
+                     return ThinLine(BitmapFill(0x42, 7, SwfMatrix{.a = 5 * Px, .d = 5 * Px}),
+                                     LosslessBitmap(7, 2, 2, {Red, Blue, Blue, Red}));
+                 },
+                 0, {{20, 52, Red}, {20, 57, Blue}, {50, 50, White}}},
+        // Two pixels wide about x 20.3, the line covers 70 % of column 19
+        // and 30 % of column 21; hinted, its points move to x 20 and it
+        // covers columns 19 and 20 whole. Three pixels wide and hinted, it
+        // runs through the middle of column 20 and covers 19 to 21.
+        DrawCase{"line without pixel hinting", [] { return HintedLine(2 * Px, false); }, 0,
+                 {{18, 50, White}, {19, 50, 0xFF4D4D4D}, {20, 50, Black}, {21, 50, 0xFFB3B3B3}, {22, 50, White}}},
+        DrawCase{"pixel hinted line of even width", [] { return HintedLine(2 * Px, true); }, 0,
+                 {{18, 50, White}, {19, 50, Black}, {20, 50, Black}, {21, 50, White}}, 0},
+        DrawCase{"pixel hinted line of odd width", [] { return HintedLine(3 * Px, true); }, 0,
+                 {{18, 50, White}, {19, 50, Black}, {21, 50, Black}, {22, 50, White}}, 0},
         DrawCase{"jpeg with alpha", GreenJpegHalfAlpha, 0, {{50, 50, 0xFF7FFF7F}}, 6},
         DrawCase{"nested sprite, first frame", NestedSprites, 0, {{20, 20, Red}, {40, 20, White}}},
         DrawCase{"nested sprite, moved", NestedSprites, 1, {{20, 20, White}, {40, 20, Red}}},
@@ -272,6 +327,25 @@ INSTANTIATE_TEST_SUITE_P(
                  {{21, 21, Blue}, {38, 38, Blue}, {58, 30, Blue}, {19, 30, White}, {30, 41, White}, {30, 19, White},
                   {61, 30, White}}},
         DrawCase{"morph at 1", [] { return Morph(65535); }, 0, {{10, 10, Blue}, {75, 10, Blue}}}));
+
+// At 1.7 surface pixels to the stage pixel a hairline on the square's edge
+// at stage x 30 lies on surface x 51 exactly, though 30 pixels in twips
+// times the scale comes to a hair below 51: it is drawn in column 51, the
+// first of the square's fill, as at x 70 (surface 119) in column 119.
+TEST(Hairlines, LieInTheColumnTheirEdgeStartsAtAnyScale)
+{
+    Bytes swf = Movie(SwfTags()
+                          .Background(0xFFFFFF)
+                          .Tag(TagDefineShape3, RectangleShape(1, Pixels(30, 30, 70, 70), SolidFill(Red), 0, Black))
+                          .Tag(TagPlaceObject2, PlaceObject2({.depth = 1, .id = 1}))
+                          .ShowFrame()
+                          .End()
+                          .Take());
+    std::vector<uint32_t> pixels = DrawStage(swf, 0, 170, 170);
+    auto at = [&](int x) { return pixels[85 * 170 + x]; };
+    for (auto [x, argb] : {std::pair{50, White}, {51, Black}, {52, Red}, {118, Red}, {119, Black}, {120, White}})
+        EXPECT_TRUE(Near(at(x), argb, 0)) << "x " << x << ": " << std::hex << at(x);
+}
 
 // DefineShape4's line styles with every combination of their flag bits,
 // a miter's limit and a fill in place of the colour: the style after them
@@ -308,6 +382,35 @@ TEST(Shape4LineStyles, EveryFlagCombinationReadsTheStylesAfterIt)
                                 .Take()));
         ExpectProbes(masked, {{50, 50, Green}, {20, 50, Green}, {5, 5, White}}, 3);
     }
+}
+
+// DefineMorphShape2's line styles with their flag bits, a miter's limit
+// and a fill in place of the colours: the style after them outlines a red
+// square (20 to 80) in blue, 10 pixels wide at the start and 2 at the end.
+TEST(Morph2LineStyles, ReadTheStylesAfterThemAndMorphTheirWidth)
+{
+    constexpr uint32_t Green = 0xFF00FF00;
+    for (int flags : {0, 15, 16, 31})
+        for (uint8_t join : {0, 1, 2}) {
+            SwfLineStyle odd{.width = 40, .startCap = static_cast<uint8_t>(flags % 3), .join = join,
+                             .endCap = static_cast<uint8_t>((flags + 1) % 3), .noHScale = (flags & 1) != 0,
+                             .noVScale = (flags & 2) != 0, .pixelHinting = (flags & 4) != 0, .noClose = (flags & 8) != 0,
+                             .miterLimit = 2.5, .fill = (flags & 16) ? MorphSolidFill(Green, Green) : Bytes{},
+                             .argb = Green};
+            SwfLineStyle used{.width = 10 * Px, .fill = (flags & 16) ? MorphSolidFill(Blue, Blue) : Bytes{}, .argb = Blue};
+            Bytes shape = MorphRectangle2(1, Pixels(20, 20, 80, 80), Pixels(20, 20, 80, 80), Red, Red,
+                                          {{odd, 60, Green}, {odd, 60, Green}, {used, 2 * Px, Blue}}, 3);
+            for (uint16_t ratio : {0, 65535}) {
+                std::vector<uint32_t> drawn = DrawStage(Movie(SwfTags()
+                                                                   .Tag(TagDefineMorphShape2, shape)
+                                                                   .Tag(TagPlaceObject2, PlaceObject2({.depth = 1, .id = 1, .ratio = ratio}))
+                                                                   .ShowFrame()
+                                                                   .End()
+                                                                   .Take()));
+                SCOPED_TRACE(testing::Message() << "flags " << flags << ", join " << int{join} << ", ratio " << ratio);
+                ExpectProbes(drawn, {{50, 50, Red}, {20, 50, Blue}, {24, 50, ratio ? Red : Blue}, {5, 5, White}}, 3);
+            }
+        }
 }
 
 // A sprite that places itself a pixel further right, again and again.

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <numbers>
+#include <tuple>
 #include <vector>
 
 #include "StageDrawing.h"
@@ -122,6 +123,20 @@ TEST(Bevel, HighlightsAndShadesOppositeEdges)
     EXPECT_EQ(pixels[30 * 100 + 30], Red);
 }
 
+// Unblurred, at angle 0 and distance 4, the bevel's highlight is the shape
+// moved 4 pixels left and its shadow the shape moved 4 right: inside the
+// square from 20 to 60, columns 20 to 23 are lit, 56 to 59 shaded, and
+// those between, and the top and bottom edges, keep the square's red.
+TEST(Bevel, BandsAreTheDistanceWide)
+{
+    SwfShadow bevel{.distance = 4, .inner = true};
+    std::vector<uint32_t> pixels = DrawStage(Filtered(Pixels(20, 20, 60, 60), {BevelFilter(bevel, White)}));
+    ExpectProbes(pixels,
+                 {{19, 40, White}, {20, 40, White}, {23, 40, White}, {24, 40, Red}, {55, 40, Red}, {56, 40, Black},
+                  {59, 40, Black}, {60, 40, White}, {40, 20, Red}, {40, 59, Red}},
+                 0);
+}
+
 // A button's first part swaps red and blue; its second, after it, still shows.
 TEST(ButtonFilters, PartsAfterAFilteredOneShow)
 {
@@ -138,20 +153,23 @@ TEST(ButtonFilters, PartsAfterAFilteredOneShow)
     ExpectProbes(DrawStage(swf), {{10, 10, Blue}, {60, 10, Red}, {35, 10, White}}, 3);
 }
 
-constexpr uint32_t Dest = 0xFF904020, Source = 0xFF40C080;
+constexpr uint32_t Dest = 0xFF904020, Source = 0xFF40C080, Stripe = 0xFF2080C0;
 
-// The stage covered with Dest, and a square of Source in its middle drawn
+// The stage covered with ground, with stripes of Stripe from x 30 to 40
+// and 50 to 60 when striped, and a square of Source in its middle drawn
 // with the blend mode.
-Bytes Blended(uint8_t mode)
+Bytes Blended(uint8_t mode, uint32_t ground = Dest, bool striped = false)
 {
-    return StageMovie(SwfTags()
-                          .Tag(TagDefineShape3, RectangleShape(1, Pixels(0, 0, 100, 100), SolidFill(Dest)))
-                          .Tag(TagDefineShape3, RectangleShape(2, Pixels(25, 25, 75, 75), SolidFill(Source)))
-                          .Tag(TagPlaceObject2, PlaceObject2({.depth = 1, .id = 1}))
-                          .Tag(TagPlaceObject3, PlaceObject3({.depth = 2, .id = 2}, {}, mode))
-                          .ShowFrame()
-                          .End()
-                          .Take());
+    SwfTags tags;
+    tags.Tag(TagDefineShape3, RectangleShape(1, Pixels(0, 0, 100, 100), SolidFill(ground)))
+        .Tag(TagDefineShape3, RectangleShape(2, Pixels(25, 25, 75, 75), SolidFill(Source)))
+        .Tag(TagPlaceObject2, PlaceObject2({.depth = 1, .id = 1}));
+    if (striped)
+        tags.Tag(TagDefineShape3, RectangleShape(3, Pixels(30, 0, 40, 100), SolidFill(Stripe)))
+            .Tag(TagDefineShape3, RectangleShape(4, Pixels(50, 0, 60, 100), SolidFill(Stripe)))
+            .Tag(TagPlaceObject2, PlaceObject2({.depth = 2, .id = 3}))
+            .Tag(TagPlaceObject2, PlaceObject2({.depth = 3, .id = 4}));
+    return StageMovie(tags.Tag(TagPlaceObject3, PlaceObject3({.depth = 4, .id = 2}, {}, mode)).ShowFrame().End().Take());
 }
 
 // The same inside a sprite drawn as a layer, over a white stage; the
@@ -213,5 +231,47 @@ INSTANTIATE_TEST_SUITE_P(
                     // Outside the object's bounds the layer keeps what it holds.
                     BlendCase{"alpha in a layer", [] { return BlendedInLayer(11); }, 0xFFC79F8F, Dest},
                     BlendCase{"erase in a layer", [] { return BlendedInLayer(12); }, 0xFFC79F8F, Dest}));
+
+// Over a striped ground each pixel of every mode blends with the pixel
+// below it, as it does over a ground of that pixel's colour alone.
+TEST(BlendOverAPattern, EachPixelBlendsWithThePixelBelow)
+{
+    for (uint8_t mode = 1; mode <= 14; ++mode) {
+        std::vector<uint32_t> striped = DrawStage(Blended(mode, Dest, true));
+        std::vector<uint32_t> plain = DrawStage(Blended(mode)), stripe = DrawStage(Blended(mode, Stripe));
+        for (auto [x, y, onStripe] : {std::tuple{35, 50, true}, {45, 50, false}, {55, 50, true}, {65, 50, false},
+                                      {35, 10, true}, {45, 10, false}}) {
+            size_t i = static_cast<size_t>(y) * 100 + x;
+            uint32_t expected = (onStripe ? stripe : plain)[i];
+            EXPECT_TRUE(Near(striped[i], expected, 1))
+                << "mode " << int{mode} << " at " << x << "," << y << ": " << std::hex << striped[i] << " for " << expected;
+        }
+    }
+}
+
+// An object blended as alpha whose glow reaches past it: its layer keeps
+// what lies below as far as the glow reaches, by the glow's alpha. A black
+// square from 40 to 60 glowing 10 pixels wide over red: at x 63 the glow's
+// box (58.5 to 68.5) holds 1.5 pixels of the square, so the red keeps 15 %
+// of its alpha over the white stage.
+TEST(BlendOverAPattern, AlphaBlendReachesAsFarAsItsFilters)
+{
+    Bytes sprite = SwfTags()
+                       .Tag(TagPlaceObject2, PlaceObject2({.depth = 1, .id = 1}))
+                       .Tag(TagPlaceObject3, PlaceObject3({.depth = 2, .id = 2}, {GlowFilter({.blurX = 10, .blurY = 10})}, 11))
+                       .ShowFrame()
+                       .End()
+                       .Take();
+    Bytes swf = StageMovie(SwfTags()
+                               .Background(0xFFFFFF)
+                               .Tag(TagDefineShape3, RectangleShape(1, Pixels(0, 0, 100, 100), SolidFill(Red)))
+                               .Tag(TagDefineShape3, RectangleShape(2, Pixels(40, 40, 60, 60), SolidFill(Black)))
+                               .Sprite(3, 1, sprite)
+                               .Tag(TagPlaceObject3, PlaceObject3({.depth = 1, .id = 3}, {}, 2))
+                               .ShowFrame()
+                               .End()
+                               .Take());
+    ExpectProbes(DrawStage(swf), {{50, 50, Red}, {63, 50, 0xFFFFD9D9}, {90, 50, Red}}, 6);
+}
 
 }

@@ -88,14 +88,21 @@ Bytes DrawnInATimelineFunction()
 }
 
 // A red square open on its left side, outlined 4 pixels wide in blue: the
-// end of the fill closes it along x 20 with the blue line.
-Bytes FillClosedByItsEnd()
+// end of the fill closes it along x 20 with the blue line. Or, closed by a
+// new fill, the next fill draws a green square from 85 to 95 unlined.
+Bytes FillClosed(bool byANewFill)
 {
     SwfActions a;
     Invoke(a, "_root", "lineStyle", {4, 0x0000FF});
     Invoke(a, "_root", "beginFill", {0xFF0000});
     Invoke(a, "_root", "moveTo", {20, 20});
     for (auto [x, y] : {std::pair{80, 20}, {80, 80}, {20, 80}}) Invoke(a, "_root", "lineTo", {x, y});
+    if (byANewFill) {
+        Invoke(a, "_root", "beginFill", {0x00FF00});
+        Invoke(a, "_root", "lineStyle", {});
+        Invoke(a, "_root", "moveTo", {85, 85});
+        for (auto [x, y] : {std::pair{95, 85}, {95, 95}, {85, 95}}) Invoke(a, "_root", "lineTo", {x, y});
+    }
     Invoke(a, "_root", "endFill", {});
     return Scripted(a.End().Take());
 }
@@ -124,27 +131,62 @@ Bytes TimelineField(bool masking)
     return Scripted(tags, a.End().Take());
 }
 
+// clip.scrollRect = new flash.geom.Rectangle(x, 0, width, 100)
+SwfActions& ScrollRect(SwfActions& a, const char* clip, int x, int width)
+{
+    a.Push({clip}).Op(GetVariable).Push({"scrollRect", 100, width, 0, x, 4, "flash"}).Op(GetVariable);
+    return a.Push({"geom"}).Op(GetMember).Push({"Rectangle"}).Op(NewMethod).Op(SetMember);
+}
+
+// sq.setMask(clip)
+SwfActions& MaskTheRedSprite(SwfActions& a, const char* clip)
+{
+    return a.Push({clip}).Op(GetVariable).Push({1, "sq"}).Op(GetVariable).Push({"setMask"}).Op(CallMethod).Op(Pop);
+}
+
+// A sprite (id 6) of a black rectangle from x 0 to width, over the red sprite.
+SwfTags& BlackSprite(SwfTags& tags, int width)
+{
+    tags.Background(0xFFFFFF);
+    return RedSprite(tags)
+        .Tag(TagDefineShape3, RectangleShape(4, Pixels(0, 0, width, 100), SolidFill(Black)))
+        .Sprite(6, 1, SwfTags().Tag(TagPlaceObject2, PlaceObject2({.depth = 1, .id = 4})).ShowFrame().End().Take());
+}
+
+// A sprite (id 7) holding sprite 6 as "inner".
+SwfTags& Holder(SwfTags& tags)
+{
+    return tags.Sprite(7, 1, SwfTags().Tag(TagPlaceObject2, PlaceObject2({.depth = 1, .id = 6, .name = "inner"})).ShowFrame().End().Take());
+}
+
 // The left half of the stage (sprite "m") masks the red sprite; the mask's
 // scroll rectangle starts 10 pixels in and is 20 wide: the mask moves 10
 // pixels left and is not cropped.
 Bytes MaskWithAScrollRectangle()
 {
     SwfTags tags;
-    tags.Background(0xFFFFFF);
-    RedSprite(tags)
-        .Tag(TagDefineShape3, RectangleShape(4, Pixels(0, 0, 50, 100), SolidFill(Black)))
-        .Sprite(6, 1, SwfTags().Tag(TagPlaceObject2, PlaceObject2({.depth = 1, .id = 4})).ShowFrame().End().Take())
-        .Tag(TagPlaceObject2, PlaceObject2({.depth = 3, .id = 6, .name = "m"}));
+    BlackSprite(tags, 50).Tag(TagPlaceObject2, PlaceObject2({.depth = 3, .id = 6, .name = "m"}));
     SwfActions a;
-    a.Push({"m"}).Op(GetVariable).Push({"scrollRect", 100, 20, 0, 10, 4, "flash"}).Op(GetVariable);
-    a.Push({"geom"}).Op(GetMember).Push({"Rectangle"}).Op(NewMethod).Op(SetMember);
-    a.Push({"m"}).Op(GetVariable).Push({1, "sq"}).Op(GetVariable).Push({"setMask"}).Op(CallMethod).Op(Pop);
-    return Scripted(tags, a.End().Take());
+    ScrollRect(a, "m", 10, 20);
+    return Scripted(tags, MaskTheRedSprite(a, "m").End().Take());
+}
+
+// Sprite 7 ("outer") holds a black sprite ("inner") from x 0 to width
+// over the red sprite; scrolled's scroll rectangle starts x in and is
+// scrollWidth wide, and masked masks the red sprite.
+Bytes NestedMask(int width, const char* scrolled, int x, int scrollWidth, const char* masked)
+{
+    SwfTags tags;
+    Holder(BlackSprite(tags, width)).Tag(TagPlaceObject2, PlaceObject2({.depth = 3, .id = 7, .name = "outer"}));
+    SwfActions a;
+    ScrollRect(a, scrolled, x, scrollWidth);
+    return Scripted(tags, MaskTheRedSprite(a, masked).End().Take());
 }
 
 // A sprite of two red squares, 10 to 20 and 80 to 90, whose bounds an
-// opaque background fills: from its placement, or from a script.
-Bytes OpaqueBackground(bool scripted)
+// opaque background fills: from its placement (of colour argb), or from a
+// script.
+Bytes OpaqueBackground(bool scripted, uint32_t argb = Blue)
 {
     SwfTags tags;
     tags.Background(0xFFFFFF)
@@ -162,7 +204,7 @@ Bytes OpaqueBackground(bool scripted)
         tags.Tag(TagPlaceObject2, PlaceObject2({.depth = 1, .id = 3, .name = "s"}));
         Set(a, "s", "opaqueBackground", 0x00FF00);
     } else {
-        tags.Tag(TagPlaceObject3, PlaceObject3({.depth = 1, .id = 3}, {}, 0, Blue, true));
+        tags.Tag(TagPlaceObject3, PlaceObject3({.depth = 1, .id = 3}, {}, 0, argb, true));
     }
     return Scripted(tags, a.End().Take());
 }
@@ -181,6 +223,20 @@ Bytes BlackToWhite(uint8_t spread, uint8_t interpolation)
     return Scripted(tags.Tag(TagDefineShape3, RectangleShape(1, Pixels(0, 0, 100, 100), GradientFill(g)))
                         .Tag(TagPlaceObject2, PlaceObject2({.depth = 1, .id = 1})),
                     {0});
+}
+
+// The same gradient filling the stage by the main timeline's
+// beginGradientFill, its box 25 pixels wide from x 0.
+Bytes DrawnBlackToWhite(const char* spread, const char* interpolation)
+{
+    SwfActions a;
+    a.Push({interpolation, spread, "matrixType", "box", "x", 0, "y", 0, "w", 25, "h", 100, "r", 0, 6}).Op(InitObject);
+    a.Push({255, 0, 2}).Op(InitArray).Push({100, 100, 2}).Op(InitArray).Push({0xFFFFFF, 0x000000, 2}).Op(InitArray);
+    a.Push({"linear", 7, "_root"}).Op(GetVariable).Push({"beginGradientFill"}).Op(CallMethod).Op(Pop);
+    Invoke(a, "_root", "moveTo", {0, 0});
+    for (auto [x, y] : {std::pair{100, 0}, {100, 100}, {0, 100}}) Invoke(a, "_root", "lineTo", {x, y});
+    Invoke(a, "_root", "endFill", {});
+    return Scripted(a.End().Take());
 }
 
 // Stops over the whole stage's width: a ratio below the one before it
@@ -261,9 +317,14 @@ std::vector<FeatureRow> GradientRows()
     for (uint8_t interpolation : {0, 1})
         for (uint8_t spread : {0, 1, 2}) {
             std::vector<Probe> probes;
-            for (int x : {5, 12, 20, 30, 41, 60})
+            // Pixels 0 and 1 lie at the dark end, where sRGB climbs steeply
+            // from black: a rough linear-light blend shows there first.
+            for (int x : {0, 1, 5, 12, 20, 30, 41, 60})
                 probes.push_back({x, 50, Grey(SpreadAt(x, spread), interpolation == 1)});
             rows.push_back({names[interpolation][spread], [=] { return BlackToWhite(spread, interpolation); }, probes});
+            if (spread == 0)
+                rows.push_back({interpolation ? "drawing methods' linear RGB pad" : "drawing methods' sRGB pad",
+                                [=] { return DrawnBlackToWhite("pad", interpolation ? "linearRGB" : "rgb"); }, probes});
         }
     return rows;
 }
@@ -277,8 +338,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {{30, 30, Red}, {58, 58, Red}, {80, 80, White}, {5, 30, White}}},
         FeatureRow{"drawing methods by name in a timeline function", DrawnInATimelineFunction,
                    {{50, 80, Blue}, {50, 84, White}, {30, 30, Green}, {50, 30, White}}},
-        FeatureRow{"a fill's end closes it with the line", FillClosedByItsEnd,
+        FeatureRow{"a fill's end closes it with the line", [] { return FillClosed(false); },
                    {{20, 50, Blue}, {50, 50, Red}, {80, 50, Blue}, {15, 50, White}}},
+        FeatureRow{"a new fill closes the one before with the line", [] { return FillClosed(true); },
+                   {{20, 50, Blue}, {50, 50, Red}, {80, 50, Blue}, {15, 50, White}, {90, 90, Green}, {90, 82, White}}},
         // The border is a hairline a pixel wide in the columns and rows the
         // box's edges fall in: 10 and 90, 10 and 40; the background fills
         // the box inside.
@@ -290,8 +353,20 @@ INSTANTIATE_TEST_SUITE_P(
                    {{50, 25, Red}, {50, 60, White}, {5, 25, White}}},
         FeatureRow{"a mask's scroll rectangle moves it and does not crop it", MaskWithAScrollRectangle,
                    {{5, 50, Red}, {35, 50, Red}, {45, 50, White}, {80, 50, White}}},
+        // The mask holds a black sprite over the whole stage whose scroll
+        // rectangle shows its first 30 pixels: inside the mask it crops as ever.
+        FeatureRow{"a clip in a mask keeps its scroll rectangle", [] { return NestedMask(100, "outer.inner", 0, 30, "outer"); },
+                   {{5, 50, Red}, {25, 50, Red}, {35, 50, White}, {80, 50, White}}},
+        // The mask, the left half of the stage, lies in a clip whose scroll
+        // rectangle starts 10 pixels in: the mask lies 10 pixels further left.
+        FeatureRow{"a mask in a clip with a scroll rectangle moves with it",
+                   [] { return NestedMask(50, "outer", 10, 100, "outer.inner"); },
+                   {{5, 50, Red}, {35, 50, Red}, {45, 50, White}}},
         FeatureRow{"opaque background of a placement", [] { return OpaqueBackground(false); },
                    {{15, 15, Red}, {50, 50, Blue}, {85, 85, Red}, {5, 50, White}, {95, 50, White}}},
+        FeatureRow{"opaque background of a placement whose colour has no alpha",
+                   [] { return OpaqueBackground(false, Blue & 0xFFFFFF); },
+                   {{15, 15, Red}, {50, 50, Blue}, {5, 50, White}}},
         FeatureRow{"opaque background a script sets", [] { return OpaqueBackground(true); },
                    {{15, 15, Red}, {50, 50, Green}, {5, 50, White}}},
         // Stops 0 black, 200 white, then 100 red, which stands at 200: black
@@ -309,6 +384,8 @@ INSTANTIATE_TEST_SUITE_P(
         // whole at their edges, unsmoothed. High smooths both.
         FeatureRow{"low quality draws hard edges", [] { return EdgesAndTexels({0}); },
                    {{20, 40, Red}, {19, 40, White}, {4, 2, Red}, {5, 2, Blue}}, 0, RenderQuality::Low},
+        FeatureRow{"medium quality smooths edges, not bitmaps", [] { return EdgesAndTexels({0}); },
+                   {{20, 40, 0xFFFF4040}, {19, 40, White}, {4, 2, Red}, {5, 2, Blue}}, 12, RenderQuality::Medium},
         FeatureRow{"high quality smooths them", [] { return EdgesAndTexels({0}); },
                    {{20, 40, 0xFFFF4040}, {4, 2, 0xFF990066}}, 12},
         FeatureRow{"a script sets _quality", [] { return EdgesAndTexels(SwfActions().Push({"_quality", "LOW"}).Op(SetVariable).End().Take()); },
@@ -323,7 +400,9 @@ INSTANTIATE_TEST_SUITE_P(
 namespace {
 
 // What scripts read back of the features above: a placement's opaque
-// background and bitmap caching, the quality, and a timeline field's text.
+// background and bitmap caching, the quality, a timeline field's text, and
+// a clip's bounds, which take in half its lines' width: a square from 20
+// to 80 outlined 10 pixels wide reaches from 15 to 85.
 TEST(MovieFeatureScripts, ReadBackWhatWasPlacedOrSet)
 {
     SwfTags tags;
@@ -331,7 +410,10 @@ TEST(MovieFeatureScripts, ReadBackWhatWasPlacedOrSet)
         .Sprite(3, 1, SwfTags().Tag(TagPlaceObject2, PlaceObject2({.depth = 1, .id = 1})).ShowFrame().End().Take())
         .Tag(TagPlaceObject3, PlaceObject3({.depth = 1, .id = 3, .name = "s"}, {}, 0, Blue, true))
         .Tag(TagDefineEditText, EditTextTag({.id = 5, .x1 = 50 * Px, .y1 = 20 * Px, .text = "placed"}))
-        .Tag(TagPlaceObject2, PlaceObject2({.depth = 2, .id = 5, .name = "field"}));
+        .Tag(TagPlaceObject2, PlaceObject2({.depth = 2, .id = 5, .name = "field"}))
+        .Tag(TagDefineShape3, RectangleShape(6, Pixels(20, 20, 80, 80), SolidFill(Red), 10 * Px, Blue))
+        .Sprite(7, 1, SwfTags().Tag(TagPlaceObject2, PlaceObject2({.depth = 1, .id = 6})).ShowFrame().End().Take())
+        .Tag(TagPlaceObject2, PlaceObject2({.depth = 3, .id = 7, .name = "o"}));
     SwfActions a;
     auto trace = [&](const char* object, const char* name) { a.Push({object}).Op(GetVariable).Push({name}).Op(GetMember).Op(Trace); };
     trace("s", "opaqueBackground");
@@ -343,13 +425,47 @@ TEST(MovieFeatureScripts, ReadBackWhatWasPlacedOrSet)
     trace("field", "text");
     Set(a, "field", "text", "changed");
     trace("field", "text");
+    trace("o", "_width");
+    a.Push({0, "o"}).Op(GetVariable).Push({"getBounds"}).Op(CallMethod).Push({"xMin"}).Op(GetMember).Op(Trace);
     TestClock clock;
     Recorder recorder;
     tvmplayer::MoviePlayer player(clock);
     player.SetScriptEvents(recorder);
     ASSERT_TRUE(player.Load(Scripted(tags, a.End().Take())));
-    EXPECT_EQ(recorder.Joined(), "255|true|undefined|HIGH|2|placed|changed");
+    EXPECT_EQ(recorder.Joined(), "255|true|undefined|HIGH|2|placed|changed|70|15");
     EXPECT_EQ(player.Quality, RenderQuality::Best);
+}
+
+// A clock whose every reading is step milliseconds on from the last.
+class SteppingClock : public tvmplayer::Clock {
+public:
+    explicit SteppingClock(uint32_t step) : step_(step) {}
+    uint32_t Milliseconds() override { return now_ += step_; }
+
+private:
+    uint32_t step_, now_ = 0;
+};
+
+// Auto-low draws low, and rises to high once a frame is drawn within the
+// movie's frame time by the clock; while frames take a second each it
+// stays low.
+TEST(AutoLowQuality, RisesToHighOnceFramesDrawInTime)
+{
+    for (uint32_t step : {0u, 1000u}) {
+        SCOPED_TRACE(testing::Message() << step << " ms a reading");
+        SteppingClock clock(step);
+        tvmplayer::MoviePlayer player(clock);
+        player.Quality = RenderQuality::Low;
+        player.RaiseQuality = true;
+        ASSERT_TRUE(player.Load(EdgesAndTexels({0})));
+        std::vector<uint32_t> pixels(100 * 100);
+        player.Render({pixels.data(), 100, 100, 100});
+        ExpectProbes(pixels, {{20, 40, Red}}, 0);
+        bool rises = step == 0;
+        EXPECT_EQ(player.Quality, rises ? RenderQuality::High : RenderQuality::Low);
+        player.Render({pixels.data(), 100, 100, 100});
+        ExpectProbes(pixels, {{20, 40, rises ? 0xFFFF4040 : Red}}, rises ? 12 : 0);
+    }
 }
 
 }

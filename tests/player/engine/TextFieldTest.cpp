@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "ActionMachine.h"
 #include "HtmlText.h"
 #include "StageDrawing.h"
 #include "SwfDrawing.h"
@@ -28,15 +29,23 @@ SwfEditText Field(std::string text)
             .text = std::move(text)};
 }
 
-Bytes FieldMovie(const SwfEditText& field, const Bytes& actions = {}, uint32_t background = 0xFFFFFF)
+// The field placed as each of places says, the actions after them.
+Bytes FieldMovie(const SwfEditText& field, const Bytes& actions = {}, uint32_t background = 0xFFFFFF,
+                 const std::vector<SwfPlace>& places = {{.depth = 1, .id = 2}})
 {
     SwfTags tags;
-    tags.Background(background)
-        .Tag(TagDefineFont2, SquareFont2(1, "Squares", "A"))
-        .Tag(TagDefineEditText, EditTextTag(field))
-        .Tag(TagPlaceObject2, PlaceObject2({.depth = 1, .id = 2}));
+    tags.Background(background).Tag(TagDefineFont2, SquareFont2(1, "Squares", "A")).Tag(TagDefineEditText, EditTextTag(field));
+    for (const SwfPlace& place : places) tags.Tag(TagPlaceObject2, PlaceObject2(place));
     if (!actions.empty()) tags.DoAction(actions);
     return StageMovie(tags.ShowFrame().End().Take());
+}
+
+// The stage as the player draws it now.
+std::vector<uint32_t> Drawn(MoviePlayer& player)
+{
+    std::vector<uint32_t> pixels(100 * 100);
+    player.Render({pixels.data(), 100, 100, 100});
+    return pixels;
 }
 
 struct FieldCase {
@@ -115,9 +124,44 @@ TEST(TextFieldVariable, ScriptsReadTheInitialText)
     ASSERT_TRUE(player.Load(FieldMovie(With(Field("AA"), [](auto& f) { f.variable = "greeting"; }))));
     EXPECT_EQ(player.GetVariable("greeting"), "AA");
     player.SetVariable("greeting", "");
-    std::vector<uint32_t> pixels(100 * 100);
-    player.Render({pixels.data(), 100, 100, 100});
-    EXPECT_EQ(pixels[22 * 100 + 22], White) << "an emptied variable empties the field";
+    EXPECT_EQ(Drawn(player)[22 * 100 + 22], White) << "an emptied variable empties the field";
+}
+
+// Two placements of one field share its definition until a script changes
+// one of them; the change shows in that one alone.
+TEST(TextFieldInstances, ShareTheirDefinitionUntilAScriptChangesOne)
+{
+    constexpr uint8_t GetVariable = 0x1C, SetMember = 0x4F;
+    Bytes swf = FieldMovie(With(Field("A"), [](auto& f) { f.y1 = 40 * Px; }),
+                           SwfActions().Push({"a"}).Op(GetVariable).Push({"text", "AA"}).Op(SetMember).End().Take(), 0xFFFFFF,
+                           {{.depth = 1, .id = 2, .name = "a"}, {.depth = 2, .id = 2, .matrix = SwfMatrix{.ty = 50 * Px}, .name = "b"}});
+    NoClock clock;
+    MoviePlayer player(clock);
+    ASSERT_TRUE(player.Load(swf));
+    const DisplayList& stage = *player.Scripts()->Root()->Clip->List();
+    const EditText* defined = std::get_if<SharedEditText>(player.CurrentMovie()->Characters->Find(2))->get();
+    EXPECT_EQ(stage.Objects().at(2).Field.get(), defined);
+    EXPECT_NE(stage.Objects().at(1).Field.get(), defined);
+    ExpectProbes(Drawn(player), {{22, 22, Blue}, {47, 22, Blue}, {22, 72, Blue}, {47, 72, White}}, 3);
+}
+
+// A bound field's text is its variable's: a script reads the variable's
+// value as the field's text, and text it gives the field becomes the
+// variable's value, which the field then shows.
+TEST(TextFieldVariable, TextAndVariableAreOne)
+{
+    constexpr uint8_t SetVariable = 0x1D, GetVariable = 0x1C, GetMember = 0x4E, SetMember = 0x4F;
+    SwfActions a;
+    a.Push({"score", "AA"}).Op(SetVariable);
+    a.Push({"read", "f"}).Op(GetVariable).Push({"text"}).Op(GetMember).Op(SetVariable);
+    a.Push({"f"}).Op(GetVariable).Push({"text", "A"}).Op(SetMember);
+    NoClock clock;
+    MoviePlayer player(clock);
+    ASSERT_TRUE(player.Load(FieldMovie(With(Field("AAA"), [](auto& f) { f.variable = "score"; }), a.End().Take(), 0xFFFFFF,
+                                       {{.depth = 1, .id = 2, .name = "f"}})));
+    EXPECT_EQ(player.GetVariable("read"), "AA");
+    EXPECT_EQ(player.GetVariable("score"), "A");
+    ExpectProbes(Drawn(player), {{22, 22, Blue}, {47, 22, White}}, 3);
 }
 
 // A device font draws the text in the box, and nothing beyond it.
