@@ -261,6 +261,7 @@ TPresetClass* TPresetTree::FindPresetClassByRef(const std::string& reference) co
 {
     if (classes_.empty()) return nullptr;
     TStringList items;
+    items.StrictDelimiter = true;
     items.SetCommaText(reference);
     const int index = items.GetCount() > 0 ? FindPresetClassIndex(items.Get(0)) : 0;
     return &ClassList(index).Class;
@@ -270,6 +271,7 @@ TPresetContent* TPresetTree::FindPresetContentByRef(const std::string& reference
 {
     if (classes_.empty()) return nullptr;
     TStringList items;
+    items.StrictDelimiter = true;
     items.SetCommaText(reference);
     if (items.GetCount() == 1) return nullptr;
     const auto& contents = ClassList(items.GetCount() == 0 ? 0 : FindPresetClassIndex(items.Get(0))).Contents;

@@ -52,10 +52,13 @@ void ReplaceShownColour(HDC dc, const TRect& area, TColor from, TColor to, const
     DeleteObject(dib);
 }
 
+// A copy of Source keyed by its bottom-left pixel.
 void CopyPicture(TBitmap& target, const TBitmap* source)
 {
     if (!source) return;
     target.Assign(source);
+    if (target.Empty()) return;
+    target.SetTransparentColor(target.Canvas().Pixels(0, target.Height() - 1));
     target.SetTransparent(true);
 }
 
@@ -320,8 +323,9 @@ void TkvnExDropWindow::ClassItemDraw(TObject*, TGtTreeItem* item, TCanvas& canva
 
 void TkvnExDropWindow::ContentItemDraw(TObject*, TGtTreeItem* item, TCanvas& canvas, TRect r, int)
 {
-    // Quoted items keep their commas: "Big, clear" stays one line.
+    // Commas alone part the lines; quoted ones do not: "Big, clear" stays one.
     TStringList lines;
+    lines.StrictDelimiter = true;
     lines.SetCommaText(item->Text());
     if (item == chosenContent_) {
         canvas.Brush().SetColor(selectedColor_);
@@ -428,7 +432,9 @@ void TkvnExComboBox::SetContentSelected(TGtTreeItem* item)
 TGtTreeItem* TkvnExComboBox::AddClassItem(const std::string& caption, int imageIndex, void* data)
 {
     TGtTreeItem* item = dropWindow_->ClassTree()->Items()->AddObject(nullptr, caption, data);
+    // The same picture whether or not the row is selected.
     item->SetImageIndex(imageIndex);
+    item->SetStateImageIndex(imageIndex);
     item->SetParentStyle(false);
     return item;
 }
@@ -437,6 +443,7 @@ TGtTreeItem* TkvnExComboBox::AddContentItem(const std::string& caption, int imag
 {
     TGtTreeItem* item = dropWindow_->ContentTree()->Items()->AddObject(nullptr, caption, data);
     item->SetImageIndex(imageIndex);
+    item->SetStateImageIndex(imageIndex);
     item->SetParentStyle(false);
     return item;
 }

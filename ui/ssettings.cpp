@@ -368,29 +368,29 @@ void TfrmSettings::BuildVideoGroup()
     cbxVideoCodec = PlaceList(grpVideo, "cbxVideoCodec", Bounds(80, 17, 212, 21), {},
                               [this](TObject* s) { cbxVideoCodecClick(s); });
     labVideoBitrate = PlaceLabel(grpVideo, "labVideoBitrate", "Bitrate:", 8, 47);
-    cbxVideoBitrate = PlaceList(grpVideo, "cbxVideoBitrate", Bounds(80, 43, 90, 21), {},
+    cbxVideoBitrate = PlaceList(grpVideo, "cbxVideoBitrate", Bounds(80, 43, 82, 21), {},
                                 [this](TObject* s) { cbxVideoBitrateClick(s); });
     SetListItems(cbxVideoBitrate, kVideoBitrateItems, kVideoBitrateItems);
-    panVideoBitrate = Place<TPanel>(this, grpVideo, "panVideoBitrate", Bounds(176, 43, 116, 22));
+    panVideoBitrate = Place<TPanel>(this, grpVideo, "panVideoBitrate", Bounds(168, 43, 128, 22));
     panVideoBitrate->SetBevelOuter(bvNone);
-    edtVideoBitrate = PlaceNumber(panVideoBitrate, "edtVideoBitrate", Bounds(0, 0, 80, 21), 0);
-    labVideoBitrateUnit = PlaceLabel(panVideoBitrate, "labVideoBitrateUnit", "kbit/s", 84, 4);
+    edtVideoBitrate = PlaceNumber(panVideoBitrate, "edtVideoBitrate", Bounds(0, 0, 88, 21), 0);
+    labVideoBitrateUnit = PlaceLabel(panVideoBitrate, "labVideoBitrateUnit", "kbit/s", 92, 4);
     labFPS = PlaceLabel(grpVideo, "labFPS", "Frame rate:", 8, 73);
-    cbxFPS = PlaceList(grpVideo, "cbxFPS", Bounds(80, 69, 90, 21), {}, [this](TObject* s) { cbxFPSClick(s); });
+    cbxFPS = PlaceList(grpVideo, "cbxFPS", Bounds(80, 69, 82, 21), {}, [this](TObject* s) { cbxFPSClick(s); });
     SetListItems(cbxFPS, kFrameRateItems, kFrameRateItems);
-    panFPS = Place<TPanel>(this, grpVideo, "panFPS", Bounds(176, 69, 116, 22));
+    panFPS = Place<TPanel>(this, grpVideo, "panFPS", Bounds(168, 69, 128, 22));
     panFPS->SetBevelOuter(bvNone);
-    edtFPS = PlaceNumber(panFPS, "edtFPS", Bounds(0, 0, 80, 21), 5);
-    PlaceLabel(panFPS, "labFPSUnit", "fps", 84, 4);
+    edtFPS = PlaceNumber(panFPS, "edtFPS", Bounds(0, 0, 88, 21), 5);
+    PlaceLabel(panFPS, "labFPSUnit", "fps", 92, 4);
     labVideoSize = PlaceLabel(grpVideo, "labVideoSize", "Size:", 8, 99);
-    cbxVideoSize = PlaceList(grpVideo, "cbxVideoSize", Bounds(80, 95, 90, 21), {},
+    cbxVideoSize = PlaceList(grpVideo, "cbxVideoSize", Bounds(80, 95, 82, 21), {},
                              [this](TObject* s) { cbxVideoSizeClick(s); });
     SetListItems(cbxVideoSize, kSizeItems, kSizeItems);
-    panVideoSize = Place<TPanel>(this, grpVideo, "panVideoSize", Bounds(176, 95, 116, 22));
+    panVideoSize = Place<TPanel>(this, grpVideo, "panVideoSize", Bounds(168, 95, 128, 22));
     panVideoSize->SetBevelOuter(bvNone);
-    edtVideoWidth = PlaceNumber(panVideoSize, "edtVideoWidth", Bounds(0, 0, 52, 21), 0);
-    labVideoSizeX = PlaceLabel(panVideoSize, "labVideoSizeX", "x", 55, 4);
-    edtVideoHeight = PlaceNumber(panVideoSize, "edtVideoHeight", Bounds(64, 0, 52, 21), 0);
+    edtVideoWidth = PlaceNumber(panVideoSize, "edtVideoWidth", Bounds(0, 0, 58, 21), 0);
+    labVideoSizeX = PlaceLabel(panVideoSize, "labVideoSizeX", "x", 61, 4);
+    edtVideoHeight = PlaceNumber(panVideoSize, "edtVideoHeight", Bounds(70, 0, 58, 21), 0);
     labAspectRatioMode = PlaceLabel(grpVideo, "labAspectRatioMode", "Aspect:", 8, 125);
     cbxAspectRatioMode = PlaceList(grpVideo, "cbxAspectRatioMode", Bounds(80, 121, 212, 21), {}, nullptr);
     SetListItems(cbxAspectRatioMode, kAspectRatioItems, kAspectRatioItems);
@@ -439,19 +439,19 @@ void TfrmSettings::BuildWatermarkGroup()
                       const TNotifyEvent& positionClick, TLabel*& xLabel, TSpinEdit*& x, TLabel*& yLabel,
                       TSpinEdit*& y) {
         const std::string name = std::string("Watermark") + kind;
-        label = PlaceLabel(grpWatermark, ("lab" + name).c_str(), (std::string(kind) + ":").c_str(), 94, top + 4);
-        edit = PlaceEdit(grpWatermark, ("edt" + name).c_str(), Bounds(130, top, 190, 21));
+        label = PlaceLabel(grpWatermark, ("lab" + name).c_str(), (std::string(kind) + ":").c_str(), 92, top + 4);
+        edit = PlaceEdit(grpWatermark, ("edt" + name).c_str(), Bounds(126, top, 164, 21));
         button = PlaceButton(grpWatermark, ("btn" + name + (std::string(kind) == "Text" ? "Font" : "")).c_str(), "...",
-                             Bounds(322, top, 26, 21), buttonClick);
-        positionLabel = PlaceLabel(grpWatermark, ("lab" + name + "Position").c_str(), "Position:", 356, top + 4);
-        position = PlaceList(grpWatermark, ("cbx" + name + "Position").c_str(), Bounds(402, top, 96, 21),
+                             Bounds(292, top, 26, 21), buttonClick);
+        positionLabel = PlaceLabel(grpWatermark, ("lab" + name + "Position").c_str(), "Position:", 326, top + 4);
+        position = PlaceList(grpWatermark, ("cbx" + name + "Position").c_str(), Bounds(372, top, 96, 21),
                              {"Center", "TopLeft", "TopCenter", "TopRight", "BottomLeft", "BottomCenter", "BottomRight",
                               "Customize"},
                              positionClick);
-        xLabel = PlaceLabel(grpWatermark, ("lab" + name + "X").c_str(), "X:", 504, top + 4);
-        x = PlaceSpin(grpWatermark, ("edt" + name + "X").c_str(), Bounds(516, top, 40, 21), 0, 0);
-        yLabel = PlaceLabel(grpWatermark, ("lab" + name + "Y").c_str(), "Y:", 560, top + 4);
-        y = PlaceSpin(grpWatermark, ("edt" + name + "Y").c_str(), Bounds(572, top, 32, 21), 0, 0);
+        xLabel = PlaceLabel(grpWatermark, ("lab" + name + "X").c_str(), "X:", 474, top + 4);
+        x = PlaceSpin(grpWatermark, ("edt" + name + "X").c_str(), Bounds(486, top, 54, 21), 0, 0);
+        yLabel = PlaceLabel(grpWatermark, ("lab" + name + "Y").c_str(), "Y:", 546, top + 4);
+        y = PlaceSpin(grpWatermark, ("edt" + name + "Y").c_str(), Bounds(558, top, 46, 21), 0, 0);
     };
     row(16, "Image", labWatermarkImage, edtWatermarkImage, btnWatermarkImage,
         [this](TObject* s) { btnWatermarkImageClick(s); }, labWatermarkImagePosition, cbxWatermarkImagePosition,

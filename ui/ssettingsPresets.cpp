@@ -177,6 +177,7 @@ bool TfrmSettings::IsNone(TComboBox* list)
 void TfrmSettings::SetListItems(TComboBox* list, const std::string& items, const char* standard)
 {
     // A preset without the list offers the window's own items.
+    list->Items()->StrictDelimiter = true;
     list->Items()->SetCommaText(items.empty() ? std::string(standard) : items);
     list->SetItemIndex(0);
 }
@@ -224,8 +225,10 @@ void TfrmSettings::FillCodecLists(int format, int videoCodecId, const std::strin
     std::string video = videoCodecList, audio = audioCodecList;
     if (video.empty()) GetVideoCodecList(code, video);
     if (audio.empty()) GetAudioCodecList(code, audio);
+    cbxVideoCodec->Items()->StrictDelimiter = true;
     cbxVideoCodec->Items()->SetCommaText(AnsiUpperCase(video));
     cbxVideoCodec->SetItemIndex(IndexOfVideoCodec(*cbxVideoCodec->Items(), format, videoCodecId));
+    cbxAudioCodec->Items()->StrictDelimiter = true;
     cbxAudioCodec->Items()->SetCommaText(AnsiUpperCase(audio));
     cbxAudioCodec->SetItemIndex(IndexOfAudioCodec(*cbxAudioCodec->Items(), format, audioCodecId));
 }

@@ -57,6 +57,7 @@ std::vector<std::vector<std::string>> Shape(const TPresetTree& tree)
 std::vector<std::string> Split(const std::string& commaText)
 {
     TStringList items;
+    items.StrictDelimiter = true;
     items.SetCommaText(commaText);
     std::vector<std::string> result;
     for (int i = 0; i < items.GetCount(); ++i) result.push_back(items.Get(i));
@@ -160,7 +161,7 @@ TEST(PresetFiles, ReferencesFindTheirPresetOrNone)
         {"nowhere,B", "B", "video"},
         {"\"video\",\"B\"", "B", "video"},
         {"video", nullptr, "video"},     // one item names no preset
-        {" //blank-first,x", "A", "video"},  // an unquoted item loses its leading blank
+        {" //blank-first,x", "A", "video"},  // an unquoted item loses the blanks around it
         {"\" //blank-first\",x", nullptr, " //blank-first"},  // a class without presets
     };
     for (const auto& row : rows) {

@@ -342,6 +342,8 @@ TEST_F(SettingsWindow, PagesFollowTheirRules)
 {
     StartWithOneTask("settings-rules");
     TfrmSettings& s = *frmSettings;
+    EXPECT_EQ(s.imglClass->Count(), 7);
+    EXPECT_EQ(s.imglContent->Count(), 12);
     auto show = [&](const std::function<void(TkvnTavelomaticSettings&)>& change) {
         s.FTaskItem.CopyFrom(*Task());
         change(s.FTaskItem.Settings);
