@@ -7,6 +7,7 @@
 
 #include "ControlTestSupport.h"
 #include "ConversionFixture.h"
+#include "FormBuilder.h"
 #include "GtTreeView.h"
 #include "ProgramFixture.h"
 #include "SysUtils.h"
@@ -404,4 +405,56 @@ TEST_F(SettingsWindow, PagesFollowTheirRules)
     EXPECT_EQ(g.TargetFileName, "settings-rules.avi");
     EXPECT_EQ(g.TargetFileFormat, 0);
     EXPECT_EQ(g.VideoSettings.CodecID, Task()->Settings.VideoSettings.CodecID);
+}
+
+// The picker on a form of its own near the screen's bottom-right corner.
+TEST(PresetComboBox, DropsWithinTheScreenAndChoosesOnlyWithBothRows)
+{
+    TTestForm form(nullptr, 300, 80);
+    auto* combo = Place<TkvnExComboBox>(&form, &form, "combo", Bounds(10, 10, 200, 24));
+    EXPECT_EQ(combo->DropWindowWidth(), 228);
+    combo->SetDropWindowWidth(500);
+    combo->SetBounds(10, 10, 220, 24);
+    EXPECT_EQ(combo->DropWindowWidth(), 248) << "every resize sets it again";
+    combo->SetDropWindowWidth(400);
+    form.SetBounds(Screen->Width() - 300, Screen->Height() - 80, 300, 80);
+    form.Show();
+    Pump();
+
+    int first = 0, second = 0;
+    TGtTreeItem* classRow = combo->AddClassItem("Class", 0, &first);
+    TGtTreeItem* contentRow = combo->AddContentItem("\"Bold, first\",second", 0, &second);
+    std::vector<std::pair<TGtTreeItem*, TGtTreeItem*>> chosen;
+    combo->OnItemSelected = [&](TObject*, TGtTreeItem* c, TGtTreeItem* p) { chosen.emplace_back(c, p); };
+    int deletes = 0;
+    combo->OnItemDeleted = [&](TObject*, TGtTreeItem*, TGtTreeItem*) { ++deletes; };
+
+    combo->DropDown();
+    Pump();
+    TkvnExDropWindow* drop = combo->DropWindow();
+    const POINT corner = combo->ClientToScreen(POINT{0, 0});
+    EXPECT_EQ(drop->Left(), corner.x + combo->Width() - 400) << "right-aligned with the control";
+    EXPECT_EQ(drop->Top(), corner.y - combo->DropWindowHeight()) << "above the control";
+
+    // Enter on the content tree: without a class row nothing is chosen.
+    drop->ContentTree()->SetSelected(contentRow);
+    drop->FocusTree(drop->ContentTree());
+    PressKey(VK_RETURN);
+    EXPECT_TRUE(chosen.empty());
+    drop->ClassTree()->SetSelected(classRow);
+    PressKey(VK_RETURN);
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(chosen[0], std::make_pair(classRow, contentRow));
+    EXPECT_FALSE(combo->DroppedDown());
+    EXPECT_EQ(drop->ChosenContent(), contentRow);
+
+    // With delete buttons and no row at the top, Enter does nothing.
+    combo->DropDown();
+    combo->SetDeleteButtonsVisible(true);
+    combo->ClearContentItems();
+    drop->FocusTree(drop->ContentTree());
+    PressKey(VK_RETURN);
+    EXPECT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(deletes, 0);
+    combo->CloseUp();
 }
