@@ -237,8 +237,10 @@ void TStrings::SplitDelimited(const std::string& text, char delimiter, char quot
     };
     auto plainElement = [&] {
         size_t start = pos;
-        while (pos < text.size() && !IsBlank(text[pos]) && text[pos] != delimiter) ++pos;
-        return text.substr(start, pos - start);
+        while (pos < text.size() && (StrictDelimiter || !IsBlank(text[pos])) && text[pos] != delimiter) ++pos;
+        size_t end = pos;
+        while (end > start && IsBlank(text[end - 1])) --end;
+        return text.substr(start, end - start);
     };
     WithinUpdate(*this, [&] {
         Clear();

@@ -72,6 +72,9 @@ public:
     void SetDelimitedText(const std::string& text);
     char Delimiter = ',';
     char QuoteChar = '"';
+    // Setting splits at the delimiter only: an unquoted element keeps its
+    // inner blanks, and loses those around it.
+    bool StrictDelimiter = false;
 
     // Stream loads read from the stream's position to its end; saves write
     // the text.

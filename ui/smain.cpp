@@ -11,6 +11,7 @@
 #include "PlayerBindings.h"
 #include "PlayerLoader.h"
 #include "SysUtils.h"
+#include "TabPainting.h"
 #include "sconvert.h"
 #include "sselect.h"
 #include "ssettings.h"
@@ -932,22 +933,8 @@ void TfrmMain::ShowPage(int index)
 
 void TfrmMain::pgeMainDrawTab(TPageControl* control, int tabIndex, const TRect& rect, bool active)
 {
-    TCanvas& canvas = *control->Canvas();
-    const HDC dc = canvas.Handle();
-    const int oldMode = SetBkMode(dc, TRANSPARENT);
-    const UINT oldAlign = SetTextAlign(dc, 0);
-    canvas.Brush().SetColor(panMain->Color());
-    canvas.FillRect(rect);
-    TBitmap icon;
-    ImageList->GetBitmap(active ? 0 : 1, icon);
-    icon.SetTransparentColor(icon.Canvas().Pixels(0, 0));
-    icon.SetTransparent(true);
-    canvas.Draw(rect.left + (active ? 6 : 4), rect.top + 3, icon);
-    TSmoothLabel* label = tabIndex == 0 ? labTabTasks : labTabPreview;
-    label->RedrawLabel();
-    canvas.Draw(rect.left + icon.Width() + (active ? 12 : 8), rect.top + 3, label->MemoryBitmap());
-    SetTextAlign(dc, oldAlign);
-    SetBkMode(dc, oldMode);
+    DrawPictureTab(*control, rect, panMain->Color(), *ImageList, active, tabIndex == 0 ? *labTabTasks : *labTabPreview,
+                   active ? 12 : 8);
 }
 
 void TfrmMain::pgeMainChanging(TObject*, bool& allowChange)

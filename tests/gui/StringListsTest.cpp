@@ -79,6 +79,14 @@ TEST(StringListCommaText, SettingSplitsAtUnquotedBlanks)
     }
 }
 
+TEST(StringListCommaText, AStrictDelimiterAloneSplits)
+{
+    TStringList list;
+    list.StrictDelimiter = true;
+    list.SetCommaText("  My FLV , twelve,\"TV (4:3)\", \"a, b\" ,,x");
+    EXPECT_EQ(Contents(list), (Strings{"My FLV", "twelve", "TV (4:3)", "a, b", "", "x"}));
+}
+
 TEST(StringListCommaText, DelimitedTextUsesTheListsCharacters)
 {
     TStringList list;

@@ -1,0 +1,460 @@
+// The settings window driven as a user drives it: opened from the main
+// window on a task, its target changed through the preset picker, its
+// values typed, OK or Cancel; a preset saved, picked again and deleted by
+// its row's button; and the rules of its pages, set in code.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "ControlTestSupport.h"
+#include "ConversionFixture.h"
+#include "FormBuilder.h"
+#include "GtTreeView.h"
+#include "ProgramFixture.h"
+#include "SysUtils.h"
+#include "TestSupport.h"
+#include "WindowDriving.h"
+#include "spreset.h"
+#include "ssettings.h"
+
+using namespace tvmtest;
+
+namespace {
+
+const char* const kMp4Preset = "CA0B6BFD-65C2-4FAE-A68B-39A8CB35A626";
+enum Page { pageInput, pageOutput, pageAdvanced };
+enum ClassRow { classGeneral = 0, classWeb = 1, classUser = 6 };
+
+// Typed as characters into the focused control.
+void TypeText(TWinControl* control, const std::string& text)
+{
+    control->SetFocus();
+    SendMessageA(control->Handle(), EM_SETSEL, 0, -1);
+    std::vector<INPUT> inputs;
+    for (char c : text)
+        for (DWORD up : {DWORD{0}, DWORD{KEYEVENTF_KEYUP}}) {
+            INPUT input{};
+            input.type = INPUT_KEYBOARD;
+            input.ki.wScan = static_cast<WORD>(static_cast<unsigned char>(c));
+            input.ki.dwFlags = KEYEVENTF_UNICODE | up;
+            inputs.push_back(input);
+        }
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+    PumpFor(120);
+}
+
+void Hover(TControl* control, int x, int y)
+{
+    SendMouseInput(control->ClientToScreen(POINT{x, y}));
+    PumpFor(120);
+}
+
+void ShowPage(Page page)
+{
+    TPageControl* pages = frmSettings->pgeSettings;
+    RECT tab{};
+    SendMessageA(pages->Handle(), TCM_GETITEMRECT, page, reinterpret_cast<LPARAM>(&tab));
+    Click(pages, (tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2);
+}
+
+TGtTree* ClassTree()
+{
+    return frmSettings->ecbxPreset->DropWindow()->ClassTree();
+}
+
+TGtTree* ContentTree()
+{
+    return frmSettings->ecbxPreset->DropWindow()->ContentTree();
+}
+
+// The middle of a row of a drop-down tree, in the tree's coordinates.
+POINT RowMiddle(TGtTree* tree, int row, int x = 100)
+{
+    return POINT{x, row * tree->LineHeight() + tree->LineHeight() / 2 + tree->View()->Top()};
+}
+
+// Opens the picker from its summary panel and hovers a class until its
+// presets show.
+void HoverClass(int row)
+{
+    if (!frmSettings->ecbxPreset->DroppedDown()) Click(frmSettings->panPreset);
+    ASSERT_TRUE(frmSettings->ecbxPreset->DroppedDown());
+    const POINT middle = RowMiddle(ClassTree(), row);
+    Hover(ClassTree(), middle.x, middle.y);
+    ASSERT_TRUE(PumpUntil([&] { return ClassTree()->Selected() == ClassTree()->Items()->Item(row); }, 3000));
+    PumpFor(100);
+}
+
+// Hovers class ClassRow and clicks its preset Row.
+void PickPreset(int classRow, int row)
+{
+    HoverClass(classRow);
+    ASSERT_GT(ContentTree()->Items()->Count(), row);
+    const POINT middle = RowMiddle(ContentTree(), row);
+    Hover(ContentTree(), middle.x, middle.y);
+    Click(ContentTree(), middle.x, middle.y);
+    ASSERT_TRUE(PumpUntil([] { return !frmSettings->ecbxPreset->DroppedDown(); }, 3000));
+}
+
+std::string Text(TComboBox* list)
+{
+    const int index = list->ItemIndex();
+    return index < 0 ? "" : list->Items()->Get(index);
+}
+
+bool Shown(TForm* form)
+{
+    return form->Visible() && IsWindowVisible(form->Handle());
+}
+
+std::vector<std::string> UserPresetIds()
+{
+    TFastIniFile ini(TfrmSettings::UserPresetFile());
+    TStringList ids;
+    ini.ReadSectionValues("ContentIDList", ids);
+    std::vector<std::string> result;
+    for (int i = 0; i < ids.GetCount(); ++i) result.push_back(ids.Get(i));
+    return result;
+}
+
+class SettingsWindow : public ProgramTest {
+protected:
+    // One AVI task of the colour movie, converted for 1 s.
+    void StartWithOneTask(const std::string& name)
+    {
+        const std::string project = OutputDir() + name + ".prj";
+        WriteProject(project, {NewTask(ColourMovie("settings.swf", 0x336699, 25, 50), name + ".avi", 0)});
+        Start(project);
+        ASSERT_EQ(Rows(), 1);
+        DeleteFile(TfrmSettings::UserPresetFile());
+        frmSettings->LoadPresetFiles();
+    }
+
+    TkvnTavelomaticTaskItem* Task() const { return frmMain->lstProject->GetTaskItem(0); }
+
+    // Opens the settings window from the main window's button and plays
+    // Steps in it.
+    void InSettings(std::vector<std::function<bool()>> steps)
+    {
+        steps.insert(steps.begin(), [] { return Shown(frmSettings); });
+        Scenario scenario(std::move(steps));
+        Click(frmMain->btnSettings);
+        EXPECT_TRUE(scenario.Done());
+        EXPECT_FALSE(frmSettings->Visible());
+    }
+};
+
+}
+
+TEST_F(SettingsWindow, ChangesATaskThroughThePresetPickerAndTypedValues)
+{
+    StartWithOneTask("settings-change");
+    InSettings({[&] {
+        EXPECT_EQ(frmSettings->edtSourceFileName->Text(), Task()->Settings.FileInfo.FileName);
+        // Started after half a second of playing, stopped after two.
+        Click(frmSettings->rdoDurationBeforeStartConverting);
+        EXPECT_TRUE(frmSettings->edtDurationBeforeStartConverting->Enabled());
+        EXPECT_FALSE(frmSettings->edtFrameNumberOfStartConverting->Enabled());
+        TypeText(frmSettings->edtDurationBeforeStartConverting, "0.5");
+        TypeText(frmSettings->edtDurationOfConverting, "2");
+        Screenshot(frmSettings->Handle(), "settings-input-page");
+
+        ShowPage(pageOutput);
+        PickPreset(classGeneral, 1);
+        EXPECT_EQ(frmSettings->PresetRef, std::string("0,") + kMp4Preset);
+        EXPECT_EQ(frmSettings->cbxTargetFileFormat->ItemIndex(), 3);
+        EXPECT_EQ(Text(frmSettings->cbxVideoCodec), "X264");
+        EXPECT_EQ(frmSettings->edtVideoWidth->Value(), 1280);
+        EXPECT_EQ(frmSettings->panPreset->Caption(),
+                  "General Video >> [FileFormat: MPEG4] -- [Video: X264] -- [Audio: AAC]");
+        EXPECT_EQ(ExtractFileExt(frmSettings->edtTargetFileName->Text()), ".mp4");
+
+        // Another codec keeps the values shown; then a bitrate and a rate.
+        frmSettings->cbxVideoCodec->SetFocus();
+        PressKey(VK_DOWN);
+        EXPECT_EQ(Text(frmSettings->cbxVideoCodec), "MPEG4");
+        EXPECT_EQ(frmSettings->edtVideoWidth->Value(), 1280);
+        TypeText(frmSettings->edtVideoBitrate, "1800");
+        TypeText(frmSettings->edtFPS, "20");
+        Click(frmSettings->chkWatermarkIncluded);
+        TypeText(frmSettings->edtWatermarkText, "Made here");
+        Screenshot(frmSettings->Handle(), "settings-output-page");
+        Click(frmSettings->btnOK);
+        return true;
+    }});
+
+    const TkvnTavelomaticSettings& g = Task()->Settings;
+    EXPECT_EQ(g.TargetFileFormat, 3);
+    EXPECT_EQ(g.TargetFileFormatPreset, std::string("0,") + kMp4Preset);
+    EXPECT_EQ(g.TargetFileName, "settings-change.mp4");
+    EXPECT_EQ(g.VideoSettings.CodecID, 1);
+    EXPECT_EQ(g.VideoSettings.Bitrate, 1800000);
+    EXPECT_FLOAT_EQ(g.VideoSettings.FPS, 20);
+    EXPECT_EQ(g.VideoSettings.Width, 1280);
+    EXPECT_EQ(g.VideoSettings.Height, 720);
+    EXPECT_EQ(g.VideoSettings.AspectRatioMode, 3);
+    EXPECT_TRUE(g.AudioSettings.IsAudioIncluded);
+    EXPECT_EQ(g.AudioSettings.CodecID, 0);
+    EXPECT_EQ(g.AudioSettings.BitRate, 128000);
+    EXPECT_EQ(g.StartConvertingMode, 1);
+    EXPECT_DOUBLE_EQ(g.DurationBeforeStartConverting, 0.5);
+    EXPECT_TRUE(g.IsStopConvertingByDuration);
+    EXPECT_DOUBLE_EQ(g.DurationOfConverting, 2);
+    EXPECT_TRUE(g.VideoSettings.IsWaterMarkIncluded);
+    EXPECT_EQ(g.VideoSettings.WaterMarkText, "Made here");
+    EXPECT_EQ(g.WMode, "Default");
+
+    EXPECT_EQ(Line(0, 1), "settings-change.mp4@" + OutputDir());
+    EXPECT_EQ(frmMain->labFileFormat->Caption(), "File Format: MPEG4");
+    EXPECT_EQ(frmMain->labCodec->Caption(), "Codec: MPEG4 / AAC");
+    EXPECT_EQ(frmMain->labFPS->Caption(), "Frame Rate: 20 fps");
+    EXPECT_EQ(frmMain->labWidthxHeight->Caption(), "WidthxHeight: 1280x720 pixels");
+    EXPECT_EQ(frmMain->labDuration->Caption(), "Duration: 2 sec");
+    EXPECT_TRUE(frmMain->FProjectModified);
+
+    const TkvnTavelomaticSettings changed = g;
+    Finish(true);
+    TkvnTavelomaticTaskItem saved;
+    ASSERT_EQ(saved.LoadFromProjectFile(OutputDir() + "settings-change.prj", -1, 0), 1);
+    TkvnTavelomaticSettings expected = changed;
+    expected.VideoSettings.VideoEffects = saved.Settings.VideoSettings.VideoEffects;
+    EXPECT_TRUE(saved.Settings == expected) << "the project file holds the task as the window left it";
+}
+
+TEST_F(SettingsWindow, CancelChangesNothing)
+{
+    StartWithOneTask("settings-cancel");
+    const TkvnTavelomaticSettings before = Task()->Settings;
+    InSettings({[&] {
+        TypeText(frmSettings->edtSourceFileVars, "?x=1");
+        ShowPage(pageOutput);
+        PickPreset(classWeb, 0);
+        EXPECT_EQ(frmSettings->cbxTargetFileFormat->ItemIndex(), 6);
+        Click(frmSettings->btnCancel);
+        return true;
+    }});
+    EXPECT_TRUE(Task()->Settings == before);
+    EXPECT_FALSE(frmMain->FProjectModified);
+    // Shown again, the window holds the task, not what was typed.
+    frmSettings->FTaskItem.CopyFrom(*Task());
+    frmSettings->Show();
+    EXPECT_EQ(frmSettings->edtSourceFileVars->Text(), "");
+    EXPECT_EQ(frmSettings->cbxTargetFileFormat->ItemIndex(), 0);
+    frmSettings->Hide();
+}
+
+TEST_F(SettingsWindow, ASavedPresetGivesItsValuesBackAndItsRowButtonDeletesIt)
+{
+    StartWithOneTask("settings-presets");
+    TfrmSettings& s = *frmSettings;
+    // Saves the values shown under Caption, from the window's own buttons.
+    auto saveAs = [&](const std::string& fps) {
+        return [&s, fps] {
+            TypeText(s.edtFPS, fps);
+            PostMessageA(s.btnPresetSaveAs->Handle(), BM_CLICK, 0, 0);
+            return true;
+        };
+    };
+    auto typeCaption = [](const std::string& caption) {
+        return [caption] {
+            if (!Shown(frmPreset)) return false;
+            EXPECT_TRUE(frmPreset->chkKeepSourceVideoSize->Enabled());
+            TypeText(frmPreset->edtCaption, caption);
+            Click(frmPreset->btnSave);
+            return true;
+        };
+    };
+    std::vector<std::string> firstValues;
+    auto shownValues = [&s] {
+        return std::vector<std::string>{Text(s.cbxVideoCodec), Text(s.cbxAudioCodec),
+                                        FloatToStr(s.edtFPS->Value()), FloatToStr(s.edtVideoBitrate->Value()),
+                                        FloatToStr(s.edtVideoWidth->Value()), FloatToStr(s.edtVideoHeight->Value()),
+                                        Text(s.cbxAudioBitrate), Text(s.cbxSampleRate), Text(s.cbxChannels),
+                                        IntToStr(s.cbxTargetFileFormat->ItemIndex())};
+    };
+    InSettings({
+        [&] {
+            ShowPage(pageOutput);
+            PickPreset(classWeb, 1);
+            EXPECT_EQ(Text(s.cbxChannels), "Mono");
+            return true;
+        },
+        saveAs("12"),
+        typeCaption("My FLV, twelve"),
+        [&] {
+            if (Shown(frmPreset)) return false;
+            firstValues = shownValues();
+            EXPECT_EQ(firstValues[2], "12");
+            // A disc preset saved: its keep-source boxes are off.
+            PickPreset(3, 0);
+            PostMessageA(s.btnPresetSaveAs->Handle(), BM_CLICK, 0, 0);
+            return true;
+        },
+        [&] {
+            if (!Shown(frmPreset)) return false;
+            EXPECT_FALSE(frmPreset->chkKeepSourceVideoSize->Enabled());
+            EXPECT_FALSE(frmPreset->chkKeepSourceFPS->Checked());
+            Click(frmPreset->btnCancel);
+            return true;
+        },
+        [&] {
+            if (Shown(frmPreset)) return false;
+            // Back at the first: picked from the user's class after a reload.
+            Click(s.btnReloadPreset);
+            PickPreset(classWeb, 0);
+            EXPECT_NE(shownValues(), firstValues);
+            PickPreset(classUser, 0);
+            EXPECT_EQ(shownValues(), firstValues) << "the saved preset gives the values it was saved with";
+            EXPECT_EQ(s.cbxVideoCodec->Items()->GetCount(), 1) << "only the codec shown when it was saved";
+            return true;
+        },
+        saveAs("10"),
+        typeCaption("Second"),
+        [&] {
+            if (Shown(frmPreset)) return false;
+            Click(s.btnReloadPreset);
+            HoverClass(classUser);
+            EXPECT_EQ(ContentTree()->Items()->Count(), 2);
+            EXPECT_TRUE(frmSettings->ecbxPreset->DropWindow()->DeleteButtonsVisible());
+            Screenshot(frmSettings->ecbxPreset->DropWindow()->Handle(), "settings-user-presets");
+            // The pointer over the first row, then on the second row's button:
+            // the second goes.
+            const POINT first = RowMiddle(ContentTree(), 0);
+            Hover(ContentTree(), first.x, first.y);
+            EXPECT_EQ(ContentTree()->Selected(), ContentTree()->Items()->Item(0));
+            const TRect zone = frmSettings->ecbxPreset->DropWindow()->DeleteZone(ContentTree()->Items()->Item(1));
+            Click(ContentTree(), (zone.left + zone.right) / 2, (zone.top + zone.bottom) / 2);
+            PumpFor(200);
+            return true;
+        },
+        [&] {
+            Click(s.btnCancel);
+            return true;
+        },
+    });
+    const std::vector<std::string> ids = UserPresetIds();
+    ASSERT_EQ(ids.size(), 1u);
+    TFastIniFile ini(TfrmSettings::UserPresetFile());
+    EXPECT_EQ(ini.ReadString("Content_" + ids[0], "caption", ""), "My FLV, twelve");
+    EXPECT_EQ(ini.ReadString("Content_" + ids[0], "list_videocodec", ""), "H263");
+}
+
+// The rules of the pages, on a task set in code.
+TEST_F(SettingsWindow, PagesFollowTheirRules)
+{
+    StartWithOneTask("settings-rules");
+    TfrmSettings& s = *frmSettings;
+    EXPECT_EQ(s.imglClass->Count(), 7);
+    EXPECT_EQ(s.imglContent->Count(), 12);
+    auto show = [&](const std::function<void(TkvnTavelomaticSettings&)>& change) {
+        s.FTaskItem.CopyFrom(*Task());
+        change(s.FTaskItem.Settings);
+        s.Show();
+    };
+    auto ok = [&] {
+        s.btnOKClick(&s);
+        s.Hide();
+        return s.FTaskItem.Settings;
+    };
+
+    // Unchecking one stop condition while the other is off keeps it on.
+    show([](TkvnTavelomaticSettings& g) { g.IsStopConvertingByFrameNumber = false; });
+    EXPECT_FALSE(s.chkFrameNumberOfStopConverting->Checked()) << "the task's own state is shown";
+    s.chkDurationOfConverting->SetChecked(false);
+    EXPECT_TRUE(s.chkDurationOfConverting->Checked());
+
+    // A stage narrower than the crop takes the crop back to its edge.
+    s.chkFrameCropped->SetChecked(true);
+    s.CropLeft = 40;
+    s.CropWidth = 100;
+    s.edtStageWidth->SetValue(120);
+    WORD enter = VK_RETURN;
+    s.edtStageWidthKeyDown(&s, enter, 0);
+    EXPECT_EQ(s.labFrameCropped->Caption(),
+              "Rect. (X=0, Y=" + IntToStr(s.CropTop) + ", W=120, H=" + IntToStr(s.CropTop + s.CropHeight) + ")");
+
+    // Direct window mode: no transparency after a codec click; stored as shown.
+    s.cbxWindowMode->SetItemIndex(1);
+    s.cbxVideoCodecClick(&s);
+    EXPECT_FALSE(s.chkTransparent->Enabled());
+    s.edtSlowSpeed->SetValue(0);
+    TkvnTavelomaticSettings g = ok();
+    EXPECT_EQ(g.WMode, "Direct");
+    EXPECT_DOUBLE_EQ(g.SlowSpeedPlayback, -1.0);
+    EXPECT_EQ(g.VideoSettings.CropWidth, 120);
+    EXPECT_EQ(g.VideoSettings.StageBackgroundColor, Task()->Settings.VideoSettings.StageBackgroundColor)
+        << "the movie's own background stays while no colour is chosen";
+
+    // Animated GIF: audio off, the output at the stage's size.
+    show([](TkvnTavelomaticSettings& g) {
+        g.TargetFileFormat = 10;
+        g.TargetFileFormatPreset = "4,3CD7B135-4919-4608-A195-186339D78DAA";
+        g.VideoSettings.StageWidth = 200;
+        g.VideoSettings.StageHeight = 100;
+    });
+    EXPECT_FALSE(s.chkAudioIncluded->Enabled());
+    EXPECT_FALSE(s.chkAudioIncluded->Checked());
+    EXPECT_FALSE(s.panVideoSize->Visible());
+    g = ok();
+    EXPECT_EQ(g.VideoSettings.Width, 200);
+    EXPECT_EQ(g.VideoSettings.Height, 100);
+
+    // A reference that names no preset keeps the task's own output.
+    show([](TkvnTavelomaticSettings& g) { g.TargetFileFormatPreset = "0"; });
+    EXPECT_EQ(s.edtTargetFileName->Text(), OutputDir() + "settings-rules.avi");
+    g = ok();
+    EXPECT_EQ(g.TargetFileName, "settings-rules.avi");
+    EXPECT_EQ(g.TargetFileFormat, 0);
+    EXPECT_EQ(g.VideoSettings.CodecID, Task()->Settings.VideoSettings.CodecID);
+}
+
+// The picker on a form of its own near the screen's bottom-right corner.
+TEST(PresetComboBox, DropsWithinTheScreenAndChoosesOnlyWithBothRows)
+{
+    TTestForm form(nullptr, 300, 80);
+    auto* combo = Place<TkvnExComboBox>(&form, &form, "combo", Bounds(10, 10, 200, 24));
+    EXPECT_EQ(combo->DropWindowWidth(), 228);
+    combo->SetDropWindowWidth(500);
+    combo->SetBounds(10, 10, 220, 24);
+    EXPECT_EQ(combo->DropWindowWidth(), 248) << "every resize sets it again";
+    combo->SetDropWindowWidth(400);
+    form.SetBounds(Screen->Width() - 300, Screen->Height() - 80, 300, 80);
+    form.Show();
+    Pump();
+
+    int first = 0, second = 0;
+    TGtTreeItem* classRow = combo->AddClassItem("Class", 0, &first);
+    TGtTreeItem* contentRow = combo->AddContentItem("\"Bold, first\",second", 0, &second);
+    std::vector<std::pair<TGtTreeItem*, TGtTreeItem*>> chosen;
+    combo->OnItemSelected = [&](TObject*, TGtTreeItem* c, TGtTreeItem* p) { chosen.emplace_back(c, p); };
+    int deletes = 0;
+    combo->OnItemDeleted = [&](TObject*, TGtTreeItem*, TGtTreeItem*) { ++deletes; };
+
+    combo->DropDown();
+    Pump();
+    TkvnExDropWindow* drop = combo->DropWindow();
+    const POINT corner = combo->ClientToScreen(POINT{0, 0});
+    EXPECT_EQ(drop->Left(), corner.x + combo->Width() - 400) << "right-aligned with the control";
+    EXPECT_EQ(drop->Top(), corner.y - combo->DropWindowHeight()) << "above the control";
+
+    // Enter on the content tree: without a class row nothing is chosen.
+    drop->ContentTree()->SetSelected(contentRow);
+    drop->FocusTree(drop->ContentTree());
+    PressKey(VK_RETURN);
+    EXPECT_TRUE(chosen.empty());
+    drop->ClassTree()->SetSelected(classRow);
+    PressKey(VK_RETURN);
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(chosen[0], std::make_pair(classRow, contentRow));
+    EXPECT_FALSE(combo->DroppedDown());
+    EXPECT_EQ(drop->ChosenContent(), contentRow);
+
+    // With delete buttons and no row at the top, Enter does nothing.
+    combo->DropDown();
+    combo->SetDeleteButtonsVisible(true);
+    combo->ClearContentItems();
+    drop->FocusTree(drop->ContentTree());
+    PressKey(VK_RETURN);
+    EXPECT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(deletes, 0);
+    combo->CloseUp();
+}
