@@ -16,6 +16,7 @@
 #include <string>
 
 class TCustomGtTree;
+class TCustomImageList;
 class TGtSearchTimeout;
 
 // The drag of a tree's items: it stands for the tree, whose drag cursor it
@@ -91,6 +92,9 @@ private:
 
     void ForgetItem(TGtTreeItem* item);
     void PaintRow(TCanvas& canvas, TGtTreeItem* item, const TRect& row);
+    // A cell text's drawing flags: single line, vertically centred, cut
+    // with an ellipsis; right to left with RightAlignedText.
+    UINT TextFlags(UINT align) const;
     // A style's own font, and its text colour into Text.
     void ApplyStyle(TCanvas& canvas, const TGtCellStyle& style, TColor& text);
     void PaintLines(TCanvas& canvas, TGtTreeItem* item, const TRect& row, int left);
@@ -101,6 +105,10 @@ private:
     // shift state.
     void MoveFocus(TGtTreeItem* item, TShiftState shift, bool delayed);
     TGtTreeItem* Step(TGtTreeItem* from, int rows) const;
+    TGtTreeItem* FirstVisibleChild(TGtTreeItem* item) const;
+    // Scrolls by whole rows until the opened item's subtree fits below it,
+    // or the item reaches the top.
+    void ShowSubtree(TGtTreeItem* item);
     void SetTracked(TGtTreeItem* item);
     void Search(char key);
     void SearchEnded();
@@ -112,6 +120,9 @@ private:
     bool EditorKey(WORD key);
     void ArmEdit(TGtTreeItem* item, int column);
     void SetDragTarget(TGtTreeItem* item, int x, int y);
+    // The picture of the selected rows on screen that follows the pointer,
+    // by the tree's DragImageMode.
+    void BuildDragImage();
     void DragScrollTick();
     // The drag is over the view no more: timers stop, the target goes.
     void DragEnded();
@@ -157,6 +168,9 @@ private:
     bool dragStarted_ = false;
     bool dragAccepted_ = false;
     int dragScrollBy_ = 0;
+    // A drag is over the view: no item hints meanwhile.
+    bool dragOver_ = false;
+    std::unique_ptr<TCustomImageList> dragImages_;
     TTimer dragScrollTimer_;
     TTimer dragExpandTimer_;
 
