@@ -6,6 +6,7 @@
 #include "DragDrop.h"
 #include "ImageList.h"
 #include "PointerInput.h"
+#include "Streams.h"
 #include "gui/GuiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -655,6 +656,34 @@ TEST(GtTreeDragging, TheDragImageShowsTheSelectedRows)
     EXPECT_EQ(images->Height(), 3 * 17) << "the band from Beta to Item 0";
     EXPECT_EQ(images->DragHotspot().y, 8) << "the press within the band";
     CancelDrag();
+}
+
+}
+
+namespace {
+
+TEST(GtTreeWindow, TheDeepestTreeAStreamMayHoldOpensPaintsAndGoes)
+{
+    // Each record: version 0, no text, no columns, one child; the last has
+    // none.
+    std::vector<int32_t> values;
+    for (int level = 0; level <= kGtMaxItemDepth; ++level) {
+        values.insert(values.end(), {0, 0});
+        values.push_back(level < kGtMaxItemDepth ? 1 : 0);
+    }
+    auto* scene = new TTreeScene;
+    TMemoryStream stream;
+    stream.WriteBuffer(values.data(), static_cast<int32_t>(values.size() * sizeof(int32_t)));
+    stream.SetPosition(0);
+    scene->tree.Items()->LoadFromStream(stream);
+    ASSERT_EQ(scene->tree.Items()->Count(), kGtMaxItemDepth);
+    TGtTreeItem* deepest = scene->tree.Items()->Item(kGtMaxItemDepth - 1);
+    EXPECT_EQ(deepest->Level(), kGtMaxItemDepth - 1);
+    scene->tree.FullExpand();
+    scene->tree.EnsureVisible(deepest);
+    scene->tree.View()->Repaint();
+    EXPECT_TRUE(scene->tree.IsInView(deepest));
+    delete scene;
 }
 
 }
