@@ -61,7 +61,7 @@ void TGtTreeView::ForgetItem(TGtTreeItem* item)
     if (item == armedItem_) editTimer_.SetEnabled(false);
     if (item == lineHintItem_) HideLineHint();
     for (TGtTreeItem** held : {&anchor_, &tracked_, &dragTarget_, &hintItem_, &pressedItem_, &editItem_, &armedItem_,
-                               &clickedItem_, &lineHintItem_, &itemHint_, &pendingClick_})
+                               &clickedItem_, &lineHintItem_, &itemHint_, &pendingClick_, &capturedItem_})
         if (*held == item) *held = nullptr;
     rows_.Remove(item);
 }
@@ -448,9 +448,7 @@ void TGtTreeView::PaintRow(TCanvas& canvas, TGtTreeItem* item, const TRect& row)
             if (!section->Visible() || section->Number() == t.MainTreeColumn()) continue;
             TRect box{section->Left() - t.LeftPosition(), row.top, section->Right() - t.LeftPosition(), row.bottom + 1};
             if (t.VerticalLines()) --box.right;
-            const TGtCellStyle* style = nullptr;
-            if (item->UseStyles())
-                style = section->UseMainStyle() ? item->MainStyle() : item->CellStyle(section->Number());
+            const TGtCellStyle* style = ColumnStyle(item, *section);
             if ((t.OwnerDrawByColumn && section->Style() == ElhsOwnerDraw) ||
                 (!t.OwnerDrawByColumn && item->Text() == t.OwnerDrawMask) || (style && style->Data.Kind == 1)) {
                 t.DoItemDraw(item, canvas, Inflated(box, -1), section->Number());
@@ -578,6 +576,8 @@ void TGtTreeView::Paint()
             DrawEdge(canvas.Handle(), &edge, Row(i)->Selected() ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
         }
     }
+    // Bars stand apart without lines, unless asked for.
+    if (tree_->BarStyle() && !tree_->BarStyleVerticalLines()) return;
     const HDC dc = canvas.Handle();
     const int right = tree_->ShowColumns() ? tree_->Header()->SectionsWidth() - tree_->LeftPosition() : width_;
     if (tree_->HorizontalLines() && !tree_->BarStyle())

@@ -17,6 +17,7 @@
 
 class TCustomGtTree;
 class TCustomImageList;
+class TGtHeaderSection;
 class TGtSearchTimeout;
 
 // The drag of a tree's items: it stands for the tree, whose drag cursor it
@@ -119,6 +120,20 @@ private:
     // The editor's key: Enter and Escape end the edit.
     bool EditorKey(WORD key);
     void ArmEdit(TGtTreeItem* item, int column);
+    // ---- Controls that cells carry
+    const TGtCellStyle* ColumnStyle(const TGtTreeItem* item, const TGtHeaderSection& section) const;
+    TWinControl* CellControl(TGtTreeItem* item, int column) const;
+    // The mouse message, in the cell's coordinates, to the control of the
+    // cell at a point of the view; null when that cell carries none.
+    TWinControl* SendCellControl(UINT message, TShiftState shift, int x, int y, TGtTreeItem*& item, int& column);
+    // Each answers whether a cell's control took the mouse from the view.
+    bool CellControlPress(TMouseButton button, TShiftState shift, int x, int y);
+    bool CellControlRelease(TMouseButton button, TShiftState shift, int x, int y);
+    bool CellControlMove(TShiftState shift, int x, int y);
+    bool CellControlDoubleClick(TMouseButton button, TShiftState shift, int x, int y);
+    // The control pressed last hears of a release outside its cell.
+    void ReleaseCellControl(TMouseButton button);
+
     void SetDragTarget(TGtTreeItem* item, int x, int y);
     // The picture of the selected rows on screen that follows the pointer,
     // by the tree's DragImageMode.
@@ -162,6 +177,9 @@ private:
     bool secondClick_ = false;
     // A plain press on a selected item of several, completed at release.
     TGtTreeItem* pendingClick_ = nullptr;
+    // The cell whose control took the last press.
+    TGtTreeItem* capturedItem_ = nullptr;
+    int capturedColumn_ = 0;
     bool scrollEnds_ = false;
 
     bool buttonDown_ = false;

@@ -185,6 +185,10 @@ void TGtTreeView::MouseDown(TMouseButton button, TShiftState shift, int x, int y
         pressAt_ = POINT{x, y};
         secondClick_ = item && part == ipLabel && item == clickedItem_ && !(shift & (ssShift | ssCtrl | ssAlt));
     }
+    if (part == ipColumn && CellControlPress(button, shift, x, y)) {
+        TCustomControl::MouseDown(button, shift, x, y);
+        return;
+    }
     const TGtHeaderSection* section = part == ipColumn ? tree_->HeaderSections()->ItemByNumber(column) : nullptr;
     if (item && part == ipButton) {
         if (item->Expanded()) {
@@ -218,6 +222,7 @@ void TGtTreeView::MouseDown(TMouseButton button, TShiftState shift, int x, int y
 void TGtTreeView::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
 {
     TCustomControl::MouseUp(button, shift, x, y);
+    if (CellControlRelease(button, shift, x, y)) return;
     TSTItemPart part = ipInside;
     int column = 0;
     TGtTreeItem* item = GetItemAt(x, y, part, column);
@@ -258,7 +263,7 @@ void TGtTreeView::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
 void TGtTreeView::MouseMove(TShiftState shift, int x, int y)
 {
     TCustomControl::MouseMove(shift, x, y);
-    if (Dragging()) return;
+    if (Dragging() || CellControlMove(shift, x, y)) return;
     TCustomGtTree& t = *tree_;
     const bool selection = t.MultiSelect() ? t.SelectedCount() > 0 : t.Selected() != nullptr;
     const int dx = x - pressAt_.x;
@@ -538,6 +543,7 @@ void TGtTreeView::WndProc(TMessage& message)
         break;
     case CM_MOUSELEAVE:
         if (editor_ && editor_->Visible()) break;
+        ReleaseCellControl(mbLeft);
         if (!tree_->AlwaysKeepTrack) SetTracked(nullptr);
         itemHint_ = nullptr;
         HideLineHint();
@@ -567,8 +573,18 @@ void TGtTreeView::WndProc(TMessage& message)
             ShowSubtree(item);
         }
         const TGtHeaderSection* section = tree_->HeaderSections()->ItemByNumber(column);
-        if (item && item->Enabled() && part == ipColumn && tree_->DoInplaceEdit && section && section->Editable())
+        const TShiftState shift = MouseShiftState(message.WParam);
+        if (part == ipColumn && CellControlDoubleClick(mbLeft, shift, at.x, at.y)) {
+            // The cell's control has it.
+        } else if (item && item->Enabled() && part == ipColumn && tree_->DoInplaceEdit && section &&
+                   section->Editable()) {
             EditItem(item, column);
+        }
+        break;
+    }
+    case WM_RBUTTONDBLCLK: {
+        const POINT at = MessagePoint(message.LParam);
+        if (CellControlDoubleClick(mbRight, MouseShiftState(message.WParam), at.x, at.y)) return;
         break;
     }
     }

@@ -687,3 +687,54 @@ TEST(GtTreeWindow, TheDeepestTreeAStreamMayHoldOpensPaintsAndGoes)
 }
 
 }
+
+namespace {
+
+// A control a cell carries: it notes the mouse messages it hears.
+class TCellListener : public TCustomControl {
+public:
+    using TCustomControl::TCustomControl;
+    std::vector<std::string> Heard;
+
+protected:
+    void WndProc(TMessage& message) override
+    {
+        const char* name = message.Msg == WM_LBUTTONDOWN     ? "down"
+                           : message.Msg == WM_LBUTTONUP     ? "up"
+                           : message.Msg == WM_MOUSEMOVE     ? "move"
+                           : message.Msg == WM_LBUTTONDBLCLK ? "double"
+                                                             : nullptr;
+        if (!name) {
+            TCustomControl::WndProc(message);
+            return;
+        }
+        const POINT at = MessagePoint(message.LParam);
+        Heard.push_back(std::string(name) + " " + std::to_string(at.x) + "," + std::to_string(at.y));
+    }
+};
+
+TEST(GtTreeWindow, AControlInACellTakesTheMouseThere)
+{
+    TTreeScene scene;
+    scene.tree.HeaderSections()->AddSection()->SetWidth(100);
+    scene.tree.HeaderSections()->AddSection()->SetWidth(100);
+    scene.tree.SetShowColumns(true);
+    TGtTreeItem* beta = scene.tree.Items()->Item(3);
+    beta->SetUseStyles(true);
+    auto* listener = new TCellListener(nullptr);
+    beta->AddStyle()->SetControl(listener);
+    const LPARAM onCell = MAKELPARAM(130, 17 + 8);
+    SendMessageA(scene.view, WM_MOUSEMOVE, 0, onCell);
+    SendMessageA(scene.view, WM_LBUTTONDOWN, MK_LBUTTON, onCell);
+    EXPECT_NE(scene.tree.ItemFocused(), beta) << "the control took the press";
+    SendMessageA(scene.view, WM_LBUTTONUP, 0, onCell);
+    SendMessageA(scene.view, WM_LBUTTONDOWN, MK_LBUTTON, onCell);
+    SendMessageA(scene.view, WM_LBUTTONUP, 0, MAKELPARAM(30, 2 * 17 + 8));
+    SendMessageA(scene.view, WM_LBUTTONDBLCLK, MK_LBUTTON, onCell);
+    EXPECT_EQ(listener->Heard, (std::vector<std::string>{"move 30,8", "down 30,8", "up 30,8", "down 30,8", "up -1,-1",
+                                                          "double 30,8"}));
+    beta->Delete();
+    SendMessageA(scene.view, WM_LBUTTONUP, 0, onCell);
+}
+
+}
