@@ -660,8 +660,22 @@ void TCustomGtTree::SetForcedScrollBars(TScrollStyle value)
     if (value == forcedScrollBars_) return;
     forcedScrollBars_ = value;
     if (!HandleAllocated()) return;
+    // The system's bars keep their place only in a window made for them.
+    if (!useCustomScrollBars_) RecreateWnd();
     const TGtUpdateScope update(*this);
     Mark(0);
+}
+
+void TCustomGtTree::SetHeaderSections(const TGtHeaderSections* sections)
+{
+    const TGtUpdateScope update(*this);
+    header_->Sections()->Assign(sections);
+    Mark(wRepaintRows);
+}
+
+void TCustomGtTree::SetItems(const TGtTreeItems* items)
+{
+    items_->Assign(items);
 }
 
 void TCustomGtTree::SetHideHorzScrollBar(bool value)

@@ -60,6 +60,8 @@ public:
     void Assign(const TPersistent* source) override;
 
     TGtTreeItems* Items() const { return items_.get(); }
+    // A copy of the given items.
+    void SetItems(const TGtTreeItems* items);
     TGtTreeItem* Root() const { return items_->Root(); }
     TGtHeader* Header() const { return header_; }
     TGtTreeView* View() const { return view_; }
@@ -215,6 +217,8 @@ public:
     TGtScrollBar* HorzScrollBar() const { return horzBar_; }
     TGtScrollBar* VertScrollBar() const { return vertBar_; }
     TGtHeaderSections* HeaderSections() const { return header_->Sections(); }
+    // A copy of the given sections in the header.
+    void SetHeaderSections(const TGtHeaderSections* sections);
     TBitmap& PlusBitmap() { return plusBmp_; }
     TBitmap& MinusBitmap() { return minusBmp_; }
     // The buttons drawn with CustomPlusMinus, and the check box and radio

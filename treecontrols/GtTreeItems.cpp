@@ -424,6 +424,10 @@ void TGtTreeItems::LoadFromStream(TStream& stream)
         root_->state_ |= kGtStateExpanded;
         throw;
     }
+    // The items there were go without handing their focus on to the new
+    // ones, which a load leaves unfocused.
+    if (TGtTreeItem* focused = tree_->ItemFocused(); focused && focused->TopItem()->Index() < kept)
+        tree_->SetItemFocusedEx(nullptr, true, false);
     for (int i = 0; i < kept; ++i) root_->DeleteChild(root_->GetFirstChild());
     root_->state_ |= kGtStateExpanded;
     tree_->Remeasure();

@@ -531,9 +531,11 @@ TEST(GtTreeStream, OlderFormsAndDamagedStreams)
     // A good stream replaces the items, the root's column texts with them.
     TTreeFixture target;
     target.tree.Root()->ColumnText()->Add("root's");
+    target.tree.SetItemFocused(target.c);
     Load(target.tree, whole);
     EXPECT_EQ(target.tree.Items()->Count(), 8);
     EXPECT_EQ(target.tree.Root()->ColumnText()->GetCount(), 0);
+    EXPECT_EQ(target.tree.ItemFocused(), nullptr) << "the focus went with the items there were";
 }
 
 }
@@ -622,6 +624,13 @@ TEST(GtTreeCopies, AssignAndTheItemsDataProperty)
     copy.Items()->Clear();
     copy.Assign(&base);
     EXPECT_EQ(copy.Items()->Count(), 8) << "from the base class";
+    TGtTree third(nullptr);
+    f.tree.HeaderSections()->AddSection()->SetText("Name");
+    third.SetItems(f.tree.Items());
+    third.SetHeaderSections(f.tree.HeaderSections());
+    EXPECT_EQ(third.Items()->Count(), 8);
+    ASSERT_EQ(third.HeaderSections()->Count(), 1);
+    EXPECT_EQ(third.HeaderSections()->ItemByNumber(0)->Text(), "Name");
     TStringList other;
     EXPECT_THROW(copy.Assign(&other), EConvertError);
     EXPECT_THROW(f.a->Assign(&other), EConvertError);
