@@ -315,6 +315,11 @@ void TGtTreeView::PaintRow(TCanvas& canvas, TGtTreeItem* item, const TRect& row)
     if (t.ShowColumns() && main) {
         cell.left = main->Left() - t.LeftPosition();
         cell.right = main->Right() - t.LeftPosition() - (t.VerticalLines() ? 1 : 0);
+        // The main column as the select column shows the selection across.
+        if (item->Selected() && !t.RowSelect() && !t.BarStyle() && t.SelectColumn() == t.MainTreeColumn()) {
+            canvas.Brush().SetColor(shows ? t.FocusedSelectColor() : t.HideSelectColor());
+            canvas.FillRect(TRect{cell.left, row.top, cell.right, row.bottom + 1});
+        }
     }
     int left = MainCellLeft(item);
     if (t.ShowLines() && !item->SuppressLines()) PaintLines(canvas, item, row, left);

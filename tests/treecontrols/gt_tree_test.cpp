@@ -738,3 +738,29 @@ TEST(GtTreeWindow, AControlInACellTakesTheMouseThere)
 }
 
 }
+
+namespace {
+
+TEST(GtTreeWindow, WithoutRowSelectionTheSelectColumnShowsTheSelection)
+{
+    TTreeScene scene;
+    scene.tree.HeaderSections()->AddSection()->SetWidth(100);
+    scene.tree.HeaderSections()->AddSection()->SetWidth(100);
+    scene.tree.SetShowColumns(true);
+    scene.tree.SetRowSelect(false);
+    scene.tree.View()->SetFocus();
+    scene.tree.SetItemFocused(scene.tree.Items()->Item(3));
+    const COLORREF selected = ColorToRGB(scene.tree.FocusedSelectColor());
+    const COLORREF back = ColorToRGB(scene.tree.BkColor());
+    const int y = 17 + 8;
+    scene.tree.SetSelectColumn(1);
+    scene.tree.View()->Repaint();
+    EXPECT_EQ(ClientPixel(scene.view, 150, y), selected);
+    EXPECT_EQ(ClientPixel(scene.view, 90, y), back);
+    scene.tree.SetSelectColumn(0);
+    scene.tree.View()->Repaint();
+    EXPECT_EQ(ClientPixel(scene.view, 150, y), back);
+    EXPECT_EQ(ClientPixel(scene.view, 90, y), selected);
+}
+
+}
