@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <exception>
 #include <string>
 
 class TStream;
@@ -37,16 +38,36 @@ inline int ClampToInt(int64_t value)
 }
 
 // BeginUpdate for as long as the scope lasts, EndUpdate however it ends.
+// The end of the outermost update carries out the work marked meanwhile,
+// whose event handlers may raise: that passes on to the caller. When the
+// scope ends because something raised already, the update is ended all the
+// same, and a second exception from its work gives way to the first, which
+// is the one the caller hears of.
 template <class T>
 class TGtUpdateScope {
 public:
-    explicit TGtUpdateScope(T& target) : target_(target) { target_.BeginUpdate(); }
-    ~TGtUpdateScope() { target_.EndUpdate(); }
+    explicit TGtUpdateScope(T& target) : target_(target), raised_(std::uncaught_exceptions())
+    {
+        target_.BeginUpdate();
+    }
+    ~TGtUpdateScope() noexcept(false)
+    {
+        if (std::uncaught_exceptions() == raised_) {
+            target_.EndUpdate();
+            return;
+        }
+        try {
+            target_.EndUpdate();
+        } catch (...) {
+            // The exception on its way is the one reported.
+        }
+    }
     TGtUpdateScope(const TGtUpdateScope&) = delete;
     TGtUpdateScope& operator=(const TGtUpdateScope&) = delete;
 
 private:
     T& target_;
+    const int raised_;
 };
 
 // Centres a glyph in an outer box: R's left and top become the glyph's

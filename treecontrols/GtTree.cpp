@@ -1,6 +1,7 @@
 #include "GtTree.h"
 
 #include "FlagScope.h"
+#include "DragDrop.h"
 #include "Forms.h"
 #include "GtTools.h"
 #include "GtTreeView.h"
@@ -12,6 +13,8 @@ TCustomGtTree::TCustomGtTree(TComponent* owner) : TCustomControl(owner), delayTi
 {
     SetControlStyle(csOpaque | csCaptureMouse | csClickEvents | csDoubleClicks | csReplicatable |
                     csDisplayDragImage | csReflector);
+    // Several items can be selected until MultiSelect is turned off.
+    selection_ = std::make_unique<TGtList>();
     items_.reset(CreateItems());
     SetBounds(Left(), Top(), 200, 100);
     view_ = CreateView();
@@ -43,6 +46,22 @@ TCustomGtTree::TCustomGtTree(TComponent* owner) : TCustomControl(owner), delayTi
     vertBar_->OnScroll = [this](TObject*, TGtScrollCode code, int& position, bool& doChange) {
         view_->VertScroll(code, position);
         doChange = false;
+    };
+    horzBar_->OnDrawPart = [this](TObject*, TCanvas& canvas, TRect r, TGtScrollBarPart part, bool enabled,
+                                  bool focused, bool pressed, bool& defaultDraw) {
+        if (OnHorzScrollDrawPart) OnHorzScrollDrawPart(this, canvas, r, part, enabled, focused, pressed, defaultDraw);
+    };
+    vertBar_->OnDrawPart = [this](TObject*, TCanvas& canvas, TRect r, TGtScrollBarPart part, bool enabled,
+                                  bool focused, bool pressed, bool& defaultDraw) {
+        if (OnVertScrollDrawPart) OnVertScrollDrawPart(this, canvas, r, part, enabled, focused, pressed, defaultDraw);
+    };
+    horzBar_->OnScrollHintNeeded = [this](TObject*, int trackPosition, std::string& hint) {
+        if (OnHorzScrollHintNeeded) OnHorzScrollHintNeeded(this, trackPosition, hint);
+    };
+    vertBar_->OnScrollHintNeeded = [this](TObject*, int trackPosition, std::string& hint) {
+        if (OnVertScrollHintNeeded) OnVertScrollHintNeeded(this, trackPosition, hint);
+        if (!hint.empty() || SortSection == -1) return;
+        if (const TGtTreeItem* item = items_->GetVisItem(trackPosition)) hint = item->CellText(SortSection);
     };
     horzStyles_->OnChange = vertStyles_->OnChange = [this](TObject*) {
         if (inLayout_ || (ComponentState() & csLoading)) return;
@@ -92,13 +111,14 @@ void TCustomGtTree::Assign(const TPersistent* source)
         TCustomControl::Assign(source);
         return;
     }
+    if (from == this) return;
     const TGtUpdateScope update(*this);
     items_->Assign(from->items_.get());
-    LinesStyle = from->LinesStyle;
-    LinesColor = from->LinesColor;
+    linesStyle_ = from->LinesStyle();
+    linesColor_ = from->LinesColor();
     DeselectChildrenOnCollapse = from->DeselectChildrenOnCollapse;
-    DrawFocusRect = from->DrawFocusRect;
-    BarStyle = from->BarStyle;
+    drawFocusRect_ = from->DrawFocusRect();
+    barStyle_ = from->BarStyle();
     AlwaysKeepSelection = from->AlwaysKeepSelection;
     FullRowSelect = from->FullRowSelect;
     DragType = from->DragType;
@@ -107,7 +127,7 @@ void TCustomGtTree::Assign(const TPersistent* source)
     autoExpand_ = from->autoExpand_;
     plusPicture_.Assign(&from->plusPicture_);
     minusPicture_.Assign(&from->minusPicture_);
-    CustomPlusMinus = from->CustomPlusMinus;
+    customPlusMinus_ = from->CustomPlusMinus();
     showCheckboxes_ = from->showCheckboxes_;
     hideHorzScrollBar_ = from->hideHorzScrollBar_;
     hideVertScrollBar_ = from->hideVertScrollBar_;
@@ -128,7 +148,7 @@ void TCustomGtTree::Assign(const TPersistent* source)
     header_->SetTracking(from->header_->Tracking());
     OwnerDrawByColumn = from->OwnerDrawByColumn;
     OwnerDrawMask = from->OwnerDrawMask;
-    DragTrgDrawMode = from->DragTrgDrawMode;
+    dragTrgDrawMode_ = from->DragTrgDrawMode();
     SetTopIndex(from->topIndex_);
     autoLineHeight_ = from->autoLineHeight_;
     lineHeight_ = from->lineHeight_;
@@ -238,9 +258,11 @@ int TCustomGtTree::DefineLineHeight()
     height = std::max(height, itemIndent_);
     const int font = Font()->GetHeight();
     height = std::max(height, font < 0 ? -font + 4 : font + 2);
-    if (showCheckboxes_) height = std::max(height, itemIndent_ - 2);
-    if (BarStyle) height += 2;
-    if (horizontalLines_ && !BarStyle) height += 1;
+    if (showCheckboxes_)
+        height = std::max(height, customCheckboxes_ ? std::max(checkBoxGlyph_.Height(), radioButtonGlyph_.Height())
+                                                    : itemIndent_ - 2);
+    if (barStyle_) height += 2;
+    if (horizontalLines_ && !barStyle_) height += 1;
     return height;
 }
 
@@ -399,10 +421,231 @@ void TCustomGtTree::CopyGlyph(TBitmap& glyph, const TBitmap* bitmap, bool checkB
         glyph.Assign(bitmap);
     } else {
         glyph.SetSize(0, 0);
-        if (checkBox) CustomCheckboxes = false;
+        if (checkBox) customCheckboxes_ = false;
     }
     if (autoLineHeight_) Mark(wRecount | wRefill);
     Mark(checkBox ? wRepaintAll : wRepaintRows);
+}
+
+void TCustomGtTree::SetShowEmptyImages(bool value)
+{
+    if (!Change(showEmptyImages_, value) || !showImages_ || !images_) return;
+    const TGtUpdateScope update(*this);
+    if (!showColumns_) Remeasure();
+    Mark(wRepaintRows);
+}
+
+void TCustomGtTree::SetShowEmptyImages2(bool value)
+{
+    if (!Change(showEmptyImages2_, value) || !showImages_ || !(images2_ ? images2_ : images_)) return;
+    const TGtUpdateScope update(*this);
+    if (!showColumns_) Remeasure();
+    Mark(wRepaintRows);
+}
+
+void TCustomGtTree::SetChangeStateImage(bool value)
+{
+    if (Change(changeStateImage_, value)) MarkNow(wRepaintRows);
+}
+
+void TCustomGtTree::SetLinesColor(TColor value)
+{
+    if (Change(linesColor_, value) && showLines_) MarkNow(wRepaintAll);
+}
+
+void TCustomGtTree::SetLinesStyle(TPenStyle value)
+{
+    if (Change(linesStyle_, value) && showLines_) MarkNow(wRepaintAll);
+}
+
+void TCustomGtTree::SetDivLinesColor(TColor value)
+{
+    if (Change(divLinesColor_, value) && (horizontalLines_ || verticalLines_)) MarkNow(wRepaintAll);
+}
+
+void TCustomGtTree::SetVerticalLinesLong(bool value)
+{
+    if (Change(verticalLinesLong_, value) && verticalLines_) MarkNow(wRepaintAll);
+}
+
+void TCustomGtTree::SetBarStyle(bool value)
+{
+    if (value == barStyle_) return;
+    const TGtUpdateScope update(*this);
+    barStyle_ = value;
+    if (value) {
+        bkColor_ = clBtnFace;
+        textColor_ = clBtnText;
+        linesColor_ = clBtnShadow;
+    }
+    if (!showColumns_) Remeasure();
+    Mark(wRefill | wRepaintAll);
+}
+
+void TCustomGtTree::SetBarStyleVerticalLines(bool value)
+{
+    if (Change(barStyleVerticalLines_, value) && barStyle_) MarkNow(wRepaintAll);
+}
+
+void TCustomGtTree::SetFocusedSelectColor(TColor value)
+{
+    if (Change(focusedSelectColor_, value) && SelectionShows()) view_->Invalidate();
+}
+
+void TCustomGtTree::SetFocusedSelectTextColor(TColor value)
+{
+    if (Change(focusedSelectTextColor_, value) && SelectionShows()) view_->Invalidate();
+}
+
+void TCustomGtTree::SetHideSelectColor(TColor value)
+{
+    if (Change(hideSelectColor_, value) && !SelectionShows()) view_->Invalidate();
+}
+
+void TCustomGtTree::SetHideSelectTextColor(TColor value)
+{
+    if (Change(hideSelectTextColor_, value) && !SelectionShows()) view_->Invalidate();
+}
+
+void TCustomGtTree::SetHideSelection(bool value)
+{
+    if (Change(hideSelection_, value) && !Focused() && HandleAllocated()) MarkNow(wRepaintRows);
+}
+
+void TCustomGtTree::SetTrackColor(TColor value)
+{
+    if (Change(trackColor_, value) && view_->tracked_) view_->tracked_->RedrawItem();
+}
+
+void TCustomGtTree::SetRowHotTrack(bool value)
+{
+    if (Change(rowHotTrack_, value) && Tracking && view_->tracked_) view_->tracked_->RedrawItem();
+}
+
+void TCustomGtTree::SetUnderlineTracked(bool value)
+{
+    if (Change(underlineTracked_, value) && Tracking && view_->tracked_) view_->tracked_->RedrawItem();
+}
+
+void TCustomGtTree::SetDrawFocusRect(bool value)
+{
+    if (Change(drawFocusRect_, value) && view_->focused_) view_->focused_->RedrawItem();
+}
+
+void TCustomGtTree::SetHideFocusRect(bool value)
+{
+    if (Change(hideFocusRect_, value) && !Focused() && HandleAllocated()) MarkNow(wRepaintRows);
+}
+
+void TCustomGtTree::RedrawDragTarget()
+{
+    TGtTreeItem* target = view_->dragTarget_;
+    if (!target) return;
+    TDragObject* drag = CurrentDragObject();
+    if (drag) drag->HideDragImage();
+    target->RedrawItem();
+    if (view_->HandleAllocated()) view_->Update();
+    if (drag) drag->ShowDragImage();
+}
+
+void TCustomGtTree::SetDragTrgDrawMode(TDragTargetDraw value)
+{
+    if (Change(dragTrgDrawMode_, value)) RedrawDragTarget();
+}
+
+namespace {
+
+// The drag modes drawn in the accept and deny colours.
+bool DrawsAcceptance(TDragTargetDraw mode)
+{
+    return mode == ColorFrame || mode == ColorRect || mode == dtdUpColorLine || mode == dtdDownColorLine;
+}
+
+}
+
+void TCustomGtTree::SetDragRectAcceptColor(TColor value)
+{
+    if (Change(dragRectAcceptColor_, value) && DrawsAcceptance(dragTrgDrawMode_)) RedrawDragTarget();
+}
+
+void TCustomGtTree::SetDragRectDenyColor(TColor value)
+{
+    if (Change(dragRectDenyColor_, value) && DrawsAcceptance(dragTrgDrawMode_)) RedrawDragTarget();
+}
+
+void TCustomGtTree::SetFlat(bool value)
+{
+    if (Change(flat_, value)) RedrawFrame();
+}
+
+void TCustomGtTree::SetFlatFocusedScrollbars(bool value)
+{
+    if (Change(flatFocusedScrollbars_, value) && Focused() && !useCustomScrollBars_) RedrawFrame();
+}
+
+void TCustomGtTree::SetActiveBorderType(TGtFlatBorderType value)
+{
+    if (Change(activeBorderType_, value) && (Focused() || mouseIn_ || useCustomScrollBars_)) RedrawFrame();
+}
+
+void TCustomGtTree::SetInactiveBorderType(TGtFlatBorderType value)
+{
+    if (Change(inactiveBorderType_, value) && ((!Focused() && !mouseIn_) || useCustomScrollBars_)) RedrawFrame();
+}
+
+void TCustomGtTree::SetCustomPlusMinus(bool value)
+{
+    if (value == customPlusMinus_) return;
+    const TGtUpdateScope update(*this);
+    customPlusMinus_ = value;
+    if (!showColumns_) Remeasure();
+    Mark(wRepaintAll);
+}
+
+void TCustomGtTree::SetPlusMinusTransparent(bool value)
+{
+    if (Change(plusMinusTransparent_, value) && showButtons_) MarkNow(wRepaintRows);
+}
+
+void TCustomGtTree::SetCustomCheckboxes(bool value)
+{
+    if (Change(customCheckboxes_, value) && showCheckboxes_) MarkNow(wRepaintAll);
+}
+
+void TCustomGtTree::SetRightAlignedTree(bool value)
+{
+    if (!Change(rightAlignedTree_, value)) return;
+    header_->SetRightAlignedOrder(value);
+    if (!showColumns_) {
+        if (view_->widest_ < 0) view_->MeasureWidest();
+        SetLeftPosition(value ? view_->widest_ - leftPosition_ : 0);
+    }
+    view_->Invalidate();
+}
+
+void TCustomGtTree::SetRightAlignedText(bool value)
+{
+    if (!Change(rightAlignedText_, value)) return;
+    header_->SetRightAlignedText(value);
+    if (HandleAllocated()) RecreateWnd();
+}
+
+void TCustomGtTree::SetUseCustomScrollBars(bool value)
+{
+    if (Change(useCustomScrollBars_, value) && HandleAllocated()) RecreateWnd();
+}
+
+void TCustomGtTree::SetHeaderHeight(int value)
+{
+    if (ComponentState() & csLoading) {
+        loadedHeaderHeight_ = value;
+        return;
+    }
+    if (value == header_->Height()) return;
+    const TGtUpdateScope update(*this);
+    header_->SetHeight(value);
+    LayoutPieces();
+    Mark(wRefill | wRepaintAll);
 }
 
 void TCustomGtTree::SetBorderStyle(TBorderStyle value)
@@ -417,8 +660,22 @@ void TCustomGtTree::SetForcedScrollBars(TScrollStyle value)
     if (value == forcedScrollBars_) return;
     forcedScrollBars_ = value;
     if (!HandleAllocated()) return;
+    // The system's bars keep their place only in a window made for them.
+    if (!useCustomScrollBars_) RecreateWnd();
     const TGtUpdateScope update(*this);
     Mark(0);
+}
+
+void TCustomGtTree::SetHeaderSections(const TGtHeaderSections* sections)
+{
+    const TGtUpdateScope update(*this);
+    header_->Sections()->Assign(sections);
+    Mark(wRepaintRows);
+}
+
+void TCustomGtTree::SetItems(const TGtTreeItems* items)
+{
+    items_->Assign(items);
 }
 
 void TCustomGtTree::SetHideHorzScrollBar(bool value)
@@ -518,56 +775,6 @@ void TCustomGtTree::SaveStringsToStream(TStream& stream) const
     }
 }
 
-// ---- The view's events
-
-void TCustomGtTree::BindViewEvents()
-{
-    TGtTreeView& v = *view_;
-    v.OnClick = [this](TObject*) {
-        if (OnClick) OnClick(this);
-    };
-    v.OnDblClick = [this](TObject*) {
-        if (OnDblClick) OnDblClick(this);
-    };
-    v.OnEnter = [this](TObject*) {
-        if (OnEnter) OnEnter(this);
-    };
-    v.OnExit = [this](TObject*) {
-        if (OnExit) OnExit(this);
-    };
-    v.OnKeyDown = [this](TObject*, WORD& key, TShiftState shift) {
-        if (OnKeyDown) OnKeyDown(this, key, shift);
-    };
-    v.OnKeyUp = [this](TObject*, WORD& key, TShiftState shift) {
-        if (OnKeyUp) OnKeyUp(this, key, shift);
-    };
-    v.OnKeyPress = [this](TObject*, char& key) {
-        if (OnKeyPress) OnKeyPress(this, key);
-    };
-    v.OnMouseDown = [this](TObject*, TMouseButton button, TShiftState shift, int x, int y) {
-        DoViewMouseDown(button, shift, x, y);
-    };
-    v.OnMouseMove = [this](TObject*, TShiftState shift, int x, int y) { DoViewMouseMove(shift, x, y); };
-    v.OnMouseUp = [this](TObject*, TMouseButton button, TShiftState shift, int x, int y) {
-        DoViewMouseUp(button, shift, x, y);
-    };
-}
-
-void TCustomGtTree::DoViewMouseDown(TMouseButton button, TShiftState shift, int x, int y)
-{
-    if (OnMouseDown) OnMouseDown(this, button, shift, x + view_->Left(), y + view_->Top());
-}
-
-void TCustomGtTree::DoViewMouseMove(TShiftState shift, int x, int y)
-{
-    if (OnMouseMove) OnMouseMove(this, shift, x + view_->Left(), y + view_->Top());
-}
-
-void TCustomGtTree::DoViewMouseUp(TMouseButton button, TShiftState shift, int x, int y)
-{
-    if (OnMouseUp) OnMouseUp(this, button, shift, x + view_->Left(), y + view_->Top());
-}
-
 TRect TCustomGtTree::GetItemRect(int row) const
 {
     TRect r = view_->RowRect(row);
@@ -623,105 +830,4 @@ void TCustomGtTree::ItemSelectedChanged(TGtTreeItem* item, bool selected)
     }
     if (!selected && view_->selected_ == item) view_->selected_ = nullptr;
     DoItemSelectedChange(item);
-}
-
-// ---- Dispatchers
-
-void TCustomGtTree::DoItemFocused()
-{
-    if (!(ComponentState() & csDestroying) && OnItemFocused) OnItemFocused(this);
-}
-
-void TCustomGtTree::DoChanging(TGtTreeItem* item, bool& allowChange)
-{
-    if (OnChanging)
-        OnChanging(this, item, allowChange);
-    else
-        allowChange = true;
-}
-
-void TCustomGtTree::DoItemChange(TGtTreeItem* item, TItemChangeMode mode)
-{
-    if (OnItemChange) OnItemChange(this, item, mode);
-}
-
-void TCustomGtTree::DoItemExpanding(TGtTreeItem* item, bool& canProcess)
-{
-    if (OnItemExpanding) OnItemExpanding(this, item, canProcess);
-}
-
-void TCustomGtTree::DoItemCollapsing(TGtTreeItem* item, bool& canProcess)
-{
-    if (OnItemCollapsing) OnItemCollapsing(this, item, canProcess);
-}
-
-void TCustomGtTree::DoItemExpand(TGtTreeItem* item)
-{
-    if (OnItemExpand) OnItemExpand(this, item);
-}
-
-void TCustomGtTree::DoItemCollapse(TGtTreeItem* item)
-{
-    if (OnItemCollapse) OnItemCollapse(this, item);
-}
-
-void TCustomGtTree::DoItemChecked(TGtTreeItem* item)
-{
-    if (OnItemChecked) OnItemChecked(this, item);
-}
-
-void TCustomGtTree::DoItemDelete(TGtTreeItem* item)
-{
-    // Not while the tree itself goes: the handler's owner may be gone.
-    if (!(ComponentState() & csDestroying) && OnItemDeletion) OnItemDeletion(this, item);
-}
-
-void TCustomGtTree::DoCompareItems(TGtTreeItem* item1, TGtTreeItem* item2, int& res)
-{
-    if (OnCompareItems) OnCompareItems(this, item1, item2, res);
-}
-
-void TCustomGtTree::DoItemSelectedChange(TGtTreeItem* item)
-{
-    if (!(ComponentState() & csDestroying) && OnItemSelectedChange) OnItemSelectedChange(this, item);
-}
-
-void TCustomGtTree::DoAfterSelectionChange()
-{
-    if (OnAfterSelectionChange) OnAfterSelectionChange(this);
-}
-
-void TCustomGtTree::DoSortBegin()
-{
-    if (OnSortBegin) OnSortBegin(this);
-}
-
-void TCustomGtTree::DoSortEnd()
-{
-    if (OnSortEnd) OnSortEnd(this);
-}
-
-void TCustomGtTree::DoItemSave(TGtTreeItem* item, TStream& stream)
-{
-    if (OnItemSave) OnItemSave(this, stream, item);
-}
-
-void TCustomGtTree::DoItemLoad(TGtTreeItem* item, TStream& stream)
-{
-    if (OnItemLoad) OnItemLoad(this, stream, item);
-}
-
-void TCustomGtTree::DoColumnClick(int sectionIndex)
-{
-    if (OnHeaderColumnClick) OnHeaderColumnClick(this, sectionIndex);
-}
-
-void TCustomGtTree::DoColumnResize(int sectionIndex)
-{
-    if (OnHeaderColumnResize) OnHeaderColumnResize(this, sectionIndex);
-}
-
-void TCustomGtTree::DoScroll(TScrollBarKind kind, TGtScrollCode code)
-{
-    if (OnScroll) OnScroll(this, kind, code);
 }

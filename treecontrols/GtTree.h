@@ -60,6 +60,8 @@ public:
     void Assign(const TPersistent* source) override;
 
     TGtTreeItems* Items() const { return items_.get(); }
+    // A copy of the given items.
+    void SetItems(const TGtTreeItems* items);
     TGtTreeItem* Root() const { return items_->Root(); }
     TGtHeader* Header() const { return header_; }
     TGtTreeView* View() const { return view_; }
@@ -91,6 +93,10 @@ public:
     // The width and height a cell of the item needs; Section -1 is the
     // main column.
     virtual SIZE MeasureCell(TGtTreeItem* item, int sectionIndex);
+    // The image of the item's first or second list: its state image when
+    // it is focused, selected, cut or open, and the handler's choice for
+    // an index of -1.
+    int PictureIndex(TGtTreeItem* item, bool second);
     // An auto-sizing section takes the larger of its own need and its
     // widest visible cell.
     void AutoSizeColumn(int sectionIndex);
@@ -211,6 +217,8 @@ public:
     TGtScrollBar* HorzScrollBar() const { return horzBar_; }
     TGtScrollBar* VertScrollBar() const { return vertBar_; }
     TGtHeaderSections* HeaderSections() const { return header_->Sections(); }
+    // A copy of the given sections in the header.
+    void SetHeaderSections(const TGtHeaderSections* sections);
     TBitmap& PlusBitmap() { return plusBmp_; }
     TBitmap& MinusBitmap() { return minusBmp_; }
     // The buttons drawn with CustomPlusMinus, and the check box and radio
@@ -226,27 +234,99 @@ public:
     TBitmap* RadioButtonGlyph() { return &radioButtonGlyph_; }
     void SetRadioButtonGlyph(const TBitmap* bitmap) { CopyGlyph(radioButtonGlyph_, bitmap, true); }
 
-    bool ShowEmptyImages = false;
-    bool ShowEmptyImages2 = false;
-    bool ChangeStateImage = false;
-    TColor LinesColor = clBtnFace;
-    TPenStyle LinesStyle = psDot;
-    TColor DivLinesColor = clBtnFace;
-    bool VerticalLinesLong = true;
-    bool BarStyle = false;
+    // Settings whose change repaints what they show in, or lays out, or
+    // makes the window again.
+    bool ShowEmptyImages() const { return showEmptyImages_; }
+    void SetShowEmptyImages(bool value);
+    bool ShowEmptyImages2() const { return showEmptyImages2_; }
+    void SetShowEmptyImages2(bool value);
+    bool ChangeStateImage() const { return changeStateImage_; }
+    void SetChangeStateImage(bool value);
+    TColor LinesColor() const { return linesColor_; }
+    void SetLinesColor(TColor value);
+    TPenStyle LinesStyle() const { return linesStyle_; }
+    void SetLinesStyle(TPenStyle value);
+    TColor DivLinesColor() const { return divLinesColor_; }
+    void SetDivLinesColor(TColor value);
+    bool VerticalLinesLong() const { return verticalLinesLong_; }
+    void SetVerticalLinesLong(bool value);
+    bool BarStyle() const { return barStyle_; }
+    void SetBarStyle(bool value);
+    TColor FocusedSelectColor() const { return focusedSelectColor_; }
+    void SetFocusedSelectColor(TColor value);
+    TColor FocusedSelectTextColor() const { return focusedSelectTextColor_; }
+    void SetFocusedSelectTextColor(TColor value);
+    TColor HideSelectColor() const { return hideSelectColor_; }
+    void SetHideSelectColor(TColor value);
+    TColor HideSelectTextColor() const { return hideSelectTextColor_; }
+    void SetHideSelectTextColor(TColor value);
+    bool HideSelection() const { return hideSelection_; }
+    void SetHideSelection(bool value);
+    TColor TrackColor() const { return trackColor_; }
+    void SetTrackColor(TColor value);
+    bool RowHotTrack() const { return rowHotTrack_; }
+    void SetRowHotTrack(bool value);
+    bool UnderlineTracked() const { return underlineTracked_; }
+    void SetUnderlineTracked(bool value);
+    bool DrawFocusRect() const { return drawFocusRect_; }
+    void SetDrawFocusRect(bool value);
+    bool HideFocusRect() const { return hideFocusRect_; }
+    void SetHideFocusRect(bool value);
+    TDragTargetDraw DragTrgDrawMode() const { return dragTrgDrawMode_; }
+    void SetDragTrgDrawMode(TDragTargetDraw value);
+    TColor DragRectAcceptColor() const { return dragRectAcceptColor_; }
+    void SetDragRectAcceptColor(TColor value);
+    TColor DragRectDenyColor() const { return dragRectDenyColor_; }
+    void SetDragRectDenyColor(TColor value);
+    bool Flat() const { return flat_; }
+    void SetFlat(bool value);
+    bool FlatFocusedScrollbars() const { return flatFocusedScrollbars_; }
+    void SetFlatFocusedScrollbars(bool value);
+    TGtFlatBorderType ActiveBorderType() const { return activeBorderType_; }
+    void SetActiveBorderType(TGtFlatBorderType value);
+    TGtFlatBorderType InactiveBorderType() const { return inactiveBorderType_; }
+    void SetInactiveBorderType(TGtFlatBorderType value);
+    bool CustomPlusMinus() const { return customPlusMinus_; }
+    void SetCustomPlusMinus(bool value);
+    bool PlusMinusTransparent() const { return plusMinusTransparent_; }
+    void SetPlusMinusTransparent(bool value);
+    bool CustomCheckboxes() const { return customCheckboxes_; }
+    void SetCustomCheckboxes(bool value);
+    bool RightAlignedTree() const { return rightAlignedTree_; }
+    void SetRightAlignedTree(bool value);
+    void SetRightAlignedText(bool value);
+    void SetUseCustomScrollBars(bool value);
+    bool BarStyleVerticalLines() const { return barStyleVerticalLines_; }
+    void SetBarStyleVerticalLines(bool value);
+    // The header's own settings, through the tree.
+    int HeaderHeight() const { return header_->Height(); }
+    void SetHeaderHeight(int value);
+    bool HeaderHotTrack() const { return header_->Tracking(); }
+    void SetHeaderHotTrack(bool value) { header_->SetTracking(value); }
+    bool LockHeaderHeight() const { return header_->LockHeight(); }
+    void SetLockHeaderHeight(bool value) { header_->SetLockHeight(value); }
+    bool HeaderFlat() const { return header_->Flat(); }
+    void SetHeaderFlat(bool value) { header_->SetFlat(value); }
+    bool HeaderInvertSortArrows() const { return header_->InvertSortArrows(); }
+    void SetHeaderInvertSortArrows(bool value) { header_->SetInvertSortArrows(value); }
+    bool StickyHeaderSections() const { return header_->StickySections(); }
+    void SetStickyHeaderSections(bool value) { header_->SetStickySections(value); }
+    bool DraggableSections() const { return header_->AllowDrag; }
+    void SetDraggableSections(bool value) { header_->AllowDrag = value; }
+    bool MoveColumnOnDrag() const { return header_->MoveOnDrag; }
+    void SetMoveColumnOnDrag(bool value) { header_->MoveOnDrag = value; }
+    TCustomImageList* HeaderImages() const { return header_->Images(); }
+    void SetHeaderImages(TCustomImageList* images) { header_->SetImages(images); }
+    TColor HeaderFilterColor() const { return header_->FilterColor(); }
+    void SetHeaderFilterColor(TColor value) { header_->SetFilterColor(value); }
+    TColor HeaderActiveFilterColor() const { return header_->ActiveFilterColor(); }
+    void SetHeaderActiveFilterColor(TColor value) { header_->SetActiveFilterColor(value); }
+    virtual TColor GetHeaderColor() const { return header_->Color(); }
+    virtual void SetHeaderColor(TColor value) { header_->SetColor(value); }
+
     bool OwnerDrawByColumn = true;
     std::string OwnerDrawMask = "~~@~~";
-    TColor FocusedSelectColor = clHighlight;
-    TColor FocusedSelectTextColor = clHighlightText;
-    TColor HideSelectColor = clBtnFace;
-    TColor HideSelectTextColor = clBtnShadow;
-    bool HideSelection = false;
-    TColor TrackColor = clHighlight;
-    bool RowHotTrack = false;
-    bool UnderlineTracked = true;
     bool Tracking = true;
-    bool DrawFocusRect = true;
-    bool HideFocusRect = false;
     TSTSelModes SelectionMode = smUsual;
     bool FullRowSelect = true;
     bool AllowFocused = true;
@@ -267,9 +347,6 @@ public:
     TGtDragType DragType = dtNative;
     TDragImgMode DragImageMode = dimNever;
     int DragExpandDelay = 500;
-    TDragTargetDraw DragTrgDrawMode = SelColorRect;
-    TColor DragRectAcceptColor = static_cast<TColor>(0x8000);
-    TColor DragRectDenyColor = static_cast<TColor>(0xFF);
     THintModes LineHintMode = shmLong;
     TColor LineHintColor = clWindow;
     int LineHintTimeout = 3000;
@@ -277,20 +354,13 @@ public:
     bool HideHintOnTimer = false;
     bool UseSystemHintColors = false;
     char PathSeparator = '\\';
-    bool Flat = false;
-    bool FlatFocusedScrollbars = true;
-    TGtFlatBorderType ActiveBorderType = fbtSunken;
-    TGtFlatBorderType InactiveBorderType = fbtSunkenOuter;
-    bool CustomPlusMinus = false;
-    bool PlusMinusTransparent = false;
-    bool CustomCheckboxes = false;
-    bool RightAlignedTree = false;
 
     // ---- Events
     TNotifyEvent OnItemFocused;
     TGtChangingEvent OnChanging;
     TNotifyEvent OnAfterSelectionChange;
     TGtItemEvent OnItemSelectedChange;
+    TGtItemEvent OnItemPreDraw;
     TGtItemDrawEvent OnItemDraw;
     TGtItemPostDrawEvent OnItemPostDraw;
     TGtImageIndexEvent OnItemPicDraw;
@@ -307,6 +377,14 @@ public:
     TNotifyEvent OnSortEnd;
     TGtHotTrackEvent OnHotTrack;
     TGtTreeScrollEvent OnScroll;
+    TGtScrollDrawPartEvent OnHorzScrollDrawPart;
+    TGtScrollDrawPartEvent OnVertScrollDrawPart;
+    TGtScrollHintNeededEvent OnHorzScrollHintNeeded;
+    // Without a hint of the handler's, the vertical bar's track hint is the
+    // sort column's text of the row at the track position.
+    TGtScrollHintNeededEvent OnVertScrollHintNeeded;
+    // Not published: what an owner-drawn cell measures.
+    std::function<void(TObject* sender, TGtTreeItem* item, int sectionIndex, SIZE& size)> OnMeasureItemPart;
     // In-place editing.
     std::function<void(TObject* sender, TGtTreeItem* item, TGtHeaderSection* section, TFieldTypes& cellType,
                        bool& canEdit)>
@@ -344,8 +422,30 @@ public:
     TGtCellStyleStreamEvent OnCellStyleSave;
     TGtCellStyleStreamEvent OnCellStyleLoad;
 
-    // ---- Dispatchers
+    // ---- Dispatchers: each fires its event, or does what the tree does
+    // without one.
+    // The view's own events, fired again as the control's: positions move
+    // into its coordinates, and the view, or a drag of the tree, stands as
+    // the tree.
+    virtual void DoViewClick();
+    virtual void DoViewDblClick();
+    virtual void DoViewDragDrop(TObject* source, int x, int y);
+    // Accept starts False.
+    virtual void DoViewDragOver(TObject* source, int x, int y, TDragState state, bool& accept);
+    virtual void DoViewEndDrag(TObject* target, int x, int y);
+    virtual void DoViewEnter();
+    virtual void DoViewExit();
+    virtual void DoViewKeyDown(WORD& key, TShiftState shift);
+    virtual void DoViewKeyPress(char& key);
+    virtual void DoViewKeyUp(WORD& key, TShiftState shift);
+    virtual void DoViewMouseDown(TMouseButton button, TShiftState shift, int x, int y);
+    virtual void DoViewMouseMove(TShiftState shift, int x, int y);
+    virtual void DoViewMouseUp(TMouseButton button, TShiftState shift, int x, int y);
+    // A drag of the tree's own when the handler gives none.
+    virtual void DoViewStartDrag(TDragObject*& dragObject);
+
     virtual void DoItemFocused();
+    // AllowChange answers True without a handler.
     virtual void DoChanging(TGtTreeItem* item, bool& allowChange);
     virtual void DoItemChange(TGtTreeItem* item, TItemChangeMode mode);
     virtual void DoItemExpanding(TGtTreeItem* item, bool& canProcess);
@@ -354,6 +454,7 @@ public:
     virtual void DoItemCollapse(TGtTreeItem* item);
     virtual void DoItemChecked(TGtTreeItem* item);
     virtual void DoItemDelete(TGtTreeItem* item);
+    // Res stays 0 without a handler.
     virtual void DoCompareItems(TGtTreeItem* item1, TGtTreeItem* item2, int& res);
     virtual void DoItemSelectedChange(TGtTreeItem* item);
     virtual void DoAfterSelectionChange();
@@ -361,21 +462,49 @@ public:
     virtual void DoSortEnd();
     virtual void DoItemSave(TGtTreeItem* item, TStream& stream);
     virtual void DoItemLoad(TGtTreeItem* item, TStream& stream);
+    virtual void DoHotTrack(TGtTreeItem* oldItem, TGtTreeItem* newItem);
+    virtual void DoScroll(TScrollBarKind kind, TGtScrollCode code);
+    virtual void DoShowHint(TGtTreeItem* item, std::string& text, THintWindow* hintWindow, POINT mousePos,
+                            bool& doShowHint);
+    // The image an item without one of its own shows: the handler starts
+    // from the item's ImageIndex or ImageIndex2.
+    virtual int DoGetPicture(TGtTreeItem* item);
+    virtual int DoGetPicture2(TGtTreeItem* item);
+    virtual void DoItemPreDraw(TGtTreeItem* item);
+    virtual void DoItemDraw(TGtTreeItem* item, TCanvas& surface, TRect r, int sectionIndex);
+    virtual void DoAfterItemDraw(TCanvas& canvas, TGtTreeItem* item, TRect itemRect, bool& drawFocusRect);
+    // The width an owner-drawn cell needs; Size stays as given without a
+    // handler.
+    virtual void DoMeasureItemPart(TGtTreeItem* item, int sectionIndex, SIZE& size);
+    virtual void DoTryEdit(TGtTreeItem* item, TGtHeaderSection* section, TFieldTypes& cellType, bool& canEdit);
+    virtual void DoEditRequest(TGtTreeItem* item, TGtHeaderSection* section);
+    virtual void DoTuneUpInplaceEdit(TGtTreeItem* item, int sectionIndex, TCustomEdit* editor);
+    virtual void DoComboEditShow(TGtTreeItem* item, TGtHeaderSection* section, TComboBox* combobox);
+    // While these two run, deleting items does not end the edit.
+    virtual void DoValidate(TGtTreeItem* item, TGtHeaderSection* section, std::string& text, bool& accept);
+    virtual void DoValidateCombo(TGtTreeItem* item, TGtHeaderSection* section, TComboBox* combo, bool& accept);
     virtual void DoColumnClick(int sectionIndex);
     virtual void DoColumnResize(int sectionIndex);
-    virtual void DoScroll(TScrollBarKind kind, TGtScrollCode code);
-    // The view's own events, fired again as the control's, positions moved
-    // into its coordinates.
-    virtual void DoViewMouseDown(TMouseButton button, TShiftState shift, int x, int y);
-    virtual void DoViewMouseMove(TShiftState shift, int x, int y);
-    virtual void DoViewMouseUp(TMouseButton button, TShiftState shift, int x, int y);
+    virtual void DoColumnMove(TGtHeaderSection* section, int oldPos, int newPos);
+    virtual void DoHeaderDraw(TGtHeaderSection* section, TRect r, bool pressed);
+    virtual void DoMeasureSection(TGtHeaderSection* section, int& size);
+    virtual void DoHeaderLookup(TGtHeaderSection* section, std::string& text);
+    virtual void DoHeaderLookupDone(TGtHeaderSection* section, const std::string& text, bool accepted);
+    virtual void DoHeaderSectionExpand(TGtHeaderSection* section);
+    virtual void DoHeaderSectionCollapse(TGtHeaderSection* section);
 
 protected:
+    // The header's section changes, moves and new sections.
+    virtual void HeaderSectionChange(TGtHeaderSection* section, TSectionChangeMode change);
+    virtual void HeaderSectionMove(TGtHeaderSection* section, int oldPos, int newPos);
+    virtual void HeaderSectionCreate(TGtHeaderSection* section);
     virtual TGtTreeItems* CreateItems() { return new TGtTreeItems(this); }
     virtual TGtHeader* CreateHeader() { return new TGtHeader(this); }
     virtual TGtTreeView* CreateView();
     virtual int DefineLineHeight();
     void Loaded() override;
+    // The picture of the dragged rows, while a drag of them lasts.
+    TCustomImageList* GetDragImages() override;
     void Notification(TComponent* component, TOperation operation) override;
     // The items' "Data".
     void DefineProperties(TFiler& filer) override;
@@ -409,8 +538,30 @@ private:
         Mark(work);
         return true;
     }
+    // Stores a changed value: answers whether it changed.
+    template <class T>
+    static bool Change(T& field, T value)
+    {
+        if (field == value) return false;
+        field = value;
+        return true;
+    }
+    // Marks the work and carries it out unless inside an update.
+    void MarkNow(unsigned work)
+    {
+        const TGtUpdateScope update(*this);
+        Mark(work);
+    }
+    // The selection shows in its focused colours.
+    bool SelectionShows() const { return Focused() || !hideSelection_; }
+    // A change of the drag target's look shows at once, the drag image
+    // out of its way.
+    void RedrawDragTarget();
     void SetImageList(TCustomImageList*& field, TCustomImageList* images);
     void BindViewEvents();
+    // The object a handler of the tree hears of: the tree for its view or
+    // a drag of it.
+    TObject* ForTree(TObject* object);
     // A null glyph of the check boxes also turns CustomCheckboxes off.
     void CopyGlyph(TBitmap& glyph, const TBitmap* bitmap, bool checkBox);
     void BindHeaderEvents();
@@ -427,6 +578,9 @@ private:
     void UpdateScrollBars();
     bool UpdateHorzBar();
     bool UpdateVertBar();
+    // Onto the tree's bar, and the system's bar of the window without bars
+    // of the tree's own.
+    void SetBarInfo(TGtScrollBar& bar, int which, SCROLLINFO& info);
     void LayoutPieces();
     void FocusMoved();
     void DelayTick();
@@ -474,6 +628,8 @@ private:
     bool horzShown_ = false;
     bool vertShown_ = false;
     int headerHeightAtLayout_ = 0;
+    // Read while loading, applied once loaded.
+    int loadedHeaderHeight_ = -1;
     bool mouseIn_ = false;
     bool viewFocused_ = false;
     bool inValidation_ = false;
@@ -507,6 +663,36 @@ private:
     bool hideVertScrollBar_ = false;
     bool scrollbarOpposite_ = false;
     bool rightAlignedText_ = false;
+    bool showEmptyImages_ = false;
+    bool showEmptyImages2_ = false;
+    bool changeStateImage_ = false;
+    TColor linesColor_ = clBtnFace;
+    TPenStyle linesStyle_ = psDot;
+    TColor divLinesColor_ = clBtnFace;
+    bool verticalLinesLong_ = true;
+    bool barStyle_ = false;
+    TColor focusedSelectColor_ = clHighlight;
+    TColor focusedSelectTextColor_ = clHighlightText;
+    TColor hideSelectColor_ = clBtnFace;
+    TColor hideSelectTextColor_ = clBtnShadow;
+    bool hideSelection_ = false;
+    TColor trackColor_ = clHighlight;
+    bool rowHotTrack_ = false;
+    bool underlineTracked_ = true;
+    bool drawFocusRect_ = true;
+    bool hideFocusRect_ = false;
+    TDragTargetDraw dragTrgDrawMode_ = SelColorRect;
+    TColor dragRectAcceptColor_ = static_cast<TColor>(0x8000);
+    TColor dragRectDenyColor_ = static_cast<TColor>(0xFF);
+    bool flat_ = false;
+    bool flatFocusedScrollbars_ = true;
+    TGtFlatBorderType activeBorderType_ = fbtSunken;
+    TGtFlatBorderType inactiveBorderType_ = fbtSunkenOuter;
+    bool customPlusMinus_ = false;
+    bool plusMinusTransparent_ = false;
+    bool customCheckboxes_ = false;
+    bool rightAlignedTree_ = false;
+    bool barStyleVerticalLines_ = false;
 };
 
 class TGtTree : public TCustomGtTree {

@@ -14,8 +14,8 @@ void TCustomGtTree::BindHeaderEvents()
 {
     TGtHeader& h = *header_;
     h.OnSectionClick = [this](TCustomGtHeader*, TGtHeaderSection* section) { HeaderSectionClick(section); };
-    h.OnSectionDraw = [this](TCustomGtHeader* sender, TGtHeaderSection* section, TRect r, bool pressed) {
-        if (OnHeaderColumnDraw) OnHeaderColumnDraw(sender, section, r, pressed);
+    h.OnSectionDraw = [this](TCustomGtHeader*, TGtHeaderSection* section, TRect r, bool pressed) {
+        DoHeaderDraw(section, r, pressed);
     };
     h.OnSectionResize = [this](TCustomGtHeader*, TGtHeaderSection* section) {
         DoColumnResize(section->Number());
@@ -23,11 +23,7 @@ void TCustomGtTree::BindHeaderEvents()
         Mark(verticalLines_ ? wRepaintAll : wRefill | wRepaintRows);
     };
     h.OnSectionMove = [this](TCustomGtHeader*, TGtHeaderSection* section, int from, int to) {
-        {
-            const TGtUpdateScope update(*this);
-            Mark(wRepaintAll);
-        }
-        if (OnHeaderColumnMove) OnHeaderColumnMove(this, section, from, to);
+        HeaderSectionMove(section, from, to);
     };
     h.OnSectionDelete = [this](TCustomGtHeader*, TGtHeaderSection*) {
         const TGtUpdateScope update(*this);
@@ -47,31 +43,25 @@ void TCustomGtTree::BindHeaderEvents()
             SetLeftPosition(0);
         }
     };
-    h.OnSectionCreate = [this](TCustomGtHeader*, TGtHeaderSection*) { LayoutPieces(); };
+    h.OnSectionCreate = [this](TCustomGtHeader*, TGtHeaderSection* section) { HeaderSectionCreate(section); };
     h.OnSectionChange = [this](TCustomGtHeader*, TGtHeaderSection* section, TSectionChangeMode change) {
-        if (!section->Visible()) return;
-        if (change == scmAlign || (change == scmStyle && OwnerDrawByColumn)) {
-            const TGtUpdateScope update(*this);
-            Mark(wRepaintAll);
-        } else if (change == scmPassword) {
-            view_->Invalidate();
-        }
+        HeaderSectionChange(section, change);
     };
     h.OnHeaderLookup = [this](TObject*, TGtHeaderSection* section, std::string& text) {
-        if (OnHeaderLookup) OnHeaderLookup(this, section, text);
+        DoHeaderLookup(section, text);
         HeaderLookup(section, text);
     };
     h.OnHeaderLookupDone = [this](TObject*, TGtHeaderSection* section, const std::string& text, bool accepted) {
-        if (OnHeaderLookupDone) OnHeaderLookupDone(this, section, text, accepted);
+        DoHeaderLookupDone(section, text, accepted);
     };
     h.OnSectionExpand = [this](TCustomGtHeader*, TGtHeaderSection* section) {
         const TGtUpdateScope update(*this);
-        if (OnHeaderSectionExpand) OnHeaderSectionExpand(this, section);
+        DoHeaderSectionExpand(section);
         Mark(wRepaintAll);
     };
     h.OnSectionCollapse = [this](TCustomGtHeader*, TGtHeaderSection* section) {
         const TGtUpdateScope update(*this);
-        if (OnHeaderSectionCollapse) OnHeaderSectionCollapse(this, section);
+        DoHeaderSectionCollapse(section);
         Mark(wRepaintAll);
     };
     h.OnSectionAutoSize = [this](TCustomGtHeader*, TGtHeaderSection* section) {
@@ -84,7 +74,7 @@ void TCustomGtTree::BindHeaderEvents()
         if (OnHeaderSectionFilterCall) OnHeaderSectionFilterCall(this, section->Number());
     };
     h.OnMeasureSection = [this](TCustomGtHeader*, TGtHeaderSection* section, int& width) {
-        if (OnHeaderSectionMeasure) OnHeaderSectionMeasure(this, section, width);
+        DoMeasureSection(section, width);
     };
     h.OnMouseDown = [this](TObject*, TMouseButton button, TShiftState shift, int x, int y) {
         if (view_->Editing()) view_->EndEdit(true);
@@ -99,6 +89,31 @@ void TCustomGtTree::BindHeaderEvents()
         }
         if (OnHeaderResize) OnHeaderResize(this);
     };
+}
+
+void TCustomGtTree::HeaderSectionChange(TGtHeaderSection* section, TSectionChangeMode change)
+{
+    if (!section->Visible()) return;
+    if (change == scmAlign || (change == scmStyle && OwnerDrawByColumn)) {
+        const TGtUpdateScope update(*this);
+        Mark(wRepaintAll);
+    } else if (change == scmPassword) {
+        view_->Invalidate();
+    }
+}
+
+void TCustomGtTree::HeaderSectionMove(TGtHeaderSection* section, int oldPos, int newPos)
+{
+    {
+        const TGtUpdateScope update(*this);
+        Mark(wRepaintAll);
+    }
+    DoColumnMove(section, oldPos, newPos);
+}
+
+void TCustomGtTree::HeaderSectionCreate(TGtHeaderSection*)
+{
+    LayoutPieces();
 }
 
 void TCustomGtTree::HeaderLookup(TGtHeaderSection* section, const std::string& text)
@@ -118,62 +133,85 @@ void TCustomGtTree::HeaderLookup(TGtHeaderSection* section, const std::string& t
     SetItemFocused(found);
 }
 
+int TCustomGtTree::PictureIndex(TGtTreeItem* item, bool second)
+{
+    const bool state = item->Focused() || item->Selected() || item->Cut() ||
+                       (item->Expanded() && item->HasVisibleChildren());
+    const int index = second ? (state ? item->StateImageIndex2() : item->ImageIndex2())
+                             : (state ? item->StateImageIndex() : item->ImageIndex());
+    if (index != -1) return index;
+    return second ? DoGetPicture2(item) : DoGetPicture(item);
+}
+
 SIZE TCustomGtTree::MeasureCell(TGtTreeItem* item, int sectionIndex)
 {
     const int indent = itemIndent_;
-    SIZE size{0, lineHeight_};
-    const HDC dc = GetDC(nullptr);
-    const HGDIOBJ previous = SelectObject(dc, Font()->Handle());
+    const int margins = 3 * (indent / 5);
+    const bool mainCell = sectionIndex == -1 || sectionIndex == mainTreeColumn_;
+    const TGtHeaderSection* section = header_->Sections()->ItemByNumber(sectionIndex);
+    const TGtCellStyle* style = item->CellStyle(mainCell ? -1 : sectionIndex);
+    const bool ownerDrawn = (OwnerDrawByColumn ? section && section->Style() == ElhsOwnerDraw
+                                               : item->Text() == OwnerDrawMask) ||
+                            (style && style->Data.Kind == 1);
+    const TBitmap* picture = style && style->Data.Kind == 2 ? style->Picture : nullptr;
     auto textSize = [&](const std::string& text) {
+        TFont font;
+        font.Assign(Font());
+        if (style && !style->Data.OwnFontAndColors) style->ApplyFont(font);
+        const HDC dc = GetDC(nullptr);
+        const HGDIOBJ previous = SelectObject(dc, font.Handle());
         TRect r{0, 0, 0, 0};
         UINT flags = DT_CALCRECT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX;
         if (rightAlignedText_) flags |= DT_RTLREADING;
         DrawTextA(dc, text.data(), static_cast<int>(text.size()), &r, flags);
+        SelectObject(dc, previous);
+        ReleaseDC(nullptr, dc);
         return SIZE{RectWidth(r), RectHeight(r)};
     };
-    const bool mainCell = sectionIndex == -1 || sectionIndex == mainTreeColumn_;
-    const TGtHeaderSection* section = header_->Sections()->ItemByNumber(sectionIndex);
-    const bool ownerDrawn = OwnerDrawByColumn ? section && section->Style() == ElhsOwnerDraw
-                                              : item->Text() == OwnerDrawMask;
-    if (mainCell) {
-        const bool wide = (showRoot_ && showLines_) || (showButtons_ && showRootButtons_);
-        size.cx = (wide ? indent : indent / 5) + item->Level() * indent;
-        if (showCheckboxes_ && item->ShowCheckBox()) size.cx += 2 + indent + 2;
-        if (showImages_) {
-            TCustomImageList* second = images2_ ? images2_ : images_;
-            int pictures = 0;
-            for (TCustomImageList* list : {second, images_}) {
-                if (!list) continue;
-                const bool state = item->Focused() || item->Selected() || item->Cut() ||
-                                   (item->Expanded() && item->Count() > 0);
-                const int index = list == images_ ? (state ? item->StateImageIndex() : item->ImageIndex())
-                                                  : (state ? item->StateImageIndex2() : item->ImageIndex2());
-                const bool empty = list == images_ ? ShowEmptyImages : ShowEmptyImages2;
-                if (index < 0 && !empty) continue;
-                if (pictures++ > 0) size.cx += indent / 3;
-                size.cx += list->Width();
-            }
-        }
-        size.cx += 3 * (indent / 5);
-        if (!ownerDrawn) {
-            const SIZE text = textSize(item->Text());
-            size.cx += text.cx;
-            size.cy = std::max<int>(size.cy, text.cy + 1);
-        }
-        size.cx += verticalLines_ ? 4 : 2;
-    } else {
-        std::string text = item->CellText(sectionIndex);
-        if (section && section->Password()) text = "******";
+    SIZE size{0, lineHeight_};
+    if (!mainCell) {
         if (ownerDrawn) {
-            size.cx = 3 * (indent / 5);
+            DoMeasureItemPart(item, sectionIndex, size);
+            size.cx += margins;
+        } else if (style && style->Control()) {
+            size = SIZE{section ? section->Width() : 0, lineHeight_};
+        } else if (picture) {
+            size = SIZE{picture->Width(), picture->Height()};
         } else {
-            const SIZE measured = textSize(text);
-            size.cx = 3 * (indent / 5) + measured.cx + 2 + 2;
-            size.cy = std::max<int>(lineHeight_, measured.cy + 1);
+            const SIZE text = textSize(section && section->Password() ? "******" : item->CellText(sectionIndex));
+            size = SIZE{margins + text.cx + 2 + 2, std::max<int>(lineHeight_, text.cy + 1)};
+        }
+        return size;
+    }
+    const bool wide = (showRoot_ && showLines_) || (showButtons_ && showRootButtons_);
+    size.cx = (wide ? indent : indent / 5) + item->Level() * indent;
+    if (showCheckboxes_ && item->ShowCheckBox()) {
+        const TBitmap& strip = item->CheckBoxType() == ectRadioButton ? radioButtonGlyph_ : checkBoxGlyph_;
+        size.cx += 2 + (customCheckboxes_ && strip.Width() >= 6 ? strip.Width() / 6 : indent + 2);
+    }
+    if (showImages_ && images_) {
+        // The second picture, from Images2 or Images, then the main one.
+        TCustomImageList* lists[] = {images2_ ? images2_ : images_, images_};
+        int pictures = 0;
+        for (int i = 0; i < 2; ++i) {
+            const bool second = i == 0;
+            if (PictureIndex(item, second) < 0 && !(second ? showEmptyImages2_ : showEmptyImages_)) continue;
+            if (pictures++ > 0) size.cx += indent / 3;
+            size.cx += lists[i]->Width();
         }
     }
-    SelectObject(dc, previous);
-    ReleaseDC(nullptr, dc);
+    if (ownerDrawn) {
+        SIZE part{0, size.cy};
+        DoMeasureItemPart(item, sectionIndex, part);
+        size.cx += margins + part.cx;
+    } else if (picture) {
+        size.cx += picture->Width() + 3;
+    } else {
+        const SIZE text = textSize(item->Text());
+        size.cx += margins + text.cx;
+        size.cy = std::max<int>(size.cy, text.cy + 1);
+    }
+    size.cx += verticalLines_ ? 4 : 2;
     return size;
 }
 

@@ -145,7 +145,10 @@ TGtCellStyleData TReader::Style()
     style.FontSize = GetInt32(b + 24);
     style.FontStyles = Ordinal<uint8_t>(b[28], 15);
     style.UserValue = GetInt32(b + 32);
-    style.FontName = Chars(Int32());
+    // A length-prefixed string: a negative length is passed over, as the
+    // hint's is.
+    const int32_t nameLength = Int32();
+    if (nameLength >= 0) style.FontName = Chars(nameLength);
     return style;
 }
 

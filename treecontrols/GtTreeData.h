@@ -101,5 +101,5 @@ void WriteByte(TGtByteSink& sink, uint8_t value);
 
 // One item with its subtree, in any form the tree wrote. Counts, lengths
 // and nesting that the stream cannot hold make the source's Damaged error;
-// a hint with a negative length is passed over, the hint left empty.
+// a hint or font name with a negative length is passed over, left empty.
 void ReadTreeItem(TGtByteSource& source, TGtItemTarget& target);

@@ -4,6 +4,7 @@
 #include "GtTreeView.h"
 
 #include "GtTree.h"
+#include "ImageList.h"
 
 #include <algorithm>
 
@@ -19,13 +20,85 @@ void TGtTreeDragObject::Finished(TObject* target, int x, int y, bool accepted)
     delete this;
 }
 
+TCustomImageList* TCustomGtTree::GetDragImages()
+{
+    TCustomImageList* images = view_->dragImages_.get();
+    return images && images->Count() > 0 ? images : nullptr;
+}
+
 void TGtTreeView::DoStartDrag(TDragObject*& dragObject)
 {
     TCustomGtTree& t = *tree_;
     DragCursor = t.DragCursor;
     SetDragTarget(nullptr, 0, 0);
-    if (t.OnStartDrag) t.OnStartDrag(&t, dragObject);
-    if (!dragObject) dragObject = new TGtTreeDragObject(&t);
+    BuildDragImage();
+    t.DoViewStartDrag(dragObject);
+}
+
+void TGtTreeView::BuildDragImage()
+{
+    dragImages_.reset();
+    TCustomGtTree& t = *tree_;
+    if (t.DragImageMode == dimNever) return;
+    int first = -1;
+    int last = -1;
+    int selected = 0;
+    for (int i = 0; i < RowCount(); ++i) {
+        if (!Row(i)->Selected()) continue;
+        if (first < 0) first = i;
+        last = i;
+        ++selected;
+    }
+    if (selected == 0 || (t.DragImageMode == dimOne && selected != 1)) return;
+    const int line = t.LineHeight();
+    const TGtHeaderSection* main = t.ShowColumns() ? t.HeaderSections()->ItemByNumber(t.MainTreeColumn()) : nullptr;
+    const int mainLeft = main ? main->Left() : 0;
+    const int width = main ? main->Width() : std::max(widest_, t.LeftPosition() + width_);
+    const int height = (last - first + 1) * line;
+    if (width <= 0 || height <= 0) return;
+    TBitmap picture;
+    picture.SetSize(width, height);
+    TCanvas& canvas = picture.Canvas();
+    canvas.Brush().SetColor(t.BkColor());
+    canvas.FillRect(TRect{0, 0, width, height});
+    for (int i = first; i <= last; ++i) {
+        TGtTreeItem* item = Row(i);
+        if (!item->Selected()) continue;
+        const TRect row{0, (i - first) * line, width, (i - first + 1) * line};
+        const bool ownerDrawn = t.OwnerDrawByColumn ? main && main->Style() == ElhsOwnerDraw
+                                                    : item->Text() == t.OwnerDrawMask;
+        if (ownerDrawn) {
+            t.DoItemDraw(item, canvas, row, t.MainTreeColumn());
+            continue;
+        }
+        // Indented by level as the row is, past the button's column.
+        int left = MainCellLeft(item) + t.LeftPosition() - mainLeft + t.ItemIndent();
+        if (t.ShowImages() && t.Images()) {
+            TCustomImageList& images = *t.Images();
+            const int index = t.PictureIndex(item, false);
+            if (index >= 0 && index < images.Count()) {
+                const TDrawingStyle was = images.DrawingStyle;
+                images.DrawingStyle = dsFocus;
+                images.Draw(canvas, left, row.top + (line - images.Height()) / 2, index);
+                images.DrawingStyle = was;
+                left += images.Width();
+            }
+        }
+        left += t.ItemIndent() / 3;
+        canvas.Font().Assign(t.Font());
+        canvas.Font().SetColor(t.TextColor());
+        canvas.Brush().SetStyle(bsClear);
+        TRect text{left, row.top, width, row.bottom};
+        canvas.TextRect(text, item->Text(),
+                        DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER |
+                            (t.RightAlignedText() ? DT_RIGHT | DT_RTLREADING : DT_LEFT));
+        canvas.Brush().SetStyle(bsSolid);
+    }
+    // The tree's colour is the image's transparent one.
+    dragImages_ = std::make_unique<TImageList>(nullptr);
+    dragImages_->SetSize(width, height);
+    dragImages_->AddMasked(picture, t.BkColor());
+    dragImages_->SetDragImage(0, pressAt_.x + t.LeftPosition() - mainLeft, pressAt_.y - RowRect(first).top);
 }
 
 void TGtTreeView::SetDragTarget(TGtTreeItem* item, int x, int y)
@@ -67,17 +140,13 @@ void TGtTreeView::DragScrollTick()
 void TGtTreeView::DragOver(TObject* source, int x, int y, TDragState state, bool& accept)
 {
     TCustomGtTree& t = *tree_;
-    // The tree's handler hears of the tree, not of its parts.
-    TObject* from = source;
-    if (auto* object = dynamic_cast<TGtTreeDragObject*>(source)) from = object->Control;
-    if (from == this) from = &t;
-    accept = false;
-    if (t.OnDragOver) t.OnDragOver(&t, from, x + left_, y + top_, state, accept);
+    t.DoViewDragOver(source, x, y, state, accept);
     HideLineHint();
     if (state == dsDragLeave || !t.DragAllowed) {
         DragEnded();
         return;
     }
+    dragOver_ = true;
     const int half = t.LineHeight() / 2;
     const bool hiddenAbove = t.TopIndex() > 0;
     const bool hiddenBelow = t.TopIndex() + RowCount() < t.VisibleCount() || RowsHeight() > height_;
@@ -94,11 +163,7 @@ void TGtTreeView::DragOver(TObject* source, int x, int y, TDragState state, bool
 
 void TGtTreeView::DragDrop(TObject* source, int x, int y)
 {
-    TCustomGtTree& t = *tree_;
-    TObject* from = source;
-    if (auto* object = dynamic_cast<TGtTreeDragObject*>(source)) from = object->Control;
-    if (from == this) from = &t;
-    if (t.OnDragDrop) t.OnDragDrop(&t, from, x + left_, y + top_);
+    tree_->DoViewDragDrop(source, x, y);
     DragEnded();
 }
 
@@ -111,12 +176,13 @@ void TGtTreeView::DoEndDrag(TObject* target, int x, int y)
 {
     dragStarted_ = false;
     DragEnded();
-    TCustomGtTree& t = *tree_;
-    if (t.OnEndDrag) t.OnEndDrag(&t, target == this ? &t : target, x, y);
+    dragImages_.reset();
+    tree_->DoViewEndDrag(target, x, y);
 }
 
 void TGtTreeView::DragEnded()
 {
+    dragOver_ = false;
     dragScrollTimer_.SetEnabled(false);
     dragExpandTimer_.SetEnabled(false);
     SetDragTarget(nullptr, 0, 0);

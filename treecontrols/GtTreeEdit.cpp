@@ -68,13 +68,9 @@ void TGtTreeView::EditItem(TGtTreeItem* item, int column)
     }
     const bool mainCell = !section || column == main || column == -1;
     TFieldTypes kind = section ? section->FieldType() : sftText;
-    if (item->UseStyles()) {
-        const int index = column > main ? column - 1 : column;
-        const TGtCellStyle* style = mainCell ? item->MainStyle() : item->Styles(index);
-        kind = KindOfStyle(style ? style : item->MainStyle());
-    }
+    if (const TGtCellStyle* style = item->CellStyle(mainCell ? -1 : column)) kind = KindOfStyle(style);
     bool can = true;
-    if (t.OnTryEdit) t.OnTryEdit(&t, item, section, kind, can);
+    t.DoTryEdit(item, section, kind, can);
     if (!can) {
         editItem_ = nullptr;
         return;
@@ -96,9 +92,7 @@ void TGtTreeView::EditItem(TGtTreeItem* item, int column)
     }
     TWinControl* editor = MakeEditor(kind, text);
     if (!editor) {
-        if (kind == sftCustom || kind == sftPicture || kind == sftBLOB) {
-            if (t.OnEditRequest) t.OnEditRequest(&t, item, section);
-        }
+        if (kind == sftCustom || kind == sftPicture || kind == sftBLOB) t.DoEditRequest(item, section);
         editItem_ = nullptr;
         return;
     }
@@ -106,14 +100,14 @@ void TGtTreeView::EditItem(TGtTreeItem* item, int column)
     if (auto* edit = dynamic_cast<TEdit*>(editor)) {
         const int font = std::abs(Font()->GetHeight()) + 2;
         edit->SetBounds(cell.left, cell.top, RectWidth(cell), std::min(font + 6, height));
-        if (section && t.OnTuneUpInplaceEdit) t.OnTuneUpInplaceEdit(&t, item, column, edit);
+        if (section) t.DoTuneUpInplaceEdit(item, column, edit);
     } else if (dynamic_cast<TDateTimePicker*>(editor)) {
         editor->SetBounds(cell.left, cell.top, RectWidth(cell), height + 4);
     } else {
         editor->SetBounds(cell.left, cell.top, RectWidth(cell), height);
     }
-    savedHideSelection_ = t.HideSelection;
-    t.HideSelection = false;
+    savedHideSelection_ = t.HideSelection();
+    t.SetHideSelection(false);
     editor->Show();
     editor->SetFocus();
     editing_ = true;
@@ -158,8 +152,7 @@ TWinControl* TGtTreeView::MakeEditor(TFieldTypes kind, const std::string& text)
         combo->Font()->Assign(Font());
         const int height = combo->Font()->GetHeight();
         combo->Font()->SetHeight(height < 0 ? height + 1 : height - 1);
-        if (tree_->OnComboEditShow)
-            tree_->OnComboEditShow(tree_, editItem_, tree_->HeaderSections()->ItemByNumber(editColumn_), combo);
+        tree_->DoComboEditShow(editItem_, tree_->HeaderSections()->ItemByNumber(editColumn_), combo);
         combo->SetText(text);
         editor = combo;
         break;
@@ -198,8 +191,9 @@ bool TGtTreeView::EditorKey(WORD key)
     WORD pressed = key;
     const TShiftState shift = KeyboardShiftState() & (ssShift | ssAlt | ssCtrl);
     if (tree_->OnEditKeyDown) tree_->OnEditKeyDown(editor_.get(), pressed, shift);
-    if (shift || (key != VK_RETURN && key != VK_ESCAPE)) return false;
-    EndEdit(key == VK_ESCAPE);
+    // The handler may have taken the key, or changed it.
+    if (shift || (pressed != VK_RETURN && pressed != VK_ESCAPE)) return false;
+    EndEdit(pressed == VK_ESCAPE);
     return true;
 }
 
@@ -210,7 +204,7 @@ bool TGtTreeView::EndEdit(bool cancel)
     if (endingEdit_) return true;
     const TFlagScope ending(endingEdit_);
     TCustomGtTree& t = *tree_;
-    if (editing_) t.HideSelection = savedHideSelection_;
+    if (editing_) t.SetHideSelection(savedHideSelection_);
     TGtTreeItem* item = editItem_;
     if (editor_ && editor_->Visible() && item) {
         TGtHeaderSection* section = nullptr;
@@ -219,20 +213,17 @@ bool TGtTreeView::EndEdit(bool cancel)
         std::string text;
         bool accept = !cancel;
         bool writes = true;
-        {
-            const TFlagScope validating(t.inValidation_);
-            if (auto* edit = dynamic_cast<TEdit*>(editor_.get())) {
-                text = edit->Text();
-            } else if (auto* picker = dynamic_cast<TDateTimePicker*>(editor_.get())) {
-                text = editKind_ == sftDate ? DateToStr(picker->DateTime()) : TimeToStr(picker->DateTime());
-            } else if (auto* box = dynamic_cast<TCheckBox*>(editor_.get())) {
-                text = box->Checked() ? "1" : "";
-            } else if (auto* combo = dynamic_cast<TComboBox*>(editor_.get())) {
-                if (t.OnValidateCombo) t.OnValidateCombo(&t, item, section, combo, accept);
-                writes = false;
-            }
-            if (t.OnValidateInplaceEdit) t.OnValidateInplaceEdit(&t, item, section, text, accept);
+        if (auto* edit = dynamic_cast<TEdit*>(editor_.get())) {
+            text = edit->Text();
+        } else if (auto* picker = dynamic_cast<TDateTimePicker*>(editor_.get())) {
+            text = editKind_ == sftDate ? DateToStr(picker->DateTime()) : TimeToStr(picker->DateTime());
+        } else if (auto* box = dynamic_cast<TCheckBox*>(editor_.get())) {
+            text = box->Checked() ? "1" : "";
+        } else if (auto* combo = dynamic_cast<TComboBox*>(editor_.get())) {
+            t.DoValidateCombo(item, section, combo, accept);
+            writes = false;
         }
+        t.DoValidate(item, section, text, accept);
         // A handler may have deleted the item meanwhile.
         item = editItem_;
         if (accept && writes && item) {

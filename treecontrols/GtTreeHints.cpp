@@ -14,7 +14,7 @@ void TGtTreeView::ItemHintMove(int x, int y)
     if (item == itemHint_ || !item || item->Hint.empty()) return;
     itemHint_ = item;
     Hint = t.Hint;
-    if (ShowHint() && !dragTarget_) Application->Hints().ActivateHint(ClientToScreen(POINT{x, y}));
+    if (ShowHint() && !dragOver_) Application->Hints().ActivateHint(ClientToScreen(POINT{x, y}));
 }
 
 void TGtTreeView::LineHintMove(int x, int y)
@@ -51,7 +51,7 @@ void TGtTreeView::ShowLineHint()
     window.Font()->SetColor(t.UseSystemHintColors ? clInfoText : t.TextColor());
     std::string text = item->Hint.empty() ? item->Text() : item->Hint;
     bool show = true;
-    if (t.OnShowLineHint) t.OnShowLineHint(&t, item, text, &window, lineHintAt_, show);
+    t.DoShowHint(item, text, &window, lineHintAt_, show);
     if (!show) return;
     const bool columns = t.Header()->Visible() && t.HeaderSections()->ItemByNumber(t.MainTreeColumn());
     const int x = std::max(0, columns ? item->TextLeft : left);

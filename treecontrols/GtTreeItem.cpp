@@ -26,6 +26,31 @@ void TGtCellStyle::Assign(const TGtCellStyle* source)
     CellType = source->CellType;
 }
 
+void TGtCellStyle::ApplyFont(TFont& font) const
+{
+    // No font is drawn larger; a stream may say anything.
+    constexpr int LargestSize = 1000;
+    if (!Data.FontName.empty()) font.SetName(Data.FontName);
+    if (Data.FontSize) font.SetSize(std::clamp(Data.FontSize, -LargestSize, LargestSize));
+    font.SetStyle(Data.FontStyles);
+}
+
+void TGtCellStyle::PaintControl(HDC dc, const TRect& cell) const
+{
+    if (!control_ || !control_->HandleAllocated()) return;
+    const int saved = SaveDC(dc);
+    IntersectClipRect(dc, cell.left, cell.top, cell.right, cell.bottom);
+    OffsetViewportOrgEx(dc, cell.left, cell.top, nullptr);
+    SendMessageA(control_->Handle(), WM_PRINT, reinterpret_cast<WPARAM>(dc),
+                 PRF_CLIENT | PRF_NONCLIENT | PRF_ERASEBKGND | PRF_CHILDREN);
+    RestoreDC(dc, saved);
+}
+
+unsigned TGtCellStyle::DrawFlags() const
+{
+    return static_cast<unsigned>(Data.TextFlags) & ~static_cast<unsigned>(DT_CALCRECT | DT_MODIFYSTRING);
+}
+
 void TGtCellStyle::Update()
 {
     if (owner_) owner_->RedrawItem();
@@ -174,12 +199,12 @@ int FlatIndex(const TGtList& all, const TGtTreeItem* item)
     return -1;
 }
 
-void PreOrder(TGtTreeItem* item, std::vector<TGtTreeItem*>& out)
-{
-    out.push_back(item);
-    for (int i = 0; i < item->Count(); ++i) PreOrder(item->Children(i), out);
 }
 
+void TGtTreeItem::PreOrder(std::vector<TGtTreeItem*>& out)
+{
+    out.push_back(this);
+    for (int i = 0; i < Count(); ++i) Children(i)->PreOrder(out);
 }
 
 void TGtTreeItem::LinkChild(TGtTreeItem* child, int index)
@@ -193,7 +218,7 @@ void TGtTreeItem::LinkChild(TGtTreeItem* child, int index)
     else
         at = FlatIndex(all, Children(index));
     std::vector<TGtTreeItem*> block;
-    PreOrder(child, block);
+    child->PreOrder(block);
     if (at == all.Count()) {
         for (TGtTreeItem* item : block) all.Add(item);
     } else {
@@ -603,6 +628,15 @@ void TGtTreeItem::Assign(const TPersistent* source)
         TPersistent::Assign(source);
         return;
     }
+    if (from == this) return;
+    if (IsUnder(from) || from->IsUnder(this)) {
+        // Copying would change the subtree being copied, or free it: a copy
+        // of the source, made apart, is what is taken.
+        TGtTree apart(nullptr);
+        apart.Root()->Assign(from);
+        Assign(apart.Root());
+        return;
+    }
     const TGtUpdateScope update(*tree_);
     text_ = from->text_;
     columnText_->Assign(from->columnText_.get());
@@ -625,6 +659,7 @@ void TGtTreeItem::Assign(const TPersistent* source)
     useStyles_ = from->useStyles_;
     DataObject = from->DataObject;
     useBkColor_ = from->useBkColor_;
+    DataInterface = from->DataInterface;
     Data = from->Data;
     mainStyle_->Assign(from->mainStyle_.get());
     styles_.clear();

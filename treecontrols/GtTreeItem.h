@@ -11,12 +11,15 @@
 #include "StdCtrls.h"
 #include "StringLists.h"
 
+#include <wrl/client.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 class TBitmap;
+class TFont;
 class TCustomGtTree;
 class TGtTreeItem;
 class TGtTreeItems;
@@ -46,6 +49,14 @@ public:
     TWinControl* Control() const { return control_.get(); }
     // Frees the control it replaces.
     void SetControl(TWinControl* control);
+    // The control, when it has a window, drawn into the cell.
+    void PaintControl(HDC dc, const TRect& cell) const;
+    // The style's own font name, size and styles onto Font; a size beyond
+    // any font's is held to the largest.
+    void ApplyFont(TFont& font) const;
+    // The style's text-drawing flags, less those that would measure
+    // instead of drawing or write into the text.
+    unsigned DrawFlags() const;
 
     // The streamed part: colours, text flags, kind, font.
     TGtCellStyleData Data;
@@ -156,6 +167,10 @@ public:
     // texts with the main column left out; empty beyond them.
     std::string CellText(int column) const;
     TStringList* SubItems() const { return columnText_.get(); }
+    // The style a cell is drawn with: the main style for the main column,
+    // else the additional style of the column with the main one left out,
+    // or the main style beyond them; null without UseStyles.
+    TGtCellStyle* CellStyle(int column) const;
     std::string Hint;
     bool Focused() const { return state_ & kGtStateFocused; }
     void SetFocused(bool value);
@@ -218,9 +233,11 @@ public:
     bool CheckBoxEnabled() const { return checkBoxEnabled_; }
     void SetCheckBoxEnabled(bool value);
 
-    // User values, copied by Assign.
+    // User values, copied by Assign; the item holds a reference to the
+    // interface until it goes.
     void* Data = nullptr;
     TObject* DataObject = nullptr;
+    Microsoft::WRL::ComPtr<IUnknown> DataInterface;
     // Only copied, by Assign.
     void* ListReference = nullptr;
     // A line through the row in its colour, and the row's divider.
@@ -247,6 +264,7 @@ private:
     friend class TCustomGtTree;
     friend class TGtTreeItems;
     friend class TGtItemBuilder;
+    friend class TGtReleaseKeys;
 
     template <class T>
     void Store(T& field, T value)
@@ -268,6 +286,8 @@ private:
     void Unlink();
     // The run of the flat list the item and its subtree take.
     int SubtreeSize() const;
+    // The item and its subtree in pre-order, appended to Out.
+    void PreOrder(std::vector<TGtTreeItem*>& out);
     // Sorts the children by the tree's rules; the flat list is left to
     // the caller.
     void SortChildren(bool recursive, int column, TSortTypes type, int sortMode);

@@ -395,15 +395,40 @@ void TGtTreeItems::SaveToStream(TStream& stream)
 {
     TGtTreeItem* focused = tree_->ItemFocused();
     tree_->SetItemFocusedEx(nullptr, true, false);
-    root_->WriteData(stream);
+    try {
+        root_->WriteData(stream);
+    } catch (...) {
+        tree_->SetItemFocusedEx(focused, true, false);
+        throw;
+    }
     tree_->SetItemFocusedEx(focused, true, false);
 }
 
 void TGtTreeItems::LoadFromStream(TStream& stream)
 {
     const TGtUpdateScope update(*tree_);
-    root_->Clear();
-    root_->ReadData(stream);
+    // The items read go after the ones there were, which leave only once
+    // the whole stream has been read: a damaged stream leaves the tree as
+    // it was.
+    const int kept = root_->Count();
+    const TGtItemData root = root_->StreamData();
+    const TGtCellStyleData rootStyle = root_->MainStyle()->Data;
+    root_->columnText_->Clear();
+    try {
+        root_->ReadData(stream);
+    } catch (...) {
+        while (root_->Count() > kept) root_->DeleteChild(root_->GetLastChild());
+        root_->columnText_->Clear();
+        root_->TakeStreamData(root);
+        root_->MainStyle()->Data = rootStyle;
+        root_->state_ |= kGtStateExpanded;
+        throw;
+    }
+    // The items there were go without handing their focus on to the new
+    // ones, which a load leaves unfocused.
+    if (TGtTreeItem* focused = tree_->ItemFocused(); focused && focused->TopItem()->Index() < kept)
+        tree_->SetItemFocusedEx(nullptr, true, false);
+    for (int i = 0; i < kept; ++i) root_->DeleteChild(root_->GetFirstChild());
     root_->state_ |= kGtStateExpanded;
     tree_->Remeasure();
     tree_->Mark(TCustomGtTree::wRefill | TCustomGtTree::wRecount | TCustomGtTree::wRepaintAll);

@@ -11,6 +11,9 @@
 void TCustomGtTree::CreateParams(TCreateParams& params)
 {
     TCustomControl::CreateParams(params);
+    // The system's bars show only when the tree draws none of its own.
+    if (!useCustomScrollBars_) params.Style |= WS_HSCROLL | WS_VSCROLL;
+    params.WindowClass.style &= ~(CS_HREDRAW | CS_VREDRAW);
     if (borderStyle_ == bsSingle) params.ExStyle |= WS_EX_CLIENTEDGE;
     if (rightAlignedText_) params.ExStyle |= WS_EX_RIGHT | WS_EX_RTLREADING;
 }
@@ -19,6 +22,9 @@ void TCustomGtTree::CreateWnd()
 {
     TCustomControl::CreateWnd();
     LayoutPieces();
+    // A window made again, for a setting of its own, shows all anew.
+    const TGtUpdateScope update(*this);
+    Mark(wRecount | wRefill | wRepaintAll);
 }
 
 void TCustomGtTree::Resize()
@@ -36,7 +42,11 @@ void TCustomGtTree::Loaded()
     const TGtUpdateScope update(*this);
     if (SortsOnAdd()) Sort(true);
     Mark(wRepaintAll | wRecount | wRefill);
+    Perform(CM_FONTCHANGED, 0, 0);
+    if (loadedHeaderHeight_ >= 0 && loadedHeaderHeight_ != header_->Height()) header_->SetHeight(loadedHeaderHeight_);
+    loadedHeaderHeight_ = -1;
     LayoutPieces();
+    AutoSizeAllColumns();
 }
 
 void TCustomGtTree::LayoutPieces()
@@ -81,6 +91,12 @@ void TCustomGtTree::LayoutPieces()
     if (horzBar_->Visible() && vertBar_->Visible()) Invalidate();
 }
 
+void TCustomGtTree::SetBarInfo(TGtScrollBar& bar, int which, SCROLLINFO& info)
+{
+    bar.Perform(SBM_SETSCROLLINFO, TRUE, reinterpret_cast<LPARAM>(&info));
+    if (!useCustomScrollBars_ && HandleAllocated()) SetScrollInfo(Handle(), which, &info, TRUE);
+}
+
 bool TCustomGtTree::UpdateHorzBar()
 {
     const bool forced = forcedScrollBars_ == ssHorizontal || forcedScrollBars_ == ssBoth;
@@ -98,7 +114,7 @@ bool TCustomGtTree::UpdateHorzBar()
     SCROLLINFO info{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS, 0, range,
                     static_cast<UINT>(page), leftPosition_, leftPosition_};
     if (useCustomScrollBars_ || forced) info.fMask |= SIF_DISABLENOSCROLL;
-    horzBar_->Perform(SBM_SETSCROLLINFO, TRUE, reinterpret_cast<LPARAM>(&info));
+    SetBarInfo(*horzBar_, SB_HORZ, info);
     if (header_->LeftPos() != leftPosition_) header_->SetLeftPos(leftPosition_);
     const bool changed = shown != horzShown_ && !forced;
     horzShown_ = shown || forced;
@@ -117,7 +133,7 @@ bool TCustomGtTree::UpdateVertBar()
                     shown ? std::max(visibleCount_ - 1, 0) : 0, static_cast<UINT>(shown ? page : 1), topIndex_,
                     topIndex_};
     if (useCustomScrollBars_ || forced) info.fMask |= SIF_DISABLENOSCROLL;
-    vertBar_->Perform(SBM_SETSCROLLINFO, TRUE, reinterpret_cast<LPARAM>(&info));
+    SetBarInfo(*vertBar_, SB_VERT, info);
     const bool changed = shown != vertShown_ && !forced;
     vertShown_ = shown || forced;
     return changed;
@@ -168,12 +184,12 @@ void TCustomGtTree::WndProc(TMessage& message)
 {
     switch (message.Msg) {
     case WM_NCPAINT:
-        if (borderStyle_ == bsSingle && (Flat || useCustomScrollBars_)) {
+        if (borderStyle_ == bsSingle && (flat_ || useCustomScrollBars_)) {
             const HDC dc = GetWindowDC(Handle());
             RECT window;
             GetWindowRect(Handle(), &window);
             const TRect r{0, 0, window.right - window.left, window.bottom - window.top};
-            DrawFlatFrame(dc, r, bkColor_, BorderOf(ActiveBorderType, InactiveBorderType, viewFocused_ || mouseIn_, Flat));
+            DrawFlatFrame(dc, r, bkColor_, BorderOf(activeBorderType_, inactiveBorderType_, viewFocused_ || mouseIn_, flat_));
             ReleaseDC(Handle(), dc);
             message.Result = 0;
             return;
@@ -182,7 +198,7 @@ void TCustomGtTree::WndProc(TMessage& message)
     case CM_MOUSEENTER:
     case CM_MOUSELEAVE:
         mouseIn_ = message.Msg == CM_MOUSEENTER;
-        if (Flat && !viewFocused_ && ActiveBorderType != InactiveBorderType) RedrawFrame();
+        if (flat_ && !viewFocused_ && activeBorderType_ != inactiveBorderType_) RedrawFrame();
         break;
     case WM_SIZE:
     case WM_ENABLE:
@@ -192,16 +208,36 @@ void TCustomGtTree::WndProc(TMessage& message)
     case WM_ERASEBKGND:
         message.Result = 1;
         return;
+    case WM_HSCROLL:
+    case WM_VSCROLL: {
+        // The system's bars: their codes are the tree's bars' own.
+        const auto code = static_cast<TGtScrollCode>(LOWORD(message.WParam));
+        const int position = HIWORD(message.WParam);
+        if (message.Msg == WM_HSCROLL)
+            view_->HorzScroll(code, position);
+        else
+            view_->VertScroll(code, position);
+        message.Result = 0;
+        return;
+    }
     case WM_SETFOCUS:
-        if (reinterpret_cast<HWND>(message.WParam) != (view_->HandleAllocated() ? view_->Handle() : nullptr) &&
-            view_->CanFocus()) {
+        // On to the view; back out of it, a backward tab, goes on to the
+        // control before the tree.
+        if (reinterpret_cast<HWND>(message.WParam) == (view_->HandleAllocated() ? view_->Handle() : nullptr)) {
+            if (TWinControl* parent = Parent()) parent->SelectNext(this, false, true);
+            return;
+        }
+        if (view_->CanFocus()) {
             view_->SetFocus();
             return;
         }
         break;
     case CM_FONTCHANGED:
+        Canvas()->Font().Assign(Font());
         header_->Font()->Assign(Font());
         view_->Font()->Assign(Font());
+        horzBar_->Font()->Assign(Font());
+        vertBar_->Font()->Assign(Font());
         if (autoLineHeight_) {
             const TGtUpdateScope update(*this);
             Mark(wRepaintRows);

@@ -2,6 +2,7 @@
 #include "GtTreeItem.h"
 
 #include "DateTimes.h"
+#include "FlagScope.h"
 #include "GtStrUtils.h"
 #include "GtTools.h"
 #include "GtTree.h"
@@ -10,9 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-TSortTypes SortTypeOf(TFieldTypes type)
+TSortTypes SortTypeOfField(TFieldTypes type)
 {
     switch (type) {
     case sftText: return stText;
@@ -27,18 +26,20 @@ TSortTypes SortTypeOf(TFieldTypes type)
     }
 }
 
-void PreOrder(TGtTreeItem* item, std::vector<TGtTreeItem*>& out)
-{
-    out.push_back(item);
-    for (int i = 0; i < item->Count(); ++i) PreOrder(item->Children(i), out);
-}
+// Releases the sort keys of a list's items when it goes.
+class TGtReleaseKeys {
+public:
+    explicit TGtReleaseKeys(const TGtList& items) : items_(items) {}
+    ~TGtReleaseKeys()
+    {
+        for (int i = 0; i < items_.Count(); ++i) static_cast<TGtTreeItem*>(items_.GetUnchecked(i))->ReleaseKey();
+    }
+    TGtReleaseKeys(const TGtReleaseKeys&) = delete;
+    TGtReleaseKeys& operator=(const TGtReleaseKeys&) = delete;
 
-}
-
-TSortTypes SortTypeOfField(TFieldTypes type)
-{
-    return SortTypeOf(type);
-}
+private:
+    const TGtList& items_;
+};
 
 std::string TGtTreeItem::CellText(int column) const
 {
@@ -46,6 +47,15 @@ std::string TGtTreeItem::CellText(int column) const
     if (column == main) return text_;
     const int index = column > main ? column - 1 : column;
     return index >= 0 && index < columnText_->GetCount() ? columnText_->Get(index) : std::string();
+}
+
+TGtCellStyle* TGtTreeItem::CellStyle(int column) const
+{
+    if (!useStyles_) return nullptr;
+    const int main = tree_->MainTreeColumn();
+    if (column == main || column < 0) return mainStyle_.get();
+    TGtCellStyle* style = Styles(column > main ? column - 1 : column);
+    return style ? style : mainStyle_.get();
 }
 
 void TGtTreeItem::PrepareKey(int column, TSortTypes type)
@@ -109,13 +119,17 @@ void TGtTreeItem::SortChildren(bool recursive, int column, TSortTypes type, int 
     order.reserve(static_cast<size_t>(kids.Count()));
     for (int i = 0; i < kids.Count(); ++i) order.push_back(static_cast<TGtTreeItem*>(kids.GetUnchecked(i)));
     for (TGtTreeItem* item : order) item->PrepareKey(column, type);
-    // Equal keys keep their order.
-    sorting_ = true;
-    std::stable_sort(order.begin(), order.end(), [&](TGtTreeItem* a, TGtTreeItem* b) {
-        return tree_->CompareItems(a, b, column, type, static_cast<TGtSSortMode>(sortMode)) < 0;
-    });
-    sorting_ = false;
-    for (TGtTreeItem* item : order) item->ReleaseKey();
+    {
+        // The keys go however the sort ends, a raising compare handler too:
+        // a key left behind would pass for one the next sort prepared. The
+        // children's list is untouched until the sort is done.
+        const TGtReleaseKeys keys(kids);
+        const TFlagScope sorting(sorting_);
+        // Equal keys keep their order.
+        std::stable_sort(order.begin(), order.end(), [&](TGtTreeItem* a, TGtTreeItem* b) {
+            return tree_->CompareItems(a, b, column, type, static_cast<TGtSSortMode>(sortMode)) < 0;
+        });
+    }
     for (size_t i = 0; i < order.size(); ++i) kids.Put(static_cast<int>(i), order[i]);
     if (!recursive) return;
     for (TGtTreeItem* item : order)
@@ -133,7 +147,7 @@ void TGtTreeItem::Sort(bool recursive)
         const int main = tree_->MainTreeColumn();
         column = tree_->SortSection != main && tree_->SortSection != -1 ? tree_->SortSection : main;
         if (const TGtHeaderSection* section = tree_->HeaderSections()->ItemByNumber(column)) {
-            type = SortTypeOf(section->FieldType());
+            type = SortTypeOfField(section->FieldType());
             mode = section->SortMode();
         }
     }
@@ -147,7 +161,7 @@ void TGtTreeItem::Sort(bool recursive)
         }
     if (this != tree_->Root()) ++at;
     std::vector<TGtTreeItem*> order;
-    for (int i = 0; i < Count(); ++i) PreOrder(Children(i), order);
+    for (int i = 0; i < Count(); ++i) Children(i)->PreOrder(order);
     for (size_t i = 0; i < order.size(); ++i) all.Put(at + static_cast<int>(i), order[i]);
     tree_->Mark(TCustomGtTree::wRefill | TCustomGtTree::wRepaintAll);
 }

@@ -55,11 +55,13 @@ TGtTreeView::~TGtTreeView()
 
 void TGtTreeView::ForgetItem(TGtTreeItem* item)
 {
-    if (item == editItem_ && editing_ && !tree_->inValidation_) EndEdit(true);
+    // Any deletion ends an open edit, cancelled; the edit's own validation
+    // may delete items and go on.
+    if (editing_ && !tree_->inValidation_) EndEdit(true);
     if (item == armedItem_) editTimer_.SetEnabled(false);
     if (item == lineHintItem_) HideLineHint();
     for (TGtTreeItem** held : {&anchor_, &tracked_, &dragTarget_, &hintItem_, &pressedItem_, &editItem_, &armedItem_,
-                               &clickedItem_, &lineHintItem_, &itemHint_, &pendingClick_})
+                               &clickedItem_, &lineHintItem_, &itemHint_, &pendingClick_, &capturedItem_})
         if (*held == item) *held = nullptr;
     rows_.Remove(item);
 }
@@ -222,14 +224,14 @@ void TGtTreeView::PaintLines(TCanvas& canvas, TGtTreeItem* item, const TRect& ro
 {
     const int indent = tree_->ItemIndent();
     const HDC dc = canvas.Handle();
-    const COLORREF color = ColorToRGB(tree_->LinesColor);
+    const COLORREF color = ColorToRGB(tree_->LinesColor());
     auto vertical = [&](int x, int top, int bottom) {
         for (int y = top; y <= bottom; ++y)
-            if (tree_->LinesStyle != psDot || ((x + y) & 1) == 0) SetPixel(dc, x, y, color);
+            if (tree_->LinesStyle() != psDot || ((x + y) & 1) == 0) SetPixel(dc, x, y, color);
     };
     auto horizontal = [&](int x1, int x2, int y) {
         for (int x = x1; x <= x2; ++x)
-            if (tree_->LinesStyle != psDot || ((x + y) & 1) == 0) SetPixel(dc, x, y, color);
+            if (tree_->LinesStyle() != psDot || ((x + y) & 1) == 0) SetPixel(dc, x, y, color);
     };
     const int middle = row.top + (row.bottom - row.top + 1) / 2;
     // The line of each ancestor with a later sibling runs through the row.
@@ -249,13 +251,13 @@ void TGtTreeView::PaintLines(TCanvas& canvas, TGtTreeItem* item, const TRect& ro
 void TGtTreeView::PaintButton(TCanvas& canvas, TGtTreeItem* item, const TRect& cell)
 {
     TCustomGtTree& t = *tree_;
-    TBitmap& glyph = t.CustomPlusMinus ? *(item->Expanded() ? t.MinusPicture() : t.PlusPicture())
+    TBitmap& glyph = t.CustomPlusMinus() ? *(item->Expanded() ? t.MinusPicture() : t.PlusPicture())
                                        : (item->Expanded() ? t.MinusBitmap() : t.PlusBitmap());
     if (glyph.Width() == 0) return;
     const int x = cell.left + (RectWidth(cell) - glyph.Width()) / 2;
     const int y = cell.top + (RectHeight(cell) - glyph.Height()) / 2;
     const TRect source{0, 0, glyph.Width(), glyph.Height()};
-    if (t.PlusMinusTransparent) {
+    if (t.PlusMinusTransparent()) {
         const TColor key = glyph.Canvas().Pixels(0, glyph.Height() - 1);
         glyph.FreeContext();
         DrawTransparentBitmap(canvas.Handle(), glyph.Handle(), x, y, source, key);
@@ -266,18 +268,23 @@ void TGtTreeView::PaintButton(TCanvas& canvas, TGtTreeItem* item, const TRect& c
 
 void TGtTreeView::ApplyStyle(TCanvas& canvas, const TGtCellStyle& style, TColor& text)
 {
-    TFont& font = canvas.Font();
-    if (!style.Data.FontName.empty()) font.SetName(style.Data.FontName);
-    if (style.Data.FontSize) font.SetSize(style.Data.FontSize);
-    font.SetStyle(style.Data.FontStyles);
+    style.ApplyFont(canvas.Font());
     text = static_cast<TColor>(style.Data.TextColor);
+}
+
+UINT TGtTreeView::TextFlags(UINT align) const
+{
+    UINT flags = DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER | DT_EXTERNALLEADING | DT_END_ELLIPSIS | align;
+    if (tree_->RightAlignedText()) flags |= DT_RTLREADING | (align == DT_LEFT ? DT_RIGHT : 0);
+    return flags;
 }
 
 void TGtTreeView::PaintRow(TCanvas& canvas, TGtTreeItem* item, const TRect& row)
 {
     TCustomGtTree& t = *tree_;
+    t.DoItemPreDraw(item);
     const int indent = t.ItemIndent();
-    const bool shows = Focused() || !t.HideSelection;
+    const bool shows = Focused() || !t.HideSelection();
     TColor back = t.BkColor();
     TColor text = t.TextColor();
     bool filled = false;
@@ -285,14 +292,14 @@ void TGtTreeView::PaintRow(TCanvas& canvas, TGtTreeItem* item, const TRect& row)
         back = item->RowBkColor();
         filled = true;
     }
-    if (item->Selected() && t.RowSelect() && !t.BarStyle) {
-        back = shows ? t.FocusedSelectColor : t.HideSelectColor;
-        text = shows ? t.FocusedSelectTextColor : t.HideSelectTextColor;
+    if (item->Selected() && t.RowSelect() && !t.BarStyle()) {
+        back = shows ? t.FocusedSelectColor() : t.HideSelectColor();
+        text = shows ? t.FocusedSelectTextColor() : t.HideSelectTextColor();
         filled = true;
     }
-    if (item == dragTarget_ && t.RowSelect() && (t.DragTrgDrawMode == ColorRect || t.DragTrgDrawMode == SelColorRect)) {
-        const bool own = t.DragTrgDrawMode == ColorRect;
-        back = own ? (dragAccepted_ ? t.DragRectAcceptColor : t.DragRectDenyColor) : clHighlight;
+    if (item == dragTarget_ && t.RowSelect() && (t.DragTrgDrawMode() == ColorRect || t.DragTrgDrawMode() == SelColorRect)) {
+        const bool own = t.DragTrgDrawMode() == ColorRect;
+        back = own ? (dragAccepted_ ? t.DragRectAcceptColor() : t.DragRectDenyColor()) : clHighlight;
         text = own ? clBtnText : clHighlightText;
         filled = true;
     }
@@ -308,6 +315,11 @@ void TGtTreeView::PaintRow(TCanvas& canvas, TGtTreeItem* item, const TRect& row)
     if (t.ShowColumns() && main) {
         cell.left = main->Left() - t.LeftPosition();
         cell.right = main->Right() - t.LeftPosition() - (t.VerticalLines() ? 1 : 0);
+        // The main column as the select column shows the selection across.
+        if (item->Selected() && !t.RowSelect() && !t.BarStyle() && t.SelectColumn() == t.MainTreeColumn()) {
+            canvas.Brush().SetColor(shows ? t.FocusedSelectColor() : t.HideSelectColor());
+            canvas.FillRect(TRect{cell.left, row.top, cell.right, row.bottom + 1});
+        }
     }
     int left = MainCellLeft(item);
     if (t.ShowLines() && !item->SuppressLines()) PaintLines(canvas, item, row, left);
@@ -318,7 +330,7 @@ void TGtTreeView::PaintRow(TCanvas& canvas, TGtTreeItem* item, const TRect& row)
     if (t.ShowCheckboxes() && item->ShowCheckBox()) {
         left += 2;
         TBitmap* strip = item->CheckBoxType() == ectRadioButton ? t.RadioButtonGlyph() : t.CheckBoxGlyph();
-        if (t.CustomCheckboxes && strip->Width() >= 6) {
+        if (t.CustomCheckboxes() && strip->Width() >= 6) {
             // Six cells: unchecked, checked and grayed, each enabled, then
             // disabled.
             const int cellWidth = strip->Width() / 6;
@@ -349,14 +361,14 @@ void TGtTreeView::PaintRow(TCanvas& canvas, TGtTreeItem* item, const TRect& row)
     if (t.ShowImages() && t.Images()) {
         // The second picture first, from Images2 or Images, then the main
         // one.
-        const bool state = item->Focused() || item->Selected() || item->Cut() ||
-                           (item->Expanded() && item->HasVisibleChildren());
-        auto picture = [&](TCustomImageList& list, int plain, int stateIndex, const TGtImageIndexEvent& ask,
-                           bool showEmpty, bool& drawn) {
-            int index = state ? stateIndex : plain;
-            if (index < 0 && ask) ask(&t, item, index);
+        auto picture = [&](TCustomImageList& list, bool second, bool showEmpty, bool& drawn) {
+            const int index = t.PictureIndex(item, second);
             if (index >= 0 && index < list.Count()) {
+                const TDrawingStyle was = list.DrawingStyle;
+                if (t.ChangeStateImage())
+                    list.DrawingStyle = item->Selected() ? dsSelected : item->Focused() ? dsFocus : dsNormal;
                 list.Draw(canvas, left, row.top + (RectHeight(row) + 1 - list.Height()) / 2, index);
+                list.DrawingStyle = was;
                 left += list.Width();
                 drawn = true;
             } else if (showEmpty) {
@@ -364,12 +376,9 @@ void TGtTreeView::PaintRow(TCanvas& canvas, TGtTreeItem* item, const TRect& row)
                 drawn = true;
             }
         };
-        TCustomImageList& second = t.Images2() ? *t.Images2() : *t.Images();
-        picture(second, item->ImageIndex2(), item->StateImageIndex2(), t.OnItemPicDraw2, t.ShowEmptyImages2,
-                item->ImageDrawn2);
+        picture(t.Images2() ? *t.Images2() : *t.Images(), true, t.ShowEmptyImages2(), item->ImageDrawn2);
         if (item->ImageDrawn2) left += indent / 3;
-        picture(*t.Images(), item->ImageIndex(), item->StateImageIndex(), t.OnItemPicDraw, t.ShowEmptyImages,
-                item->ImageDrawn);
+        picture(*t.Images(), false, t.ShowEmptyImages(), item->ImageDrawn);
     }
     const TGtCellStyle* mainStyle = item->UseStyles() ? item->MainStyle() : nullptr;
     const bool ownerDrawn = (t.OwnerDrawByColumn ? main && main->Style() == ElhsOwnerDraw
@@ -385,7 +394,7 @@ void TGtTreeView::PaintRow(TCanvas& canvas, TGtTreeItem* item, const TRect& row)
     } else if (ownerDrawn) {
         item->TextLeft = left + indent / 3 + t.LeftPosition();
         item->TextRight = cell.right + t.LeftPosition();
-        if (t.OnItemDraw) t.OnItemDraw(&t, item, canvas, rest, t.MainTreeColumn());
+        t.DoItemDraw(item, canvas, rest, t.MainTreeColumn());
     } else {
         left += indent / 3;
         TFont& font = canvas.Font();
@@ -407,22 +416,27 @@ void TGtTreeView::PaintRow(TCanvas& canvas, TGtTreeItem* item, const TRect& row)
             }
         }
         if (t.Tracking && item == tracked_) {
-            if (t.UnderlineTracked) font.SetStyle(font.GetStyle() | fsUnderline | fsBold);
-            if (!item->Selected()) text = t.TrackColor;
+            if (t.UnderlineTracked()) font.SetStyle(font.GetStyle() | fsUnderline | fsBold);
+            if (!item->Selected()) text = t.TrackColor();
         }
-        if (item->Selected() && !t.BarStyle) text = shows ? t.FocusedSelectTextColor : t.HideSelectTextColor;
+        // Without row selection the selection shows in the select column,
+        // the main one when there is none.
+        const bool selectedText = item->Selected() && !t.BarStyle() &&
+                                  (t.RowSelect() || !t.ShowColumns() || t.SelectColumn() == -1 ||
+                                   t.SelectColumn() == t.MainTreeColumn());
+        if (selectedText) text = shows ? t.FocusedSelectTextColor() : t.HideSelectTextColor();
         font.SetColor(text);
         const int width = canvas.TextWidth(item->Text());
         TRect box{left - 1, row.top, std::min<int>(cell.right, left + width + 3), row.bottom + 1};
         if (box.right > box.left) {
-            if (item->Selected() && !t.RowSelect() && !t.BarStyle) {
-                canvas.Brush().SetColor(shows ? t.FocusedSelectColor : t.HideSelectColor);
+            if (selectedText && !t.RowSelect()) {
+                canvas.Brush().SetColor(shows ? t.FocusedSelectColor() : t.HideSelectColor());
                 canvas.FillRect(box);
             }
             canvas.Brush().SetStyle(bsClear);
             TRect textBox = box;
-            canvas.TextRect(textBox, item->Text(),
-                            DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER | DT_EXTERNALLEADING | DT_END_ELLIPSIS | DT_CENTER);
+            const bool ownFlags = mainStyle && !mainStyle->Data.OwnFontAndColors;
+            canvas.TextRect(textBox, item->Text(), ownFlags ? mainStyle->DrawFlags() : TextFlags(DT_LEFT));
             canvas.Brush().SetStyle(bsSolid);
             item->TextLeft = box.left + t.LeftPosition() - 1;
             item->TextRight = box.right + t.LeftPosition() + 1;
@@ -439,32 +453,50 @@ void TGtTreeView::PaintRow(TCanvas& canvas, TGtTreeItem* item, const TRect& row)
             if (!section->Visible() || section->Number() == t.MainTreeColumn()) continue;
             TRect box{section->Left() - t.LeftPosition(), row.top, section->Right() - t.LeftPosition(), row.bottom + 1};
             if (t.VerticalLines()) --box.right;
+            const TGtCellStyle* style = ColumnStyle(item, *section);
             if ((t.OwnerDrawByColumn && section->Style() == ElhsOwnerDraw) ||
-                (!t.OwnerDrawByColumn && item->Text() == t.OwnerDrawMask)) {
-                if (t.OnItemDraw) t.OnItemDraw(&t, item, canvas, Inflated(box, -1), section->Number());
+                (!t.OwnerDrawByColumn && item->Text() == t.OwnerDrawMask) || (style && style->Data.Kind == 1)) {
+                t.DoItemDraw(item, canvas, Inflated(box, -1), section->Number());
+                continue;
+            }
+            TColor cellColor = text;
+            if (item->Selected() && !t.BarStyle() && !t.RowSelect() && t.SelectColumn() == section->Number()) {
+                canvas.Brush().SetColor(shows ? t.FocusedSelectColor() : t.HideSelectColor());
+                canvas.FillRect(box);
+                cellColor = shows ? t.FocusedSelectTextColor() : t.HideSelectTextColor();
+            } else if (style && !style->Data.OwnFontAndColors && !filled) {
+                ApplyStyle(canvas, *style, cellColor);
+                if (!style->TransparentBackground) {
+                    canvas.Brush().SetColor(static_cast<TColor>(style->Data.CellBkColor));
+                    canvas.FillRect(box);
+                }
+            }
+            if (style && style->Control()) {
+                style->PaintControl(canvas.Handle(), box);
+                continue;
+            }
+            if (style && style->Data.Kind == 2 && style->Picture) {
+                TBitmap& picture = *style->Picture;
+                const int saved = SaveDC(canvas.Handle());
+                IntersectClipRect(canvas.Handle(), box.left, box.top, box.right, box.bottom);
+                canvas.Draw(box.left + (RectWidth(box) - picture.Width()) / 2,
+                            box.top + (RectHeight(box) - picture.Height()) / 2, picture);
+                RestoreDC(canvas.Handle(), saved);
                 continue;
             }
             std::string cellText = item->CellText(section->Number());
             if (section->Password()) cellText = "******";
-            TColor cellColor = text;
-            if (item->UseStyles()) {
-                const int index = section->Number() > t.MainTreeColumn() ? section->Number() - 1 : section->Number();
-                const TGtCellStyle* style = section->UseMainStyle() || !item->Styles(index) ? item->MainStyle()
-                                                                                         : item->Styles(index);
-                if (!style->Data.OwnFontAndColors && !filled) {
-                    ApplyStyle(canvas, *style, cellColor);
-                    if (!style->TransparentBackground) {
-                        canvas.Brush().SetColor(static_cast<TColor>(style->Data.CellBkColor));
-                        canvas.FillRect(box);
-                    }
-                }
-            }
-            UINT align = section->Alignment() == hsaRight ? DT_RIGHT : section->Alignment() == hsaCenter ? DT_CENTER : DT_LEFT;
+            // Right-to-left text swaps left and right alignment.
+            TGtSAlignment alignment = section->Alignment();
+            if (t.RightAlignedText() && alignment != hsaCenter) alignment = alignment == hsaLeft ? hsaRight : hsaLeft;
+            const UINT align = alignment == hsaRight ? DT_RIGHT : alignment == hsaCenter ? DT_CENTER : DT_LEFT;
             TRect textBox{box.left + indent / 5, box.top, box.right - indent / 5, box.bottom};
+            if (t.Tracking && t.UnderlineTracked() && t.RowHotTrack() && item == tracked_)
+                canvas.Font().SetStyle(canvas.Font().GetStyle() | fsUnderline);
             canvas.Font().SetColor(cellColor);
             canvas.Brush().SetStyle(bsClear);
-            canvas.TextRect(textBox, cellText,
-                            align | DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER | DT_EXTERNALLEADING | DT_END_ELLIPSIS);
+            const bool ownFlags = style && !style->Data.OwnFontAndColors;
+            canvas.TextRect(textBox, cellText, ownFlags ? style->DrawFlags() : TextFlags(align));
             canvas.Brush().SetStyle(bsSolid);
         }
     }
@@ -478,7 +510,12 @@ void TGtTreeView::PaintRow(TCanvas& canvas, TGtTreeItem* item, const TRect& row)
 
     // The focus rectangle.
     TRect focus = row;
-    if (!t.RowSelect()) {
+    const TGtHeaderSection* selectColumn =
+        t.ShowColumns() && !t.RowSelect() ? t.HeaderSections()->ItemByNumber(t.SelectColumn()) : nullptr;
+    if (selectColumn) {
+        focus.left = selectColumn->Left() - t.LeftPosition();
+        focus.right = selectColumn->Right() - t.LeftPosition() - (t.VerticalLines() ? 1 : 0);
+    } else if (!t.RowSelect()) {
         focus.left = item->TextLeft + 1 - t.LeftPosition();
         focus.right = item->TextRight - 1 - t.LeftPosition();
     } else if (t.ShowColumns()) {
@@ -486,12 +523,12 @@ void TGtTreeView::PaintRow(TCanvas& canvas, TGtTreeItem* item, const TRect& row)
     }
     focus.bottom += 1;
     if (item == dragTarget_) {
-        const TColor mark = t.DragTrgDrawMode == dtdUpSelColorLine || t.DragTrgDrawMode == dtdDownSelColorLine
+        const TColor mark = t.DragTrgDrawMode() == dtdUpSelColorLine || t.DragTrgDrawMode() == dtdDownSelColorLine
                                 ? clHighlight
-                                : (dragAccepted_ ? t.DragRectAcceptColor : t.DragRectDenyColor);
+                                : (dragAccepted_ ? t.DragRectAcceptColor() : t.DragRectDenyColor());
         const HDC dc = canvas.Handle();
         const int width = row.right - row.left + 1;
-        switch (t.DragTrgDrawMode) {
+        switch (t.DragTrgDrawMode()) {
         case ColorFrame:
             canvas.Brush().SetColor(mark);
             canvas.FrameRect(TRect{row.left, row.top, row.right + 1, row.bottom + 1});
@@ -510,9 +547,9 @@ void TGtTreeView::PaintRow(TCanvas& canvas, TGtTreeItem* item, const TRect& row)
             break;
         }
     }
-    bool drawFocus = Focused() || !t.HideFocusRect;
-    if (t.OnItemPostDraw) t.OnItemPostDraw(&t, canvas, item, row, drawFocus);
-    if (item->Focused() && drawFocus && t.DrawFocusRect) {
+    bool drawFocus = Focused() || !t.HideFocusRect();
+    t.DoAfterItemDraw(canvas, item, row, drawFocus);
+    if (item->Focused() && drawFocus && t.DrawFocusRect()) {
         canvas.Brush().SetColor(t.BkColor());
         canvas.Font().SetColor(t.TextColor());
         SetTextColor(canvas.Handle(), ColorToRGB(t.TextColor()));
@@ -539,23 +576,25 @@ void TGtTreeView::Paint()
         if (!IntersectRect(&meet, &row, &clip) && row.top < clip.bottom) continue;
         if (row.top >= clip.bottom) break;
         PaintRow(canvas, Row(i), row);
-        if (tree_->BarStyle) {
+        if (tree_->BarStyle()) {
             TRect edge = row;
             DrawEdge(canvas.Handle(), &edge, Row(i)->Selected() ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
         }
     }
+    // Bars stand apart without lines, unless asked for.
+    if (tree_->BarStyle() && !tree_->BarStyleVerticalLines()) return;
     const HDC dc = canvas.Handle();
     const int right = tree_->ShowColumns() ? tree_->Header()->SectionsWidth() - tree_->LeftPosition() : width_;
-    if (tree_->HorizontalLines() && !tree_->BarStyle)
+    if (tree_->HorizontalLines() && !tree_->BarStyle())
         for (int i = 0; i < RowCount(); ++i)
-            if (Row(i)->Divider) FillSolidRect(dc, 0, RowRect(i).bottom, right, 1, tree_->DivLinesColor);
+            if (Row(i)->Divider) FillSolidRect(dc, 0, RowRect(i).bottom, right, 1, tree_->DivLinesColor());
     if (tree_->VerticalLines() && tree_->ShowColumns()) {
-        const int bottom = tree_->VerticalLinesLong || RowCount() == 0 ? height_ : RowsHeight();
+        const int bottom = tree_->VerticalLinesLong() || RowCount() == 0 ? height_ : RowsHeight();
         const TGtHeaderSections& sections = *tree_->HeaderSections();
         for (int i = 0; i < sections.Count(); ++i) {
             const TGtHeaderSection* section = sections.ItemByPosition(i);
             if (!section->Visible() || section->Width() == 0) continue;
-            FillSolidRect(dc, section->Right() - 1 - tree_->LeftPosition(), 0, 1, bottom, tree_->DivLinesColor);
+            FillSolidRect(dc, section->Right() - 1 - tree_->LeftPosition(), 0, 1, bottom, tree_->DivLinesColor());
         }
     }
 }

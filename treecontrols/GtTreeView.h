@@ -16,6 +16,8 @@
 #include <string>
 
 class TCustomGtTree;
+class TCustomImageList;
+class TGtHeaderSection;
 class TGtSearchTimeout;
 
 // The drag of a tree's items: it stands for the tree, whose drag cursor it
@@ -91,6 +93,9 @@ private:
 
     void ForgetItem(TGtTreeItem* item);
     void PaintRow(TCanvas& canvas, TGtTreeItem* item, const TRect& row);
+    // A cell text's drawing flags: single line, vertically centred, cut
+    // with an ellipsis; right to left with RightAlignedText.
+    UINT TextFlags(UINT align) const;
     // A style's own font, and its text colour into Text.
     void ApplyStyle(TCanvas& canvas, const TGtCellStyle& style, TColor& text);
     void PaintLines(TCanvas& canvas, TGtTreeItem* item, const TRect& row, int left);
@@ -101,6 +106,10 @@ private:
     // shift state.
     void MoveFocus(TGtTreeItem* item, TShiftState shift, bool delayed);
     TGtTreeItem* Step(TGtTreeItem* from, int rows) const;
+    TGtTreeItem* FirstVisibleChild(TGtTreeItem* item) const;
+    // Scrolls by whole rows until the opened item's subtree fits below it,
+    // or the item reaches the top.
+    void ShowSubtree(TGtTreeItem* item);
     void SetTracked(TGtTreeItem* item);
     void Search(char key);
     void SearchEnded();
@@ -111,7 +120,24 @@ private:
     // The editor's key: Enter and Escape end the edit.
     bool EditorKey(WORD key);
     void ArmEdit(TGtTreeItem* item, int column);
+    // ---- Controls that cells carry
+    const TGtCellStyle* ColumnStyle(const TGtTreeItem* item, const TGtHeaderSection& section) const;
+    TWinControl* CellControl(TGtTreeItem* item, int column) const;
+    // The mouse message, in the cell's coordinates, to the control of the
+    // cell at a point of the view; null when that cell carries none.
+    TWinControl* SendCellControl(UINT message, TShiftState shift, int x, int y, TGtTreeItem*& item, int& column);
+    // Each answers whether a cell's control took the mouse from the view.
+    bool CellControlPress(TMouseButton button, TShiftState shift, int x, int y);
+    bool CellControlRelease(TMouseButton button, TShiftState shift, int x, int y);
+    bool CellControlMove(TShiftState shift, int x, int y);
+    bool CellControlDoubleClick(TMouseButton button, TShiftState shift, int x, int y);
+    // The control pressed last hears of a release outside its cell.
+    void ReleaseCellControl(TMouseButton button);
+
     void SetDragTarget(TGtTreeItem* item, int x, int y);
+    // The picture of the selected rows on screen that follows the pointer,
+    // by the tree's DragImageMode.
+    void BuildDragImage();
     void DragScrollTick();
     // The drag is over the view no more: timers stop, the target goes.
     void DragEnded();
@@ -151,12 +177,18 @@ private:
     bool secondClick_ = false;
     // A plain press on a selected item of several, completed at release.
     TGtTreeItem* pendingClick_ = nullptr;
+    // The cell whose control took the last press.
+    TGtTreeItem* capturedItem_ = nullptr;
+    int capturedColumn_ = 0;
     bool scrollEnds_ = false;
 
     bool buttonDown_ = false;
     bool dragStarted_ = false;
     bool dragAccepted_ = false;
     int dragScrollBy_ = 0;
+    // A drag is over the view: no item hints meanwhile.
+    bool dragOver_ = false;
+    std::unique_ptr<TCustomImageList> dragImages_;
     TTimer dragScrollTimer_;
     TTimer dragExpandTimer_;
 

@@ -56,7 +56,7 @@ TGtTreeItem* TGtTreeView::GetItemAt(int x, int y, TSTItemPart& part, int& column
         // The custom glyphs are strips of six cells, radio buttons too.
         TCustomGtTree& tree = const_cast<TCustomGtTree&>(t);
         TBitmap* strip = item->CheckBoxType() == ectRadioButton ? tree.RadioButtonGlyph() : tree.CheckBoxGlyph();
-        if (within(t.CustomCheckboxes && strip->Width() >= 6 ? strip->Width() / 6 : indent - 2)) {
+        if (within(t.CustomCheckboxes() && strip->Width() >= 6 ? strip->Width() / 6 : indent - 2)) {
             part = ipCheckBox;
             return item;
         }
@@ -72,10 +72,30 @@ void TGtTreeView::ToggleSelection(TGtTreeItem* item)
 {
     if (!tree_->AllowFocused || !item->Selectable) return;
     if (tree_->MultiSelect()) {
+        // The last selected item stays so when the tree keeps a selection.
+        if (item->Selected() && tree_->AlwaysKeepSelection && tree_->SelectedCount() <= 1) return;
         if (item->Selected() && anchor_ == item) anchor_ = nullptr;
         item->SetSelected(!item->Selected());
     }
     item->UpdateItem();
+}
+
+void TGtTreeView::ShowSubtree(TGtTreeItem* item)
+{
+    TCustomGtTree& t = *tree_;
+    if (!item->Expanded() || !item->FullyExpanded() || !item->FullyVisible()) return;
+    if (t.IsUpdating()) {
+        t.Recount();
+        FillRows(t.topIndex_);
+    }
+    const int row = RowOf(item);
+    if (row < 0) return;
+    const int line = std::max(t.LineHeight(), 1);
+    const int64_t needed = static_cast<int64_t>(row + 1) * line + item->ExpandedHeight();
+    if (needed <= height_) return;
+    // Whole rows, and no further than the item at the top.
+    const int64_t rows = (needed - height_ + line - 1) / line;
+    t.SetTopIndex(t.TopIndex() + static_cast<int>(std::min<int64_t>(rows, row)));
 }
 
 void TGtTreeView::MoveFocus(TGtTreeItem* item, TShiftState shift, bool delayed)
@@ -96,8 +116,9 @@ void TGtTreeView::MoveFocus(TGtTreeItem* item, TShiftState shift, bool delayed)
         anchor_ = anchor;
         t.SetItemFocusedEx(item, false, delayed);
     } else if ((shift & ssCtrl) || t.SelectionMode == smSimple) {
+        // The other items keep their selection; this one's toggles.
         t.SetItemFocusedEx(item, false, delayed);
-        if (shift & ssCtrl) ToggleSelection(item);
+        ToggleSelection(item);
     } else {
         t.DeselectAll();
         t.SetItemFocusedEx(item, false, delayed);
@@ -105,6 +126,15 @@ void TGtTreeView::MoveFocus(TGtTreeItem* item, TShiftState shift, bool delayed)
         anchor_ = item;
     }
     t.DoAfterSelectionChange();
+}
+
+TGtTreeItem* TGtTreeView::FirstVisibleChild(TGtTreeItem* item) const
+{
+    for (int i = 0; i < item->Count(); ++i) {
+        TGtTreeItem* child = item->Children(i);
+        if (!tree_->FilteredVisibility() || !child->Hidden()) return child;
+    }
+    return nullptr;
 }
 
 TGtTreeItem* TGtTreeView::Step(TGtTreeItem* from, int rows) const
@@ -132,32 +162,43 @@ void TGtTreeView::SetTracked(TGtTreeItem* item)
     tracked_ = item;
     if (old) old->RedrawItem(true);
     if (item) item->RedrawItem(true);
-    if (tree_->OnHotTrack) tree_->OnHotTrack(tree_, old, item);
+    tree_->DoHotTrack(old, item);
 }
 
 // ---- Mouse
 
 void TGtTreeView::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
 {
+    // The press of a double click: the double click has done what it does.
+    if (shift & ssDouble) return;
     TSTItemPart part = ipInside;
     int column = 0;
     TGtTreeItem* item = GetItemAt(x, y, part, column);
     if (item && !item->Enabled()) return;
     if (button == mbRight && part == ipButton) part = ipLabel;
-    if (button == mbLeft && CanFocus() && !Focused()) SetFocus();
     HideLineHint();
+    if (button == mbRight && editing_) EndEdit(false);
+    if ((button == mbLeft || button == mbRight) && CanFocus() && !Focused()) SetFocus();
     if (button == mbLeft) {
         buttonDown_ = true;
         dragStarted_ = false;
         pressAt_ = POINT{x, y};
         secondClick_ = item && part == ipLabel && item == clickedItem_ && !(shift & (ssShift | ssCtrl | ssAlt));
     }
+    if (part == ipColumn && CellControlPress(button, shift, x, y)) {
+        TCustomControl::MouseDown(button, shift, x, y);
+        return;
+    }
+    const TGtHeaderSection* section = part == ipColumn ? tree_->HeaderSections()->ItemByNumber(column) : nullptr;
     if (item && part == ipButton) {
         if (item->Expanded()) {
             item->Collapse(false);
         } else {
             item->Expand(false);
+            ShowSubtree(item);
         }
+    } else if (section && !section->ClickSelect()) {
+        // A column that does not select on a click.
     } else if (button == mbLeft || (button == mbRight && tree_->RightClickSelect)) {
         if (item && (part != ipInside || tree_->FullRowSelect)) {
             const TShiftState keys = shift & (ssShift | ssCtrl);
@@ -181,6 +222,7 @@ void TGtTreeView::MouseDown(TMouseButton button, TShiftState shift, int x, int y
 void TGtTreeView::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
 {
     TCustomControl::MouseUp(button, shift, x, y);
+    if (CellControlRelease(button, shift, x, y)) return;
     TSTItemPart part = ipInside;
     int column = 0;
     TGtTreeItem* item = GetItemAt(x, y, part, column);
@@ -221,7 +263,7 @@ void TGtTreeView::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
 void TGtTreeView::MouseMove(TShiftState shift, int x, int y)
 {
     TCustomControl::MouseMove(shift, x, y);
-    if (Dragging()) return;
+    if (Dragging() || CellControlMove(shift, x, y)) return;
     TCustomGtTree& t = *tree_;
     const bool selection = t.MultiSelect() ? t.SelectedCount() > 0 : t.Selected() != nullptr;
     const int dx = x - pressAt_.x;
@@ -247,9 +289,15 @@ void TGtTreeView::KeyDown(WORD& key, TShiftState shift)
     TGtTreeItem* focused = t.ItemFocused();
     if ((shift & ssCtrl) && (shift & ssShift)) shift &= ~ssCtrl;
     const TShiftState moving = shift & (ssShift | ssCtrl);
-    const bool right = t.RightAlignedTree;
+    const bool right = t.RightAlignedTree();
     const int page = std::max(RowsThatFit() - 1, 1);
     auto expandable = [](TGtTreeItem* item) { return item->HasVisibleChildren() || item->ForceButtons(); };
+    // Shift with the main keyboard's 8 opens the whole subtree, as the
+    // numeric pad's multiply does.
+    if (key == '8' && (shift & ssShift)) {
+        if (focused && expandable(focused)) focused->Expand(true);
+        return;
+    }
     switch (key) {
     case VK_UP:
         MoveFocus(Step(focused, -1), moving, true);
@@ -273,10 +321,12 @@ void TGtTreeView::KeyDown(WORD& key, TShiftState shift)
     case VK_RIGHT:
         if (!focused) break;
         if ((key == VK_RIGHT) != right) {
-            if (!focused->Expanded() && expandable(focused))
+            if (!focused->Expanded() && expandable(focused)) {
                 focused->Expand(false);
-            else if (TGtTreeItem* child = focused->GetFirstChild())
+                ShowSubtree(focused);
+            } else if (TGtTreeItem* child = FirstVisibleChild(focused)) {
                 MoveFocus(child, moving, true);
+            }
         } else if (focused->Expanded() && focused->Count() > 0) {
             focused->Collapse(false);
         } else if (focused->Parent()) {
@@ -300,7 +350,10 @@ void TGtTreeView::KeyDown(WORD& key, TShiftState shift)
         if (focused) focused->Expand(true);
         break;
     case VK_ADD:
-        if (focused && expandable(focused)) focused->Expand(false);
+        if (focused && expandable(focused)) {
+            focused->Expand(false);
+            ShowSubtree(focused);
+        }
         break;
     case VK_SUBTRACT:
         if (focused) focused->Collapse(false);
@@ -479,14 +532,18 @@ void TGtTreeView::WndProc(TMessage& message)
             itemHint_ = nullptr;
             HideLineHint();
         }
-        if (tree_->HideSelection) Invalidate();
-        if (tree_->Flat || tree_->UseCustomScrollBars()) tree_->RedrawFrame(message.Msg == WM_SETFOCUS);
+        if (tree_->HideSelection()) Invalidate();
+        if (tree_->Flat() || tree_->UseCustomScrollBars()) tree_->RedrawFrame(message.Msg == WM_SETFOCUS);
         break;
     case WM_KEYDOWN:
         if (tree_->HideHintOnMove) HideLineHint();
         break;
+    case WM_SYSCOLORCHANGE:
+        Invalidate();
+        break;
     case CM_MOUSELEAVE:
         if (editor_ && editor_->Visible()) break;
+        ReleaseCellControl(mbLeft);
         if (!tree_->AlwaysKeepTrack) SetTracked(nullptr);
         itemHint_ = nullptr;
         HideLineHint();
@@ -507,11 +564,27 @@ void TGtTreeView::WndProc(TMessage& message)
         int column = 0;
         const POINT at = MessagePoint(message.LParam);
         TGtTreeItem* item = GetItemAt(at.x, at.y, part, column);
-        if (item && item->Enabled() && tree_->ExpandOnDblClick && part == ipLabel)
+        pendingClick_ = nullptr;
+        secondClick_ = false;
+        dragStarted_ = true;
+        const bool onText = part == ipLabel || (tree_->FullRowSelect && part != ipCheckBox && part != ipColumn);
+        if (item && item->Enabled() && tree_->ExpandOnDblClick && onText) {
             item->SetExpanded(!item->Expanded());
+            ShowSubtree(item);
+        }
         const TGtHeaderSection* section = tree_->HeaderSections()->ItemByNumber(column);
-        if (item && item->Enabled() && part == ipColumn && tree_->DoInplaceEdit && section && section->Editable())
+        const TShiftState shift = MouseShiftState(message.WParam);
+        if (part == ipColumn && CellControlDoubleClick(mbLeft, shift, at.x, at.y)) {
+            // The cell's control has it.
+        } else if (item && item->Enabled() && part == ipColumn && tree_->DoInplaceEdit && section &&
+                   section->Editable()) {
             EditItem(item, column);
+        }
+        break;
+    }
+    case WM_RBUTTONDBLCLK: {
+        const POINT at = MessagePoint(message.LParam);
+        if (CellControlDoubleClick(mbRight, MouseShiftState(message.WParam), at.x, at.y)) return;
         break;
     }
     }

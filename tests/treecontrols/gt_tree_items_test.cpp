@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,51 @@ TEST(GtTreeItems, ErrorsLeaveTheTreeAsItWas)
     EXPECT_EQ(tvmtest::MessageOf<EGtTreeError>([&] { f.b->MoveToItem(nullptr, 0); }), "GtTree item not specified");
     EXPECT_THROW(f.tree.SetTopItem(nullptr), EGtTreeError);
     EXPECT_EQ(f.Flat(), before);
+}
+
+TEST(GtTreeItems, ARaisingHandlerPassesOnAndLeavesNoUpdateOpen)
+{
+    TTreeFixture f;
+    EXPECT_TRUE(f.tree.MultiSelect()) << "a new tree selects several items";
+    f.tree.OnItemExpand = [](TObject*, TGtTreeItem* item) {
+        if (item->Text() == "A1") throw std::runtime_error("expand");
+    };
+    EXPECT_THROW(f.tree.FullExpand(), std::runtime_error);
+    EXPECT_FALSE(f.tree.IsUpdating());
+
+    // The sort pending at the end of the update raises as well, while the
+    // first exception is on its way: the first one arrives.
+    f.tree.OnItemExpand = nullptr;
+    f.tree.SortMode = smAdd;
+    f.tree.OnSortBegin = [](TObject*) { throw std::logic_error("sort"); };
+    EXPECT_THROW(
+        {
+            const TGtUpdateScope update(f.tree);
+            f.b->SetText("Z");
+            throw std::runtime_error("first");
+        },
+        std::runtime_error);
+    EXPECT_FALSE(f.tree.IsUpdating());
+    EXPECT_THROW(f.c->SetText("Y"), std::logic_error) << "alone, the sort's own exception passes on";
+    EXPECT_FALSE(f.tree.IsUpdating());
+}
+
+TEST(GtTreeSort, ARaisingCompareHandlerLeavesNoKeyBehind)
+{
+    TTreeFixture f;
+    TGtHeaderSection* name = f.tree.HeaderSections()->AddSection();
+    f.tree.SetShowColumns(true);
+    name->SetSortMode(hsmAscend);
+    name->SetFieldType(sftCustom);
+    f.tree.OnCompareItems = [](TObject*, TGtTreeItem*, TGtTreeItem*, int&) { throw std::runtime_error("compare"); };
+    EXPECT_THROW(f.tree.Sort(false), std::runtime_error);
+    // The keys of that sort held the old texts.
+    f.a->SetText("c");
+    f.c->SetText("a");
+    name->SetFieldType(sftText);
+    f.tree.Sort(false);
+    EXPECT_EQ(f.tree.Root()->GetFirstChild(), f.c);
+    EXPECT_EQ(f.tree.Root()->GetLastChild(), f.a);
 }
 
 TEST(GtTreeItems, CheckBoxesAndVisibility)
@@ -328,6 +374,26 @@ TEST(GtTreeSort, AddingSortsWhenTheTreeSortsOnAdding)
     EXPECT_EQ(tree.Items()->Item(2)->Text(), "z");
 }
 
+// A tree of the user's that orders by its own rule.
+class TReversedTree : public TGtTree {
+public:
+    using TGtTree::TGtTree;
+    void DoCompareItems(TGtTreeItem* item1, TGtTreeItem* item2, int& res) override
+    {
+        res = item2->Text().compare(item1->Text());
+    }
+};
+
+TEST(GtTreeSort, ASortGoesThroughTheTreesDispatcher)
+{
+    TReversedTree tree(nullptr);
+    for (const char* text : {"b", "c", "a"}) tree.Items()->AddItem(nullptr, text);
+    tree.Sort(false);
+    std::string order;
+    for (int i = 0; i < tree.Items()->Count(); ++i) order += tree.Items()->Item(i)->Text();
+    EXPECT_EQ(order, "cba");
+}
+
 TEST(GtTreeText, SaveStringsToStreamIndentsByLevel)
 {
     TGtTree tree(nullptr);
@@ -455,9 +521,21 @@ TEST(GtTreeStream, OlderFormsAndDamagedStreams)
     };
     for (const auto& [name, bytes] : damaged) {
         SCOPED_TRACE(name);
-        TGtTree target(nullptr);
-        EXPECT_THROW(Load(target, bytes), EReadError);
+        TTreeFixture target;
+        target.tree.FullExpand();
+        const std::string before = target.Flat();
+        EXPECT_THROW(Load(target.tree, bytes), EReadError);
+        EXPECT_EQ(target.Flat(), before) << "the tree keeps what it held";
+        EXPECT_EQ(target.Visible(), 8);
     }
+    // A good stream replaces the items, the root's column texts with them.
+    TTreeFixture target;
+    target.tree.Root()->ColumnText()->Add("root's");
+    target.tree.SetItemFocused(target.c);
+    Load(target.tree, whole);
+    EXPECT_EQ(target.tree.Items()->Count(), 8);
+    EXPECT_EQ(target.tree.Root()->ColumnText()->GetCount(), 0);
+    EXPECT_EQ(target.tree.ItemFocused(), nullptr) << "the focus went with the items there were";
 }
 
 }
@@ -482,6 +560,29 @@ TEST(GtTreeColumns, AHeaderLookupFocusesTheFirstMatchAfterTheFocus)
     text = "zz";
     f.tree.Header()->OnHeaderLookup(f.tree.Header(), name, text);
     EXPECT_EQ(f.tree.ItemFocused(), f.a1) << "no match leaves the focus";
+}
+
+TEST(GtTreeColumns, TheVerticalBarsHintIsTheSortColumnsText)
+{
+    TTreeFixture f;
+    f.tree.HeaderSections()->AddSection();
+    f.tree.HeaderSections()->AddSection();
+    f.b->ColumnText()->Add("B's size");
+    f.tree.SortSection = 1;
+    auto hint = [&](int track) {
+        std::string text;
+        f.tree.VertScrollBar()->OnScrollHintNeeded(f.tree.VertScrollBar(), track, text);
+        return text;
+    };
+    EXPECT_EQ(hint(1), "B's size") << "the second visible row";
+    EXPECT_EQ(hint(2), "") << "C has no text in that column";
+    f.tree.SortSection = 0;
+    EXPECT_EQ(hint(2), "C");
+    f.tree.OnVertScrollHintNeeded = [](TObject*, int track, std::string& text) { text = std::to_string(track); };
+    EXPECT_EQ(hint(2), "2") << "the handler's own";
+    f.tree.OnVertScrollHintNeeded = nullptr;
+    f.tree.SortSection = -1;
+    EXPECT_EQ(hint(2), "");
 }
 
 TEST(GtTreeColumns, AutoSizingTakesTheWidestVisibleCell)
@@ -517,6 +618,23 @@ TEST(GtTreeCopies, AssignAndTheItemsDataProperty)
     EXPECT_EQ(copy.BkColor(), clYellow);
     EXPECT_TRUE(copy.Items()->Item(0)->Expanded());
 
+    copy.Assign(&copy);
+    EXPECT_EQ(copy.Items()->Count(), 8) << "a tree assigned to itself stays";
+    TCustomGtTree& base = f.tree;
+    copy.Items()->Clear();
+    copy.Assign(&base);
+    EXPECT_EQ(copy.Items()->Count(), 8) << "from the base class";
+    TGtTree third(nullptr);
+    f.tree.HeaderSections()->AddSection()->SetText("Name");
+    third.SetItems(f.tree.Items());
+    third.SetHeaderSections(f.tree.HeaderSections());
+    EXPECT_EQ(third.Items()->Count(), 8);
+    ASSERT_EQ(third.HeaderSections()->Count(), 1);
+    EXPECT_EQ(third.HeaderSections()->ItemByNumber(0)->Text(), "Name");
+    TStringList other;
+    EXPECT_THROW(copy.Assign(&other), EConvertError);
+    EXPECT_THROW(f.a->Assign(&other), EConvertError);
+
     // The items stream as the tree's "Data", only when there are any.
     TMemoryStream stream;
     TWriter(stream).WriteProperties(f.tree);
@@ -530,6 +648,50 @@ TEST(GtTreeCopies, AssignAndTheItemsDataProperty)
     none.SetPosition(0);
     TReader(none).ReadProperties(read);
     EXPECT_EQ(read.Items()->Count(), 8) << "an empty tree stores no Data";
+}
+
+}
+
+namespace {
+
+// An item class of the user's own.
+class TNoteItem : public TGtTreeItem {
+public:
+    using TGtTreeItem::TGtTreeItem;
+    std::string Note;
+};
+
+TEST(GtTreeCopies, AnItemTakesItsOwnAncestorOrDescendantOrItself)
+{
+    struct TCase {
+        const char* name;
+        std::function<void(TTreeFixture&)> assign;
+        const char* flat;
+    };
+    const TCase cases[] = {
+        {"itself", [](TTreeFixture& f) { f.a->Assign(f.a); }, "A .A1 ..A1a ..A1b .A2 B C .C1"},
+        {"its parent", [](TTreeFixture& f) { f.a1->Assign(f.a); },
+         "A .A ..A1 ...A1a ...A1b ..A2 .A2 B C .C1"},
+        {"its child", [](TTreeFixture& f) { f.a->Assign(f.a1); }, "A1 .A1a .A1b B C .C1"},
+        {"a stranger", [](TTreeFixture& f) { f.b->Assign(f.c); }, "A .A1 ..A1a ..A1b .A2 C .C1 C .C1"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTreeFixture f;
+        c.assign(f);
+        EXPECT_EQ(f.Flat(), c.flat);
+        for (int i = 0; i < f.tree.Items()->Count(); ++i) EXPECT_EQ(f.tree.Items()->Item(i)->AbsoluteIndex(), i);
+    }
+
+    // An item of the user's class takes one of the base class.
+    TTreeFixture f;
+    f.tree.Items()->ItemClass = [](TCustomGtTree* tree) { return new TNoteItem(tree); };
+    auto* note = static_cast<TNoteItem*>(f.tree.Items()->AddItem(nullptr, "note"));
+    note->Note = "kept";
+    note->Assign(f.a);
+    EXPECT_EQ(note->Text(), "A");
+    EXPECT_EQ(note->Count(), 2);
+    EXPECT_EQ(note->Note, "kept");
 }
 
 }

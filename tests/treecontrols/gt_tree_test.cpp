@@ -3,11 +3,15 @@
 #include "GtTree.h"
 #include "GtTreeView.h"
 
+#include "DragDrop.h"
+#include "ImageList.h"
 #include "PointerInput.h"
+#include "Streams.h"
 #include "gui/GuiTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -83,7 +87,7 @@ TEST(GtTreeWindow, RowsArePaintedWithTheSelectionAndTheButtons)
     scene.tree.View()->SetFocus();
     scene.Click(60, 17 + 8);
     scene.tree.View()->Repaint();
-    const COLORREF selected = ColorToRGB(scene.tree.FocusedSelectColor);
+    const COLORREF selected = ColorToRGB(scene.tree.FocusedSelectColor());
     EXPECT_EQ(ClientPixel(scene.view, 150, 17 + 8), selected) << "the whole row of the selected item";
     EXPECT_EQ(ClientPixel(scene.view, 150, 2 * 17 + 8), ColorToRGB(scene.tree.BkColor()));
     // The plus glyph: 9 x 9 centred in the indent column of Alpha's row.
@@ -407,7 +411,7 @@ TEST(GtTreeWindow, CheckBoxesCycleAndCustomGlyphsPickTheirCell)
     }
     strip.Canvas().SetPixels(0, 9, clWhite);
     scene.tree.SetCheckBoxGlyph(&strip);
-    scene.tree.CustomCheckboxes = true;
+    scene.tree.SetCustomCheckboxes(true);
     beta->SetCheckBoxState(cbGrayed);
     beta->SetCheckBoxEnabled(false);
     scene.tree.View()->Repaint();
@@ -421,7 +425,7 @@ namespace {
 TEST(GtTreeWindow, AFlatBorderShowsTheFocus)
 {
     TTreeScene scene;
-    scene.tree.Flat = true;
+    scene.tree.SetFlat(true);
     TEdit other(&scene.form);
     other.SetParent(&scene.form);
     other.SetBounds(0, 150, 100, 20);
@@ -496,6 +500,267 @@ TEST(GtTreeWindow, APickerTreeDrawsItsRowsThroughItsHandler)
     EXPECT_EQ(tree.View()->Width(), tree.ClientWidth() - tree.VertScrollBarStyles()->Width());
     tree.SetItemFocused(tree.Items()->Item(1));
     EXPECT_EQ(tree.Selected()->Text(), "AVI");
+}
+
+}
+
+namespace {
+
+// Holds the keys down, as the thread sees them, while Act runs.
+template <class Act>
+void WithKeys(std::initializer_list<int> keys, const Act& act)
+{
+    BYTE state[256];
+    GetKeyboardState(state);
+    for (int key : keys) state[key] = 0x80;
+    SetKeyboardState(state);
+    act();
+    for (int key : keys) state[key] = 0;
+    SetKeyboardState(state);
+}
+
+TEST(GtTreeWindow, SettingsRepaintWhatTheyShowIn)
+{
+    struct TCase {
+        const char* name;
+        std::function<void(TGtTree&)> prepare;
+        std::function<void(TGtTree&)> change;
+        POINT at;
+        TColor expected;
+    };
+    const TCase cases[] = {
+        {"the selection's colour", [](TGtTree& t) { t.SetItemFocused(t.Items()->Item(3)); },
+         [](TGtTree& t) { t.SetFocusedSelectColor(clLime); }, {150, 17 + 8}, clLime},
+        {"the dividers' colour", [](TGtTree& t) { t.SetHorizontalLines(true); },
+         [](TGtTree& t) { t.SetDivLinesColor(clRed); }, {150, 16}, clRed},
+        {"the bar style's face", [](TGtTree&) {}, [](TGtTree& t) { t.SetBarStyle(true); }, {150, 17 + 8},
+         clBtnFace},
+        {"the lines' colour", [](TGtTree& t) {
+             t.SetShowRoot(true);
+             t.SetLinesStyle(psSolid);
+         }, [](TGtTree& t) { t.SetLinesColor(clBlue); }, {8, 17 + 8}, clBlue},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTreeScene scene;
+        scene.tree.View()->SetFocus();
+        c.prepare(scene.tree);
+        scene.tree.View()->Repaint();
+        c.change(scene.tree);
+        scene.tree.View()->Update();
+        EXPECT_EQ(ClientPixel(scene.view, c.at.x, c.at.y), ColorToRGB(c.expected));
+    }
+}
+
+TEST(GtTreeWindow, TheSystemBarsServeATreeWithoutBarsOfItsOwn)
+{
+    TTreeScene scene;
+    scene.tree.SetUseCustomScrollBars(false);
+    scene.form.Update();
+    const HWND window = scene.tree.Handle();
+    EXPECT_TRUE(GetWindowLongA(window, GWL_STYLE) & WS_VSCROLL) << "the window is made again";
+    EXPECT_FALSE(scene.tree.VertScrollBar()->Visible());
+    SCROLLINFO info{sizeof(SCROLLINFO), SIF_RANGE, 0, 0, 0, 0, 0};
+    GetScrollInfo(window, SB_VERT, &info);
+    EXPECT_EQ(info.nMax, scene.tree.VisibleCount() - 1);
+    SendMessageA(window, WM_VSCROLL, SB_LINEDOWN, 0);
+    EXPECT_EQ(scene.tree.TopIndex(), 1);
+}
+
+TEST(GtTreeWindow, TheVerticalBarSidesWithTheTextDirection)
+{
+    TTreeScene scene;
+    scene.tree.SetScrollbarOpposite(true);
+    TGtScrollBar& bar = *scene.tree.VertScrollBar();
+    ASSERT_TRUE(bar.Visible());
+    EXPECT_EQ(bar.Left(), 0) << "opposite to left-to-right text: on the left";
+    scene.tree.SetRightAlignedText(true);
+    scene.form.Update();
+    EXPECT_TRUE(GetWindowLongA(scene.tree.Handle(), GWL_EXSTYLE) & WS_EX_RTLREADING);
+    EXPECT_TRUE(scene.tree.Header()->RightAlignedText());
+    EXPECT_EQ(bar.Left() + bar.Width(), scene.tree.ClientWidth()) << "opposite to right-to-left text: on the right";
+}
+
+TEST(GtTreeWindow, ClicksAndKeysOpenAndSelectByTheTreesRules)
+{
+    TTreeScene scene;
+    TGtTreeItems& items = *scene.tree.Items();
+    // Item 2 is row 5 of the six whole rows: opening its three children
+    // scrolls them into view by whole rows.
+    TGtTreeItem* item2 = items.Item(7);
+    ASSERT_EQ(item2->Text(), "Item 2");
+    for (const char* text : {"x", "y", "z"}) items.AddChild(item2, text);
+    scene.Click(8, 5 * 17 + 8);
+    EXPECT_TRUE(item2->Expanded());
+    EXPECT_EQ(scene.tree.TopIndex(), 3);
+
+    // Shift with the 8 key opens the whole subtree.
+    TGtTreeItem* a1 = scene.alpha->GetFirstChild();
+    items.AddChild(a1, "deep");
+    scene.tree.SetItemFocused(scene.alpha);
+    WithKeys({VK_SHIFT}, [&] { scene.Key('8'); });
+    EXPECT_TRUE(scene.alpha->Expanded());
+    EXPECT_TRUE(a1->Expanded());
+
+    // A double click beside the text opens a row that selects by the whole
+    // row.
+    scene.tree.SetTopIndex(0);
+    scene.alpha->Collapse(true);
+    SendMessageA(scene.view, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(150, 8));
+    EXPECT_TRUE(scene.alpha->Expanded());
+}
+
+TEST(GtTreeWindow, SimpleSelectionTogglesAndTheLastSelectedItemStays)
+{
+    TTreeScene scene;
+    scene.tree.SetMultiSelect(true);
+    scene.tree.SelectionMode = smSimple;
+    scene.Click(30, 17 + 8);
+    scene.Click(30, 2 * 17 + 8);
+    EXPECT_EQ(scene.tree.SelectedCount(), 2) << "a plain click adds to the selection";
+    scene.Click(30, 17 + 8);
+    EXPECT_FALSE(scene.tree.Items()->Item(3)->Selected()) << "and takes away";
+    scene.Click(30, 2 * 17 + 8);
+    EXPECT_TRUE(scene.tree.Items()->Item(4)->Selected()) << "the last one stays with AlwaysKeepSelection";
+    scene.tree.AlwaysKeepSelection = false;
+    scene.Click(30, 2 * 17 + 8);
+    EXPECT_EQ(scene.tree.SelectedCount(), 0);
+}
+
+TEST(GtTreeDragging, TheDragImageShowsTheSelectedRows)
+{
+    TTreeScene scene;
+    scene.tree.SetMultiSelect(true);
+    scene.tree.DragAllowed = true;
+    TGtTreeItems& items = *scene.tree.Items();
+    items.Item(3)->SetSelected(true);
+    items.Item(5)->SetSelected(true);
+    auto drag = [&]() -> TCustomImageList* {
+        SendMessageA(scene.view, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 17 + 8));
+        SendMessageA(scene.view, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(30, 17 + 20));
+        TDragObject* object = CurrentDragObject();
+        TCustomImageList* images = object ? object->GetDragImages() : nullptr;
+        CancelDrag();
+        return images;
+    };
+    EXPECT_EQ(drag(), nullptr) << "no image by default";
+    scene.tree.DragImageMode = dimOne;
+    EXPECT_EQ(drag(), nullptr) << "one row only: two are selected";
+    scene.tree.DragImageMode = dimAll;
+    SendMessageA(scene.view, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 17 + 8));
+    SendMessageA(scene.view, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(30, 17 + 20));
+    ASSERT_NE(CurrentDragObject(), nullptr);
+    TCustomImageList* images = CurrentDragObject()->GetDragImages();
+    ASSERT_NE(images, nullptr);
+    EXPECT_EQ(images->Count(), 1);
+    EXPECT_EQ(images->Height(), 3 * 17) << "the band from Beta to Item 0";
+    EXPECT_EQ(images->DragHotspot().y, 8) << "the press within the band";
+    CancelDrag();
+}
+
+}
+
+namespace {
+
+TEST(GtTreeWindow, TheDeepestTreeAStreamMayHoldOpensPaintsAndGoes)
+{
+    // Each record: version 0, no text, no columns, one child; the last has
+    // none.
+    std::vector<int32_t> values;
+    for (int level = 0; level <= kGtMaxItemDepth; ++level) {
+        values.insert(values.end(), {0, 0});
+        values.push_back(level < kGtMaxItemDepth ? 1 : 0);
+    }
+    auto* scene = new TTreeScene;
+    TMemoryStream stream;
+    stream.WriteBuffer(values.data(), static_cast<int32_t>(values.size() * sizeof(int32_t)));
+    stream.SetPosition(0);
+    scene->tree.Items()->LoadFromStream(stream);
+    ASSERT_EQ(scene->tree.Items()->Count(), kGtMaxItemDepth);
+    TGtTreeItem* deepest = scene->tree.Items()->Item(kGtMaxItemDepth - 1);
+    EXPECT_EQ(deepest->Level(), kGtMaxItemDepth - 1);
+    scene->tree.FullExpand();
+    scene->tree.EnsureVisible(deepest);
+    scene->tree.View()->Repaint();
+    EXPECT_TRUE(scene->tree.IsInView(deepest));
+    delete scene;
+}
+
+}
+
+namespace {
+
+// A control a cell carries: it notes the mouse messages it hears.
+class TCellListener : public TCustomControl {
+public:
+    using TCustomControl::TCustomControl;
+    std::vector<std::string> Heard;
+
+protected:
+    void WndProc(TMessage& message) override
+    {
+        const char* name = message.Msg == WM_LBUTTONDOWN     ? "down"
+                           : message.Msg == WM_LBUTTONUP     ? "up"
+                           : message.Msg == WM_MOUSEMOVE     ? "move"
+                           : message.Msg == WM_LBUTTONDBLCLK ? "double"
+                                                             : nullptr;
+        if (!name) {
+            TCustomControl::WndProc(message);
+            return;
+        }
+        const POINT at = MessagePoint(message.LParam);
+        Heard.push_back(std::string(name) + " " + std::to_string(at.x) + "," + std::to_string(at.y));
+    }
+};
+
+TEST(GtTreeWindow, AControlInACellTakesTheMouseThere)
+{
+    TTreeScene scene;
+    scene.tree.HeaderSections()->AddSection()->SetWidth(100);
+    scene.tree.HeaderSections()->AddSection()->SetWidth(100);
+    scene.tree.SetShowColumns(true);
+    TGtTreeItem* beta = scene.tree.Items()->Item(3);
+    beta->SetUseStyles(true);
+    auto* listener = new TCellListener(nullptr);
+    beta->AddStyle()->SetControl(listener);
+    const LPARAM onCell = MAKELPARAM(130, 17 + 8);
+    SendMessageA(scene.view, WM_MOUSEMOVE, 0, onCell);
+    SendMessageA(scene.view, WM_LBUTTONDOWN, MK_LBUTTON, onCell);
+    EXPECT_NE(scene.tree.ItemFocused(), beta) << "the control took the press";
+    SendMessageA(scene.view, WM_LBUTTONUP, 0, onCell);
+    SendMessageA(scene.view, WM_LBUTTONDOWN, MK_LBUTTON, onCell);
+    SendMessageA(scene.view, WM_LBUTTONUP, 0, MAKELPARAM(30, 2 * 17 + 8));
+    SendMessageA(scene.view, WM_LBUTTONDBLCLK, MK_LBUTTON, onCell);
+    EXPECT_EQ(listener->Heard, (std::vector<std::string>{"move 30,8", "down 30,8", "up 30,8", "down 30,8", "up -1,-1",
+                                                          "double 30,8"}));
+    beta->Delete();
+    SendMessageA(scene.view, WM_LBUTTONUP, 0, onCell);
+}
+
+}
+
+namespace {
+
+TEST(GtTreeWindow, WithoutRowSelectionTheSelectColumnShowsTheSelection)
+{
+    TTreeScene scene;
+    scene.tree.HeaderSections()->AddSection()->SetWidth(100);
+    scene.tree.HeaderSections()->AddSection()->SetWidth(100);
+    scene.tree.SetShowColumns(true);
+    scene.tree.SetRowSelect(false);
+    scene.tree.View()->SetFocus();
+    scene.tree.SetItemFocused(scene.tree.Items()->Item(3));
+    const COLORREF selected = ColorToRGB(scene.tree.FocusedSelectColor());
+    const COLORREF back = ColorToRGB(scene.tree.BkColor());
+    const int y = 17 + 8;
+    scene.tree.SetSelectColumn(1);
+    scene.tree.View()->Repaint();
+    EXPECT_EQ(ClientPixel(scene.view, 150, y), selected);
+    EXPECT_EQ(ClientPixel(scene.view, 90, y), back);
+    scene.tree.SetSelectColumn(0);
+    scene.tree.View()->Repaint();
+    EXPECT_EQ(ClientPixel(scene.view, 150, y), back);
+    EXPECT_EQ(ClientPixel(scene.view, 90, y), selected);
 }
 
 }
