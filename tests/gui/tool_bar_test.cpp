@@ -1,9 +1,11 @@
 // The tool bar: its buttons' clicks, check buttons that stay down, buttons
 // standing for menu items, buttons drawn by the program in the state the
-// pointer leaves them in, and the real pointer's hover and hints.
+// pointer leaves them in, the real pointer's hover and hints, and bars that
+// fit their rows of buttons.
 #include <gtest/gtest.h>
 
 #include "ControlTestSupport.h"
+#include "ExtCtrls.h"
 #include "Hints.h"
 #include "Menus.h"
 #include "ToolBars.h"
@@ -173,4 +175,69 @@ TEST(ToolBar, PointerRestingOnAButtonMakesItHotAndShowsItsHintUntilItLeaves)
     EXPECT_EQ(f.log, (TMessageLog{"enter", "leave"}));
     hints.HintPause = pause;
     hints.HintHidePause = hidePause;
+}
+
+namespace {
+
+// An auto-sized bar of captioned buttons aligned to one edge of Form.
+TToolBar* FittedBar(TForm& form, TAlign align, const std::vector<std::string>& captions)
+{
+    auto* bar = new TToolBar(&form);
+    bar->SetShowCaptions(true);
+    bar->SetAutoSize(true);
+    bar->SetAlign(align);
+    bar->SetParent(&form);
+    for (const std::string& caption : captions) {
+        auto* button = new TToolButton(&form);
+        button->SetAutoSize(true);
+        button->SetParent(bar);
+        button->SetCaption(caption);
+    }
+    return bar;
+}
+
+int LastRowBottom(TToolBar& bar)
+{
+    return static_cast<int>(bar.Buttons(bar.ButtonCount() - 1)->BoundsRect().bottom);
+}
+
+// Where the bar's window really is in its parent.
+RECT WindowPlace(TWinControl& control)
+{
+    RECT place;
+    GetWindowRect(control.Handle(), &place);
+    MapWindowPoints(nullptr, GetParent(control.Handle()), reinterpret_cast<POINT*>(&place), 2);
+    return place;
+}
+
+}
+
+TEST(ToolBar, AutoSizedBarsFitTheirRowsWhereTheirParentPlacesThem)
+{
+    TTestForm form(nullptr, 360, 200);
+    TToolBar* top = FittedBar(form, alTop, {"Alpha", "Bravo", "Charlie", "Delta", "Echo"});
+    TPanel rest(&form);
+    rest.SetAlign(alClient);
+    rest.SetParent(&form);
+    TToolBar* bottom = FittedBar(form, alBottom, {"One", "Two"});
+    form.Show();
+    Pump();
+    EXPECT_EQ(top->Height(), LastRowBottom(*top));
+    const int oneRow = top->Height();
+    EXPECT_EQ(rest.Top(), oneRow);
+
+    // Narrower: the top bar wraps while it is placed, and the panel goes
+    // below the rows it took; the bottom bar, moved and sized at once,
+    // stays at the bottom.
+    form.SetBounds(form.Left(), form.Top(), 120, 260);
+    Pump();
+    EXPECT_GT(top->Height(), oneRow);
+    EXPECT_EQ(top->Height(), LastRowBottom(*top));
+    EXPECT_EQ(rest.Top(), top->Height()) << "the panel starts below the wrapped rows";
+    const RECT client = form.ClientRect();
+    EXPECT_EQ(bottom->Top() + bottom->Height(), client.bottom);
+    const RECT place = WindowPlace(*bottom);
+    EXPECT_EQ(place.top, bottom->Top()) << "the window went back to where it was";
+    EXPECT_EQ(place.bottom, client.bottom);
+    EXPECT_EQ(rest.Top() + rest.Height(), bottom->Top());
 }
