@@ -1,9 +1,12 @@
-// The themed group box: its caption drawn once, in its frame line, over a
-// parent that shows through.
+// The themed group box and push button: the group box's caption drawn once,
+// in its frame line, over a parent that shows through; the button taking
+// its action's caption, image and click.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include "ActnList.h"
+#include "SkButton.h"
 #include "SkGroupBox.h"
 #include "SkMenu.h"
 #include "gui/ControlTestSupport.h"
@@ -53,4 +56,42 @@ TEST(SkGroupBox, DrawsItsCaptionOnceInItsFrameLineOverAParentThatShowsThrough)
         EXPECT_FALSE(shown.Holds(Rect(20, 30, 180, 70), RGB(0, 0, 255))) << "and nowhere else";
         EXPECT_EQ(shown.pixels.At(100, 50), transparent ? RGB(255, 255, 0) : ColorToRGB(group.Color()));
     }
+}
+
+TEST(SkButton, TakesItsActionsCaptionImageStateAndClick)
+{
+    TTestForm form(nullptr, 200, 100);
+    TImageList images(&form, 16, 16);
+    TBitmap lime;
+    lime.SetPixelFormat(pf24bit);
+    lime.SetSize(16, 16);
+    FillRectColor(lime.Canvas(), Rect(0, 0, 16, 16), clFuchsia);
+    FillRectColor(lime.Canvas(), Rect(4, 4, 12, 12), clLime);
+    images.AddMasked(lime, clFuchsia);
+    TActionList actions(&form);
+    actions.Images = &images;
+    TAction run(&form);
+    run.SetActionList(&actions);
+    run.SetCaption("&Run");
+    run.SetImageIndex(0);
+    int ran = 0;
+    run.OnExecute = [&](TObject*) { ++ran; };
+
+    TskButton button(&form);
+    button.SetBounds(10, 10, 100, 30);
+    button.SetParent(&form);
+    button.SetAction(&run);
+    EXPECT_EQ(button.Caption(), "&Run");
+    ASSERT_EQ(button.Glyph().Width(), 16) << "the action's image is the glyph";
+    form.Show();
+    button.Repaint();
+    Pump();
+    EXPECT_TRUE(TShown(button).Holds(Rect(0, 0, 100, 30), RGB(0, 255, 0)));
+
+    button.Click();
+    EXPECT_EQ(ran, 1);
+    run.SetEnabled(false);
+    EXPECT_FALSE(button.Enabled());
+    run.SetCaption("Stop");
+    EXPECT_EQ(button.Caption(), "Stop");
 }
