@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ActnList.h"
 #include "SkPublic.h"
 #include "SysUtils.h"
 #include "UxCtrls.h"
@@ -171,6 +172,14 @@ void TskButton::Notification(TComponent* component, TOperation operation)
         fileTheme_ = nullptr;
         SetUIStyle(Ocean);
     }
+}
+
+void TskButton::ActionChange(TObject* sender, bool checkDefaults)
+{
+    TskCustomButton::ActionChange(sender, checkDefaults);
+    if (TBitmap picture; glyph_.Empty() && DrawActionImage(dynamic_cast<TBasicAction*>(sender), picture))
+        glyph_.Assign(&picture);
+    Invalidate();
 }
 
 void TskButton::ApplyTheme()

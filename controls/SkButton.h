@@ -82,6 +82,9 @@ protected:
     TskFileTheme* FaceTheme() const override { return fileTheme_; }
     void WndProc(TMessage& message) override;
     void Notification(TComponent* component, TOperation operation) override;
+    // The action's caption and state, and its image as the glyph while
+    // there is none.
+    void ActionChange(TObject* sender, bool checkDefaults) override;
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
     void MouseMove(TShiftState shift, int x, int y) override;
     void KeyDown(WORD& key, TShiftState shift) override;

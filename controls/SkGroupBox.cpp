@@ -69,8 +69,9 @@ void TskCustomGroupBox::AlignControls(TControl* control, RECT& rect)
 void TskCustomGroupBox::PaintPanel(TCanvas& canvas)
 {
     const TRect client = Rect(0, 0, Width(), Height());
+    // The caption goes into the frame line, not where the panel puts it.
     if (Transparent()) {
-        TskCustomPanel::PaintPanel(canvas);
+        PaintBackground(canvas);
     } else {
         canvas.Brush().SetStyle(bsSolid);
         canvas.Brush().SetColor(Color());

@@ -41,7 +41,7 @@ void TskCustomPanel::Paint()
     Canvas()->Draw(0, 0, buffer);
 }
 
-void TskCustomPanel::PaintPanel(TCanvas& canvas)
+void TskCustomPanel::PaintBackground(TCanvas& canvas)
 {
     const TRect client = Rect(0, 0, Width(), Height());
     if (transparent_) PaintParentBackground(canvas, *this);
@@ -57,6 +57,12 @@ void TskCustomPanel::PaintPanel(TCanvas& canvas)
         canvas.Brush().SetColor(Color());
         canvas.FillRect(client);
     }
+}
+
+void TskCustomPanel::PaintPanel(TCanvas& canvas)
+{
+    PaintBackground(canvas);
+    const TRect client = Rect(0, 0, Width(), Height());
     const std::string text = Caption();
     if (Trim(text).empty()) return;
     canvas.Font().Assign(Font());

@@ -27,8 +27,12 @@ public:
 protected:
     void Paint() override;
     void WndProc(TMessage& message) override;
-    // Paints the panel's own look onto Canvas, which is its size.
+    // Paints the panel's own look onto Canvas, which is its size: the
+    // background, then the caption.
     virtual void PaintPanel(TCanvas& canvas);
+    // The parent showing through when transparent, then the picture by its
+    // draw style, or without one the panel's colour.
+    void PaintBackground(TCanvas& canvas);
     virtual void PictureChanged();
 
 private:

@@ -356,12 +356,7 @@ void TUxSpeedButton::MouseUp(TMouseButton button, TShiftState shift, int x, int 
 
 TCustomImageList* TUxSpeedButton::ActionImages(int& index) const
 {
-    index = -1;
-    auto* action = dynamic_cast<TCustomAction*>(Action());
-    TCustomImageList* images = action && action->ActionList() ? action->ActionList()->Images : nullptr;
-    if (!images || action->ImageIndex() < 0 || action->ImageIndex() >= images->Count()) return nullptr;
-    index = action->ImageIndex();
-    return images;
+    return ::ActionImages(Action(), index);
 }
 
 void TUxSpeedButton::ActionChange(TObject* sender, bool checkDefaults)
@@ -371,17 +366,7 @@ void TUxSpeedButton::ActionChange(TObject* sender, bool checkDefaults)
     if (!action) return;
     if (groupIndex_ != 0 && !(checkDefaults && down_)) SetDown(action->Checked());
     glyph_.DropStateImages();
-    int index = -1;
-    TCustomImageList* images = ActionImages(index);
-    if (glyph_.Glyph().Empty() && images) {
-        TBitmap picture;
-        picture.SetSize(images->Width(), images->Height());
-        picture.Canvas().Brush().SetColor(clFuchsia);
-        picture.Canvas().FillRect(Rect(0, 0, images->Width(), images->Height()));
-        ImageList_Draw(images->Handle(), index, picture.Canvas().Handle(), 0, 0, ILD_NORMAL);
-        picture.SetTransparentColor(clFuchsia);
-        SetGlyph(&picture);
-    }
+    if (TBitmap picture; glyph_.Glyph().Empty() && DrawActionImage(action, picture)) SetGlyph(&picture);
     Invalidate();
 }
 

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "Canvas.h"
+#include "Graphics.h"
+#include "ImageList.h"
+
 // ---- TBasicActionLink ----
 
 TBasicActionLink::~TBasicActionLink()
@@ -78,4 +82,27 @@ void TCustomAction::SetChecked(bool checked)
 bool TCustomAction::Execute()
 {
     return enabled_ && TBasicAction::Execute();
+}
+
+TCustomImageList* ActionImages(const TBasicAction* action, int& index)
+{
+    index = -1;
+    auto* custom = dynamic_cast<const TCustomAction*>(action);
+    TCustomImageList* images = custom && custom->ActionList() ? custom->ActionList()->Images : nullptr;
+    if (!images || custom->ImageIndex() < 0 || custom->ImageIndex() >= images->Count()) return nullptr;
+    index = custom->ImageIndex();
+    return images;
+}
+
+bool DrawActionImage(const TBasicAction* action, TBitmap& picture)
+{
+    int index = -1;
+    TCustomImageList* images = ActionImages(action, index);
+    if (!images) return false;
+    picture.SetSize(images->Width(), images->Height());
+    picture.Canvas().Brush().SetColor(clFuchsia);
+    picture.Canvas().FillRect(Rect(0, 0, images->Width(), images->Height()));
+    ImageList_Draw(images->Handle(), index, picture.Canvas().Handle(), 0, 0, ILD_NORMAL);
+    picture.SetTransparentColor(clFuchsia);
+    return true;
 }

@@ -9,6 +9,7 @@
 #include "ShortCuts.h"
 
 class TBasicAction;
+class TBitmap;
 class TCustomImageList;
 
 // A client's end of its tie to an action.
@@ -141,3 +142,11 @@ public:
     using TCustomAction::TCustomAction;
     std::string ClassName() const override { return "TAction"; }
 };
+
+// The image list of the action's list and the action's index in it; null
+// when the action is no TCustomAction or shows no image of its list.
+TCustomImageList* ActionImages(const TBasicAction* action, int& index);
+// The action's image drawn over fuchsia into Picture, which takes the list's
+// size and fuchsia as its transparent colour; false, Picture untouched,
+// when the action shows none.
+bool DrawActionImage(const TBasicAction* action, TBitmap& picture);

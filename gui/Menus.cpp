@@ -265,6 +265,11 @@ std::string TMenuItem::DisplayText() const
     return CaptionWithHotkey() + "\t" + ShortCutToText(shortCut_);
 }
 
+char TMenuItem::Hotkey() const
+{
+    return HotkeyOf(CaptionWithHotkey());
+}
+
 std::string TMenuItem::CaptionWithHotkey() const
 {
     TMenu* menu = GetParentMenu();

@@ -84,6 +84,9 @@ public:
 
     // Fires OnClick when the item is enabled.
     virtual void Click();
+    // The letter the item shows as its hotkey, upper case (the one
+    // AutoHotkeys gives it, too); 0 when it shows none.
+    char Hotkey() const;
 
     TNotifyEvent OnClick;
     TMenuMeasureItemEvent OnMeasureItem;

@@ -1,11 +1,20 @@
 #include "ToolBars.h"
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 
 #include "Canvas.h"
+#include "Forms.h"
 #include "ImageList.h"
 #include "Menus.h"
+
+namespace {
+
+// The bar whose menu is open: the filter of the menu loop's keys asks it.
+TToolBar* trackingBar = nullptr;
+
+}
 
 // ---- TToolButton ----
 
@@ -97,18 +106,10 @@ void TToolButton::Click()
 {
     TGraphicControl::Click();
     if (!menuItem_) return;
-    if (menuItem_->Count() == 0) {
+    if (menuItem_->Count() == 0)
         menuItem_->Click();
-        return;
-    }
-    // The item's sub-items drop down below the button.
-    TMenu* menu = menuItem_->GetParentMenu();
-    if (!menu || !toolBar_) return;
-    RECT bounds = BoundsRect();
-    POINT at = toolBar_->ClientToScreen(POINT{bounds.left, bounds.bottom});
-    UINT command = TrackPopupMenu(menuItem_->Handle(), TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN, at.x, at.y, 0,
-                                  toolBar_->Handle(), nullptr);
-    if (command) menu->DispatchCommand(command);
+    else if (toolBar_)
+        toolBar_->TrackMenu(this, false);
 }
 
 void TToolButton::WndProc(TMessage& message)
@@ -146,6 +147,7 @@ TToolBar::TToolBar(TComponent* owner)
 
 TToolBar::~TToolBar()
 {
+    if (trackingBar == this) trackingBar = nullptr;
     SetImages(nullptr);
     for (TToolButton* button : buttons_) button->toolBar_ = nullptr;
 }
@@ -316,6 +318,193 @@ TToolButton* TToolBar::ButtonOfCommand(UINT_PTR command) const
     return command < shown_.size() ? shown_[command] : nullptr;
 }
 
+// ---- Menu mode
+
+TToolButton* TToolBar::MenuNeighbour(TToolButton* button, int step) const
+{
+    const int count = ButtonCount();
+    auto at = std::find(buttons_.begin(), buttons_.end(), button);
+    const int from = at != buttons_.end() ? static_cast<int>(at - buttons_.begin()) : step > 0 ? -1 : count;
+    for (int i = 1; i <= count; ++i) {
+        TToolButton* candidate = buttons_[static_cast<size_t>(((from + step * i) % count + count) % count)];
+        if (candidate->MenuItem() && candidate->Enabled() && candidate->Visible()) return candidate;
+    }
+    return nullptr;
+}
+
+void TToolBar::MarkButton(TToolButton* button)
+{
+    if (HandleAllocated()) SendMessageA(Handle(), TB_SETHOTITEM, static_cast<WPARAM>(WindowIndex(button)), 0);
+}
+
+TToolButton* TToolBar::MarkedButton() const
+{
+    if (!HandleAllocated()) return nullptr;
+    const LRESULT hot = SendMessageA(const_cast<TToolBar*>(this)->Handle(), TB_GETHOTITEM, 0, 0);
+    return hot >= 0 ? ButtonOfCommand(static_cast<UINT_PTR>(hot)) : nullptr;
+}
+
+void TToolBar::EnterMenuMode()
+{
+    TToolButton* first = MenuNeighbour(nullptr, 1);
+    if (!first || !HandleAllocated()) return;
+    if (!menuMode_) {
+        menuMode_ = std::make_unique<TApplicationEvents>(nullptr);
+        menuMode_->OnMessage = [this](MSG& msg, bool& handled) { handled = MenuModeMessage(msg); };
+    }
+    MarkButton(first);
+}
+
+void TToolBar::LeaveMenuMode()
+{
+    if (!menuMode_) return;
+    // The program's message loop copes with its listener going while it speaks.
+    menuMode_.reset();
+    MarkButton(nullptr);
+}
+
+bool TToolBar::MenuModeMessage(MSG& msg)
+{
+    HWND root = GetAncestor(Handle(), GA_ROOT);
+    if (!msg.hwnd || GetAncestor(msg.hwnd, GA_ROOT) != root) return false;
+    switch (msg.message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        return MenuModeKey(static_cast<WORD>(msg.wParam), false);
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+        return MenuModeKey(static_cast<WORD>(msg.wParam), true);
+    case WM_CHAR:
+    case WM_SYSCHAR:
+    case WM_DEADCHAR:
+    case WM_SYSDEADCHAR:
+        return true;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_NCLBUTTONDOWN:
+    case WM_NCRBUTTONDOWN:
+        if (msg.hwnd != Handle()) LeaveMenuMode();
+        return false;
+    case WM_KILLFOCUS:
+        LeaveMenuMode();
+        return false;
+    }
+    return false;
+}
+
+bool TToolBar::MenuModeKey(WORD key, bool up)
+{
+    // Alt ends the mode when it comes up, so that the window never sees it
+    // and starts the mode again.
+    if (key == VK_MENU || key == VK_F10) {
+        if (up) LeaveMenuMode();
+        return true;
+    }
+    if (up) return true;
+    TToolButton* marked = MarkedButton();
+    if (!marked) marked = MenuNeighbour(nullptr, 1);
+    switch (key) {
+    case VK_ESCAPE:
+        LeaveMenuMode();
+        return true;
+    case VK_LEFT:
+    case VK_RIGHT:
+        MarkButton(MenuNeighbour(marked, key == VK_LEFT ? -1 : 1));
+        return true;
+    case VK_DOWN:
+    case VK_UP:
+    case VK_RETURN:
+        if (!marked) return true;
+        if (marked->MenuItem()->Count() > 0) {
+            TrackMenu(marked, true);
+        } else if (key == VK_RETURN) {
+            LeaveMenuMode();
+            marked->Click();
+        }
+        return true;
+    }
+    if (const UINT letter = MapVirtualKeyA(key, MAPVK_VK_TO_CHAR); letter >= ' ' && letter < 0x80)
+        DropDownByHotkey(static_cast<char>(letter));
+    return true;
+}
+
+bool TToolBar::DropDownByHotkey(char key)
+{
+    const char wanted = static_cast<char>(std::toupper(static_cast<unsigned char>(key)));
+    for (TToolButton* button : buttons_) {
+        TMenuItem* item = button->MenuItem();
+        if (!item || !button->Enabled() || !button->Visible() || !wanted || item->Hotkey() != wanted) continue;
+        if (item->Count() > 0) {
+            TrackMenu(button, true);
+        } else {
+            LeaveMenuMode();
+            button->Click();
+        }
+        return true;
+    }
+    return false;
+}
+
+void TToolBar::TrackMenu(TToolButton* button, bool fromKeyboard)
+{
+    while (button && button->MenuItem() && button->MenuItem()->Count() > 0 && HandleAllocated()) {
+        TMenuItem* item = button->MenuItem();
+        TMenu* menu = item->GetParentMenu();
+        if (!menu) return;
+        MarkButton(button);
+        const WPARAM index = static_cast<WPARAM>(WindowIndex(button));
+        SendMessageA(Handle(), TB_PRESSBUTTON, index, TRUE);
+        trackedMenu_ = selectedMenu_ = item->Handle();
+        selectedFlags_ = 0;
+        switchBy_ = 0;
+        escapedTop_ = false;
+        // Opened from the keyboard, the menu starts on its first item.
+        if (fromKeyboard) PostMessageA(Handle(), WM_KEYDOWN, VK_DOWN, 0);
+        HHOOK filter = SetWindowsHookExA(WH_MSGFILTER, &TToolBar::MenuFilter, nullptr, GetCurrentThreadId());
+        trackingBar = this;
+        RECT bounds = button->BoundsRect();
+        POINT at = ClientToScreen(POINT{bounds.left, bounds.bottom});
+        const UINT command = TrackPopupMenu(trackedMenu_, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN, at.x, at.y, 0,
+                                            Handle(), nullptr);
+        if (filter) UnhookWindowsHookEx(filter);
+        trackingBar = nullptr;
+        SendMessageA(Handle(), TB_PRESSBUTTON, index, FALSE);
+        trackedMenu_ = nullptr;
+        if (command) {
+            LeaveMenuMode();
+            // The command may close the bar's form: nothing of the bar after it.
+            menu->DispatchCommand(command);
+            return;
+        }
+        if (!switchBy_) {
+            if (escapedTop_ && InMenuMode())
+                MarkButton(button);
+            else
+                LeaveMenuMode();
+            return;
+        }
+        button = MenuNeighbour(button, switchBy_);
+        fromKeyboard = true;
+    }
+}
+
+LRESULT CALLBACK TToolBar::MenuFilter(int code, WPARAM wParam, LPARAM lParam)
+{
+    auto* msg = reinterpret_cast<MSG*>(lParam);
+    TToolBar* bar = trackingBar;
+    if (code == MSGF_MENU && bar && msg->message == WM_KEYDOWN) {
+        const bool atTop = bar->selectedMenu_ == bar->trackedMenu_;
+        if ((msg->wParam == VK_LEFT && atTop) || (msg->wParam == VK_RIGHT && !(bar->selectedFlags_ & MF_POPUP))) {
+            bar->switchBy_ = msg->wParam == VK_LEFT ? -1 : 1;
+            EndMenu();
+            return TRUE;
+        }
+        if (msg->wParam == VK_ESCAPE && atTop) bar->escapedTop_ = true;
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
 LRESULT TToolBar::CustomDraw(NMTBCUSTOMDRAW& draw)
 {
     NMCUSTOMDRAW& paint = draw.nmcd;
@@ -367,6 +556,12 @@ void TToolBar::WndProc(TMessage& message)
         TCommonControl::WndProc(message);
         PlaceButtons();
         return;
+    case WM_MENUSELECT:
+        // Where the user is in the open menu: the level and whether the
+        // item opens a further one.
+        selectedMenu_ = reinterpret_cast<HMENU>(message.LParam);
+        selectedFlags_ = HIWORD(message.WParam);
+        break;
     }
     // The bar tracks the mouse over its buttons itself; the buttons only
     // hear it come and go, for their hints and whoever watches them.

@@ -12,6 +12,7 @@
 
 #include "ComCtrls.h"
 
+class TApplicationEvents;
 class TCustomImageList;
 class TChangeLink;
 class TMenuItem;
@@ -118,6 +119,27 @@ public:
     // Draws on the bar while it is custom drawn.
     TCanvas* Canvas() { return WindowCanvas(); }
 
+    // Keyboard menu mode of a bar whose buttons stand for menu items, as
+    // Alt or F10 starts it over a menu bar: one button is marked; Left and
+    // Right move the mark, Down, Up or Enter open the marked button's menu,
+    // the hotkey of an item opens that one's; Escape, Alt, F10 or a click
+    // elsewhere end the mode. The keys of the bar's window are the bar's
+    // while the mode lasts.
+    bool InMenuMode() const { return menuMode_ != nullptr; }
+    void EnterMenuMode();
+    void LeaveMenuMode();
+    // The marked button; null when none is.
+    TToolButton* MarkedButton() const;
+    // Opens the menu of the enabled button whose item has that hotkey (a
+    // button without sub-items is clicked); false when none has it.
+    bool DropDownByHotkey(char key);
+    // The button's sub-items open below it. While they are open, Left at
+    // their top level and Right over an item without sub-items open the
+    // neighbouring button's instead, as in a menu bar; Escape at the top
+    // level goes back to the marked button in menu mode. FromKeyboard
+    // selects the first item.
+    void TrackMenu(TToolButton* button, bool fromKeyboard);
+
     // Before the bar paints; DefaultDraw false leaves the painting to the
     // handler. Its background is drawn, its buttons are not yet.
     TToolBarCustomDrawEvent OnCustomDraw;
@@ -144,6 +166,13 @@ private:
     void SetStyleFlag(bool& flag, bool value);
     LRESULT CustomDraw(NMTBCUSTOMDRAW& draw);
     TToolButton* ButtonOfCommand(UINT_PTR command) const;
+    // The next enabled, visible button with a menu item from Button in
+    // Step's direction, round the end; Button itself when no other is.
+    TToolButton* MenuNeighbour(TToolButton* button, int step) const;
+    void MarkButton(TToolButton* button);
+    bool MenuModeMessage(MSG& msg);
+    bool MenuModeKey(WORD key, bool up);
+    static LRESULT CALLBACK MenuFilter(int code, WPARAM wParam, LPARAM lParam);
 
     std::vector<TToolButton*> buttons_;
     // The buttons as the window holds them, by command; a removed one is null.
@@ -159,4 +188,13 @@ private:
     int buttonHeight_ = 22;
     TCustomImageList* images_ = nullptr;
     std::unique_ptr<TChangeLink> imageChangeLink_;
+    // Hears the program's messages while the bar is in menu mode.
+    std::unique_ptr<TApplicationEvents> menuMode_;
+    // Of the menu the bar has open: its top level, the level and the flags
+    // of the item last selected, and where the user leaves it for.
+    HMENU trackedMenu_ = nullptr;
+    HMENU selectedMenu_ = nullptr;
+    UINT selectedFlags_ = 0;
+    int switchBy_ = 0;
+    bool escapedTop_ = false;
 };

@@ -211,6 +211,8 @@ void TWinControl::AlignControls(TControl*, RECT& rect)
             if (control->align_ == align && control->visible_) aligned.push_back(control);
         std::stable_sort(aligned.begin(), aligned.end(),
                          [&](TControl* a, TControl* b) { return distance(a, align) < distance(b, align); });
+        // A control may size itself while it is placed (a tool bar fits its
+        // buttons): the next one goes beside the size it took.
         for (TControl* control : aligned) {
             int width = std::max(0, static_cast<int>(rect.right - rect.left));
             int height = std::max(0, static_cast<int>(rect.bottom - rect.top));
@@ -219,18 +221,26 @@ void TWinControl::AlignControls(TControl*, RECT& rect)
             switch (align) {
             case alTop:
                 control->SetBounds(rect.left, rect.top, width, h);
-                rect.top += h;
+                rect.top += std::min(control->height_, height);
                 break;
             case alBottom:
                 control->SetBounds(rect.left, rect.bottom - h, width, h);
+                if (control->height_ != h) {
+                    h = std::min(control->height_, height);
+                    control->SetBounds(rect.left, rect.bottom - h, width, h);
+                }
                 rect.bottom -= h;
                 break;
             case alLeft:
                 control->SetBounds(rect.left, rect.top, w, height);
-                rect.left += w;
+                rect.left += std::min(control->width_, width);
                 break;
             case alRight:
                 control->SetBounds(rect.right - w, rect.top, w, height);
+                if (control->width_ != w) {
+                    w = std::min(control->width_, width);
+                    control->SetBounds(rect.right - w, rect.top, w, height);
+                }
                 rect.right -= w;
                 break;
             default:

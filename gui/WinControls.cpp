@@ -390,8 +390,11 @@ void TWinControl::WndProc(TMessage& message)
         }
         break;
     case WM_WINDOWPOSCHANGED:
-        DefaultHandler(message);
+        // The bounds first: the size and move messages the default handling
+        // sends may size the control again (a tool bar fits its buttons),
+        // and that must start from where the window is now.
         UpdateBounds();
+        DefaultHandler(message);
         return;
     case WM_NCCALCSIZE:
         DefaultHandler(message);
