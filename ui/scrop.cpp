@@ -196,8 +196,9 @@ int TfrmCrop::RepaintDelay(TFastIniFile& ini, const TkvnFlashFileInfo& source, i
 
 void TfrmCrop::FormShow(TObject*)
 {
+    // A maximised window covers the screen: only a restored one is centred.
     TForm* over = frmSettings && frmSettings->Visible() ? static_cast<TForm*>(frmSettings) : frmMain;
-    if (over)
+    if (over && WindowState() != wsMaximized)
         SetBounds(over->Left() + (over->Width() - Width()) / 2, over->Top() + (over->Height() - Height()) / 2,
                   Width(), Height());
     soundFound_ = GetAudioEnabled();

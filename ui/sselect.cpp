@@ -51,6 +51,7 @@ void TfrmSelect::BuildComponents()
     ShellTreeView->OnChange = [this](TObject* s, TShellFolder* folder) { ShellTreeViewChange(s, folder); };
 
     ShellListView = Place<TShellListView>(this, this, "ShellListView", Bounds(224, 40, 412, 334));
+    ShellListView->SetShellTreeView(ShellTreeView);
     ShellListView->SetMultiSelect(true);
     ShellListView->OnAddFolder = [this](TObject* s, TShellFolder* folder, bool& canAdd) {
         ShellListViewAddFolder(s, folder, canAdd);
