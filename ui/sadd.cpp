@@ -79,6 +79,8 @@ void TfrmAdd::SetAction(TBitBtn* look)
 void TfrmAdd::Log(const std::string& line)
 {
     meoMsg->Lines()->Add(line);
+    // The newest line stays in sight.
+    SendMessageA(meoMsg->Handle(), EM_LINESCROLL, 0, meoMsg->Lines()->GetCount());
 }
 
 void TfrmAdd::FormShow(TObject*)

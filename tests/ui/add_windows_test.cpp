@@ -99,14 +99,15 @@ protected:
     }
 
     // Walks the tree from the output folder's "select" down into "movies"
-    // by keys, as a user opens a folder and steps into it.
+    // by keys, as a user opens a folder and steps into it: Right opens a
+    // closed folder, and on an open one steps to its first folder.
     void WalkToMovies()
     {
         TypePath(OutputDir() + "select");
         EXPECT_TRUE(AnsiSameText(frmSelect->ShellTreeView->Path(), OutputDir() + "select"));
         frmSelect->ShellTreeView->SetFocus();
         PressKey(VK_RIGHT);
-        PressKey(VK_DOWN);
+        PressKey(VK_RIGHT);
         EXPECT_TRUE(AnsiSameText(frmSelect->cbxPath->Text(), OutputDir() + "select\\movies"))
             << frmSelect->cbxPath->Text();
     }
