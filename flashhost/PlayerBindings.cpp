@@ -829,6 +829,13 @@ void SetAudioEnabled(bool enabled)
     state.SoundEnabled = enabled;
 }
 
+bool GetAudioEnabled()
+{
+    TBindingState& state = State();
+    TCriticalSectionGuard guard(state.WaveOutLock);
+    return state.SoundEnabled;
+}
+
 void ResetVirtualTime()
 {
     TBindingState& state = State();

@@ -57,6 +57,7 @@ bool FinishHeldAudioBuffer();
 // False: the devices get zeros for every buffer (the write pre-handler still
 // sees the real samples).
 void SetAudioEnabled(bool enabled);
+bool GetAudioEnabled();
 // The audio-driven clock restarts at the current tick, with no sound written.
 void ResetVirtualTime();
 // Above 0: the player's clock runs that many times slower and its devices

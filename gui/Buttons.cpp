@@ -51,7 +51,11 @@ void TButtonGlyph::Draw(TCanvas& canvas, const TRect& client, const std::string&
                         int spacing, TButtonState state)
 {
     const SIZE glyph = CellSize();
-    const SIZE text = caption.empty() ? SIZE{0, 0} : canvas.TextExtent(caption);
+    // "&" marks the access key: underlined, not shown.
+    const UINT format = DT_SINGLELINE | DT_NOCLIP;
+    TRect measured{0, 0, 0, 0};
+    if (!caption.empty()) canvas.TextRect(measured, caption, format | DT_CALCRECT);
+    const SIZE text{RectWidth(measured), RectHeight(measured)};
     const int gap = glyph.cx && text.cx ? spacing : 0;
     const bool across = layout == blGlyphLeft || layout == blGlyphRight;
     const int totalWidth = across ? glyph.cx + gap + text.cx : std::max(glyph.cx, text.cx);
@@ -83,13 +87,17 @@ void TButtonGlyph::Draw(TCanvas& canvas, const TRect& client, const std::string&
     if (glyph.cx) canvas.Draw(glyphAt.x, glyphAt.y, *Cell(state));
     if (text.cx) {
         canvas.Brush().SetStyle(bsClear);
+        auto drawAt = [&](int x, int y) {
+            TRect rect = Bounds(x, y, text.cx, text.cy);
+            canvas.TextRect(rect, caption, format);
+        };
         if (state == bsDisabled) {
             // The etched look of disabled system text.
             canvas.Font().SetColor(clBtnHighlight);
-            canvas.TextOut(textAt.x + 1, textAt.y + 1, caption);
+            drawAt(textAt.x + 1, textAt.y + 1);
             canvas.Font().SetColor(clBtnShadow);
         }
-        canvas.TextOut(textAt.x, textAt.y, caption);
+        drawAt(textAt.x, textAt.y);
     }
 }
 

@@ -243,12 +243,16 @@ void TForm::WndProc(TMessage& message)
         }
         break;
     case CM_VISIBLECHANGED:
+        // A window shown or hidden maximised or minimised is told nothing
+        // by WM_SHOWWINDOW: the events come from here then.
+        showNoticed_ = false;
         // Shown in the state it was given while hidden.
-        if (visible_ && windowState_ != wsNormal) {
+        if (visible_ && windowState_ != wsNormal)
             ShowWindow(Handle(), ShowCommand());
-            return;
-        }
-        break;
+        else
+            TWinControl::WndProc(message);
+        if (!showNoticed_ && HandleAllocated()) Fire(visible_ ? OnShow : OnHide);
+        return;
     case WM_GETMINMAXINFO: {
         DefaultHandler(message);
         auto& limits = *reinterpret_cast<MINMAXINFO*>(message.LParam);
@@ -281,6 +285,7 @@ void TForm::WndProc(TMessage& message)
     case WM_SHOWWINDOW:
         // A zero LParam: shown or hidden by ShowWindow, not with its owner.
         if (message.LParam == 0) {
+            showNoticed_ = true;
             visible_ = message.WParam != 0;
             Fire(visible_ ? OnShow : OnHide);
         }

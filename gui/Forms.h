@@ -185,6 +185,8 @@ private:
     TPosition position_ = poDesigned;
     TWindowState windowState_ = wsNormal;
     TMainMenu* menu_ = nullptr;
+    // WM_SHOWWINDOW came while the visibility changed.
+    bool showNoticed_ = false;
 };
 
 // The form the control lies in (through its parents); null when none.

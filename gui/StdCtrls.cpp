@@ -524,6 +524,16 @@ void TCustomComboBox::SetDroppedDown(bool dropped)
 
 void TCustomComboBox::WndProc(TMessage& message)
 {
+    // The keys typed into the edit part go to the system's edit window: the
+    // box hears of them only on their way there.
+    if (message.Msg == CN_KEYDOWN && GetFocus() != Handle() && IsChild(Handle(), GetFocus())) {
+        WORD key = static_cast<WORD>(message.WParam);
+        KeyDown(key, KeyboardShiftState());
+        if (!key) {
+            message.Result = 1;
+            return;
+        }
+    }
     if (message.Msg == CN_COMMAND) {
         switch (NotifyCode(message)) {
         case CBN_SELCHANGE:

@@ -239,6 +239,8 @@ public:
     TNotifyEvent OnSelect;
     TNotifyEvent OnDropDown;
     TNotifyEvent OnCloseUp;
+    // OnKeyDown hears the keys typed into the edit part too; a key the
+    // handler sets to 0 goes no further.
 
 protected:
     void CreateParams(TCreateParams& params) override;

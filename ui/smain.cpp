@@ -62,6 +62,11 @@ std::string FormatTenths(double value)
     return FloatToStr(std::nearbyint(value * 10) / 10);
 }
 
+double FrameSeconds(int frame, double fps)
+{
+    return fps > 0 ? frame / fps : 0.0;
+}
+
 TfrmMain::TfrmMain(TComponent* owner) : TForm(owner)
 {
     BeginLoading();

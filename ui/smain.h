@@ -218,3 +218,6 @@ void InitializeMainWindowUnit(HINSTANCE resources);
 // A number rounded to tenths (halves to even) in the general format: 25,
 // 29.97 -> 30, 12.345 -> 12.3.
 std::string FormatTenths(double value);
+// Where frame Frame of a video of Fps frames a second starts, in seconds;
+// 0 without a rate.
+double FrameSeconds(int frame, double fps);

@@ -149,10 +149,10 @@ void TfrmMain::trkSeekThumbMouseDown(TObject*)
     btnPauseClick(this);
 }
 
-// Seconds of a slider value of a video; none without a frame rate.
+// Seconds of a slider value of a video, whose Tag holds its frame rate.
 static double SliderSeconds(int value, intptr_t rateTag)
 {
-    return rateTag > 0 ? value * 1000.0 / static_cast<double>(rateTag) : 0.0;
+    return FrameSeconds(value, static_cast<double>(rateTag) / 1000.0);
 }
 
 void TfrmMain::trkSeekThumbMouseMove(TObject*)

@@ -61,6 +61,37 @@ TEST(BitBtn, DrawsItsGlyphStaysOwnerDrawnAndSetsTheModalResult)
     EXPECT_EQ(form.ModalResult(), mrOk);
 }
 
+TEST(BitBtn, AnAmpersandMarksTheAccessKeyInsteadOfShowing)
+{
+    TTestForm form(nullptr, 200, 100);
+    TBitBtn marked(&form), plain(&form);
+    marked.SetBounds(10, 10, 80, 30);
+    marked.SetCaption("&OK");
+    plain.SetBounds(10, 50, 80, 30);
+    plain.SetCaption("OK");
+    marked.SetParent(&form);
+    plain.SetParent(&form);
+    form.Show();
+    form.Update();
+    // Where each caption's ink lies across the button.
+    auto inkColumns = [](TBitBtn& button) {
+        std::pair<int, int> span{-1, -1};
+        for (int x = 4; x < 76; ++x)
+            for (int y = 6; y < 24; ++y)
+                if (ClientPixel(button.Handle(), x, y) == RGB(0, 0, 0)) {
+                    if (span.first < 0) span.first = x;
+                    span.second = x;
+                }
+        return span;
+    };
+    // The underline may reach a pixel further; a shown "&" takes a letter's width.
+    const auto [markedLeft, markedRight] = inkColumns(marked);
+    const auto [plainLeft, plainRight] = inkColumns(plain);
+    ASSERT_GE(plainLeft, 0);
+    EXPECT_NEAR(markedLeft, plainLeft, 1);
+    EXPECT_NEAR(markedRight, plainRight, 1);
+}
+
 TEST(SpeedButton, GroupKeepsOneButtonDownAndAPressLeftOutsideIsNoClick)
 {
     TTestForm form(nullptr, 200, 100);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 using namespace tvmtest;
 
 namespace {
@@ -62,9 +65,15 @@ TEST(FormProperties, StayOnTopAndPositionAndWindowState)
     EXPECT_FALSE(ExStyleOf(form) & WS_EX_TOPMOST);
 
     EXPECT_FALSE(IsZoomed(form.Handle())) << "a hidden form keeps its state for when it is shown";
+    std::vector<std::string> events;
+    form.OnShow = [&](TObject*) { events.push_back("show"); };
+    form.OnHide = [&](TObject*) { events.push_back("hide"); };
     form.Show();
     EXPECT_TRUE(IsZoomed(form.Handle()));
     EXPECT_EQ(form.WindowState(), wsMaximized);
+    form.Hide();
+    form.Show();
+    EXPECT_EQ(events, (std::vector<std::string>{"show", "hide", "show"})) << "shown maximised, told once each time";
     form.SetWindowState(wsNormal);
     EXPECT_EQ(form.WindowState(), wsNormal);
 }

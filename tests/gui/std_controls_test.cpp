@@ -68,6 +68,34 @@ TEST(StdControls, ComboKeepsItsItemsChoiceAndStyleAcrossANewWindow)
     EXPECT_EQ(SendMessageA(combo.Handle(), CB_GETCOUNT, 0, 0), 2);
 }
 
+TEST(StdControls, ComboHearsTheKeysOfItsEditPartAndKeepsTheOnesItTakes)
+{
+    TTestForm form(nullptr);
+    TButton button(&form);
+    button.SetDefault(true);
+    button.SetParent(&form);
+    int clicks = 0;
+    button.OnClick = [&](TObject*) { ++clicks; };
+    TComboBox combo(&form);
+    combo.SetParent(&form);
+    std::vector<WORD> keys;
+    combo.OnKeyDown = [&](TObject*, WORD& key, TShiftState) {
+        keys.push_back(key);
+        if (key == VK_RETURN) key = 0;
+    };
+    form.Show();
+    combo.SetFocus();
+    HWND edit = GetFocus();
+    ASSERT_TRUE(IsChild(combo.Handle(), edit)) << "the edit part has the focus";
+    PressKey(edit, 'A');
+    PressKey(edit, VK_RETURN);
+    EXPECT_EQ(keys, (std::vector<WORD>{'A', VK_RETURN}));
+    EXPECT_EQ(clicks, 0) << "Enter taken by the box does not reach the default button";
+    combo.OnKeyDown = nullptr;
+    PressKey(edit, VK_RETURN);
+    EXPECT_EQ(clicks, 1);
+}
+
 TEST(StdControls, EditHonoursMaxLengthReadOnlyAndTracksChanges)
 {
     TTestForm form(nullptr);

@@ -59,6 +59,20 @@ void WriteProject(const std::string& fileName, const std::vector<TkvnTavelomatic
     }
 }
 
+bool Near(COLORREF shown, uint32_t rgb)
+{
+    const int r = int(rgb >> 16), g = int(rgb >> 8 & 0xFF), b = int(rgb & 0xFF);
+    return std::abs(GetRValue(shown) - r) < 24 && std::abs(GetGValue(shown) - g) < 24 &&
+           std::abs(GetBValue(shown) - b) < 24;
+}
+
+COLORREF ProgramTest::ThumbnailPixel(int row) const
+{
+    const TRect rect = frmMain->lstProject->ItemRect(row);
+    // The card starts right of the check box area.
+    return ShownPixel(frmMain->lstProject->Handle(), rect.left + 16 + 5 + 20, rect.top + 5 + 20);
+}
+
 void ProgramTest::SetUpTestSuite()
 {
     Application->Initialize();

@@ -24,6 +24,9 @@ TkvnTavelomaticTaskItem* NewTask(const std::string& movie, const std::string& ta
 // Writes the tasks as a project file.
 void WriteProject(const std::string& fileName, const std::vector<TkvnTavelomaticTaskItem*>& tasks);
 
+// Whether a shown colour is within 24 of Rgb (0xRRGGBB) in every channel.
+bool Near(COLORREF shown, uint32_t rgb);
+
 class ProgramTest : public testing::Test {
 protected:
     static void SetUpTestSuite();
@@ -35,6 +38,8 @@ protected:
     void Finish(bool close);
     int Rows() const { return frmMain->lstProject->Items()->GetCount(); }
     std::string Line(int row, int line) const { return frmMain->lstProject->GetLines(row)->Get(line); }
+    // The middle of a row's thumbnail as the list shows it.
+    COLORREF ThumbnailPixel(int row) const;
 
     bool started_ = false;
 };

@@ -1,0 +1,306 @@
+// The add road driven as a user drives it: the main window's Add opens the
+// select window, the shell tree is walked to a folder of movies, the type
+// filter narrows the list, files are picked with Ctrl+click and OK hands
+// them to the add window, which makes checked rows with thumbnails and logs
+// the files it could not add. The path history outlives the program.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
+
+#include "ControlTestSupport.h"
+#include "FastIni.h"
+#include "ProgramFixture.h"
+#include "SysUtils.h"
+#include "TestSupport.h"
+#include "WindowDriving.h"
+#include "sadd.h"
+#include "sselect.h"
+
+using namespace tvmtest;
+
+namespace {
+
+constexpr uint32_t kRed = 0xCC3333, kGreen = 0x33AA55, kBlue = 0x3355CC;
+
+void WriteText(const std::string& path, const std::string& text)
+{
+    WriteFile(path, Bytes(text.begin(), text.end()));
+}
+
+// "select\movies\" in the output folder: three movies, one damaged, and
+// files of the other kinds the filter knows of or not.
+std::string MoviesFolder()
+{
+    static const std::string folder = [] {
+        const std::string path = OutputDir() + "select\\movies\\";
+        ForceDirectories(ExcludeTrailingPathDelimiter(path));
+        ColourMovie("select\\movies\\red.swf", kRed, 25, 25);
+        ColourMovie("select\\movies\\green.swf", kGreen, 25, 25);
+        ColourMovie("select\\movies\\blue.swf", kBlue, 25, 25);
+        WriteText(path + "broken.swf", "no movie at all, only words");
+        WriteText(path + "tool.exe", "no projector either");
+        WriteText(path + "clip.F4V", "nor a video");
+        WriteText(path + "notes.txt", "nothing to add");
+        return path;
+    }();
+    return folder;
+}
+
+class SelectWindow : public ProgramTest {
+protected:
+    void SetUp() override { MoviesFolder(); }
+
+    // The names the list shows now.
+    std::vector<std::string> Listed() const
+    {
+        std::vector<std::string> names;
+        for (int i = 0; i < frmSelect->ShellListView->Count(); ++i)
+            names.push_back(ExtractFileName(frmSelect->ShellListView->Folders(i)->PathName()));
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    int ListIndex(const std::string& name) const
+    {
+        for (int i = 0; i < frmSelect->ShellListView->Count(); ++i)
+            if (ExtractFileName(frmSelect->ShellListView->Folders(i)->PathName()) == name) return i;
+        return -1;
+    }
+
+    // A click on a row of the list, with Ctrl held when Adding.
+    void ClickRow(const std::string& name, bool adding)
+    {
+        const int index = ListIndex(name);
+        ASSERT_GE(index, 0) << name;
+        RECT rect{};
+        rect.left = LVIR_LABEL;
+        HWND list = frmSelect->ShellListView->Handle();
+        SendMessageA(list, LVM_GETITEMRECT, index, reinterpret_cast<LPARAM>(&rect));
+        POINT point{rect.left + 10, (rect.top + rect.bottom) / 2};
+        ClientToScreen(list, &point);
+        INPUT key{};
+        key.type = INPUT_KEYBOARD;
+        key.ki.wVk = VK_CONTROL;
+        if (adding) SendInput(1, &key, sizeof key);
+        SendMouseInput(point);
+        SendMouseInput(point, MOUSEEVENTF_LEFTDOWN);
+        SendMouseInput(point, MOUSEEVENTF_LEFTUP);
+        key.ki.dwFlags = KEYEVENTF_KEYUP;
+        if (adding) SendInput(1, &key, sizeof key);
+        PumpFor(120);
+    }
+
+    // The path typed into the path box and Enter pressed there.
+    void TypePath(const std::string& path)
+    {
+        frmSelect->cbxPath->SetFocus();
+        frmSelect->cbxPath->SetText(path);
+        PressKey(VK_RETURN);
+    }
+
+    // Walks the tree from the output folder's "select" down into "movies"
+    // by keys, as a user opens a folder and steps into it: Right opens a
+    // closed folder, and on an open one steps to its first folder.
+    void WalkToMovies()
+    {
+        TypePath(OutputDir() + "select");
+        EXPECT_TRUE(AnsiSameText(frmSelect->ShellTreeView->Path(), OutputDir() + "select"));
+        frmSelect->ShellTreeView->SetFocus();
+        PressKey(VK_RIGHT);
+        PressKey(VK_RIGHT);
+        EXPECT_TRUE(AnsiSameText(frmSelect->cbxPath->Text(), OutputDir() + "select\\movies"))
+            << frmSelect->cbxPath->Text();
+    }
+
+    // Chooses file type Index from the box by keys, from the first.
+    void ChooseFileType(int index)
+    {
+        frmSelect->cbxFileType->SetFocus();
+        PressKey(VK_HOME);
+        for (int i = 0; i < index; ++i) PressKey(VK_DOWN);
+        EXPECT_EQ(frmSelect->cbxFileType->ItemIndex(), index);
+    }
+
+    std::vector<std::string> Log() const
+    {
+        std::vector<std::string> lines;
+        for (int i = 0; i < frmAdd->meoMsg->Lines()->GetCount(); ++i) lines.push_back(frmAdd->meoMsg->Lines()->Get(i));
+        return lines;
+    }
+
+    bool Logged(const std::string& line) const
+    {
+        const std::vector<std::string> log = Log();
+        return std::find(log.begin(), log.end(), line) != log.end();
+    }
+
+    static bool SelectShown() { return frmSelect->Visible() && IsWindowVisible(frmSelect->Handle()); }
+};
+
+using Names = std::vector<std::string>;
+
+}
+
+TEST(SelectRules, TheFileTypeChoiceListsFilesByTheirExtensionInAnyCase)
+{
+    const struct {
+        const char* path;
+        bool all, movie, video, projector;
+    } rows[] = {
+        {"c:\\m\\a.swf", true, true, false, false},  {"c:\\m\\a.SWF", true, true, false, false},
+        {"c:\\m\\a.flv", true, false, true, false},  {"c:\\m\\a.F4v", true, false, true, false},
+        {"c:\\m\\a.exe", true, false, false, true},  {"c:\\m\\a.EXE", true, false, false, true},
+        {"c:\\m\\a.txt", false, false, false, false}, {"c:\\m\\swf", false, false, false, false},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(TfrmSelect::FileTypeAllows(0, row.path), row.all) << row.path;
+        EXPECT_EQ(TfrmSelect::FileTypeAllows(1, row.path), row.movie) << row.path;
+        EXPECT_EQ(TfrmSelect::FileTypeAllows(2, row.path), row.video) << row.path;
+        EXPECT_EQ(TfrmSelect::FileTypeAllows(3, row.path), row.projector) << row.path;
+        EXPECT_FALSE(TfrmSelect::FileTypeAllows(4, row.path)) << row.path;
+    }
+}
+
+TEST_F(SelectWindow, ThreeMoviesPickedInTheTreeBecomeCheckedRowsWithThumbnails)
+{
+    Start(OutputDir() + "no-project.prj");
+    ASSERT_EQ(Rows(), 0);
+    std::vector<Names> listed;
+    Scenario scenario({
+        [&] { return SelectShown(); },
+        [&] {
+            WalkToMovies();
+            listed.push_back(Listed());
+            for (int type : {1, 2, 3, 0}) {
+                ChooseFileType(type);
+                listed.push_back(Listed());
+            }
+            ClickRow("red.swf", false);
+            ClickRow("green.swf", true);
+            ClickRow("blue.swf", true);
+            EXPECT_EQ(frmSelect->ShellListView->SelCount(), 3);
+            Screenshot(frmSelect->Handle(), "select-window-three");
+            // OK opens the add window, which runs a loop of its own.
+            ClickScreenPoint(frmSelect->btnOK->ClientToScreen(POINT{10, 10}));
+            return true;
+        },
+        [&] { return !SelectShown() && !frmAdd->Visible(); },
+    });
+    Click(frmMain->btnAdd);
+    ASSERT_TRUE(scenario.Done());
+
+    ASSERT_EQ(listed.size(), 5u);
+    EXPECT_EQ(listed[0], (Names{"blue.swf", "broken.swf", "clip.F4V", "green.swf", "red.swf", "tool.exe"}));
+    EXPECT_EQ(listed[1], (Names{"blue.swf", "broken.swf", "green.swf", "red.swf"}));
+    EXPECT_EQ(listed[2], (Names{"clip.F4V"}));
+    EXPECT_EQ(listed[3], (Names{"tool.exe"})) << "only files ending in .exe, whatever their case";
+    EXPECT_EQ(listed[4], listed[0]);
+
+    EXPECT_EQ(frmAdd->ModalResult(), mrOk) << "with no errors the add window closes by itself";
+    EXPECT_TRUE(Logged(">> No errors!"));
+    ASSERT_EQ(Rows(), 3);
+    std::vector<std::string> names;
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_TRUE(frmMain->lstProject->Checked(row)) << row;
+        names.push_back(frmMain->lstProject->GetTaskItem(row)->SourceFileName);
+        EXPECT_EQ(frmMain->lstProject->GetTaskItem(row)->Settings.TargetFileFormatPreset,
+                  "0,4C3FD1E4-3D27-48C8-80F5-72B2D5DAF499");
+    }
+    // The list's order: blue, green, red as the shell lists them.
+    const std::map<std::string, uint32_t> colours{{"red.swf", kRed}, {"green.swf", kGreen}, {"blue.swf", kBlue}};
+    for (int row = 0; row < 3; ++row) {
+        const std::string name = ExtractFileName(names[row]);
+        EXPECT_TRUE(Near(ThumbnailPixel(row), colours.at(name))) << name << ": " << std::hex << ThumbnailPixel(row);
+        EXPECT_EQ(Line(row, 0), name + "@" + MoviesFolder());
+    }
+    EXPECT_EQ(frmMain->lstProject->ItemIndex(), 2) << "the last row added is selected";
+    EXPECT_EQ(frmMain->labSrcName->Caption(), "Name: " + ExtractFileName(names[2]));
+    EXPECT_TRUE(frmMain->FProjectModified);
+    EXPECT_EQ(frmMain->FTaskPreview, nullptr) << "the thumbnail renderer is gone";
+    EXPECT_EQ(frmSelect->cbxPath->Items()->Get(0), MoviesFolder()) << "the folder went into the history";
+    Screenshot(frmMain->Handle(), "select-window-added");
+}
+
+TEST_F(SelectWindow, ADamagedFileIsLoggedAsNotAddedWhileTheOthersAre)
+{
+    Start(OutputDir() + "no-project.prj");
+    std::vector<std::string> waiting;
+    Scenario scenario({
+        [&] { return SelectShown(); },
+        [&] {
+            WalkToMovies();
+            ClickRow("broken.swf", false);
+            ClickRow("red.swf", true);
+            ClickScreenPoint(frmSelect->btnOK->ClientToScreen(POINT{10, 10}));
+            return true;
+        },
+        [&] { return frmAdd->Visible() && frmAdd->btnAction->Caption() == "&OK"; },
+        [&] {
+            waiting = Log();
+            Screenshot(frmAdd->Handle(), "add-window-errors");
+            ClickScreenPoint(frmAdd->btnAction->ClientToScreen(POINT{10, 10}));
+            return true;
+        },
+        [&] { return !SelectShown() && !frmAdd->Visible(); },
+    });
+    Click(frmMain->btnAdd);
+    ASSERT_TRUE(scenario.Done());
+
+    const std::string folder = MoviesFolder();
+    EXPECT_EQ(waiting, (std::vector<std::string>{">Adding source file...", ">>" + folder + "broken.swf", ">>>Failed!", "",
+                                                 ">Adding source file...", ">>" + folder + "red.swf",
+                                                 ">>>Successful!", "", ">Finished adding files!", ">>1 errors!"}));
+    EXPECT_EQ(frmAdd->labProgress->Caption(), "Adding: Current: 2 --- Total: 2");
+    EXPECT_EQ(frmAdd->ModalResult(), mrOk);
+    ASSERT_EQ(Rows(), 1);
+    EXPECT_EQ(frmMain->lstProject->GetTaskItem(0)->SourceFileName, folder + "red.swf");
+    EXPECT_TRUE(frmMain->lstProject->Checked(0));
+}
+
+// The history is written when the windows go, as at the program's end.
+TEST_F(SelectWindow, TypedFoldersComeBackAfterARestartUpToMax)
+{
+    std::vector<std::string> old;
+    {
+        TAppIniFile ini;
+        ini.EraseSection("Path_History");
+        ini.WriteInteger("Path_History", "Max", 3);
+        ini.WriteInteger("Path_History", "Count", 4);
+        for (int i = 1; i <= 4; ++i) {
+            old.push_back(OutputDir() + "history-" + std::to_string(i) + "\\");
+            ini.WriteString("Path_History", "Path" + std::to_string(i), old.back());
+        }
+    }
+    Start(OutputDir() + "no-project.prj");
+    ASSERT_EQ(frmSelect->cbxPath->Items()->GetCount(), 4) << "all the file holds are read";
+    // The first entry no longer exists: the box shows where the tree is.
+    EXPECT_EQ(frmSelect->cbxPath->Text(), frmSelect->ShellTreeView->Path());
+
+    Scenario scenario({
+        [&] { return SelectShown(); },
+        [&] {
+            TypePath(MoviesFolder());
+            ClickRow("green.swf", false);
+            ClickScreenPoint(frmSelect->btnOK->ClientToScreen(POINT{10, 10}));
+            return true;
+        },
+        [&] { return !SelectShown() && !frmAdd->Visible(); },
+    });
+    Click(frmMain->btnAdd);
+    ASSERT_TRUE(scenario.Done());
+    Finish(false);
+
+    Start(OutputDir() + "no-project.prj");
+    TStrings* history = frmSelect->cbxPath->Items();
+    ASSERT_EQ(history->GetCount(), 3);
+    EXPECT_EQ(history->Get(0), MoviesFolder());
+    EXPECT_EQ(history->Get(1), old[0]);
+    EXPECT_EQ(history->Get(2), old[1]);
+    EXPECT_TRUE(AnsiSameText(frmSelect->ShellTreeView->Path() + "\\", MoviesFolder()))
+        << "the tree starts at the newest entry";
+    Finish(false);
+    TAppIniFile ini;
+    EXPECT_EQ(ini.ReadInteger("Path_History", "Max", 0), 3) << "the user's limit is kept";
+    EXPECT_EQ(ini.ReadInteger("Path_History", "Count", 0), 3);
+    EXPECT_FALSE(ini.ValueExists("Path_History", "Path4"));
+}
