@@ -126,11 +126,11 @@ TGtTree* TkvnExDropWindow::MakeTree(TWinControl* parent, bool multiLine)
     tree->SetShowLines(false);
     tree->SetCursor(crHandPoint);
     tree->SetMultiSelect(false);
-    tree->TrackColor = static_cast<TColor>(0);
-    tree->UnderlineTracked = false;
-    tree->FocusedSelectColor = kTrackFocusColor;
-    tree->FocusedSelectTextColor = static_cast<TColor>(0);
-    tree->DrawFocusRect = false;
+    tree->SetTrackColor(static_cast<TColor>(0));
+    tree->SetUnderlineTracked(false);
+    tree->SetFocusedSelectColor(kTrackFocusColor);
+    tree->SetFocusedSelectTextColor(static_cast<TColor>(0));
+    tree->SetDrawFocusRect(false);
     tree->AllowFocused = true;
     tree->AlwaysKeepTrack = false;
     tree->SetBkColor(kTreeBack);
@@ -219,7 +219,7 @@ TRect TkvnExDropWindow::DeleteZone(TGtTreeItem* item)
 
 void TkvnExDropWindow::Track(TGtTree* tree, TGtTreeItem* item, TGtTreeItem* chosen)
 {
-    tree->FocusedSelectColor = item == chosen ? selectedColor_ : trackedColor_;
+    tree->SetFocusedSelectColor(item == chosen ? selectedColor_ : trackedColor_);
     tree->SetSelected(item);
     tree->SetItemFocused(item);
     item->RedrawItem();
@@ -505,8 +505,8 @@ void TkvnExComboBox::DropDown()
     dropWindow_->Show();
     Repaint();
     dropWindow_->SetFocus();
-    dropWindow_->ClassTree()->FocusedSelectColor = trackedColor_;
-    dropWindow_->ContentTree()->FocusedSelectColor = trackedColor_;
+    dropWindow_->ClassTree()->SetFocusedSelectColor(trackedColor_);
+    dropWindow_->ContentTree()->SetFocusedSelectColor(trackedColor_);
     droppedDown_ = true;
 }
 
