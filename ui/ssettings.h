@@ -4,7 +4,6 @@
 // preset, codecs and their values, ripped sound, watermarks) and the
 // advanced settings, edited on a task of the window's own that the main
 // window copies in and takes back on OK.
-#include <functional>
 #include <memory>
 
 #include "ComCtrls.h"
@@ -23,12 +22,6 @@
 #include "kvnOpenPictureDialog.h"
 #include "kvnSaveDialog.h"
 #include "kvnTavelomaticTask.h"
-
-class TfrmSettings;
-
-// Opens the visual crop over the working task: the stage size in, the
-// settings window's CropLeft .. CropHeight in and, on True, back out.
-using TVisualCropEvent = std::function<bool(TfrmSettings* sender, int stageWidth, int stageHeight)>;
 
 class TfrmSettings : public TForm {
 public:
@@ -212,9 +205,6 @@ public:
     std::string PresetRef;
     // The classes and presets of both preset files, shown by ecbxPreset.
     TPresetTree FPresets;
-    // The crop command's window, wired by the program's start-up; without
-    // one the command does nothing.
-    TVisualCropEvent OnVisualCrop;
 
     void TaskToControls();
     void ControlsToTask();

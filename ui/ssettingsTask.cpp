@@ -5,6 +5,7 @@
 #include "FlagScope.h"
 #include "SysUtils.h"
 #include "kvnTools.h"
+#include "scrop.h"
 #include "ssettings.h"
 
 namespace {
@@ -313,8 +314,13 @@ void TfrmSettings::chkFrameCroppedClick(TObject*)
 
 void TfrmSettings::btnFrameCroppedClick(TObject*)
 {
-    if (!OnVisualCrop) return;
-    if (OnVisualCrop(this, Rounded(edtStageWidth->Value()), Rounded(edtStageHeight->Value()))) UpdateCropLabel();
+    TCropRect crop{CropLeft, CropTop, CropWidth, CropHeight};
+    if (!ChooseCropRect(FTaskItem, Rounded(edtStageWidth->Value()), Rounded(edtStageHeight->Value()), crop)) return;
+    CropLeft = crop.Left;
+    CropTop = crop.Top;
+    CropWidth = crop.Width;
+    CropHeight = crop.Height;
+    UpdateCropLabel();
 }
 
 void TfrmSettings::btnStageBackgroundColorClick(TObject*)
