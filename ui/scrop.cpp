@@ -81,15 +81,7 @@ TSpinEdit* TfrmCrop::PlaceCropEdit(const char* labelName, const char* caption, c
 TUxSpeedButton* TfrmCrop::PlaceSpeedButton(TWinControl* parent, const char* name, const char* hint,
                                            const char* glyph, int left, const TNotifyEvent& click)
 {
-    auto* button = Place<TUxSpeedButton>(this, parent, name, Bounds(left, 3, kButtonWidth, 28));
-    button->Hint = hint;
-    button->SetShowHint(true);
-    button->SetFlat(true);
-    TBitmap picture;
-    picture.LoadFromResourceName(GetModuleHandleA(nullptr), glyph);
-    button->SetGlyph(&picture);
-    button->OnClick = click;
-    return button;
+    return PlaceHintedButton(this, parent, name, hint, glyph, Bounds(left, 3, kButtonWidth, 28), click);
 }
 
 void TfrmCrop::BuildTools()
@@ -228,7 +220,7 @@ void TfrmCrop::FormShow(TObject*)
 void TfrmCrop::FormClose(TObject*, TCloseAction&)
 {
     tmrCrop->SetEnabled(false);
-    FreePreview();
+    StopAndFreePreview(FPreview);
     // Muting is the process's: the other players get back what they had.
     SetAudioEnabled(soundFound_);
 }
@@ -236,20 +228,9 @@ void TfrmCrop::FormClose(TObject*, TCloseAction&)
 void TfrmCrop::FormDestroy(TObject*)
 {
     try {
-        FreePreview();
+        StopAndFreePreview(FPreview);
     } catch (...) {
     }
-}
-
-void TfrmCrop::FreePreview()
-{
-    if (!FPreview) return;
-    try {
-        FPreview->Stop();
-    } catch (const Exception&) {
-    }
-    delete FPreview;
-    FPreview = nullptr;
 }
 
 // ---- The rectangle ----
@@ -333,7 +314,7 @@ void TfrmCrop::SetPreviewButtons(bool play, bool stop, bool rewind, bool pause, 
 void TfrmCrop::btnPlayClick(TObject*)
 {
     TBusyCursor hourglass;
-    FreePreview();
+    StopAndFreePreview(FPreview);
     FPreview = frmMain->CreateTaskPreview(panCrop);
     if (!FPreview) return;
     FPreview->OnTimer = [this](TObject* s, int frame, double time) { UpdateSeekPosition(s, frame, time); };
@@ -393,7 +374,7 @@ void TfrmCrop::btnResumeClick(TObject*)
 
 void TfrmCrop::btnStopClick(TObject*)
 {
-    FreePreview();
+    StopAndFreePreview(FPreview);
     SetPreviewButtons(true, false, false, false, false);
     trkSeek->SetValue(0);
     trkSeek->SetEnabled(false);
@@ -401,7 +382,7 @@ void TfrmCrop::btnStopClick(TObject*)
 
 void TfrmCrop::btnRewindClick(TObject* sender)
 {
-    FreePreview();
+    StopAndFreePreview(FPreview);
     btnPlayClick(sender);
 }
 

@@ -123,7 +123,6 @@ private:
     // An edit's number goes to the selector; one that is no number changes
     // nothing.
     void CommitCropEdit(TSpinEdit* edit);
-    void FreePreview();
     bool SeekingAVideo() const;
     // The source's frame rate, for the slider's frames and seconds.
     double SourceFps() const;

@@ -309,10 +309,10 @@ void TfrmMain::BuildPages()
     panPreview->SetBevelOuter(bvNone);
 }
 
-TUxSpeedButton* TfrmMain::PlaceSpeedButton(TWinControl* parent, const char* name, const char* hint,
-                                           const char* glyph, int left, const TNotifyEvent& click)
+TUxSpeedButton* PlaceHintedButton(TComponent* owner, TWinControl* parent, const char* name, const char* hint,
+                                  const char* glyph, const TRect& bounds, const TNotifyEvent& click)
 {
-    auto* button = Place<TUxSpeedButton>(this, parent, name, Bounds(left, 4, 30, 28));
+    auto* button = Place<TUxSpeedButton>(owner, parent, name, bounds);
     button->Hint = hint;
     button->SetShowHint(true);
     button->SetFlat(true);
@@ -323,6 +323,12 @@ TUxSpeedButton* TfrmMain::PlaceSpeedButton(TWinControl* parent, const char* name
     }
     button->OnClick = click;
     return button;
+}
+
+TUxSpeedButton* TfrmMain::PlaceSpeedButton(TWinControl* parent, const char* name, const char* hint,
+                                           const char* glyph, int left, const TNotifyEvent& click)
+{
+    return PlaceHintedButton(this, parent, name, hint, glyph, Bounds(left, 4, 30, 28), click);
 }
 
 void TfrmMain::BuildTaskCommands()

@@ -215,6 +215,15 @@ extern TfrmMain* frmMain;
 // system's registered player.
 void InitializeMainWindowUnit(HINSTANCE resources);
 
+// Stops Preview and frees it, a failing stop ignored, and clears the
+// reference; nothing without one.
+void StopAndFreePreview(TkvnFlashPreview*& preview);
+
+// A flat button of a window's command bar at Bounds, showing Hint and the
+// resource bitmap named Glyph (none for a null name).
+TUxSpeedButton* PlaceHintedButton(TComponent* owner, TWinControl* parent, const char* name, const char* hint,
+                                  const char* glyph, const TRect& bounds, const TNotifyEvent& click);
+
 // A number rounded to tenths (halves to even) in the general format: 25,
 // 29.97 -> 30, 12.345 -> 12.3.
 std::string FormatTenths(double value);

@@ -27,15 +27,20 @@ void TfrmMain::SetSeekThumb(TImage* picture)
     trkSeek->SetImage(TepBMPSlider::imHThumb, picture->Picture()->Graphic());
 }
 
-void TfrmMain::FreeTaskPreview()
+void StopAndFreePreview(TkvnFlashPreview*& preview)
 {
-    if (!FTaskPreview) return;
+    if (!preview) return;
     try {
-        FTaskPreview->Stop();
+        preview->Stop();
     } catch (const Exception&) {
     }
-    delete FTaskPreview;
-    FTaskPreview = nullptr;
+    delete preview;
+    preview = nullptr;
+}
+
+void TfrmMain::FreeTaskPreview()
+{
+    StopAndFreePreview(FTaskPreview);
 }
 
 bool TfrmMain::SeekingAVideo() const

@@ -84,7 +84,14 @@ void ProgramTest::Start(const std::string& project)
 {
     InitializeMainWindowUnit(ProgramResources());
     ProjectFilePath = project;
-    CreateProgramWindows();
+    try {
+        CreateProgramWindows();
+    } catch (...) {
+        // Windows left half made would be freed at the process's end, after
+        // what they use: the test fails here instead.
+        DestroyProgramWindows();
+        throw;
+    }
     started_ = true;
     frmMain->Show();
     SetForegroundWindow(frmMain->Handle());
