@@ -104,29 +104,13 @@ ComPtr<IContentProvider> TContentManager::TakeProvider(const std::string& path)
     return provider;
 }
 
-void TContentManager::RegisterControl(int number, IFlashHostControlBase* control)
-{
-    TCriticalSectionGuard guard(lock_);
-    controls_.push_back({number, control});
-}
-
-ComPtr<IFlashHostControlBase> TContentManager::FindControl(int number)
-{
-    TCriticalSectionGuard guard(lock_);
-    for (const TControlEntry& entry : controls_) {
-        if (entry.Number == number)
-            return entry.Control;
-    }
-    return nullptr;
-}
-
-TContentManager::TControlUse::TControlUse(TContentManager& manager, int number) : manager_(manager)
+TContentManager::TControlUse::TControlUse(TContentManager& manager, int number) : manager_(manager), number_(number)
 {
     TCriticalSectionGuard guard(manager_.lock_);
     for (const TControlEntry& entry : manager_.controls_) {
         if (entry.Number == number) {
-            control_ = entry.Control.Get();
-            manager_.uses_.emplace_back(control_, GetCurrentThreadId());
+            control_ = entry.Control;
+            manager_.uses_.push_back(control_);
             return;
         }
     }
@@ -137,42 +121,51 @@ TContentManager::TControlUse::~TControlUse()
     if (!control_)
         return;
     TCriticalSectionGuard guard(manager_.lock_);
-    auto use = std::find(manager_.uses_.begin(), manager_.uses_.end(), std::make_pair(control_, GetCurrentThreadId()));
+    auto use = std::find(manager_.uses_.begin(), manager_.uses_.end(), control_);
     if (use != manager_.uses_.end())
         manager_.uses_.erase(use);
 }
 
-bool TContentManager::InUseElsewhere(IFlashHostControlBase* control)
+IFlashHostControlBase* TContentManager::TControlUse::Control() const
+{
+    TCriticalSectionGuard guard(manager_.lock_);
+    bool registered = std::any_of(manager_.controls_.begin(), manager_.controls_.end(), [&](const TControlEntry& entry) {
+        return entry.Number == number_ && entry.Control == control_;
+    });
+    return registered ? control_ : nullptr;
+}
+
+void TContentManager::CallControl(int number, const std::function<void(TControlUse&)>& call)
+{
+    // Runs at once on the GUI thread; any other waits for it there.
+    TThread::Synchronize([&] {
+        TControlUse use(*this, number);
+        if (use.Control())
+            call(use);
+    });
+}
+
+bool TContentManager::InUse(IFlashHostControlBase* control)
 {
     TCriticalSectionGuard guard(lock_);
-    // A binding on this very thread is the caller's own: waiting for it would never end.
-    DWORD self = GetCurrentThreadId();
-    return std::any_of(uses_.begin(), uses_.end(),
-                       [&](const auto& use) { return use.first == control && use.second != self; });
+    return std::find(uses_.begin(), uses_.end(), control) != uses_.end();
 }
 
 void TContentManager::UnregisterControl(IFlashHostControlBase* control)
 {
     Forget(control);
-    while (InUseElsewhere(control)) {
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_SENDMESSAGE);
-        MSG message;
-        PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-        if (GetCurrentThreadId() == MainThreadID)
-            CheckSynchronize();
-    }
+    // On the GUI thread a call under way is lower on this very stack: it
+    // finds the control gone when it comes back.
+    if (GetCurrentThreadId() != MainThreadID)
+        WaitServingOthers([&] { return !InUse(control); });
 }
 
 void TContentManager::Forget(IFlashHostControlBase* control)
 {
     // Released once the lock is left.
-    std::vector<TControlEntry> controls;
     std::vector<TProviderEntry> providers;
     TCriticalSectionGuard guard(lock_);
-    auto gone = std::stable_partition(controls_.begin(), controls_.end(),
-                                      [&](const TControlEntry& entry) { return entry.Control.Get() != control; });
-    controls.assign(std::make_move_iterator(gone), std::make_move_iterator(controls_.end()));
-    controls_.erase(gone, controls_.end());
+    std::erase_if(controls_, [&](const TControlEntry& entry) { return entry.Control == control; });
     // Movies its player never bound go with it.
     auto unbound = std::stable_partition(providers_.begin(), providers_.end(),
                                          [&](const TProviderEntry& entry) { return entry.Control != control; });
@@ -255,37 +248,44 @@ HRESULT TContentManager::BindToStorage(IBindCtx* bindContext, IMoniker* left, RE
         }
         if (rest.starts_with('/'))
             rest.erase(0, 1);
+        ComPtr<IContentProvider> served;
         std::string underBase;
-        {
-            TControlUse use(*this, number);
-            if (!use.Control())
-                return E_FAIL;
-            if (ComPtr<IContentProvider> served = OfferToEvents(use.Control(), rest)) {
-                served->SetCallback(callback);
-                return MK_S_ASYNCHRONOUS;
-            }
-            underBase = BaseFolder(use.Control()) + "/" + rest;
+        CallControl(number, [&](TControlUse& use) {
+            served = OfferToEvents(use, rest);
+            if (!served)
+                if (IFlashHostControlBase* control = use.Control())
+                    underBase = BaseFolder(control) + "/" + rest;
+        });
+        if (served) {
+            served->SetCallback(callback);
+            return MK_S_ASYNCHRONOUS;
         }
+        // No control, or one that went away while its events were asked.
+        if (underBase.empty())
+            return E_FAIL;
         return BindThroughSystem(AnsiToWide(underBase), context, bindContext, left, iid, object);
     } catch (...) {
         return E_FAIL;
     }
 }
 
-ComPtr<IContentProvider> TContentManager::OfferToEvents(IFlashHostControlBase* control, const std::string& name)
+ComPtr<IContentProvider> TContentManager::OfferToEvents(TControlUse& use, const std::string& name)
 {
     // The player's callback comes only once the resource is known to be
     // served: a resource nobody serves must not end the player's download.
     ComPtr<IContentProvider> provider = TContentProvider::Create();
     auto stream = std::make_unique<TOleStream>(TContentProviderStream::Create(provider));
     bool handled = false;
-    if (control->CallOnLoadExternalResourceEx(name, stream.get(), handled) == S_OK && handled) {
+    IFlashHostControlBase* control = use.Control();
+    if (control && control->CallOnLoadExternalResourceEx(name, stream.get(), handled) == S_OK && handled) {
         // The handler keeps the stream; freeing it ends the download.
         stream.release();
         return provider;
     }
+    // The first handler may have let the control go.
+    control = use.Control();
     TMemoryStream resource;
-    if (control->CallOnLoadExternalResource(name, &resource) == S_OK && resource.GetSize() > 0)
+    if (control && control->CallOnLoadExternalResource(name, &resource) == S_OK && resource.GetSize() > 0)
         stream->CopyFrom(resource, 0);
     if (provider->DataWritten() != S_OK)
         return nullptr;
@@ -300,15 +300,11 @@ HANDLE TContentManager::CreateFile(LPCSTR name, DWORD access, DWORD share, LPSEC
         std::string rest;
         if (name && ParseVirtualPath(name, number, rest)) {
             std::string base;
-            bool found = false;
-            {
-                TControlUse use(*this, number);
-                if (use.Control()) {
-                    found = true;
-                    base = BaseFolder(use.Control());
-                }
-            }
-            if (found) {
+            CallControl(number, [&](TControlUse& use) {
+                if (IFlashHostControlBase* control = use.Control())
+                    base = BaseFolder(control);
+            });
+            if (!base.empty()) {
                 std::string redirected = Replaced(base + "\\" + rest, '/', '\\');
                 HANDLE file = ::CreateFileA(redirected.c_str(), access, share, security, disposition, flags,
                                             templateFile);

@@ -8,14 +8,16 @@
 //
 // One manager serves the whole process. The player binds on its own threads
 // while the host loads on its own: the manager's lists are guarded by a lock,
-// never held while a control or the player is called. A binding calls its
-// control from the player's thread: a control that is going away waits in
-// UnregisterControl until no other thread's binding is calling it, and is
-// found by none afterwards.
+// never held while a control or the player is called. Controls are objects
+// of the GUI thread: a binding calls its control only there, handing the
+// call over when it runs elsewhere, and the control is looked up again for
+// every call, so that one gone meanwhile (even by its own handler) is never
+// called.
 #include <windows.h>
 #include <urlmon.h>
 #include <wrl/client.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,12 +44,9 @@ public:
 
     // The provider waiting for that path, which no longer waits; nullptr when none.
     Microsoft::WRL::ComPtr<IContentProvider> TakeProvider(const std::string& path);
-    void RegisterControl(int number, IFlashHostControlBase* control);
-    Microsoft::WRL::ComPtr<IFlashHostControlBase> FindControl(int number);
-    // The control is going away: every number of it is forgotten, once no
-    // binding of another thread is calling it. The wait answers what such a
-    // call may ask of this thread: sent messages, and on the GUI thread the
-    // calls other threads synchronise.
+    // The control is going away: every number of it is forgotten, with its
+    // movies no player bound. Going away on a thread other than the GUI
+    // thread, it first waits for a call of it under way there.
     void UnregisterControl(IFlashHostControlBase* control);
 
     // Points the control (or one of its layers) at a new virtual path and
@@ -80,39 +79,42 @@ private:
         bool UseLayer;
         int Layer;
     };
-    // The control of a number, kept from going away while a binding calls it.
+    struct TControlEntry {
+        int Number;
+        IFlashHostControlBase* Control;
+    };
+    // The control of a number while the GUI thread calls it.
     class TControlUse {
     public:
         TControlUse(TContentManager& manager, int number);
         ~TControlUse();
         TControlUse(const TControlUse&) = delete;
         TControlUse& operator=(const TControlUse&) = delete;
-        // Null when no control has the number.
-        IFlashHostControlBase* Control() const { return control_; }
+        // Null when no control has the number, or once it has gone.
+        IFlashHostControlBase* Control() const;
 
     private:
         TContentManager& manager_;
+        int number_;
         IFlashHostControlBase* control_ = nullptr;
     };
-    // Whether a binding of another thread is calling the control.
-    bool InUseElsewhere(IFlashHostControlBase* control);
+    // Runs Call with the control of Number on the GUI thread; nothing when no
+    // control has the number.
+    void CallControl(int number, const std::function<void(TControlUse&)>& call);
+    // Whether the GUI thread is calling the control.
+    bool InUse(IFlashHostControlBase* control);
     // Drops the control's numbers and its movies no player bound.
     void Forget(IFlashHostControlBase* control);
-    struct TControlEntry {
-        int Number;
-        Microsoft::WRL::ComPtr<IFlashHostControlBase> Control;
-    };
 
     // The provider the control's events wrote Name into; null when none did.
-    static Microsoft::WRL::ComPtr<IContentProvider> OfferToEvents(IFlashHostControlBase* control,
-                                                                  const std::string& name);
+    static Microsoft::WRL::ComPtr<IContentProvider> OfferToEvents(TControlUse& use, const std::string& name);
 
     TCriticalSection lock_;
     int counter_ = 1;
     std::vector<TProviderEntry> providers_;
     std::vector<TControlEntry> controls_;
-    // The controls bindings are calling, each with the calling thread.
-    std::vector<std::pair<IFlashHostControlBase*, DWORD>> uses_;
+    // The controls the GUI thread is calling, once per call under way.
+    std::vector<IFlashHostControlBase*> uses_;
 };
 
 // The process's manager.

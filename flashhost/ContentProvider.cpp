@@ -2,6 +2,9 @@
 
 #include <exception>
 
+#include "ComEntry.h"
+#include "Threads.h"
+
 using Microsoft::WRL::ComPtr;
 
 namespace {
@@ -38,50 +41,58 @@ HRESULT TContentProvider::QueryInterface(REFIID iid, void** object)
 
 HRESULT TContentProvider::SetCallback(IBindStatusCallback* callback)
 {
-    TLock lock(lock_);
-    callback_ = callback;
-    if (!callback_)
+    return ComEntry([&] {
+        TLock lock(lock_);
+        callback_ = callback;
+        if (!callback_)
+            return S_OK;
+        if (written_ && buffer_ && !failed_) {
+            QueueStart();
+            Rewind(buffer_.Get());
+            QueueData(std::move(buffer_), bufferBytes_, nullptr);
+            bufferBytes_ = 0;
+        }
+        if (closed_)
+            QueueStop(failed_ ? E_ABORT : S_OK);
+        Deliver(lock);
         return S_OK;
-    if (written_ && buffer_ && !failed_) {
-        QueueStart();
-        Rewind(buffer_.Get());
-        QueueData(std::move(buffer_), bufferBytes_, nullptr);
-        bufferBytes_ = 0;
-    }
-    if (closed_)
-        QueueStop(failed_ ? E_ABORT : S_OK);
-    Deliver(lock);
-    return S_OK;
+    });
 }
 
 HRESULT TContentProvider::DataWritten()
 {
-    TLock lock(lock_);
-    return written_ ? S_OK : S_FALSE;
+    return ComEntry([&] {
+        TLock lock(lock_);
+        return written_ ? S_OK : S_FALSE;
+    });
 }
 
 HRESULT TContentProvider::Close()
 {
-    TLock lock(lock_);
-    closed_ = true;
-    // An empty movie ends its download too: the player waits for the end.
-    if (callback_)
-        QueueStop(S_OK);
-    Deliver(lock);
-    return S_OK;
+    return ComEntry([&] {
+        TLock lock(lock_);
+        closed_ = true;
+        // An empty movie ends its download too: the player waits for the end.
+        if (callback_)
+            QueueStop(S_OK);
+        Deliver(lock);
+        return S_OK;
+    });
 }
 
 HRESULT TContentProvider::Fail()
 {
-    TLock lock(lock_);
-    closed_ = true;
-    failed_ = true;
-    buffer_.Reset();
-    bufferBytes_ = 0;
-    if (callback_)
-        QueueStop(E_ABORT);
-    Deliver(lock);
-    return S_OK;
+    return ComEntry([&] {
+        TLock lock(lock_);
+        closed_ = true;
+        failed_ = true;
+        buffer_.Reset();
+        bufferBytes_ = 0;
+        if (callback_)
+            QueueStop(E_ABORT);
+        Deliver(lock);
+        return S_OK;
+    });
 }
 
 HRESULT TContentProvider::Write(const void* data, ULONG count, ULONG* written)
@@ -90,33 +101,55 @@ HRESULT TContentProvider::Write(const void* data, ULONG count, ULONG* written)
         *written = 0;
     if (count > 0 && !data)
         return STG_E_INVALIDPOINTER;
-    TLock lock(lock_);
     if (count == 0)
         return S_OK;
-    written_ = true;
+    return ComEntry([&] {
+        TLock lock(lock_);
+        written_ = true;
+        ULONG moved = callback_ ? Hand(data, count, lock) : Keep(data, count);
+        if (written)
+            *written = moved;
+        return S_OK;
+    });
+}
+
+ULONG TContentProvider::Keep(const void* data, ULONG count)
+{
+    if (!buffer_)
+        buffer_ = NewMemoryStream();
     ULONG moved = 0;
-    if (callback_) {
-        ComPtr<IStream> piece = NewMemoryStream();
-        if (piece && SUCCEEDED(piece->Write(data, count, &moved))) {
-            Rewind(piece.Get());
-            // The answer is ours to report only when this thread delivers.
-            HRESULT answer = S_OK;
-            HRESULT* wanted = delivering_ ? nullptr : &answer;
-            QueueStart();
-            QueueData(std::move(piece), moved, wanted);
-            Deliver(lock);
-            if (FAILED(answer))
-                moved = 0;
-        }
-    } else {
-        if (!buffer_)
-            buffer_ = NewMemoryStream();
-        if (buffer_ && SUCCEEDED(buffer_->Write(data, count, &moved)))
-            bufferBytes_ += moved;
+    if (buffer_ && SUCCEEDED(buffer_->Write(data, count, &moved)))
+        bufferBytes_ += moved;
+    return moved;
+}
+
+ULONG TContentProvider::Hand(const void* data, ULONG count, TLock& lock)
+{
+    // Inside the player's own callback on this thread: the piece could only
+    // reach the player after the call it came from, when its answer can no
+    // longer be told. It is refused.
+    if (delivering_ && deliverer_ == GetCurrentThreadId())
+        return 0;
+    ComPtr<IStream> piece = NewMemoryStream();
+    ULONG moved = 0;
+    if (!piece || FAILED(piece->Write(data, count, &moved)))
+        return 0;
+    Rewind(piece.Get());
+    TReply reply;
+    QueueStart();
+    QueueData(std::move(piece), moved, &reply);
+    Deliver(lock);
+    if (!reply.Done) {
+        // Another thread delivers: the piece goes after its own, and the
+        // player's answer is waited for, never taken for granted.
+        lock.unlock();
+        WaitServingOthers([&] {
+            TLock check(lock_);
+            return reply.Done;
+        });
+        lock.lock();
     }
-    if (written)
-        *written = moved;
-    return S_OK;
+    return FAILED(reply.Answer) ? 0 : moved;
 }
 
 void TContentProvider::QueueStart()
@@ -127,9 +160,9 @@ void TContentProvider::QueueStart()
     notices_.push_back({TNotice::StartBinding, callback_, nullptr, 0, S_OK, nullptr});
 }
 
-void TContentProvider::QueueData(ComPtr<IStream> data, ULONG count, HRESULT* answer)
+void TContentProvider::QueueData(ComPtr<IStream> data, ULONG count, TReply* reply)
 {
-    notices_.push_back({TNotice::DataAvailable, callback_, std::move(data), count, S_OK, answer});
+    notices_.push_back({TNotice::DataAvailable, callback_, std::move(data), count, S_OK, reply});
 }
 
 void TContentProvider::QueueStop(HRESULT status)
@@ -146,6 +179,7 @@ void TContentProvider::Deliver(TLock& lock)
     if (delivering_)
         return;
     delivering_ = true;
+    deliverer_ = GetCurrentThreadId();
     while (!notices_.empty()) {
         TNotice notice = std::move(notices_.front());
         notices_.pop_front();
@@ -155,8 +189,8 @@ void TContentProvider::Deliver(TLock& lock)
         notice.Callback.Reset();
         notice.Data.Reset();
         lock.lock();
-        if (notice.Answer)
-            *notice.Answer = answer;
+        if (notice.Reply)
+            *notice.Reply = {answer, true};
     }
     delivering_ = false;
 }
@@ -190,8 +224,9 @@ TContentProviderStream::TContentProviderStream(ComPtr<IContentProvider> provider
 {
 }
 
-TContentProviderStream::~TContentProviderStream()
+TContentProviderStream::~TContentProviderStream() noexcept
 {
+    // Neither raises: both are the provider's COM entries.
     if (std::uncaught_exceptions() > exceptionsAtCreation_)
         provider_->Fail();
     else

@@ -10,7 +10,8 @@
 // The player binds on its own threads while the host writes on its own.
 // Every operation holds the provider's lock, but the player is never called
 // under it: its calls wait in order in a queue, and the thread that finds
-// nobody delivering delivers them all, the lock left for each call.
+// nobody delivering delivers them all, the lock left for each call. No
+// exception leaves an operation: each answers a failure instead.
 #include <windows.h>
 #include <urlmon.h>
 #include <wrl/client.h>
@@ -31,9 +32,10 @@ struct IContentProvider : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE DataWritten() = 0;
     // The host has written everything.
     virtual HRESULT STDMETHODCALLTYPE Close() = 0;
-    // Written is 0 when the player refused the bytes. Bytes that another
-    // thread's delivery takes on count as written: they reach the player in
-    // order, after that delivery's own.
+    // Written is 0 when the player refused the bytes, or when they come from
+    // inside the player's own callback, which must answer first. Bytes that
+    // another thread is delivering pieces for wait their turn after that
+    // delivery's own, and for the player's answer.
     virtual HRESULT STDMETHODCALLTYPE Write(const void* data, ULONG count, ULONG* written) = 0;
     // The host gave up before the movie was whole: the download ends with a
     // failure, and nothing kept so far reaches the player.
@@ -52,6 +54,13 @@ public:
     HRESULT STDMETHODCALLTYPE Fail() override;
 
 private:
+    using TLock = std::unique_lock<std::mutex>;
+    // The player's answer to one piece, once it is given.
+    struct TReply {
+        HRESULT Answer = S_OK;
+        bool Done = false;
+    };
+
     // One call of the player's callback.
     struct TNotice {
         enum TKind { StartBinding, DataAvailable, StopBinding } Kind;
@@ -60,16 +69,19 @@ private:
         Microsoft::WRL::ComPtr<IStream> Data;
         ULONG Count = 0;
         HRESULT Status = S_OK;
-        // Where the thread that queued it and delivers it itself wants the answer.
-        HRESULT* Answer = nullptr;
+        // Where the writer that queued it waits for the player's answer.
+        TReply* Reply = nullptr;
     };
-    using TLock = std::unique_lock<std::mutex>;
 
     TContentProvider() = default;
     // OnStartBinding, once; the callback must be there.
     void QueueStart();
     // Bytes to the callback in one OnDataAvailable, as first and last notification.
-    void QueueData(Microsoft::WRL::ComPtr<IStream> data, ULONG count, HRESULT* answer);
+    void QueueData(Microsoft::WRL::ComPtr<IStream> data, ULONG count, TReply* reply);
+    // Written bytes before the player binds: kept. Answers how many.
+    ULONG Keep(const void* data, ULONG count);
+    // Written bytes once it has bound: handed to it. Answers how many it took.
+    ULONG Hand(const void* data, ULONG count, TLock& lock);
     // OnStopBinding, once; the callback is let go.
     void QueueStop(HRESULT status);
     // Delivers the queue unless another delivery is under way, which then
@@ -80,6 +92,7 @@ private:
     std::mutex lock_;
     std::deque<TNotice> notices_;
     bool delivering_ = false;
+    DWORD deliverer_ = 0;
     // Bytes written before the player bound.
     Microsoft::WRL::ComPtr<IStream> buffer_;
     ULONG bufferBytes_ = 0;
@@ -115,7 +128,8 @@ public:
 
 private:
     explicit TContentProviderStream(Microsoft::WRL::ComPtr<IContentProvider> provider);
-    ~TContentProviderStream() override;
+    // Ends the download; raises nothing, as a destructor must not.
+    ~TContentProviderStream() noexcept override;
 
     Microsoft::WRL::ComPtr<IContentProvider> provider_;
     int exceptionsAtCreation_;

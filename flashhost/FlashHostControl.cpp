@@ -2,7 +2,6 @@
 
 #include "ContentManager.h"
 
-#include "ComEntry.h"
 #include "Exceptions.h"
 #include "FlashHostParts.h"
 #include "Forms.h"
@@ -63,7 +62,7 @@ void TFlashHostControl::CreatePlayer(TPlayerCodeProvider& provider)
     *player_.ReleaseAndGetAddressOf() = static_cast<IOleObject*>(instance);
     try {
         OleCheck(player_->SetClientSite(this));
-        OleCheck(RequestNewObjectLayout());
+        OleCheck(TakePlayerExtent());
     } catch (...) {
         player_->SetClientSite(nullptr);
         player_.Reset();
@@ -127,15 +126,18 @@ int TFlashHostControl::GetFlashLayoutVersion()
 HRESULT TFlashHostControl::RequestNewObjectLayout()
 {
     if (!player_) return E_UNEXPECTED;
-    return ComEntry([&] {
-        SIZEL extent{};
-        HRESULT result = player_->GetExtent(DVASPECT_CONTENT, &extent);
-        if (FAILED(result)) return result;
-        int pixelsPerInch = Screen->PixelsPerInch();
-        SetBounds(left_, top_, MulDiv(extent.cx, pixelsPerInch, HimetricPerInch),
-                  MulDiv(extent.cy, pixelsPerInch, HimetricPerInch));
-        return S_OK;
-    });
+    return ControlEntry(this, [&] { return TakePlayerExtent(); });
+}
+
+HRESULT TFlashHostControl::TakePlayerExtent()
+{
+    SIZEL extent{};
+    HRESULT result = player_->GetExtent(DVASPECT_CONTENT, &extent);
+    if (FAILED(result)) return result;
+    int pixelsPerInch = Screen->PixelsPerInch();
+    SetBounds(left_, top_, MulDiv(extent.cx, pixelsPerInch, HimetricPerInch),
+              MulDiv(extent.cy, pixelsPerInch, HimetricPerInch));
+    return S_OK;
 }
 
 void TFlashHostControl::EnsureClientSite()
@@ -161,7 +163,7 @@ void TFlashHostControl::ConnectPlayerInterfaces()
         AdviseOnPlayer(player_.Get(), IID_IPropertyNotifySink, static_cast<IPropertyNotifySink*>(this),
                        propertyNotifyCookie_);
         playerControl_->OnAmbientPropertyChange(DISPID_UNKNOWN);
-        RequestNewObjectLayout();
+        TakePlayerExtent();
     } catch (...) {
         DisconnectPlayerInterfaces();
         throw;

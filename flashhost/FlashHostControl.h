@@ -260,7 +260,8 @@ public:
     HRESULT STDMETHODCALLTYPE GetContainer(IOleContainer** container) override;
     HRESULT STDMETHODCALLTYPE ShowObject() override;
     HRESULT STDMETHODCALLTYPE OnShowWindow(BOOL show) override;
-    // Takes the player's extent as the control's size.
+    // Takes the player's extent as the control's size, for the player: a
+    // failure of the control's own is reported and answers E_FAIL.
     HRESULT STDMETHODCALLTYPE RequestNewObjectLayout() override;
 
     // IOleWindow and IOleInPlaceSite: the window is the parent's.
@@ -325,6 +326,9 @@ private:
     friend class THostBase;
 
     void CreatePlayer(TPlayerCodeProvider& provider);
+    // RequestNewObjectLayout as a step of the control's own: the player's
+    // failure is answered, the control's own failures are raised.
+    HRESULT TakePlayerExtent();
     void EnsureClientSite();
     void ActivateInPlace(LONG verb);
     RECT PlayerPlace();

@@ -2,7 +2,8 @@
 // What the movies served from memory need of a player control: loading a path
 // into the player, its Base folder, and its two events for the resources such
 // a movie loads. The host control answers it; the content manager keeps it
-// for every control that plays a movie from memory.
+// for every control that plays a movie from memory. The player's bindings
+// reach it only on the GUI thread, where the control lives.
 #include <windows.h>
 #include <unknwn.h>
 

@@ -2,7 +2,7 @@
 // window procedure, which sits below it.
 #include "FlashHostControl.h"
 
-#include "Exceptions.h"
+#include "FlagScope.h"
 #include "FlashHostParts.h"
 #include "Forms.h"
 #include "Menus.h"
@@ -104,20 +104,20 @@ void TFlashHostControl::DefaultHandler(TMessage& message)
         TWinControl::DefaultHandler(message);
         return;
     }
+    // Whatever the player's procedure or its activation raises stays here:
+    // the class library's exceptions and any other alike.
     try {
         if (message.Msg == WM_SIZE) {
             // The player learns of its new size by being activated again, in
             // place; moving itself there sends no second WM_SIZE.
             if (placing_) return;
-            placing_ = true;
+            TFlagScope placing(placing_);
             ActivateInPlace(OLEIVERB_INPLACEACTIVATE);
-            placing_ = false;
             return;
         }
         if (message.Msg >= CN_BASE && message.Msg < CN_BASE + 0x400) message.Msg -= PlayerReflectionOffset;
         TWinControl::DefaultHandler(message);
-    } catch (const Exception&) {
-        placing_ = false;
+    } catch (...) {
     }
 }
 

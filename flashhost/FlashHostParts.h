@@ -1,7 +1,27 @@
 #pragma once
 // The parts of the player control that are COM objects of their own
-// identity-wise only: their references and interface queries go to the control.
+// identity-wise only (their references and interface queries go to the
+// control), and the guard of every COM entry of the control.
 #include "FlashHostControl.h"
+
+#include "Forms.h"
+
+// A COM entry of the control, called on the GUI thread: what its body or an
+// event handler inside it raises never reaches the player's frames. The user
+// hears of it, as of any failing handler, and the player gets E_FAIL.
+template <class Body>
+HRESULT ControlEntry(TObject* sender, Body&& body) noexcept
+{
+    try {
+        return body();
+    } catch (...) {
+        try {
+            Application->HandleException(sender);
+        } catch (...) {
+        }
+        return E_FAIL;
+    }
+}
 
 // The in-place frame: unlike the site, it answers the top-level window.
 class TFlashHostControl::TInPlaceFrame final : public IOleInPlaceFrame {

@@ -2,7 +2,6 @@
 // event sink.
 #include "FlashHostControl.h"
 
-#include "ComEntry.h"
 #include "Exceptions.h"
 #include "FlashHostParts.h"
 #include "Forms.h"
@@ -97,7 +96,7 @@ HRESULT TFlashHostControl::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*)
 HRESULT TFlashHostControl::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* parameters, VARIANT* result,
                                   EXCEPINFO* exception, UINT* argumentError)
 {
-    return ComEntry([&] {
+    return ControlEntry(this, [&] {
         switch (id) {
         case EventReadyStateChange:
         case EventFSCommand:
@@ -216,7 +215,7 @@ HRESULT TFlashHostControl::GetContainer(IOleContainer** container)
 
 HRESULT TFlashHostControl::ShowObject()
 {
-    return ComEntry([&] {
+    return ControlEntry(this, [&] {
         AdoptPlayerWindow();
         return S_OK;
     });
@@ -233,7 +232,7 @@ HRESULT TFlashHostControl::GetWindow(HWND* window)
 {
     if (!window) return E_POINTER;
     *window = nullptr;
-    return ComEntry([&] {
+    return ControlEntry(this, [&] {
         *window = Parent() ? Parent()->Handle() : nullptr;
         return *window ? S_OK : E_FAIL;
     });
@@ -251,7 +250,7 @@ HRESULT TFlashHostControl::CanInPlaceActivate()
 
 HRESULT TFlashHostControl::OnInPlaceActivate()
 {
-    return ComEntry([&] {
+    return ControlEntry(this, [&] {
         if (player_) {
             player_.As(&inPlaceObject_);
             player_.As(&inPlaceActiveObject_);
@@ -262,7 +261,7 @@ HRESULT TFlashHostControl::OnInPlaceActivate()
 
 HRESULT TFlashHostControl::OnUIActivate()
 {
-    return ComEntry([&] {
+    return ControlEntry(this, [&] {
         MarkUIActive(true);
         return S_OK;
     });
@@ -281,7 +280,7 @@ HRESULT TFlashHostControl::GetWindowContext(IOleInPlaceFrame** frame, IOleInPlac
     if (!frame || !document || !position || !clip || !info) return E_POINTER;
     *frame = nullptr;
     *document = nullptr;
-    return ComEntry([&] {
+    return ControlEntry(this, [&] {
         *position = PlayerPlace();
         *clip = WholeClip;
         info->fMDIApp = FALSE;
@@ -301,7 +300,7 @@ HRESULT TFlashHostControl::Scroll(SIZE)
 
 HRESULT TFlashHostControl::OnUIDeactivate(BOOL)
 {
-    return ComEntry([&] {
+    return ControlEntry(this, [&] {
         frame_->SetMenu(nullptr, nullptr, nullptr);
         MarkUIActive(false);
         return S_OK;
@@ -353,7 +352,7 @@ HRESULT TFlashHostControl::GetExtendedControl(IDispatch** control)
 HRESULT TFlashHostControl::TransformCoords(POINTL* himetric, POINTF* container, DWORD flags)
 {
     if (!himetric || !container) return E_POINTER;
-    return ComEntry([&] {
+    return ControlEntry(this, [&] {
         int pixelsPerInch = Screen->PixelsPerInch();
         if (flags & XFORMCOORDS_HIMETRICTOCONTAINER) {
             container->x = static_cast<float>(MulDiv(himetric->x, pixelsPerInch, 2540));
@@ -437,7 +436,7 @@ HRESULT TFlashHostControl::TInPlaceFrame::GetWindow(HWND* window)
 {
     if (!window) return E_POINTER;
     *window = nullptr;
-    return ComEntry([&] {
+    return ControlEntry(&control_, [&] {
         *window = control_.FrameWindow();
         return S_OK;
     });
@@ -445,7 +444,7 @@ HRESULT TFlashHostControl::TInPlaceFrame::GetWindow(HWND* window)
 
 HRESULT TFlashHostControl::TInPlaceFrame::InsertMenus(HMENU shared, LPOLEMENUGROUPWIDTHS widths)
 {
-    return ComEntry([&] {
+    return ControlEntry(&control_, [&] {
         if (TMainMenu* menu = control_.FindFrameMenu(); menu && widths)
             menu->PopulateOle2Menu(shared, {0, 2, 4}, *widths);
         return S_OK;
@@ -454,7 +453,7 @@ HRESULT TFlashHostControl::TInPlaceFrame::InsertMenus(HMENU shared, LPOLEMENUGRO
 
 HRESULT TFlashHostControl::TInPlaceFrame::SetMenu(HMENU shared, HOLEMENU descriptor, HWND activeObject)
 {
-    return ComEntry([&] {
+    return ControlEntry(&control_, [&] {
         TMainMenu* menu = control_.FindFrameMenu();
         if (!menu) return S_OK;
         menu->SetOle2MenuHandle(shared);
@@ -474,7 +473,7 @@ HRESULT TFlashHostControl::TInPlaceFrame::RemoveMenus(HMENU shared)
 
 HRESULT TFlashHostControl::THostBase::SetMovie(const std::wstring& url)
 {
-    return ComEntry([&] {
+    return ControlEntry(&control_, [&] {
         control_.SetMovie(url);
         return S_OK;
     });
@@ -482,7 +481,7 @@ HRESULT TFlashHostControl::THostBase::SetMovie(const std::wstring& url)
 
 HRESULT TFlashHostControl::THostBase::LoadMovie(int layer, const std::wstring& url)
 {
-    return ComEntry([&] {
+    return ControlEntry(&control_, [&] {
         try {
             control_.LoadMovie(layer, url);
         } catch (const EOleSysError& e) {
@@ -494,7 +493,7 @@ HRESULT TFlashHostControl::THostBase::LoadMovie(int layer, const std::wstring& u
 
 HRESULT TFlashHostControl::THostBase::GetBase(std::wstring& base)
 {
-    return ComEntry([&] {
+    return ControlEntry(&control_, [&] {
         base = control_.GetBase();
         return S_OK;
     });
@@ -503,7 +502,7 @@ HRESULT TFlashHostControl::THostBase::GetBase(std::wstring& base)
 HRESULT TFlashHostControl::THostBase::CallOnLoadExternalResource(const std::string& url, TStream* stream)
 {
     if (!control_.OnLoadExternalResource) return S_FALSE;
-    return ComEntry([&] {
+    return ControlEntry(&control_, [&] {
         control_.OnLoadExternalResource(&control_, url, stream);
         return S_OK;
     });
@@ -513,7 +512,7 @@ HRESULT TFlashHostControl::THostBase::CallOnLoadExternalResourceEx(const std::st
                                                                   bool& handled)
 {
     if (!control_.OnLoadExternalResourceEx) return S_FALSE;
-    return ComEntry([&] {
+    return ControlEntry(&control_, [&] {
         control_.OnLoadExternalResourceEx(&control_, url, stream, handled);
         return S_OK;
     });

@@ -1,5 +1,6 @@
 #include "fe_bitmap.h"
 
+#include "Clipbrd.h"
 #include "Exceptions.h"
 #include "Picture.h"
 
@@ -119,11 +120,16 @@ void TfeBitmap::SetPixel(int x, int y, TfeColor color)
 
 void TfeBitmap::SetAlpha(uint8_t alpha)
 {
-    if (bits_) SetAlphaRow(bits_, width_ * height_, alpha);
+    if (!bits_) return;
+    // Drawing on the canvas that GDI still holds back lands first: every
+    // pixel takes the alpha, those drawn last too.
+    GdiFlush();
+    SetAlphaRow(bits_, width_ * height_, alpha);
 }
 
 void TfeBitmap::CheckAlpha()
 {
+    if (bits_) GdiFlush();
     AlphaBlend = bits_ && std::any_of(bits_, bits_ + width_ * height_, [](TfeColor pixel) {
                      uint32_t alpha = pixel >> 24;
                      return alpha > 0 && alpha < 255;
@@ -277,6 +283,12 @@ void TfeBitmap::AssignTo(TPersistent* dest) const
 {
     if (auto* picture = dynamic_cast<TPicture*>(dest)) {
         AssignTo(&picture->Bitmap());
+        return;
+    }
+    if (auto* clipboard = dynamic_cast<TClipboard*>(dest)) {
+        TBitmap copy;
+        AssignTo(&copy);
+        clipboard->Assign(&copy);
         return;
     }
     auto* bitmap = dynamic_cast<TBitmap*>(dest);

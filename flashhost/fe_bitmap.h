@@ -68,7 +68,8 @@ public:
     bool Transparent = false;
 
 protected:
-    // Into a TBitmap (32 bits, this bitmap drawn on it) or a TPicture.
+    // Into a TBitmap (32 bits, this bitmap drawn on it), a TPicture, or a
+    // clipboard, as such a bitmap.
     void AssignTo(TPersistent* dest) const override;
 
 private:

@@ -20,6 +20,17 @@ const char* const NoDataError = "No GIF Data to write";
 const char* const ColorCountError = "Wrong number of colors; must be a power of 2";
 const char* const FramePlaceError = "GIF frame size or position out of range 0 to 65535";
 
+// The right and bottom of the screen that covers a frame. The file keeps
+// them in 16 bits: a frame the screen cannot cover is refused, never
+// written cut off or beyond the screen.
+TPoint ScreenCover(TPoint origin, int width, int height)
+{
+    const int64_t right = int64_t{origin.x} + width;
+    const int64_t bottom = int64_t{origin.y} + height;
+    if (origin.x < 0 || origin.y < 0 || right > 0xFFFF || bottom > 0xFFFF) throw EInvalidGraphicOperation(FramePlaceError);
+    return {static_cast<int>(right), static_cast<int>(bottom)};
+}
+
 // The smallest n from 1 with 2^n at least Count.
 uint8_t BitsFor(uint32_t count)
 {
@@ -228,11 +239,10 @@ int TGIFFrame::Height()
 void TGIFFrame::SetOrigin(TPoint origin)
 {
     if (origin.x == origin_.x && origin.y == origin_.y) return;
+    // An origin the screen cannot take is refused before it is kept.
+    if (owner_) owner_->GrowScreen(origin, item_->Width, item_->Height);
     origin_ = origin;
-    if (owner_) {
-        owner_->GrowScreen(origin_, item_->Width, item_->Height);
-        owner_->Changed();
-    }
+    if (owner_) owner_->Changed();
 }
 
 void TGIFFrame::SetDelayTime(uint16_t milliseconds)
@@ -355,7 +365,7 @@ public:
                 }
             }
             frame->UpdateExtensions();
-            CheckPlace(*frame);
+            image_.GrowScreen(frame->origin_, frame->item_->Width, frame->item_->Height);
         }
         if (!image_.data_->Comment.empty()) image_.UpgradeVersion();
     }
@@ -418,15 +428,6 @@ public:
     }
 
 private:
-    // The file keeps a frame's size and position in 16 bits each: what does
-    // not fit is refused, never written cut off.
-    static void CheckPlace(const TGIFFrame& frame)
-    {
-        const auto fits = [](int64_t value) { return value >= 0 && value <= 0xFFFF; };
-        if (!fits(frame.origin_.x) || !fits(frame.origin_.y) || !fits(frame.item_->Width) || !fits(frame.item_->Height))
-            throw EInvalidGraphicOperation(FramePlaceError);
-    }
-
     void Extension(const TExtension& extension)
     {
         out_.Byte(0x21);
@@ -595,9 +596,17 @@ void TGIFImage::Draw(TCanvas& canvas, const TRect& rect)
 int TGIFImage::AddFrame(TGraphic* graphic)
 {
     const int index = static_cast<int>(frames_.size());
+    const int current = frameIndex_;
     frames_.push_back(std::make_unique<TGIFFrame>(this));
     frameIndex_ = index;
-    frames_.back()->Assign(graphic);
+    try {
+        frames_.back()->Assign(graphic);
+    } catch (...) {
+        // A graphic the image cannot take leaves no frame behind.
+        frames_.pop_back();
+        frameIndex_ = current;
+        throw;
+    }
     if (version_ == 0) version_ = 1;
     if (frames_.size() > 1) version_ = 2;
     return index;
@@ -641,20 +650,24 @@ void TGIFImage::SetRepeatCount(int count)
 
 void TGIFImage::GrowScreen(TPoint origin, int width, int height)
 {
-    screenWidth_ = static_cast<uint16_t>(std::clamp<int64_t>(std::max<int64_t>(screenWidth_, int64_t{origin.x} + width), 0, 0xFFFF));
-    screenHeight_ =
-        static_cast<uint16_t>(std::clamp<int64_t>(std::max<int64_t>(screenHeight_, int64_t{origin.y} + height), 0, 0xFFFF));
+    const TPoint cover = ScreenCover(origin, width, height);
+    screenWidth_ = std::max<uint16_t>(screenWidth_, static_cast<uint16_t>(cover.x));
+    screenHeight_ = std::max<uint16_t>(screenHeight_, static_cast<uint16_t>(cover.y));
 }
 
 void TGIFImage::RecomputeScreen()
 {
-    screenWidth_ = screenHeight_ = 0;
+    // Computed aside: a frame that cannot be covered leaves the screen as it was.
+    TPoint screen{0, 0};
     for (const auto& frame : frames_) {
         // A frame known only by its encoded data has the item's size.
         const bool painted = frame->bitmap_ && !frame->bitmap_->Empty();
-        GrowScreen(frame->origin_, painted ? frame->bitmap_->Width() : frame->item_->Width,
-                   painted ? frame->bitmap_->Height() : frame->item_->Height);
+        const TPoint cover = ScreenCover(frame->origin_, painted ? frame->bitmap_->Width() : frame->item_->Width,
+                                         painted ? frame->bitmap_->Height() : frame->item_->Height);
+        screen = {std::max(screen.x, cover.x), std::max(screen.y, cover.y)};
     }
+    screenWidth_ = static_cast<uint16_t>(screen.x);
+    screenHeight_ = static_cast<uint16_t>(screen.y);
 }
 
 void TGIFImage::SaveToStream(TStream& stream)

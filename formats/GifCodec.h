@@ -191,6 +191,8 @@ private:
     friend class TGIFWriter;
     void Reset();
     void UpgradeVersion() { version_ = 2; }
+    // The screen grows to cover the frame, or the frame is refused
+    // (EInvalidGraphicOperation) when 16 bits cannot hold its place.
     void GrowScreen(TPoint origin, int width, int height);
     void RecomputeScreen();
     // Reads Count bytes of Stream; DecodeFirst decodes frame 0 at once.

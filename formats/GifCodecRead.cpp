@@ -16,6 +16,7 @@ constexpr uint16_t MaxRepeatCount = 30000;
 // The most pixels a frame read from a file may have: 32 megapixels (8192 x
 // 4096, say), 128 MB once it is a 32-bit bitmap. Far beyond any movie
 // frame; a file whose frame claims more is refused rather than trusted.
+// Frames the program encodes itself are as large as their bitmaps.
 constexpr int64_t MaxFramePixels = int64_t{1} << 25;
 const char* const FrameTooLargeError = "GIF frame too large";
 
@@ -240,6 +241,10 @@ private:
         if (frame->Corrupted && !GIFLoadCorrupted) ReadError();
         if (width == 0) width = image_.screenWidth_;
         if (height == 0) height = image_.screenHeight_;
+        // A frame's size is only what its descriptor claims: a few bytes may
+        // ask for gigabytes once it is decoded. Frames beyond the limit are
+        // refused before any memory is taken for them.
+        if (int64_t{width} * height > MaxFramePixels) throw EInvalidGraphicOperation(FrameTooLargeError);
         frame->origin_ = {left, top};
         item.Width = width;
         item.Height = height;
@@ -277,10 +282,6 @@ void TGIFFrame::Decode()
     else if (item.BitsPerPixel >= 5 && item.BitsPerPixel <= 8) bitCount = 8;
     else throw EInvalidGraphicOperation("Wrong number of colors; must be a power of 2");
 
-    // A frame's size is only what its descriptor claims: a few bytes may ask
-    // for gigabytes. Frames beyond the limit are refused before any memory
-    // is taken for them.
-    if (int64_t{item.Width} * item.Height > MaxFramePixels) throw EInvalidGraphicOperation(FrameTooLargeError);
     const TGifBitmapInfo layout{item.Width, item.Height, bitCount};
     const int64_t imageSize = GifImageSize(layout);
     const int64_t colorsSize = int64_t{4} << bitCount;
@@ -365,7 +366,7 @@ void TGIFImage::ReadData(TStream& stream)
 
 void TGIFImage::LoadFromClipboardFormat(UINT format, HANDLE data, HPALETTE palette)
 {
-    TClipboard* clipboard = Clipboard();
+    TClipboard* clipboard = TClipboard::Transferring();
     if (clipboardFormat != 0 && clipboard->HasFormat(clipboardFormat)) {
         HANDLE gif = clipboard->GetAsHandle(clipboardFormat);
         const SIZE_T size = gif ? GlobalSize(gif) : 0;
@@ -396,18 +397,23 @@ void TGIFImage::LoadFromClipboardFormat(UINT format, HANDLE data, HPALETTE palet
 void TGIFImage::SaveToClipboardFormat(UINT& format, HANDLE& data, HPALETTE& palette)
 {
     if (frames_.empty()) return;
-    TBitmap* first = frames_.front()->Bitmap();
-    if (first) first->SaveToClipboardFormat(format, data, palette);
     const bool encoded = std::all_of(frames_.begin(), frames_.end(), [](const auto& f) { return !f->item_->ImageData.empty(); });
-    if (!encoded || clipboardFormat == 0) return;
-    TMemoryStream stream;
-    WriteData(stream);
-    HGLOBAL gif = GlobalAlloc(GMEM_MOVEABLE, static_cast<SIZE_T>(stream.GetSize()));
-    if (!gif) return;
-    std::memcpy(GlobalLock(gif), stream.Memory(), static_cast<size_t>(stream.GetSize()));
-    GlobalUnlock(gif);
-    // The bitmap goes out through Format and Data; the GIF joins it on the open clipboard.
-    Clipboard()->SetAsHandle(clipboardFormat, gif);
+    if (encoded && clipboardFormat != 0) {
+        TMemoryStream stream;
+        WriteData(stream);
+        HGLOBAL gif = GlobalAlloc(GMEM_MOVEABLE, static_cast<SIZE_T>(stream.GetSize()));
+        void* bytes = gif ? GlobalLock(gif) : nullptr;
+        if (!bytes) {
+            if (gif) GlobalFree(gif);
+            throw EOutOfMemory("Out of memory");
+        }
+        std::memcpy(bytes, stream.Memory(), static_cast<size_t>(stream.GetSize()));
+        GlobalUnlock(gif);
+        // The GIF goes on the clipboard that is taking this image, which holds
+        // it open; the bitmap joins it through Format and Data.
+        TClipboard::Transferring()->SetAsHandle(clipboardFormat, gif);
+    }
+    if (TBitmap* first = frames_.front()->Bitmap()) first->SaveToClipboardFormat(format, data, palette);
 }
 
 void StartUpGifCodec()

@@ -1,10 +1,56 @@
 #include "Clipbrd.h"
 
 #include <cstring>
+#include <utility>
 
 #include "Exceptions.h"
 #include "Graphics.h"
 #include "Picture.h"
+
+namespace {
+
+thread_local TClipboard* transferring = nullptr;
+
+// Marks the clipboard object that moves a graphic for as long as it lives.
+class TTransfer {
+public:
+    explicit TTransfer(TClipboard* clipboard) : former_(transferring) { transferring = clipboard; }
+    ~TTransfer() { transferring = former_; }
+    TTransfer(const TTransfer&) = delete;
+    TTransfer& operator=(const TTransfer&) = delete;
+
+private:
+    TClipboard* former_;
+};
+
+// Data the clipboard did not take goes back to the system.
+void FreeData(UINT format, HANDLE data)
+{
+    if (!data) return;
+    switch (format) {
+    case CF_BITMAP:
+    case CF_DSPBITMAP:
+    case CF_PALETTE:
+        DeleteObject(data);
+        return;
+    case CF_ENHMETAFILE:
+    case CF_DSPENHMETAFILE:
+        DeleteEnhMetaFile(static_cast<HENHMETAFILE>(data));
+        return;
+    case CF_METAFILEPICT:
+    case CF_DSPMETAFILEPICT:
+        if (auto* picture = static_cast<METAFILEPICT*>(GlobalLock(data))) {
+            DeleteMetaFile(picture->hMF);
+            GlobalUnlock(data);
+        }
+        GlobalFree(data);
+        return;
+    default:
+        GlobalFree(data);
+    }
+}
+
+}
 
 TClipboard::~TClipboard()
 {
@@ -84,8 +130,12 @@ std::string TClipboard::AsText()
 void TClipboard::SetAsText(const std::string& text)
 {
     HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
-    if (!data) throw EOutOfMemory("Out of memory");
-    std::memcpy(GlobalLock(data), text.c_str(), text.size() + 1);
+    void* chars = data ? GlobalLock(data) : nullptr;
+    if (!chars) {
+        if (data) GlobalFree(data);
+        throw EOutOfMemory("Out of memory");
+    }
+    std::memcpy(chars, text.c_str(), text.size() + 1);
     GlobalUnlock(data);
     SetAsHandle(CF_TEXT, data);
 }
@@ -100,13 +150,23 @@ HANDLE TClipboard::GetAsHandle(UINT format)
 
 void TClipboard::SetAsHandle(UINT format, HANDLE data)
 {
-    Open();
+    try {
+        Open();
+    } catch (...) {
+        FreeData(format, data);
+        throw;
+    }
     if (!emptied_) {
         EmptyClipboard();
         emptied_ = true;
     }
-    SetClipboardData(format, data);
+    // Nothing is put for no data: the system would take it for a promise
+    // of data to come, which no window here keeps.
+    const bool taken = !data || SetClipboardData(format, data);
     Close();
+    if (taken) return;
+    FreeData(format, data);
+    throw Exception("Cannot set clipboard data");
 }
 
 void TClipboard::Assign(const TPersistent* source)
@@ -120,14 +180,18 @@ void TClipboard::Assign(const TPersistent* source)
     UINT format = 0;
     HANDLE data = nullptr;
     HPALETTE palette = nullptr;
-    // Open while the graphic saves itself: formats it puts on the clipboard
+    // Open while the graphic saves itself: formats it puts on this clipboard
     // on its own join the one it answers instead of being replaced by it.
     Open();
     try {
+        TTransfer transfer(this);
         const_cast<TGraphic*>(graphic)->SaveToClipboardFormat(format, data, palette);
-        SetAsHandle(format, data);
-        if (palette) SetAsHandle(CF_PALETTE, palette);
+        // Each handle is the clipboard's from the moment it is handed over.
+        SetAsHandle(format, std::exchange(data, nullptr));
+        if (palette) SetAsHandle(CF_PALETTE, std::exchange(palette, nullptr));
     } catch (...) {
+        FreeData(format, data);
+        FreeData(CF_PALETTE, palette);
         Close();
         throw;
     }
@@ -145,6 +209,7 @@ void TClipboard::AssignTo(TPersistent* dest) const
     }
     self->Open();
     try {
+        TTransfer transfer(self);
         auto palette = static_cast<HPALETTE>(GetClipboardData(CF_PALETTE));
         if (bitmap) {
             bitmap->LoadFromClipboardFormat(CF_BITMAP, GetClipboardData(CF_BITMAP), palette);
@@ -159,6 +224,11 @@ void TClipboard::AssignTo(TPersistent* dest) const
         throw;
     }
     self->Close();
+}
+
+TClipboard* TClipboard::Transferring()
+{
+    return transferring ? transferring : Clipboard();
 }
 
 TClipboard* Clipboard()

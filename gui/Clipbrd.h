@@ -32,11 +32,18 @@ public:
     std::string AsText();
     void SetAsText(const std::string& text);
     // The clipboard owns the data handed to it, and keeps what it answers.
+    // Data it cannot take is freed, and the failure raises Exception
+    // "Cannot set clipboard data" (or "Cannot open clipboard").
     HANDLE GetAsHandle(UINT format);
     void SetAsHandle(UINT format, HANDLE data);
 
     // A picture or graphic goes on the clipboard in its kind's format.
     void Assign(const TPersistent* source) override;
+
+    // The clipboard object putting a graphic on the system clipboard or
+    // taking one from it on this thread: the one a graphic puts further
+    // formats on or looks for them in. The program's clipboard otherwise.
+    static TClipboard* Transferring();
 
 protected:
     // Into a picture: the first format on the clipboard that a registered

@@ -4,6 +4,7 @@
 
 #include <process.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -115,6 +116,43 @@ bool CheckSynchronize(DWORD timeout)
         }
     }
     return ran;
+}
+
+namespace {
+
+// Runs the synchronised calls waiting now and those that come meanwhile,
+// leaving queued ones where they are. Answers whether any ran.
+bool ServeWaitingCalls()
+{
+    TSyncQueue& queue = SyncQueue();
+    bool ran = false;
+    for (;;) {
+        TSyncRequest* request = nullptr;
+        {
+            std::lock_guard<std::mutex> guard(queue.lock);
+            auto waiting = std::find_if(queue.requests.begin(), queue.requests.end(),
+                                        [](const TSyncRequest* r) { return r->method != nullptr; });
+            if (waiting == queue.requests.end()) return ran;
+            request = *waiting;
+            queue.requests.erase(waiting);
+            if (queue.requests.empty()) ResetEvent(queue.pending);
+        }
+        RunSynchronized(queue, request);
+        ran = true;
+    }
+}
+
+}
+
+void WaitServingOthers(const std::function<bool()>& done)
+{
+    const bool gui = InMainThread();
+    while (!done()) {
+        if (gui && ServeWaitingCalls()) continue;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_SENDMESSAGE);
+        MSG message;
+        PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
 }
 
 void TThread::Synchronize(const TThreadMethod& method)

@@ -24,6 +24,13 @@ extern void (*WakeMainThread)();
 // Answers whether any ran.
 bool CheckSynchronize(DWORD timeout = 0);
 
+// Waits until Done answers true, serving meanwhile only what other threads
+// may be blocked on from this one: the messages they send to its windows
+// and, on the GUI thread, the calls they synchronise (raising nothing: their
+// exceptions go back to them). Posted messages and queued calls wait, so
+// nothing else of the program runs inside the wait.
+void WaitServingOthers(const std::function<bool()>& done);
+
 enum TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
 
 class TThread : public TObject {

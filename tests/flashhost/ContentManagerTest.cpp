@@ -12,6 +12,8 @@
 #include <functional>
 #include <stdexcept>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +25,7 @@
 #include "Interfaced.h"
 #include "OleStreams.h"
 #include "SysUtils.h"
+#include "Threads.h"
 #include "TestSupport.h"
 
 namespace {
@@ -294,34 +297,63 @@ TEST(ContentProvider, BytesThePlayerRefusesCountAsNotWritten)
     EXPECT_EQ(clone, nullptr);
 }
 
-// A write from another thread while the player takes a piece neither
-// waits for the player nor overtakes the piece.
-TEST(ContentProvider, ThePlayerIsNeverCalledUnderTheProvidersLock)
+// The player takes a piece on one thread while the host writes the next on
+// another: the player is never called under the provider's lock, the later
+// piece never overtakes, and its writer learns the player's answer to it.
+TEST(ContentProvider, AWriteWhileAnotherThreadDeliversWaitsForItsAnswer)
+{
+    for (bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "the player refuses the second piece" : "the player takes both");
+        ComPtr<IContentProvider> provider = TContentProvider::Create();
+        ComPtr<IStream> stream = TContentProviderStream::Create(provider);
+        ComPtr<RecordingCallback> callback = NewCallback();
+        provider->SetCallback(callback.Get());
+        std::thread writer;
+        std::atomic<bool> writerReturned = false;
+        ULONG writerWrote = 99;
+        HRESULT lockFree = E_UNEXPECTED;
+        callback->OnData = [&] {
+            if (writer.joinable())
+                return;
+            writer = std::thread([&] {
+                stream->Write("2", 1, &writerWrote);
+                writerReturned = true;
+            });
+            // The writer has queued its piece or is about to: either way the
+            // provider answers meanwhile.
+            Sleep(100);
+            lockFree = provider->DataWritten();
+            callback->Refuse = refused;
+        };
+        ULONG written = 0;
+        stream->Write("1", 1, &written);
+        writer.join();
+        EXPECT_EQ(lockFree, S_OK) << "the provider's lock was free while the player took a piece";
+        EXPECT_EQ(written, 1u);
+        EXPECT_EQ(writerWrote, refused ? 0u : 1u) << "the writer heard the player's answer";
+        EXPECT_EQ(callback->Log, refused ? (std::vector<std::string>{"start", "data 1 5 1"})
+                                         : (std::vector<std::string>{"start", "data 1 5 1", "data 1 5 2"}));
+    }
+}
+
+// From inside the player's own callback a write could reach the player only
+// after that call returns, when its answer can no longer be told: refused.
+TEST(ContentProvider, AWriteFromInsideThePlayersCallbackIsRefused)
 {
     ComPtr<IContentProvider> provider = TContentProvider::Create();
     ComPtr<IStream> stream = TContentProviderStream::Create(provider);
     ComPtr<RecordingCallback> callback = NewCallback();
     provider->SetCallback(callback.Get());
-    std::thread writer;
-    std::atomic<bool> writerReturned = false;
+    ULONG inner = 99;
     callback->OnData = [&] {
-        if (writer.joinable())
-            return;
-        writer = std::thread([&] {
-            ULONG written = 0;
-            stream->Write("2", 1, &written);
-            writerReturned = true;
-        });
-        for (int waited = 0; waited < 5000 && !writerReturned; waited += 10)
-            Sleep(10);
+        if (inner == 99)
+            stream->Write("2", 1, &inner);
     };
     ULONG written = 0;
     stream->Write("1", 1, &written);
-    bool returnedInTime = writerReturned;
-    writer.join();
-    EXPECT_TRUE(returnedInTime) << "the other thread's write waited for the player";
     EXPECT_EQ(written, 1u);
-    EXPECT_EQ(callback->Log, (std::vector<std::string>{"start", "data 1 5 1", "data 1 5 2"}));
+    EXPECT_EQ(inner, 0u);
+    EXPECT_EQ(callback->Log, (std::vector<std::string>{"start", "data 1 5 1"}));
 }
 
 TEST_F(ContentManagerTest, AMovieStreamReachesThePlayerThatBindsItsPath)
@@ -439,12 +471,18 @@ TEST_F(ContentManagerTest, AGoneControlsNumbersAndUnboundMoviesAreForgotten)
 {
     std::wstring path;
     auto stream = MovieStream(path);
-    int number = 0;
-    std::string rest;
-    ASSERT_TRUE(TContentManager::ParseVirtualPath(WideToAnsi(path), number, rest));
-    EXPECT_NE(ContentManager().FindControl(number), nullptr);
+    std::wstring resource = path.substr(0, path.rfind(L'\\') + 1) + L"resource.bin";
+    int calls = 0;
+    control_.LoadExternalResource = [&](const std::string&, TStream* served) {
+        ++calls;
+        Write(*served, "served");
+    };
+    ComPtr<RecordingCallback> before = NewCallback();
+    EXPECT_EQ(PlayerBinds(resource, before.Get()), MK_S_ASYNCHRONOUS);
     ContentManager().UnregisterControl(&control_);
-    EXPECT_EQ(ContentManager().FindControl(number), nullptr);
+    ComPtr<RecordingCallback> after = NewCallback();
+    EXPECT_EQ(PlayerBinds(resource, after.Get()), E_FAIL);
+    EXPECT_EQ(calls, 1) << "a control that is gone is never called";
     EXPECT_EQ(ContentManager().TakeProvider(WideToAnsi(path)), nullptr);
 }
 
@@ -471,53 +509,100 @@ TEST_F(ContentManagerTest, AMovieNeverBoundIsForgottenWhenAnotherTakesItsPlace)
         EXPECT_EQ(ContentManager().TakeProvider(paths[i]) != nullptr, waiting[i]) << "load " << i;
 }
 
-// The player binds on threads of its own and calls the control from there:
-// a control going away waits until no such call is left, and afterwards
-// none finds it.
-TEST_F(ContentManagerTest, AControlGoingAwayWaitsForTheBindingThatCallsIt)
+// The player binds on threads of its own, but the control lives on the GUI
+// thread: its Base and its events are asked there, whatever thread binds.
+TEST_F(ContentManagerTest, ABindingOfAnotherThreadCallsTheControlOnTheGuiThread)
+{
+    std::wstring moviePath;
+    MovieStream(moviePath).reset();
+    std::string folder = WideToAnsi(moviePath.substr(0, moviePath.rfind(L'\\') + 1));
+    std::vector<DWORD> calledOn;
+    control_.LoadExternalResource = [&](const std::string&, TStream* stream) {
+        calledOn.push_back(GetCurrentThreadId());
+        Write(*stream, "served");
+    };
+    control_.Base = AnsiToWide(ExcludeTrailingPathDelimiter(tvmtest::OutputDir()));
+    tvmtest::WriteFile(tvmtest::OutputDir() + "memory_thread.bin", {'t'});
+
+    ComPtr<RecordingCallback> served = NewCallback();
+    HRESULT bound = E_UNEXPECTED;
+    bool opened = false;
+    std::atomic<bool> done = false;
+    std::thread player([&] {
+        CoInitialize(nullptr);
+        bound = PlayerBinds(AnsiToWide(folder + "resource.bin"), served.Get());
+        auto createFile = Bound<decltype(&::CreateFileA)>("CreateFileA");
+        HANDLE file = createFile((folder + "memory_thread.bin").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+        opened = file != INVALID_HANDLE_VALUE;
+        if (opened)
+            CloseHandle(file);
+        CoUninitialize();
+        done = true;
+    });
+    WaitServingOthers([&] { return done.load(); });
+    player.join();
+    EXPECT_EQ(bound, MK_S_ASYNCHRONOUS);
+    EXPECT_EQ(served->Bytes, "served");
+    EXPECT_EQ(calledOn, std::vector<DWORD>{GetCurrentThreadId()});
+    EXPECT_TRUE(opened) << "the file under the Base read on the GUI thread";
+}
+
+// A handler that lets its control go (as destroying it does): the binding
+// asks the control nothing more, not even its other event or its Base.
+TEST_F(ContentManagerTest, AControlThatGoesInItsOwnHandlerIsNotCalledAgain)
 {
     std::wstring moviePath;
     MovieStream(moviePath).reset();
     std::wstring resource = moviePath.substr(0, moviePath.rfind(L'\\') + 1) + L"resource.bin";
-    std::atomic<bool> entered = false;
-    std::atomic<bool> finished = false;
+    bool plainAsked = false;
+    control_.LoadExternalResourceEx = [&](const std::string&, TStream*) {
+        ContentManager().UnregisterControl(&control_);
+        return false;
+    };
+    control_.LoadExternalResource = [&](const std::string&, TStream*) { plainAsked = true; };
+    ComPtr<RecordingCallback> callback = NewCallback();
+    EXPECT_EQ(PlayerBinds(resource, callback.Get()), E_FAIL);
+    EXPECT_FALSE(plainAsked);
+    EXPECT_TRUE(callback->Log.empty());
+}
+
+// A control going away on a thread other than the GUI thread waits until
+// the GUI thread's call of it is over.
+TEST_F(ContentManagerTest, AControlGoingAwayElsewhereWaitsForTheCallOfIt)
+{
+    std::wstring moviePath;
+    MovieStream(moviePath).reset();
+    std::wstring resource = moviePath.substr(0, moviePath.rfind(L'\\') + 1) + L"resource.bin";
+    std::atomic<bool> gone = false;
+    bool goneDuringCall = true;
+    std::thread other;
     control_.LoadExternalResource = [&](const std::string&, TStream* stream) {
-        entered = true;
-        Sleep(200);
-        Write(*stream, "served");
-        finished = true;
-    };
-    auto bindOnAThread = [&](IBindStatusCallback* callback, HRESULT& result) {
-        return std::thread([&result, callback, resource] {
-            CoInitialize(nullptr);
-            result = PlayerBinds(resource, callback);
-            CoUninitialize();
+        other = std::thread([&] {
+            ContentManager().UnregisterControl(&control_);
+            gone = true;
         });
+        Sleep(200);
+        goneDuringCall = gone;
+        Write(*stream, "served");
     };
-
-    ComPtr<RecordingCallback> served = NewCallback();
-    HRESULT result = E_UNEXPECTED;
-    std::thread player = bindOnAThread(served.Get(), result);
-    while (!entered)
-        Sleep(1);
-    ContentManager().UnregisterControl(&control_);  // as the control's destruction does
-    EXPECT_TRUE(finished) << "the control went while a binding called it";
-    player.join();
-    EXPECT_EQ(result, MK_S_ASYNCHRONOUS);
-    EXPECT_EQ(served->Bytes, "served");
-
-    entered = false;
-    ComPtr<RecordingCallback> late = NewCallback();
-    bindOnAThread(late.Get(), result).join();
-    EXPECT_EQ(result, E_FAIL);
-    EXPECT_FALSE(entered) << "a control that is gone is never called";
-    EXPECT_TRUE(late->Log.empty());
+    ComPtr<RecordingCallback> callback = NewCallback();
+    EXPECT_EQ(PlayerBinds(resource, callback.Get()), MK_S_ASYNCHRONOUS);
+    other.join();
+    EXPECT_FALSE(goneDuringCall) << "the control went while the GUI thread called it";
+    EXPECT_EQ(callback->Bytes, "served");
 }
 
 // Several hosts loading and players binding at once, each on its own thread:
-// every download gets its own bytes, every path its own control.
+// every download gets its own bytes, every path its own number.
 TEST(ContentManagerThreads, ServeEveryThreadItsOwnMovies)
 {
+    std::mutex numbersLock;
+    std::set<int> numbers;
+    auto TakeNumber = [&](int number) {
+        std::lock_guard<std::mutex> guard(numbersLock);
+        return numbers.insert(number).second;
+    };
     std::atomic<int> wrong = 0;
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
@@ -530,8 +615,7 @@ TEST(ContentManagerThreads, ServeEveryThreadItsOwnMovies)
                 auto stream = ContentManager().CreateMovieStream(&control, false, 0);
                 int number = 0;
                 std::string rest;
-                if (!TContentManager::ParseVirtualPath(WideToAnsi(path), number, rest) ||
-                    ContentManager().FindControl(number).Get() != &control)
+                if (!TContentManager::ParseVirtualPath(WideToAnsi(path), number, rest) || !TakeNumber(number))
                     ++wrong;
                 if (i % 20 != 0) {
                     if (!ContentManager().TakeProvider(WideToAnsi(path)))

@@ -180,6 +180,7 @@ HRESULT TFakePlayer::Close(DWORD option)
 HRESULT TFakePlayer::DoVerb(LONG verb, LPMSG, IOleClientSite*, LONG, HWND parent, LPCRECT place)
 {
     Verbs.push_back(verb);
+    if (VerbAsked) VerbAsked(verb);
     IOleInPlaceSite* site = InPlace && ActivatesInPlace ? InPlaceSite() : nullptr;
     if (!site) return E_NOTIMPL;
     if (GivesWindow) {

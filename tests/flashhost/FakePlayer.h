@@ -50,6 +50,9 @@ public:
     // "OnAmbientPropertyChange(<dispid>)"; Verbs the verbs asked of it.
     std::vector<std::string> Log;
     std::vector<LONG> Verbs;
+    // Called by DoVerb once the verb is recorded; it may raise, as a
+    // player's frames never would, to stand for a failure of the host's own.
+    std::function<void(LONG)> VerbAsked;
     HRESULT ClientSiteAnswer = S_OK;
     HRESULT ExtentAnswer = S_OK;
     // Set before the control is made; the flags after it take something away.

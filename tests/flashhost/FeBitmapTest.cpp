@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "ControlTestSupport.h"
+#include "Clipbrd.h"
 #include "Icon.h"
 #include "Picture.h"
 #include "fe_bitmap.h"
@@ -182,6 +183,43 @@ TEST(FeBitmap, AnEmptySourceEmptiesTheBitmap)
         EXPECT_EQ(bitmap.Width(), 0) << c.Kind;
         EXPECT_EQ(bitmap.Bits(), nullptr) << c.Kind << ": no stale pixels";
     }
+}
+
+}
+
+namespace {
+
+// A copy to a clipboard goes as a bitmap, drawn as into any bitmap, onto the
+// very clipboard object it was handed to.
+TEST(FeBitmap, ACopyToAClipboardIsABitmapOfItsPixels)
+{
+    TfeBitmap bitmap;
+    bitmap.SetSize(3, 2);
+    bitmap.FillRect(TfeRect{0, 0, 3, 2}, 0xFF102030);
+    bitmap.SetPixel(2, 1, 0xFFC0C0C0);
+    TClipboard own;
+    own.Assign(&bitmap);
+    ASSERT_TRUE(own.HasFormat(CF_BITMAP));
+    TBitmap pasted;
+    pasted.Assign(&own);
+    EXPECT_EQ(pasted.Width(), 3);
+    EXPECT_EQ(pasted.Canvas().Pixels(0, 0), static_cast<TColor>(RGB(0x10, 0x20, 0x30)));
+    EXPECT_EQ(pasted.Canvas().Pixels(2, 1), static_cast<TColor>(RGB(0xC0, 0xC0, 0xC0)));
+}
+
+// What was drawn through the canvas is there before the alphas are set.
+TEST(FeBitmap, SetAlphaReachesPixelsJustDrawnThroughTheCanvas)
+{
+    TfeBitmap bitmap;
+    bitmap.SetSize(4, 4);
+    TCanvas& canvas = bitmap.GetCanvas();
+    canvas.Brush().SetColor(static_cast<TColor>(RGB(0x40, 0x50, 0x60)));
+    canvas.FillRect(TRect{0, 0, 4, 4});
+    bitmap.SetAlpha(0x80);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) ASSERT_EQ(*bitmap.PixelPtr(x, y), 0x80405060u) << x << "," << y;
+    bitmap.CheckAlpha();
+    EXPECT_TRUE(bitmap.AlphaBlend);
 }
 
 }

@@ -3,6 +3,7 @@
 // ambient properties it is told of, and site calls that must not raise.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "Exceptions.h"
 #include "FakePlayer.h"
 #include "FlashHostControl.h"
+#include "GuiTestSupport.h"
 #include "Messages.h"
 #include "SysUtils.h"
 
@@ -45,6 +47,19 @@ protected:
 
     TForm* form = nullptr;
     std::vector<std::unique_ptr<TFakeProvider>> providers;
+};
+
+// What reaches the user through the application while it lives.
+class TReportedExceptions {
+public:
+    TReportedExceptions()
+    {
+        Application->OnException = [this](TObject*, const Exception& e) { Messages.push_back(e.Message()); };
+    }
+    ~TReportedExceptions() { Application->OnException = nullptr; }
+    TReportedExceptions(const TReportedExceptions&) = delete;
+    TReportedExceptions& operator=(const TReportedExceptions&) = delete;
+    std::vector<std::string> Messages;
 };
 
 // The count of the control's references, which only counts.
@@ -310,6 +325,7 @@ protected:
 
 TEST(FlashHostSite, SiteCallsAnswerFailuresInsteadOfRaisingIntoThePlayer)
 {
+    TReportedExceptions reports;
     TFakeProvider nothing(nullptr);
     TWindowlessParent parent(nullptr);
     TFlashHostControl host(nullptr, nothing);
@@ -330,13 +346,87 @@ TEST(FlashHostSite, SiteCallsAnswerFailuresInsteadOfRaisingIntoThePlayer)
     ASSERT_EQ(host.QueryInterface(IID_IFlashHostControlBase, reinterpret_cast<void**>(&base)), S_OK);
     host.OnLoadExternalResource = [](TObject*, const std::string&, TStream*) { throw EReadError("unreadable"); };
     host.OnLoadExternalResourceEx = [](TObject*, const std::string&, TStream*, bool&) {
-        throw EReadError("unreadable");
+        throw std::runtime_error("not handled");
     };
     bool handled = false;
     EXPECT_EQ(base->CallOnLoadExternalResource("a.swf", nullptr), E_FAIL);
     EXPECT_EQ(base->CallOnLoadExternalResourceEx("a.swf", nullptr, handled), E_FAIL);
     base->Release();
     host.SetParent(nullptr);
+    // The player only hears E_FAIL; the user hears what failed.
+    EXPECT_EQ(reports.Messages, (std::vector<std::string>{"no window here", "no window here", "unreadable", "not handled"}));
+}
+
+// The player asks for a layout: the control takes the player's extent as
+// its size. A failure of the control's own there (a resize handler of a
+// control without a window yet, whose window procedure would report it) is
+// reported when the player asks, and raised with its own message when the
+// control lays itself out on connecting.
+class TConnectableHost : public TFlashHostControl {
+public:
+    using TFlashHostControl::TFlashHostControl;
+    using TFlashHostControl::ConnectPlayerInterfaces;
+};
+
+TEST_F(FlashHostLife, ALayoutTheControlCannotTakeFailsWithItsOwnError)
+{
+    TReportedExceptions reports;
+    TFakePlayer player(11);
+    player.InPlace = true;
+    TFakeProvider provider(&player);
+    TConnectableHost host(nullptr, provider);
+    host.SetBounds(10, 10, 200, 150);
+    host.OnResize = [](TObject*) { throw EInvalidOperation("no room"); };
+    const int pixelsPerInch = Screen->PixelsPerInch();
+    player.Extent = SIZEL{MulDiv(120, 2540, pixelsPerInch), MulDiv(90, 2540, pixelsPerInch)};
+    EXPECT_EQ(player.Site()->RequestNewObjectLayout(), E_FAIL);
+    EXPECT_EQ(reports.Messages, std::vector<std::string>{"no room"});
+
+    player.Extent = SIZEL{MulDiv(60, 2540, pixelsPerInch), MulDiv(45, 2540, pixelsPerInch)};
+    EXPECT_EQ(tvmtest::MessageOf<Exception>([&] { host.ConnectPlayerInterfaces(); }), "no room");
+    host.OnResize = nullptr;
+    host.ConnectPlayerInterfaces();
+    EXPECT_EQ(host.Width(), 60);
+    EXPECT_EQ(host.Height(), 45);
+}
+
+// Default handling passes messages to the player's own procedure, which
+// may reach the control again: nothing it raises comes out, of whatever
+// kind, and a failed activation for a new size leaves the next one free.
+TEST_F(FlashHostLife, DefaultHandlingLetsNoExceptionOut)
+{
+    TReportedExceptions reports;
+    TFakePlayer player(11);
+    TFlashHostControl* host = Place(player);
+    player.VerbAsked = [](LONG) { throw std::runtime_error("activation broke"); };
+    player.Verbs.clear();
+    SendMessageA(host->Handle(), WM_SIZE, SIZE_RESTORED, MAKELPARAM(200, 150));
+    player.VerbAsked = nullptr;
+    SendMessageA(host->Handle(), WM_SIZE, SIZE_RESTORED, MAKELPARAM(200, 150));
+    EXPECT_EQ(player.Verbs, (std::vector<LONG>{OLEIVERB_INPLACEACTIVATE, OLEIVERB_INPLACEACTIVATE}));
+    EXPECT_TRUE(reports.Messages.empty()) << "dropped there, as the class library's own are";
+    delete host;
+}
+
+}
+
+namespace {
+
+// The player's menus leave the shared menu item by item; a menu that has no
+// items to give, or is no menu, ends the removal at once.
+TEST(FlashHostFrame, RemoveMenusEmptiesTheSharedMenu)
+{
+    TFakeProvider nothing(nullptr);
+    TFlashHostControl host(nullptr, nothing);
+    IOleInPlaceFrame* frame = nullptr;
+    ASSERT_EQ(host.QueryInterface(IID_IOleInPlaceFrame, reinterpret_cast<void**>(&frame)), S_OK);
+    HMENU shared = CreateMenu();
+    for (UINT id = 1; id <= 3; ++id) AppendMenuA(shared, MF_STRING, id, "item");
+    EXPECT_EQ(frame->RemoveMenus(shared), S_OK);
+    EXPECT_EQ(GetMenuItemCount(shared), 0);
+    DestroyMenu(shared);
+    EXPECT_EQ(frame->RemoveMenus(shared), S_OK) << "a menu gone";
+    frame->Release();
 }
 
 }

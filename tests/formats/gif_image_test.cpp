@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "Canvas.h"
 #include "Clipbrd.h"
 #include "ColorQuant.h"
 #include "Exceptions.h"
@@ -381,7 +382,10 @@ TEST(GifImage, ALengthBeyondTheDataIsAReadError)
     EXPECT_LT(PeakMemory() - peak, SIZE_T{64} << 20) << "14 bytes asked for 2 GB";
 }
 
-TEST(GifImage, FramesOutsideTheFilesSixteenBitsAreRefusedNotCut)
+// The file keeps a frame's place and the screen that covers it in 16 bits:
+// a frame they cannot hold is refused, whether its origin, its bitmap or its
+// encoding tells first, never written cut off or beyond the screen.
+TEST(GifImage, FramesTheScreenCannotCoverAreRefusedNotCut)
 {
     struct Case {
         const char* what;
@@ -393,19 +397,65 @@ TEST(GifImage, FramesOutsideTheFilesSixteenBitsAreRefusedNotCut)
         {"left of the screen", 2, {-1, 0}, false},
         {"below 65535", 2, {0, 65536}, false},
         {"wider than 65535", 65536, {0, 0}, false},
-        {"at the last position the file holds", 2, {65535, 65535}, true},
+        {"reaching past the screen's last column", 2, {65535, 0}, false},
+        {"reaching past the screen's last row", 2, {0, 65535}, false},
+        {"ending at the screen's last column and row", 2, {65533, 65534}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TGIFImage image;
-        auto bitmap = MakeBitmap(c.width, 1, Bands);
-        image.AddFrame(bitmap.get());
-        image.GetFrame(0).SetOrigin(c.origin);
         TMemoryStream stream;
-        const std::string error = ErrorOf<EInvalidGraphicOperation>([&] { image.SaveToStream(stream); });
+        const std::string error = ErrorOf<EInvalidGraphicOperation>([&] {
+            auto bitmap = MakeBitmap(c.width, 1, Bands);
+            image.AddFrame(bitmap.get());
+            image.GetFrame(0).SetOrigin(c.origin);
+            image.SaveToStream(stream);
+        });
         EXPECT_EQ(error, c.written ? "" : "GIF frame size or position out of range 0 to 65535");
         EXPECT_EQ(stream.GetSize() > 0, c.written) << "nothing written when refused";
+        if (!c.written) continue;
+        EXPECT_EQ(image.ScreenWidth(), 65535);
+        EXPECT_EQ(image.ScreenHeight(), 65535);
     }
+
+    // Refused at once where the frame's size is known: nothing is kept.
+    TGIFImage image;
+    auto wide = MakeBitmap(65536, 1, Bands);
+    EXPECT_THROW(image.AddFrame(wide.get()), EInvalidGraphicOperation);
+    EXPECT_EQ(image.FrameCount(), 0);
+    auto bitmap = MakeBitmap(2, 1, Bands);
+    image.AddFrame(bitmap.get());
+    Saved(image);
+    EXPECT_THROW(image.GetFrame(0).SetOrigin({65534, 0}), EInvalidGraphicOperation);
+    EXPECT_EQ(image.GetFrame(0).Origin().x, 0) << "the origin refused is not kept";
+}
+
+// The frame-size limit guards against files that claim what they do not
+// hold: a frame the program makes itself is as large as its bitmap, also
+// when the staged write decodes it back.
+TEST(GifImage, TheProgramsOwnFramesAreNotBoundByTheReadersLimit)
+{
+    // One pixel more than 32 megapixels.
+    const int width = 8193, height = 4096;
+    TGIFImage image;
+    TBitmap bitmap;
+    bitmap.SetPixelFormat(pf24bit);
+    bitmap.SetSize(width, height);
+    bitmap.Canvas().Brush().SetColor(C);
+    bitmap.Canvas().FillRect(Rect(0, 0, width, height));
+    image.AddFrame(&bitmap);
+    TMemoryStream file;
+    image.SaveToFileStreamStage(file, 0);
+    image.SaveToFileStreamStage(file, 1);
+    image.SaveToFileStreamStage(file, 2);
+    EXPECT_GT(file.GetSize(), 0);
+    ASSERT_NE(image.GetFrame(0).Bitmap(), nullptr);
+    EXPECT_EQ(image.GetFrame(0).Width(), width);
+
+    TGIFImage read;
+    file.SetPosition(0);
+    EXPECT_EQ(ErrorOf<EInvalidGraphicOperation>([&] { read.LoadFromStream(file); }), "GIF frame too large")
+        << "a file's frame of that size is refused";
 }
 
 TEST(GifImage, AnImageAssignedFromItsOwnFrameKeepsThatFrame)
@@ -463,6 +513,20 @@ TEST(GifImage, AnAnimationCopiedToTheClipboardComesBackWhole)
     TPicture picture;
     picture.Assign(Clipboard());
     auto* pasted = dynamic_cast<TGIFImage*>(picture.Graphic());
+    ASSERT_NE(pasted, nullptr) << "not a still bitmap";
+    ASSERT_EQ(pasted->FrameCount(), 2);
+    EXPECT_EQ(PixelsOf(*pasted->GetFrame(1).Bitmap()), PixelsOf(*second));
+
+    // Through a clipboard object of its own, which holds the clipboard
+    // open while the image comes and goes: the animation stays whole.
+    Clipboard()->Clear();
+    TClipboard own;
+    own.Assign(&image);
+    EXPECT_TRUE(own.HasFormat(GIFClipboardFormat()));
+    EXPECT_TRUE(own.HasFormat(CF_BITMAP));
+    TPicture again;
+    again.Assign(&own);
+    pasted = dynamic_cast<TGIFImage*>(again.Graphic());
     ASSERT_NE(pasted, nullptr) << "not a still bitmap";
     ASSERT_EQ(pasted->FrameCount(), 2);
     EXPECT_EQ(PixelsOf(*pasted->GetFrame(1).Bitmap()), PixelsOf(*second));

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 TEST(Clipboard, TextAndRegisteredFormatsGoTogetherWhileOpen)
 {
@@ -58,4 +59,31 @@ TEST(Clipboard, BitmapsRoundTripIntoPictures)
 
     Clipboard()->SetAsText("no picture");
     EXPECT_THROW(picture.Assign(Clipboard()), EInvalidGraphic);
+}
+
+// Data handed to the clipboard is the clipboard's, also when it cannot take
+// it: while another thread holds the clipboard the put fails, and the data
+// goes back to the system instead of being lost to everyone.
+TEST(Clipboard, DataItCannotTakeIsFreedAndTheFailureRaised)
+{
+    HANDLE held = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::thread holder([&] {
+        HWND window = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleA(nullptr),
+                                      nullptr);
+        OpenClipboard(window);
+        SetEvent(held);
+        WaitForSingleObject(release, 5000);
+        CloseClipboard();
+        DestroyWindow(window);
+    });
+    ASSERT_EQ(WaitForSingleObject(held, 5000), WAIT_OBJECT_0);
+    HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE, 4);
+    TClipboard clipboard;
+    EXPECT_THROW(clipboard.SetAsHandle(CF_TEXT, data), Exception);
+    EXPECT_EQ(GlobalFlags(data), UINT(GMEM_INVALID_HANDLE)) << "the data was freed";
+    SetEvent(release);
+    holder.join();
+    CloseHandle(held);
+    CloseHandle(release);
 }

@@ -100,6 +100,48 @@ TEST(Thread, QueuedCallsRunInOrderOnTheGuiThreadWithoutHoldingTheCaller)
     EXPECT_EQ(order.back(), 4);
 }
 
+// A wait that may stand inside anything (a destructor, a COM call) runs only
+// what another thread is blocked on: its synchronised calls, whose failures
+// go back to it, and the messages it sends. Queued calls wait their turn.
+TEST(Thread, AWaitServingOthersRunsOnlyWhatTheyWaitFor)
+{
+    std::vector<std::string> ran;
+    bool raised = false;
+    TSimpleEvent queued;
+    HWND window = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleA(nullptr),
+                                  nullptr);
+    TTestThread thread([&](TTestThread&) {
+        TThread::Queue(nullptr, [&] {
+            ran.push_back("queued");
+            throw EInvalidOperation("from a queued call");
+        });
+        queued.SetEvent();
+        try {
+            TThread::Synchronize([&] {
+                ran.push_back("synchronised");
+                throw EInvalidOperation("from a synchronised call");
+            });
+        } catch (const EInvalidOperation&) {
+            raised = true;
+        }
+        SendMessageA(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("sent"));
+        return 0;
+    });
+    thread.Start();
+    ASSERT_EQ(queued.WaitFor(5000), wrSignaled);
+    WaitServingOthers([&] { return thread.Finished(); });
+
+    EXPECT_EQ(ran, std::vector<std::string>{"synchronised"});
+    EXPECT_TRUE(raised) << "the synchronised call's failure went back to its thread";
+    char text[16] = {};
+    GetWindowTextA(window, text, sizeof(text));
+    EXPECT_STREQ(text, "sent");
+    EXPECT_THROW(CheckSynchronize(), EInvalidOperation) << "the queued call ran only now";
+    EXPECT_EQ(ran, (std::vector<std::string>{"synchronised", "queued"}));
+    thread.WaitFor();
+    DestroyWindow(window);
+}
+
 TEST(Thread, ExceptionsAreKeptAsFatalException)
 {
     TTestThread thread([](TTestThread&) -> int { throw EConvertError("'x' is not a valid integer value"); });
