@@ -58,6 +58,6 @@ int ConvertWithFFmpeg(TkvnTavelomatic& converter, const std::string& container, 
     TContextFeed feed(run.Context());
     TkvnFFmpegBackEnd backEnd(feed, AnsiToWide(converter.ProgramFolder()));
     const int result = backEnd.ConvertWithFFmpeg(container, videoCodec, videoTag, audioCodec, settings);
-    if (!backEnd.Began()) return run.Refused(kStateEncodingFailed, backEnd.LastErrorText());
+    // An output that could not even be set up still ends the run, so its listeners hear the failure.
     return run.Ended(result == 1 ? kStateAccepted : kStateEncodingFailed, backEnd.LastErrorText());
 }
