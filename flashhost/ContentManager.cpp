@@ -137,12 +137,26 @@ IFlashHostControlBase* TContentManager::TControlUse::Control() const
 
 void TContentManager::CallControl(int number, const std::function<void(TControlUse&)>& call)
 {
-    // Runs at once on the GUI thread; any other waits for it there.
-    TThread::Synchronize([&] {
+    auto run = [&] {
         TControlUse use(*this, number);
         if (use.Control())
             call(use);
-    });
+    };
+    DWORD thread = 0;
+    {
+        TCriticalSectionGuard guard(lock_);
+        auto found = std::find_if(controls_.begin(), controls_.end(),
+                                  [&](const TControlEntry& entry) { return entry.Number == number; });
+        if (found == controls_.end())
+            return;
+        thread = found->Thread;
+    }
+    if (thread == GetCurrentThreadId())
+        run();
+    // Only the GUI thread serves other threads' calls; a control living on
+    // a thread of its own is out of their reach.
+    else if (thread == MainThreadID)
+        TThread::Synchronize(run);
 }
 
 bool TContentManager::InUse(IFlashHostControlBase* control)
@@ -153,10 +167,19 @@ bool TContentManager::InUse(IFlashHostControlBase* control)
 
 void TContentManager::UnregisterControl(IFlashHostControlBase* control)
 {
+    DWORD owner = 0;
+    {
+        TCriticalSectionGuard guard(lock_);
+        for (const TControlEntry& entry : controls_)
+            if (entry.Control == control)
+                owner = entry.Thread;
+    }
     Forget(control);
-    // On the GUI thread a call under way is lower on this very stack: it
-    // finds the control gone when it comes back.
-    if (GetCurrentThreadId() != MainThreadID)
+    // On a thread that calls the control, the GUI thread or the control's
+    // own, a call under way is lower on this very stack: it finds the
+    // control gone when it comes back.
+    DWORD self = GetCurrentThreadId();
+    if (owner != 0 && self != MainThreadID && self != owner)
         WaitServingOthers([&] { return !InUse(control); });
 }
 
@@ -191,7 +214,7 @@ std::unique_ptr<TStream> TContentManager::CreateMovieStream(IFlashHostControlBas
         replaced.assign(std::make_move_iterator(samePlace), std::make_move_iterator(providers_.end()));
         providers_.erase(samePlace, providers_.end());
         providers_.push_back({path, provider, control, useLayer, layer});
-        controls_.push_back({number, control});
+        controls_.push_back({number, control, GetCurrentThreadId()});
     }
     std::wstring url = AnsiToWide(path);
     if (useLayer) {

@@ -82,8 +82,10 @@ private:
     struct TControlEntry {
         int Number;
         IFlashHostControlBase* Control;
+        // The thread the control lives on, the one thread that may call it.
+        DWORD Thread;
     };
-    // The control of a number while the GUI thread calls it.
+    // The control of a number while its thread calls it.
     class TControlUse {
     public:
         TControlUse(TContentManager& manager, int number);
@@ -98,10 +100,11 @@ private:
         int number_;
         IFlashHostControlBase* control_ = nullptr;
     };
-    // Runs Call with the control of Number on the GUI thread; nothing when no
-    // control has the number.
+    // Runs Call with the control of Number on the control's own thread: at
+    // once on that thread, through the GUI thread's synchronised calls from
+    // another; nothing when no control has the number or none can reach it.
     void CallControl(int number, const std::function<void(TControlUse&)>& call);
-    // Whether the GUI thread is calling the control.
+    // Whether the control's thread is calling it.
     bool InUse(IFlashHostControlBase* control);
     // Drops the control's numbers and its movies no player bound.
     void Forget(IFlashHostControlBase* control);
@@ -113,7 +116,7 @@ private:
     int counter_ = 1;
     std::vector<TProviderEntry> providers_;
     std::vector<TControlEntry> controls_;
-    // The controls the GUI thread is calling, once per call under way.
+    // The controls their threads are calling, once per call under way.
     std::vector<IFlashHostControlBase*> uses_;
 };
 
