@@ -188,18 +188,28 @@ TEST_F(FlashHostLife, DestroyingTheHandleClosesThePlayerAndKeepsItsWindow)
     delete host;
 }
 
-TEST_F(FlashHostLife, TheContextMenuKeyReachesThePlayerOnlyWithTheStandardMenu)
+TEST_F(FlashHostLife, TheContextMenuKeyAndRightPressReachThePlayerOnlyWithTheStandardMenu)
 {
     TFakePlayer player(11);
     TFlashHostControl* host = Place(player);
+    std::vector<std::string> events;
+    host->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) { events.push_back("down"); };
+    host->OnMouseUp = [&](TObject*, TMouseButton, TShiftState, int, int) { events.push_back("up"); };
     host->StandartMenu = false;
     SendMessageA(host->Handle(), WM_KEYDOWN, VK_APPS, 0);
     SendMessageA(host->Handle(), WM_KEYDOWN, 'A', 0);
+    SendMessageA(host->Handle(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(3, 4));
+    SendMessageA(host->Handle(), WM_RBUTTONUP, 0, MAKELPARAM(3, 4));
     EXPECT_FALSE(player.WindowGot(WM_KEYDOWN, VK_APPS));
     EXPECT_TRUE(player.WindowGot(WM_KEYDOWN, 'A')) << "other keys pass";
+    EXPECT_FALSE(player.WindowGot(WM_RBUTTONDOWN, MK_RBUTTON));
+    EXPECT_TRUE(player.WindowGot(WM_RBUTTONUP, 0)) << "the release passes without a popup menu";
+    EXPECT_EQ(events, (std::vector<std::string>{"down", "up"})) << "the control's own events still fire";
     host->StandartMenu = true;
     SendMessageA(host->Handle(), WM_KEYDOWN, VK_APPS, 0);
+    SendMessageA(host->Handle(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(3, 4));
     EXPECT_TRUE(player.WindowGot(WM_KEYDOWN, VK_APPS));
+    EXPECT_TRUE(player.WindowGot(WM_RBUTTONDOWN, MK_RBUTTON));
     delete host;
 }
 
@@ -287,7 +297,14 @@ TEST_F(FlashHostLife, TheAmbientFontIsTheParentsOrTheControlsOwn)
     host.Font()->SetStyle(0);
     ASSERT_FALSE(host.ParentFont());
     EXPECT_EQ(AmbientFont(&host), "Liberation Sans 9");
+
+    // Without a parent: its own font whatever ParentFont says, and no window.
     host.SetParent(nullptr);
+    host.SetParentFont(true);
+    EXPECT_EQ(AmbientFont(&host), "Liberation Sans 9");
+    HWND window = reinterpret_cast<HWND>(1);
+    EXPECT_EQ(static_cast<IOleInPlaceSite*>(&host)->GetWindow(&window), E_FAIL);
+    EXPECT_EQ(window, nullptr);
 }
 
 TEST_F(FlashHostLife, ThePlayerHearsOfAmbientChangesOnceTheControlHasTakenThem)
