@@ -349,7 +349,7 @@ void TCustomNumEdit::WndProc(TMessage& message)
 {
     switch (message.Msg) {
     case WM_PAINT:
-        if (numFocused_ && !PopupVisible()) {
+        if (numFocused_ && !PopupVisible() && !(ControlState() & csPaintCopy)) {
             KeepBiDiExStyle();
             break;
         }

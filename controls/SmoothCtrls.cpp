@@ -88,7 +88,8 @@ void TSmoothLabel::RenderCaption(TBitmap* target, const TFont& font, const TCust
     TSmoothFontEx& engine = Engine();
     engine.SetCanvas(&canvas);
     const std::string caption = Caption();
-    const SIZE size{engine.TextWidth(caption), engine.TextHeight(caption)};
+    // One measuring gives both: each costs a scaled font and a screen DC.
+    const SIZE size = engine.TextExtent(caption);
     if (autoSize_) {
         // The sizing belongs to this rendering: it must not start another.
         BeginUpdate();

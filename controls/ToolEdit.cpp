@@ -201,6 +201,8 @@ void TCustomComboEdit::SetGlyphKind(TGlyphKind kind)
 {
     if (glyphKind_ == kind) return;
     glyphKind_ = kind;
+    // A stream that names a custom glyph holds the glyph itself, next.
+    if (kind == gkCustom && (ComponentState() & csReading)) button_->SetGlyph(nullptr);
     UpdateGlyph();
     if (kind == gkDefault && !button_->Glyph().Empty()) {
         const int width = std::max(button_->Glyph().Width() / std::max(button_->NumGlyphs(), 1) + 6, ButtonWidth());

@@ -437,9 +437,11 @@ void TUxCustomSlider::Paint()
         const bool lowered = bevelStyle_ == bvLowered;
         Frame3D(canvas, rest, lowered ? clBtnShadow : clBtnHighlight, lowered ? clBtnHighlight : clBtnShadow, 1);
     }
-    canvas.Brush().SetColor(Color());
-    canvas.Brush().SetStyle(bsSolid);
-    canvas.FillRect(rest);
+    if (ControlStyle() & csOpaque) {
+        canvas.Brush().SetColor(Color());
+        canvas.Brush().SetStyle(bsSolid);
+        canvas.FillRect(rest);
+    }
     if (ruler_.Width() > 0 && ruler_.Height() > 0)
         PaintBitmapTransparent(canvas, rulerOrigin_.x, rulerOrigin_.y, ruler_, options_ & soRulerOpaque ? clNone : clDefault);
     if ((options_ & soShowFocus) && focused_ && !(ComponentState() & csDesigning)) {
@@ -503,9 +505,12 @@ void TUxCustomSlider::KeyDown(WORD& key, TShiftState shift)
 
 TUxCustomSlider::TTrackDirection TUxCustomSlider::DirectionOf(POINT point)
 {
-    // Right of the thumb, or above it, is up; anywhere else down.
-    if (orientation_ == soHorizontal) return point.x >= thumbRect_.right ? tdUp : tdDown;
-    return point.y < thumbRect_.top ? tdUp : tdDown;
+    // Right of the thumb, or above it, is up; left of it, or below, down.
+    // A point the thumb covers lies in neither direction: held there, the
+    // thumb has reached the pointer from either side.
+    if (orientation_ == soHorizontal)
+        return point.x >= thumbRect_.right ? tdUp : point.x < thumbRect_.left ? tdDown : tdNone;
+    return point.y < thumbRect_.top ? tdUp : point.y >= thumbRect_.bottom ? tdDown : tdNone;
 }
 
 void TUxCustomSlider::TrackStep()
@@ -542,11 +547,13 @@ void TUxCustomSlider::MouseDown(TMouseButton button, TShiftState shift, int x, i
         InflateRect(&ruler, 0, 3);
     else
         InflateRect(&ruler, 3, 0);
-    if (!PtInRect(&ruler, point) || !IsEditable()) return;
+    // Beside the thumb, the thumb is already where the pointer is.
+    const TTrackDirection direction = DirectionOf(point);
+    if (!PtInRect(&ruler, point) || !IsEditable() || direction == tdNone) return;
     SetMouseCapture(true);
     tracking_ = true;
     trackPoint_ = point;
-    trackDirection_ = DirectionOf(point);
+    trackDirection_ = direction;
     TrackStep();
 }
 

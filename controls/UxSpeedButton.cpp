@@ -192,11 +192,12 @@ void TUxSpeedButton::SimulateClick()
     // The pressed look shows for 20 ms (the tick count may wrap meanwhile).
     const DWORD start = GetTickCount();
     for (DWORD now = start; now - start < 20 && now >= start; now = GetTickCount()) Sleep(1);
-    state_ = ubUp;
     if (groupIndex_ == 0) {
         Click();
+        state_ = ubUp;
         Repaint();
     } else {
+        state_ = ubUp;
         SetDown(!down_);
         Click();
     }

@@ -2,6 +2,8 @@
 // them, keys, the dragged thumb, and empty ranges and rulers.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "Filer.h"
 #include "Streams.h"
 #include "UxSlider.h"
@@ -158,31 +160,40 @@ TEST(UxSlider, DrawingOfOnDrawPointsLandsInThePicture)
     EXPECT_EQ(pixels.At(points.left + 1, points.top + 1), RGB(255, 0, 0));
 }
 
-TEST(UxSlider, HeldOnTheRulerStepsAtOnceThenOnEveryTick)
+TEST(UxSlider, HeldOnTheRulerStepsAtOnceThenOnEveryTickUntilTheThumbIsThere)
 {
-    SliderFixture f;
-    f.slider->SetValue(0);
-    int changed = 0;
-    f.slider->OnChanged = [&](TObject*) { ++changed; };
-    // On the ruler in the middle of the thumb's place at 50.
-    const POINT at{f.slider->PositionFromValue(50) + 4, f.slider->RulerOrigin().y + 2};
-    HWND window = f.slider->Handle();
-    SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
-    EXPECT_EQ(f.slider->Value(), 10) << "one step at once";
-    std::vector<int> values;
-    for (int tick = 0; tick < 5; ++tick) {
-        SendMessageA(window, WM_TIMER, 1, 0);
-        values.push_back(f.slider->Value());
+    struct Case {
+        int from;
+        std::vector<int> values;  // at once, then after each tick
+    };
+    // The pointer held on the ruler where the thumb of 50 would lie, from
+    // either side: the thumb stops on it, never past it.
+    const Case cases[] = {{0, {10, 20, 30, 40, 50, 50}}, {100, {90, 80, 70, 60, 50, 50}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "from " << c.from);
+        SliderFixture f;
+        f.slider->SetValue(c.from);
+        int changed = 0;
+        f.slider->OnChanged = [&](TObject*) { ++changed; };
+        const POINT at{f.slider->PositionFromValue(50) + 4, f.slider->RulerOrigin().y + 2};
+        HWND window = f.slider->Handle();
+        SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+        std::vector<int> values{f.slider->Value()};
+        for (int tick = 0; tick < 5; ++tick) {
+            SendMessageA(window, WM_TIMER, 1, 0);
+            values.push_back(f.slider->Value());
+        }
+        EXPECT_EQ(values, c.values);
+        EXPECT_TRUE(KillTimer(window, 1)) << "the press started the slider's tick timer";
+        SendMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+        EXPECT_EQ(changed, 1);
     }
-    EXPECT_EQ(values, (std::vector<int>{20, 30, 40, 50, 50})) << "a step a tick until the thumb reaches the pointer";
-    EXPECT_TRUE(KillTimer(window, 1)) << "the press started the slider's tick timer";
-    SendMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
-    EXPECT_EQ(changed, 1);
 }
 
-TEST(UxSlider, RulerClickBesideTheThumbStepsDown)
+TEST(UxSlider, RulerClickBesideTheThumbLeavesTheValue)
 {
-    // A thumb lower than its ruler leaves ruler above and below it.
+    // A thumb lower than its ruler leaves ruler above and below it, where
+    // the thumb already is.
     SliderFixture f;
     TBitmap thumb, ruler;
     thumb.SetSize(8, 4);
@@ -195,7 +206,7 @@ TEST(UxSlider, RulerClickBesideTheThumbStepsDown)
     ASSERT_GE(above.y, f.slider->RulerOrigin().y - 3);
     SendMessageA(f.slider->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(above.x, above.y));
     SendMessageA(f.slider->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(above.x, above.y));
-    EXPECT_EQ(f.slider->Value(), 40);
+    EXPECT_EQ(f.slider->Value(), 50);
 }
 
 namespace {

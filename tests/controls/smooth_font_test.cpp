@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 #include "FastIni.h"
 #include "gui/GraphicsTestSupport.h"
@@ -227,6 +228,41 @@ TEST(SmoothFont, FillsFollowTheirSettings)
     TSmoothMask mask;
     mask.SetSize(4, 4);
     EXPECT_THROW(blend.BlendForeground(f.surface.Canvas(), 0, 0, mask, 100), EInvalidForeBmp);
+}
+
+TEST(SmoothFont, TextureAndNoiseShowThroughTheInk)
+{
+    // The colours that fully inked pixels take, across a row of solid bars.
+    auto inkColours = [](Fixture& f) {
+        f.engine.TextOut(0, 0, "IIIIIIII");
+        const RECT ink = InkBox(f.surface, 300, 120, NotWhite);
+        std::set<TColor> colours;
+        for (int y = ink.top; y < ink.bottom; ++y)
+            for (int x = ink.left; x < ink.right; ++x) {
+                const TColor c = f.surface.Pixel(x, y);
+                if (c != clWhite) colours.insert(c);
+            }
+        return colours;
+    };
+
+    // Red and green columns, two pixels each, tiled over the text.
+    Fixture textured;
+    TBitmap stripes;
+    stripes.SetSize(4, 4);
+    stripes.Canvas().Brush().SetColor(clRed);
+    stripes.Canvas().FillRect(Rect(0, 0, 2, 4));
+    stripes.Canvas().Brush().SetColor(clLime);
+    stripes.Canvas().FillRect(Rect(2, 0, 4, 4));
+    textured.engine.Effect().Texture()->SetEnabled(true);
+    textured.engine.Effect().Texture()->Picture()->SetGraphic(&stripes);
+    const std::set<TColor> tiled = inkColours(textured);
+    EXPECT_TRUE(tiled.count(RGB(255, 0, 0))) << "the picture's red";
+    EXPECT_TRUE(tiled.count(RGB(0, 255, 0))) << "and its green";
+    EXPECT_FALSE(tiled.count(RGB(0, 0, 255))) << "instead of the font's colour";
+
+    Fixture plain, noisy;
+    noisy.engine.Effect().SetNoise(80);
+    EXPECT_LT(inkColours(plain).size(), inkColours(noisy).size() / 4) << "noise scatters the font's colour";
 }
 
 TEST(SmoothEffect, RoundTripsThroughAnIniFileAndClampsHostileValues)
