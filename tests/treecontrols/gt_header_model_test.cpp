@@ -452,6 +452,22 @@ TEST(GtHeaderComponent, LoadedAttachesMenusAndAppliesTheOrderOnce)
     EXPECT_EQ(sections.ItemByPosition(1)->Width(), 199);
 }
 
+TEST(GtHeaderComponent, SectionsSavedRightToLeftComeBackAsTheyWereShown)
+{
+    THeaderFixture source({100, 200, 300});
+    source.header.SetRightAlignedOrder(true);
+    ASSERT_EQ(source.Numbers(), (std::vector<int>{2, 1, 0}));
+    TMemoryStream stream;
+    source.header.Sections()->SaveToStream(stream);
+
+    THeaderFixture copy({});
+    copy.header.BeginLoading();
+    copy.header.SetRightAlignedOrder(true);
+    Load(copy.header, Bytes(stream));
+    copy.header.EndLoading();
+    EXPECT_EQ(copy.Numbers(), (std::vector<int>{2, 1, 0}));
+}
+
 TEST(GtHeaderComponent, AssignCopiesTheColumnsLookButNotItsField)
 {
     THeaderFixture f({100, 100});
