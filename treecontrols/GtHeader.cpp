@@ -544,6 +544,9 @@ void TGtHeaderSections::LoadFromStream(TStream& stream)
         throw;
     }
     --header_->loadingCount_;
+    // The sections come in the order they were shown in: the header's
+    // order setting, streamed before them, holds for them already.
+    header_->reversed_ = header_->rightAlignedOrder_;
     header_->Invalidate();
 }
 

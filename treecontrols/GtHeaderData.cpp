@@ -208,6 +208,17 @@ void CheckNumbers(TReader& reader, const std::vector<TGtSectionData>& sections)
     }
 }
 
+// Every parent is -1 or a section's number, and no chain of parents comes
+// back to where it started.
+void CheckParents(TReader& reader, const std::vector<TGtSectionData>& sections)
+{
+    const std::vector<int> parents = ResolveSectionParents(sections);
+    for (size_t i = 0; i < sections.size(); ++i) {
+        const int32_t number = sections[i].ParentNumber;
+        if (number < -1 || (number >= 0 && parents[i] < 0)) reader.Damaged();
+    }
+}
+
 void CheckTags(TReader& reader, const std::vector<TGtSectionData>& sections)
 {
     std::vector<int32_t> tags;
@@ -277,6 +288,7 @@ std::vector<TGtSectionData> ReadHeaderSections(TGtByteSource& source, bool* tags
         if (layout->Strings > 3) section.Hint = reader.Counted();
     }
     CheckNumbers(reader, sections);
+    CheckParents(reader, sections);
     if (layout->UniqueTag >= 0) CheckTags(reader, sections);
     return sections;
 }

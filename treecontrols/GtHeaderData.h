@@ -122,8 +122,9 @@ void WriteHeaderSections(TGtByteSink& sink, const std::vector<TGtSectionData>& s
 // The sections of data in any form the header wrote (markers -10, -9, -8,
 // -6, -5, -4); fields an older form lacks keep a new section's values, and
 // an unknown marker gives no sections. Counts, lengths, enumerations,
-// column numbers (each number once, 0..count - 1) and tags (each once)
-// that no header writes make the source's Damaged error. TagsStored, when
+// column numbers (each number once, 0..count - 1), parents (a number or
+// -1, never a loop) and tags (each once) that no header writes make the
+// source's Damaged error. TagsStored, when
 // given, tells whether the form holds the sections' tags: only the
 // current one does.
 std::vector<TGtSectionData> ReadHeaderSections(TGtByteSource& source, bool* tagsStored = nullptr);

@@ -395,7 +395,7 @@ void TCustomGtHeader::OpenLookup(TGtHeaderSection* section)
     box.Items()->Assign(section->LookupHistory());
     lookupChanging_ = false;
     box.Font()->Assign(Font());
-    box.Font()->SetHeight(-(std::abs(Font()->GetHeight()) - 3));
+    box.Font()->SetHeight(std::abs(Font()->GetHeight()) - 3);
     TRect r = GetSectionRect(section->Number());
     OffsetRect(&r, Left() - leftPos_, Top());
     box.SetBounds(r.left, r.top, RectWidth(r), std::max(box.Height(), RectHeight(r) - 2));

@@ -47,6 +47,8 @@ void CenterGlyphRect(int glyphWidth, int outerWidth, int glyphHeight, int outerH
 bool WriteStringToStream(TStream& stream, const std::string& s)
 {
     try {
+        // A text longer than its 32-bit length can say is not written.
+        if (s.size() > static_cast<size_t>(INT32_MAX)) return false;
         const auto length = static_cast<int32_t>(s.size());
         stream.WriteBuffer(&length, sizeof(length));
         if (length > 0) stream.WriteBuffer(s.data(), length);
@@ -82,12 +84,14 @@ bool ReadStringFromStream(TStream& stream, std::string& s)
 bool PumpOneMessage()
 {
     MSG msg;
-    if (!PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE) || msg.message == WM_QUIT) return false;
-    if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) return false;
-    // A message sent while peeking may have posted the quit since.
-    if (msg.message == WM_QUIT) {
-        PostQuitMessage(static_cast<int>(msg.wParam));
-        return false;
+    for (;;) {
+        if (!PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE) || msg.message == WM_QUIT) return false;
+        // Only a message of the kind seen is taken: a quit posted meanwhile,
+        // by a message sent while peeking, stays where its loop finds it. (A
+        // range of 0 to 0 would take any message.)
+        const UINT first = msg.message;
+        const UINT last = first == WM_NULL ? WM_QUIT - 1 : first;
+        if (PeekMessageA(&msg, nullptr, first, last, PM_REMOVE)) break;
     }
     TranslateMessage(&msg);
     DispatchMessageA(&msg);

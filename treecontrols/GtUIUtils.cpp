@@ -228,6 +228,15 @@ void BumpShades(HDC dc, const TRect& inner)
     Row(dc, inner.bottom, inner.left - 1, inner.right + 1, clBtnShadow);
 }
 
+// Inside a one-pixel edge: a ring of button face, and the edge's own right
+// and bottom lines, just outside it, redrawn in EdgeColor.
+void FaceRingWithOuterEdge(HDC dc, const TRect& inner, TColor edgeColor)
+{
+    Ring(dc, inner, clBtnFace, clBtnFace);
+    Column(dc, inner.right, inner.top, inner.bottom + 1, edgeColor);
+    Row(dc, inner.bottom, inner.left, inner.right + 1, edgeColor);
+}
+
 }
 
 void DrawFlatFrame(HDC dc, const TRect& rect, TColor backgroundColor, TGtFlatBorderType borderType)
@@ -242,10 +251,10 @@ void DrawFlatFrame(HDC dc, const TRect& rect, TColor backgroundColor, TGtFlatBor
         Edge(dc, rect, EDGE_SUNKEN);
         break;
     case fbtSunkenInner:
-        Ring(dc, Edge(dc, rect, BDR_SUNKENINNER), clBtnFace, clBtnFace);
+        FaceRingWithOuterEdge(dc, Edge(dc, rect, BDR_SUNKENINNER), clBtnFace);
         break;
     case fbtSunkenOuter:
-        Ring(dc, Edge(dc, rect, BDR_SUNKENOUTER), clBtnFace, clWindow);
+        FaceRingWithOuterEdge(dc, Edge(dc, rect, BDR_SUNKENOUTER), clWindow);
         break;
     case fbtRaised:
         Edge(dc, rect, EDGE_RAISED);
@@ -254,7 +263,7 @@ void DrawFlatFrame(HDC dc, const TRect& rect, TColor backgroundColor, TGtFlatBor
         Ring(dc, Edge(dc, rect, BDR_RAISEDINNER), clBtnFace, clBtnFace);
         break;
     case fbtRaisedOuter:
-        Ring(dc, Edge(dc, rect, BDR_RAISEDOUTER), clBtnFace, clBtnShadow);
+        FaceRingWithOuterEdge(dc, Edge(dc, rect, BDR_RAISEDOUTER), clBtnShadow);
         break;
     case fbtBump:
         BumpShades(dc, Edge(dc, rect, EDGE_BUMP));

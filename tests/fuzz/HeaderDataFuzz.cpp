@@ -1,8 +1,8 @@
 // Any bytes as the header's streamed sections: the reader either raises or
 // hands back sections whose column numbers name each section once, whose
-// parents form no loop, and which the writer writes back to the same
-// sections once they hold tags of their own, as the header gives sections
-// of the older forms.
+// parents are all there and form no loop, and which the writer writes back
+// to the same sections once they hold tags of their own, as the header
+// gives sections of the older forms.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -25,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (size_t i = 0; i < sections.size(); ++i) sections[i].UniqueTag = static_cast<int32_t>(i);
     const std::vector<int> parents = ResolveSectionParents(sections);
     for (size_t i = 0; i < sections.size(); ++i) {
+        if ((parents[i] >= 0) != (sections[i].ParentNumber >= 0)) std::abort();
         size_t steps = 0;
         for (int at = parents[i]; at >= 0; at = parents[at])
             if (++steps > sections.size()) std::abort();

@@ -207,6 +207,10 @@ TEST(GtHeaderData, DamagedDataRaisesBeforeTakingMemory)
         {with(first + 40, 0), damaged},
         {with(second + 40, 2), damaged},
         {with(second + 40, -1), damaged},
+        {with(second + 8, 1), damaged},  // each the other's parent
+        {with(second + 8, 0), damaged},  // its own
+        {with(second + 8, 2), damaged},  // no section's number
+        {with(second + 8, -2), damaged},
         {std::vector<uint8_t>(whole.begin(), whole.end() - 1), cut},
         {std::vector<uint8_t>(whole.begin(), whole.begin() + 6), cut},
     };

@@ -317,6 +317,8 @@ TEST(GtHeaderData, DamagedStreamsRaiseAndLeaveTheSections)
         {"cut short", std::vector<uint8_t>(whole.begin(), whole.end() - 3)},
         {"a number twice", withInt(8 + 40, 1)},
         {"a tag twice", withInt(8 + 36, f.At(1)->UniqueTag())},
+        // Each names the other as its parent.
+        {"a loop of parents", withInt(8 + 68 + 7 + 5 + 4 + 4 + 8, 0)},
     };
     for (const auto& [name, bytes] : damaged) {
         SCOPED_TRACE(name);
@@ -324,17 +326,6 @@ TEST(GtHeaderData, DamagedStreamsRaiseAndLeaveTheSections)
         EXPECT_THROW(Load(target.header, bytes), EReadError);
         EXPECT_EQ(target.Widths(), (std::vector<int>{10, 20, 30}));
     }
-
-    // Each names the other as its parent: the loop is broken, not followed.
-    const size_t second = 8 + 68 + 7 + 5 + 4 + 4;
-    auto loop = withInt(second + 8, 0);
-    THeaderFixture looped({});
-    Load(looped.header, loop);
-    ASSERT_EQ(looped.header.Sections()->Count(), 2);
-    EXPECT_EQ(looped.At(0)->ParentSection(), looped.At(1));
-    EXPECT_EQ(looped.At(1)->ParentSection(), nullptr);
-    EXPECT_FALSE(looped.At(0)->Visible());
-    EXPECT_TRUE(looped.At(1)->Visible());
 
     THeaderFixture unknown({10});
     std::vector<uint8_t> seven(4);
@@ -459,6 +450,22 @@ TEST(GtHeaderComponent, LoadedAttachesMenusAndAppliesTheOrderOnce)
     header->SetWidth(800);
     EXPECT_EQ(sections.ItemByPosition(0)->Width(), 600) << "sticky from the widths it loaded";
     EXPECT_EQ(sections.ItemByPosition(1)->Width(), 199);
+}
+
+TEST(GtHeaderComponent, SectionsSavedRightToLeftComeBackAsTheyWereShown)
+{
+    THeaderFixture source({100, 200, 300});
+    source.header.SetRightAlignedOrder(true);
+    ASSERT_EQ(source.Numbers(), (std::vector<int>{2, 1, 0}));
+    TMemoryStream stream;
+    source.header.Sections()->SaveToStream(stream);
+
+    THeaderFixture copy({});
+    copy.header.BeginLoading();
+    copy.header.SetRightAlignedOrder(true);
+    Load(copy.header, Bytes(stream));
+    copy.header.EndLoading();
+    EXPECT_EQ(copy.Numbers(), (std::vector<int>{2, 1, 0}));
 }
 
 TEST(GtHeaderComponent, AssignCopiesTheColumnsLookButNotItsField)

@@ -152,6 +152,7 @@ TEST(GtTools, PumpLeavesTheQuitMessageToItsLoop)
     HWND window = CreateWindowA("GtPumpTest", "", 0, 0, 0, 1, 1, HWND_MESSAGE, nullptr, nullptr, nullptr);
     ASSERT_TRUE(window);
     PostMessageA(window, WM_APP, 0, 0);
+    PostMessageA(window, WM_NULL, 0, 0);
     PostMessageA(window, WM_APP, 0, 0);
     PostQuitMessage(7);
     PumpAllMessages();

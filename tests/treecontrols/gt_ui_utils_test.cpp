@@ -121,15 +121,32 @@ TEST(GtDrawing, FramesDrawWhatTheyAreAskedAndAnswerTheInside)
     const DWORD objects = tvmtest::GdiObjectCount();
     everyKind();
     EXPECT_EQ(tvmtest::GdiObjectCount(), objects) << "every object made is deleted";
-    s.Fill(clGreen);
-    DrawFlatFrame(s.DC(), Rect(0, 0, 20, 20), clYellow, fbtFlat);
-    EXPECT_EQ(Px(s, 5, 0), ColorToRGB(clBtnShadow));
-    EXPECT_EQ(Px(s, 19, 5), ColorToRGB(clBtnHighlight));
-    EXPECT_EQ(Px(s, 5, 1), ColorToRGB(clYellow));
-    EXPECT_EQ(Px(s, 5, 2), ColorToRGB(clGreen));
-    DrawFlatFrame(s.DC(), Rect(0, 0, 20, 20), clYellow, fbtLineBorder);
-    EXPECT_EQ(Px(s, 5, 0), ColorToRGB(clWindowFrame));
-    EXPECT_EQ(Px(s, 5, 1), ColorToRGB(clYellow));
+    struct TProbe {
+        TGtFlatBorderType type;
+        int x, y;
+        TColor colour;
+    };
+    const TProbe probes[] = {
+        {fbtFlat, 5, 0, clBtnShadow},
+        {fbtFlat, 19, 5, clBtnHighlight},
+        {fbtFlat, 5, 1, clYellow},
+        {fbtFlat, 5, 2, clGreen},
+        {fbtLineBorder, 5, 0, clWindowFrame},
+        {fbtLineBorder, 5, 1, clYellow},
+        // A one-pixel edge: the ring inside it in the face colour, and the
+        // edge's right and bottom lines in a colour of the border's own.
+        {fbtRaisedOuter, 18, 5, clBtnFace},
+        {fbtRaisedOuter, 5, 18, clBtnFace},
+        {fbtRaisedOuter, 19, 5, clBtnShadow},
+        {fbtRaisedOuter, 5, 19, clBtnShadow},
+        {fbtRaisedOuter, 5, 2, clGreen},
+    };
+    for (const TProbe& probe : probes) {
+        SCOPED_TRACE(std::to_string(probe.type) + " at " + std::to_string(probe.x) + "," + std::to_string(probe.y));
+        s.Fill(clGreen);
+        DrawFlatFrame(s.DC(), Rect(0, 0, 20, 20), clYellow, probe.type);
+        EXPECT_EQ(Px(s, probe.x, probe.y), ColorToRGB(probe.colour));
+    }
 }
 
 TEST(GtDrawing, TransparentBitmapsLeaveTheirKeyColour)
