@@ -5,7 +5,6 @@
 #include "GdiHandle.h"
 #include "ShortCuts.h"
 #include "SkPublic.h"
-#include "UxCtrls.h"
 #include "cDIB.h"
 
 namespace {
@@ -38,7 +37,7 @@ TskMenuBar::TskMenuBar(TskForm* frame, TskMainMenu* menu) : TToolBar(frame), fra
     OnCustomDrawButton = [this](TToolBar*, TToolButton* button, TCustomDrawState state, bool& defaultDraw) {
         DrawButton(button, state, defaultDraw);
     };
-    Font()->Assign(frame->Font());
+    FollowMenuFont();
 }
 
 void TskMenuBar::RebuildButtons()
@@ -54,16 +53,31 @@ void TskMenuBar::RebuildButtons()
     Invalidate();
 }
 
-bool TskMenuBar::DropDownByHotkey(char key)
+void TskMenuBar::RefreshButtons()
 {
-    for (int i = 0; i < ButtonCount(); ++i) {
-        TToolButton* button = Buttons(i);
-        if (button->Enabled() && button->MenuItem() && IsAccelerator(key, button->MenuItem()->Caption())) {
-            button->Click();
-            return true;
-        }
+    const int count = menu_->Items()->Count();
+    bool same = ButtonCount() == count;
+    for (int i = 0; same && i < count; ++i) same = Buttons(i)->MenuItem() == menu_->Items()->Items(i);
+    if (!same) {
+        RebuildButtons();
+        return;
     }
-    return false;
+    for (int i = 0; i < count; ++i) {
+        TMenuItem* item = menu_->Items()->Items(i);
+        Buttons(i)->SetCaption(item->Caption());
+        Buttons(i)->SetEnabled(item->Enabled());
+    }
+}
+
+void TskMenuBar::FollowMenuFont()
+{
+    if (menu_->UseSystemFont()) {
+        SetMenuSystemFont(*Font());
+    } else {
+        Font()->SetName(menu_->FontName);
+        Font()->SetSize(menu_->FontSize);
+        Font()->SetCharset(menu_->FontCharset);
+    }
 }
 
 void TskMenuBar::DrawBackground(const TRect& rect, bool& defaultDraw)
@@ -270,6 +284,7 @@ void TskForm::SetMenu(TskMainMenu* menu)
     if (menu == menu_) return;
     if (menu_) {
         menu_->OnItemsChanged = nullptr;
+        menu_->OnFontChanged = nullptr;
         menu_->RemoveFreeNotification(this);
     }
     if (menuBar_) {
@@ -287,7 +302,10 @@ void TskForm::SetMenu(TskMainMenu* menu)
         menuBar_->SetParent(this);
         menuBar_->RebuildButtons();
         menu_->OnItemsChanged = [this] {
-            if (menuBar_) menuBar_->RebuildButtons();
+            if (menuBar_) menuBar_->RefreshButtons();
+        };
+        menu_->OnFontChanged = [this] {
+            if (menuBar_) menuBar_->FollowMenuFont();
         };
         menu_->SetFileTheme(fileTheme_);
         menu_->SetUIStyle(style_);
@@ -642,6 +660,10 @@ void TskForm::FormWindowProc(TMessage& message)
         break;
     case WM_SETTEXT:
         titleBar_->SetCaption(form_->Caption());
+        break;
+    case WM_SHOWWINDOW:
+        // The menu is the bar's: never the window's own.
+        if (form_->Menu()) form_->SetMenu(nullptr);
         break;
     case WM_STYLECHANGED:
     case CM_BORDERCHANGED:

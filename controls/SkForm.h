@@ -19,8 +19,11 @@ public:
 
     // One button per top item, in the items' order.
     void RebuildButtons();
-    // Drops the top item whose hotkey Key is down; false when none has it.
-    bool DropDownByHotkey(char key);
+    // The buttons take their items' captions and states; made anew when
+    // the top items are others.
+    void RefreshButtons();
+    // The menu's font: the system's menu font, or the one it names.
+    void FollowMenuFont();
 
 protected:
     void WndProc(TMessage& message) override;

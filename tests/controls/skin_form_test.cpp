@@ -306,6 +306,34 @@ TEST(SkForm, MenuShortcutsRunTheirItems)
               "Sorry, You can create only one TskForm component in one form!");
 }
 
+TEST(SkForm, TheMenuBarFollowsItsMenusItemsAndFontAndTheFormShowsNoMenuOfItsOwn)
+{
+    TThemedForm form(nullptr);
+    TMainMenu plain(&form);
+    form.SetMenu(&plain);
+    form.Show();
+    EXPECT_EQ(form.Menu(), nullptr) << "the themed frame shows menus in its bar";
+    TskMenuBar& bar = *form.frame->MenuBar();
+    TToolButton* button = bar.Buttons(0);
+    form.file->SetCaption("&Project");
+    form.file->SetEnabled(false);
+    ASSERT_EQ(bar.ButtonCount(), 1);
+    EXPECT_EQ(bar.Buttons(0), button) << "the same button, brought up to date";
+    EXPECT_EQ(button->Caption(), "&Project");
+    EXPECT_FALSE(button->Enabled());
+
+    form.menu->FontName = "Courier New";
+    form.menu->FontSize = 14;
+    form.menu->SetUseSystemFont(false);
+    EXPECT_EQ(bar.Font()->GetName(), "Courier New");
+    EXPECT_EQ(bar.Font()->GetSize(), 14);
+    NONCLIENTMETRICSA metrics{};
+    metrics.cbSize = sizeof(metrics);
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0));
+    form.menu->SetUseSystemFont(true);
+    EXPECT_EQ(bar.Font()->GetName(), metrics.lfMenuFont.lfFaceName);
+}
+
 TEST(SkForm, AFileThemeDrawsItsBordersAndCutsItsTransparentPixelsOutOfTheWindow)
 {
     ScratchDir dir;
