@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "ActnList.h"
+#include "ComCtrls.h"
 #include "SkButton.h"
 #include "SkEdit.h"
 #include "SkGroupBox.h"
@@ -235,3 +236,28 @@ TEST(SkButton, AutoSizeTakesAThirdOfTheFaceBitmap)
     EXPECT_EQ(button.Width(), face.Width() / 3);
     EXPECT_EQ(button.Height(), face.Height());
 }
+
+TEST(SkButton, OnAPageATransparentButtonShowsThePageControlBehindThePage)
+{
+    TTestForm form(nullptr, 300, 200);
+    form.SetColor(clYellow);
+    TPageControl pages(&form);
+    pages.SetBounds(100, 10, 180, 120);
+    pages.SetParent(&form);
+    TTabSheet sheet(&form);
+    sheet.SetPageControl(&pages);
+    sheet.SetColor(clYellow);
+    TskButton onSheet(&form), onForm(&form);
+    onSheet.SetParent(&sheet);
+    onForm.SetParent(&form);
+    onForm.SetBounds(10, 10, 80, 27);
+    for (TskButton* button : {&onSheet, &onForm}) button->SetUIStyle(MacOS);
+    ASSERT_TRUE(onSheet.Transparent());
+    form.Show();
+    onSheet.Repaint();
+    onForm.Repaint();
+    Pump();
+    EXPECT_EQ(TShown(onForm).pixels.At(0, 0), RGB(255, 255, 0)) << "the corner shows the parent";
+    EXPECT_NE(TShown(onSheet).pixels.At(0, 0), RGB(255, 255, 0)) << "not the page's own colour";
+}
+
