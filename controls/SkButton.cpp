@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "ActnList.h"
+#include "ComCtrls.h"
+#include "GdiHandle.h"
 #include "SkPublic.h"
 #include "SysUtils.h"
 #include "UxCtrls.h"
@@ -72,7 +74,12 @@ void TskCustomButton::Paint()
     buffer.SetPixelFormat(pf24bit);
     buffer.SetSize(w, h);
     TCanvas& canvas = buffer.Canvas();
-    if (transparent_) {
+    if (auto* sheet = dynamic_cast<TTabSheet*>(Parent()); transparent_ && sheet) {
+        // A page shows the page control behind it, not its own colour.
+        TSavedDC saved(canvas.Handle());
+        OffsetViewportOrgEx(canvas.Handle(), -Left(), -Top(), nullptr);
+        PaintParentBackground(canvas, *sheet);
+    } else if (transparent_) {
         PaintParentBackground(canvas, *this);
     } else {
         canvas.Brush().SetColor(Color());

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
+#include "GdiHandle.h"
 #include "ShortCuts.h"
 #include "SkPublic.h"
-#include "UxCtrls.h"
+#include "cDIB.h"
 
 namespace {
 
@@ -17,13 +18,6 @@ TForm* OnlyFrameOf(TComponent* owner)
         if (dynamic_cast<TskForm*>(form->Components(i)))
             throw Exception("Sorry, You can create only one TskForm component in one form!");
     return form;
-}
-
-void FillColor(HDC dc, const RECT& rect, TColor color)
-{
-    HBRUSH brush = CreateSolidBrush(ColorToRGB(color));
-    FillRect(dc, &rect, brush);
-    DeleteObject(brush);
 }
 
 }
@@ -43,7 +37,7 @@ TskMenuBar::TskMenuBar(TskForm* frame, TskMainMenu* menu) : TToolBar(frame), fra
     OnCustomDrawButton = [this](TToolBar*, TToolButton* button, TCustomDrawState state, bool& defaultDraw) {
         DrawButton(button, state, defaultDraw);
     };
-    Font()->Assign(frame->Font());
+    FollowMenuFont();
 }
 
 void TskMenuBar::RebuildButtons()
@@ -59,16 +53,31 @@ void TskMenuBar::RebuildButtons()
     Invalidate();
 }
 
-bool TskMenuBar::DropDownByHotkey(char key)
+void TskMenuBar::RefreshButtons()
 {
-    for (int i = 0; i < ButtonCount(); ++i) {
-        TToolButton* button = Buttons(i);
-        if (button->Enabled() && button->MenuItem() && IsAccelerator(key, button->MenuItem()->Caption())) {
-            button->Click();
-            return true;
-        }
+    const int count = menu_->Items()->Count();
+    bool same = ButtonCount() == count;
+    for (int i = 0; same && i < count; ++i) same = Buttons(i)->MenuItem() == menu_->Items()->Items(i);
+    if (!same) {
+        RebuildButtons();
+        return;
     }
-    return false;
+    for (int i = 0; i < count; ++i) {
+        TMenuItem* item = menu_->Items()->Items(i);
+        Buttons(i)->SetCaption(item->Caption());
+        Buttons(i)->SetEnabled(item->Enabled());
+    }
+}
+
+void TskMenuBar::FollowMenuFont()
+{
+    if (menu_->UseSystemFont()) {
+        SetMenuSystemFont(*Font());
+    } else {
+        Font()->SetName(menu_->FontName);
+        Font()->SetSize(menu_->FontSize);
+        Font()->SetCharset(menu_->FontCharset);
+    }
 }
 
 void TskMenuBar::DrawBackground(const TRect& rect, bool& defaultDraw)
@@ -240,8 +249,6 @@ void TskForm::ApplyStyle()
         fileRight_ = width(skFile::RightBorder);
         TBitmap* bottom = fileTheme_->GetBitmap(skFile::BottomBorder1);
         fileBottom_ = bottom ? bottom->Height() : 0;
-        borderColor_ = Color();
-        borderWidth_ = std::max(fileLeft_, 1);
     } else {
         fileLeft_ = fileRight_ = fileBottom_ = 0;
         borderColor_ = GetThemeColor(effective, skItem::FormBorderColor);
@@ -277,6 +284,7 @@ void TskForm::SetMenu(TskMainMenu* menu)
     if (menu == menu_) return;
     if (menu_) {
         menu_->OnItemsChanged = nullptr;
+        menu_->OnFontChanged = nullptr;
         menu_->RemoveFreeNotification(this);
     }
     if (menuBar_) {
@@ -294,7 +302,10 @@ void TskForm::SetMenu(TskMainMenu* menu)
         menuBar_->SetParent(this);
         menuBar_->RebuildButtons();
         menu_->OnItemsChanged = [this] {
-            if (menuBar_) menuBar_->RebuildButtons();
+            if (menuBar_) menuBar_->RefreshButtons();
+        };
+        menu_->OnFontChanged = [this] {
+            if (menuBar_) menuBar_->FollowMenuFont();
         };
         menu_->SetFileTheme(fileTheme_);
         menu_->SetUIStyle(style_);
@@ -336,6 +347,8 @@ void TskForm::Notification(TComponent* component, TOperation operation)
         formPanel_ = nullptr;
     } else if (component == fileTheme_) {
         fileTheme_ = nullptr;
+        // A theme that goes with the form leaves nothing to restyle.
+        if ((ComponentState() | form_->ComponentState()) & csDestroying) return;
         ApplyThemeToChildren(*this, Ocean, nullptr);
         SetUIStyle(Ocean);
     }
@@ -349,8 +362,19 @@ void TskForm::AlignControls(TControl* control, RECT& rect)
         titleBar_->SetBounds(rect.left, top, width, titleBar_->Height());
         top += titleBar_->Height();
     }
-    const int side = fileLeft_ ? 0 : borderWidth_;
-    RECT rest{rect.left + side, top, rect.right - side, rect.bottom - (fileBottom_ ? fileBottom_ : borderWidth_)};
+    // The controls stay off what the frame paints over the client area.
+    TskUIStyle effective;
+    const bool fromFile = UsingFileTheme(fileTheme_, style_, effective);
+    int left = fromFile ? fileLeft_ : borderWidth_, right = fromFile ? fileRight_ : borderWidth_;
+    int bottom = fromFile ? fileBottom_ : borderWidth_;
+    if (form_->HandleAllocated()) {
+        const SIZE size = WindowSize();
+        const TRect client = FormClientInWindow();
+        left = std::max<int>(0, left - client.left);
+        right = std::max<int>(0, client.right - (size.cx - right));
+        bottom = std::max<int>(0, client.bottom - (size.cy - bottom));
+    }
+    RECT rest{rect.left + left, top, rect.right - right, rect.bottom - bottom};
     TCustomPanel::AlignControls(control, rest);
 }
 
@@ -369,53 +393,120 @@ void TskForm::Paint()
         FillRectColor(canvas, client, Color());
     }
     // The frame over the edges, in the window's coordinates.
-    RECT window;
-    GetWindowRect(form_->Handle(), &window);
     HDC dc = canvas.Handle();
+    const POINT origin = InWindow(ClientOrigin());
     POINT previous;
-    const POINT screen = ClientOrigin();
-    SetViewportOrgEx(dc, window.left - screen.x, window.top - screen.y, &previous);
+    SetViewportOrgEx(dc, -origin.x, -origin.y, &previous);
     PaintFrame(dc);
     SetViewportOrgEx(dc, previous.x, previous.y, nullptr);
 }
 
-void TskForm::PaintFrame(HDC dc)
+POINT TskForm::InWindow(POINT screen)
 {
     RECT window;
     GetWindowRect(form_->Handle(), &window);
-    const int w = window.right - window.left, h = window.bottom - window.top;
+    return {screen.x - window.left, screen.y - window.top};
+}
+
+TRect TskForm::InWindow(TControl& control)
+{
+    const POINT origin = InWindow(control.ClientOrigin());
+    return Bounds(origin.x, origin.y, control.Width(), control.Height());
+}
+
+TRect TskForm::FormClientInWindow()
+{
+    const POINT origin = InWindow(form_->ClientOrigin());
+    const TRect client = form_->ClientRect();
+    return Bounds(origin.x, origin.y, RectWidth(client), RectHeight(client));
+}
+
+SIZE TskForm::WindowSize()
+{
+    RECT window;
+    GetWindowRect(form_->Handle(), &window);
+    return {window.right - window.left, window.bottom - window.top};
+}
+
+void TskForm::PaintBottomBorder(int width)
+{
+    bottomBorder_.SetPixelFormat(pf24bit);
+    bottomBorder_.SetSize(width, fileBottom_);
+    if (width <= 0 || fileBottom_ <= 0) return;
+    TCanvas& canvas = bottomBorder_.Canvas();
+    FillRectColor(canvas, Rect(0, 0, width, fileBottom_), Color());
+    TBitmap* first = fileTheme_->GetBitmap(skFile::BottomBorder1);
+    if (!fileTheme_->GetBool(skFile::BottomThreeSections)) {
+        DrawThreePartBitmap(*first, canvas, Rect(0, 0, width, fileBottom_), clNone, false);
+        return;
+    }
+    TBitmap* middle = fileTheme_->GetBitmap(skFile::BottomBorder1 + 1);
+    TBitmap* last = fileTheme_->GetBitmap(skFile::BottomBorder1 + 2);
+    const int lastWidth = last ? last->Width() : 0;
+    if (middle) canvas.StretchDraw(Rect(first->Width(), 0, width - lastWidth, fileBottom_), *middle);
+    canvas.Draw(0, 0, *first);
+    if (last) canvas.Draw(width - lastWidth, 0, *last);
+}
+
+void TskForm::PaintFrame(HDC dc)
+{
+    const SIZE size = WindowSize();
+    const int w = size.cx, h = size.cy;
+    TCanvas canvas;
+    TCanvasDCScope scope(canvas, dc);
     TskUIStyle effective;
-    if (UsingFileTheme(fileTheme_, style_, effective)) {
-        TCanvas canvas;
-        TCanvasDCScope scope(canvas, dc);
-        const int top = titleBar_->Visible() ? titleBar_->Height() : 0;
+    const bool fromFile = UsingFileTheme(fileTheme_, style_, effective);
+    {
+        // What the frame leaves between its borders and the client area:
+        // the form's colour, the menu bar's beside the menu bar.
+        TSavedDC saved(dc);
+        const TRect client = FormClientInWindow();
+        ExcludeClipRect(dc, client.left, client.top, client.right, client.bottom);
+        FillRectColor(canvas, Rect(0, 0, w, h), Color());
+        if (menuBar_ && menuBar_->Visible()) {
+            const TRect bar = InWindow(*menuBar_);
+            const TRect rows = Rect(0, bar.top, w, bar.bottom);
+            if (MenuBarColor != MenuBarToColor)
+                DrawVerticalGradient(canvas, rows, MenuBarColor, MenuBarToColor);
+            else
+                FillRectColor(canvas, rows, MenuBarColor);
+        }
+    }
+    int top = 0;
+    if (titleBar_->Visible()) {
+        // The title's sections beside and above the bar.
+        titleBar_->UpdateFrameCopy();
+        TSavedDC saved(dc);
+        const TRect bar = InWindow(*titleBar_);
+        ExcludeClipRect(dc, bar.left, bar.top, bar.right, bar.bottom);
+        const POINT offset = titleBar_->FrameCopyOffset();
+        titleBar_->DrawFrameCopy(canvas, bar.left - offset.x, bar.top - offset.y);
+        top = bar.bottom;
+    }
+    if (fromFile) {
+        const int bottom = h - fileBottom_;
         if (TBitmap* left = fileTheme_->GetBitmap(skFile::LeftBorder))
-            canvas.StretchDraw(Rect(0, top, left->Width(), h - fileBottom_), *left);
+            canvas.StretchDraw(Rect(0, top, left->Width(), bottom), *left);
         if (TBitmap* right = fileTheme_->GetBitmap(skFile::RightBorder))
-            canvas.StretchDraw(Rect(w - right->Width(), top, w, h - fileBottom_), *right);
-        TBitmap* parts[] = {fileTheme_->GetBitmap(skFile::BottomBorder1), fileTheme_->GetBitmap(skFile::BottomBorder1 + 1),
-                            fileTheme_->GetBitmap(skFile::BottomBorder1 + 2)};
-        if (parts[0] && parts[1] && parts[2]) {
-            canvas.Draw(0, h - fileBottom_, *parts[0]);
-            canvas.StretchDraw(Rect(parts[0]->Width(), h - fileBottom_, w - parts[2]->Width(), h), *parts[1]);
-            canvas.Draw(w - parts[2]->Width(), h - fileBottom_, *parts[2]);
-        } else if (parts[0] && !fileTheme_->GetBool(skFile::BottomThreeSections)) {
-            DrawThreePartBitmap(*parts[0], canvas, Rect(0, h - fileBottom_, w, h), titleBar_->TransparentColor(), true);
+            canvas.StretchDraw(Rect(w - right->Width(), top, w, bottom), *right);
+        if (fileBottom_ > 0) {
+            PaintBottomBorder(w);
+            bottomBorder_.SetTransparentColor(titleBar_->TransparentColor());
+            bottomBorder_.SetTransparent(fileTheme_->GetBool(skFile::BottomNeedsRegion));
+            canvas.Draw(0, bottom, bottomBorder_);
+            bottomBorder_.SetTransparent(false);
         }
         return;
     }
     const int b = borderWidth_;
-    FillColor(dc, Rect(0, 0, b, h), borderColor_);
-    FillColor(dc, Rect(w - b, 0, w, h), borderColor_);
-    FillColor(dc, Rect(0, h - b, w, h), borderColor_);
-    FillColor(dc, Rect(0, 0, w, b), borderColor_);
+    FillRectColor(canvas, Rect(0, 0, b, h), borderColor_);
+    FillRectColor(canvas, Rect(w - b, 0, w, h), borderColor_);
+    FillRectColor(canvas, Rect(0, h - b, w, h), borderColor_);
+    FillRectColor(canvas, Rect(0, 0, w, b), borderColor_);
     if (b == 1 && titleBar_->RoundCorner == 11) {
-        HPEN pen = CreatePen(PS_SOLID, 1, ColorToRGB(borderColor_));
-        HGDIOBJ old = SelectObject(dc, pen);
-        Arc(dc, 0, 0, 22, 22, 11, 0, 0, 11);
-        Arc(dc, w - 22, 0, w, 22, w, 11, w - 11, 0);
-        SelectObject(dc, old);
-        DeleteObject(pen);
+        canvas.Pen().SetColor(borderColor_);
+        canvas.Arc(0, 0, 22, 22, 11, 0, 0, 11);
+        canvas.Arc(w - 22, 0, w, 22, w, 11, w - 11, 0);
     }
 }
 
@@ -423,37 +514,53 @@ void TskForm::UpdateRegion()
 {
     if (!form_->HandleAllocated() || (ComponentState() & csDesigning)) return;
     HWND window = form_->Handle();
-    RECT bounds;
-    GetWindowRect(window, &bounds);
-    const int w = bounds.right - bounds.left, h = bounds.bottom - bounds.top;
+    const SIZE size = WindowSize();
+    const int w = size.cx, h = size.cy;
     TskUIStyle effective;
     if (UsingFileTheme(fileTheme_, style_, effective)) {
-        HRGN region = CreateRectRgn(0, 0, w, h);
-        if (fileTheme_->GetBool(skFile::TitleNeedsRegion)) {
-            // The title rows between the limits lose their transparent pixels.
-            TBitmap& title = titleBar_->FrameCopy();
-            const TColor key = titleBar_->TransparentColor();
-            const int first = std::max(0, fileTheme_->GetInt(skFile::TitleRegionMinY));
-            const int last = std::min(title.Height() - 1, fileTheme_->GetInt(skFile::TitleRegionMinY + 1));
-            for (int y = first; y <= last; ++y)
-                for (int x = 0; x < std::min(w, title.Width()); ++x)
-                    if (title.Canvas().Pixels(x, y) == key) {
-                        HRGN dot = CreateRectRgn(x, y, x + 1, y + 1);
-                        CombineRgn(region, region, dot, RGN_DIFF);
-                        DeleteObject(dot);
-                    }
+        const bool title = fileTheme_->GetBool(skFile::TitleNeedsRegion);
+        const bool bottom = fileTheme_->GetBool(skFile::BottomNeedsRegion) && fileBottom_ > 0;
+        if (!title && !bottom) {
+            SetWindowRgn(window, nullptr, TRUE);
+            return;
         }
-        SetWindowRgn(window, region, TRUE);
+        // The window's picture in its transparent colour's rows only; every
+        // other pixel keeps the window.
+        const TColor key = titleBar_->TransparentColor();
+        TWinDIB mask(w, h);
+        FillRectColor(mask.Canvas(), Rect(0, 0, w, h), ColorToRGB(key) ^ 0xFFFFFF);
+        auto copyRows = [&](TBitmap& picture, POINT at, int first, int last) {
+            first = std::max<int>(first, -at.y);
+            last = std::min(last, picture.Height() - 1);
+            if (first <= last)
+                mask.Canvas().CopyRect(Rect(at.x, at.y + first, at.x + picture.Width(), at.y + last + 1),
+                                       picture.Canvas(), Rect(0, first, picture.Width(), last + 1));
+        };
+        if (title) {
+            titleBar_->UpdateFrameCopy();
+            const TRect bar = InWindow(*titleBar_);
+            const POINT offset = titleBar_->FrameCopyOffset();
+            const POINT at{bar.left - offset.x, bar.top - offset.y};
+            // The limits are rows of the window.
+            copyRows(titleBar_->FrameCopy(), at, fileTheme_->GetInt(skFile::TitleRegionMinY) - at.y,
+                     fileTheme_->GetInt(skFile::TitleRegionMaxY) - at.y);
+        }
+        if (bottom) {
+            PaintBottomBorder(w);
+            copyRows(bottomBorder_, POINT{0, h - fileBottom_}, fileTheme_->GetInt(skFile::BottomRegionMinY),
+                     fileTheme_->GetInt(skFile::BottomRegionMaxY));
+        }
+        SetWindowRgn(window, mask.BuildRegionFromColor(key), TRUE);
         return;
     }
-    const int corner = titleBar_->RoundCorner;
-    if (corner <= 0) {
+    const int corner = std::max(0, titleBar_->RoundCorner), bottomCorner = std::max(0, titleBar_->RoundCornerBottom);
+    if (!corner && !bottomCorner) {
         SetWindowRgn(window, nullptr, TRUE);
         return;
     }
+    // Each half rounds its own corners; the other half squares off the rest.
     HRGN region = CreateRoundRectRgn(0, 0, w + 1, h / 2 + corner + 1, corner, corner);
-    const int bottom = std::max(0, titleBar_->RoundCornerBottom);
-    HRGN lower = bottom ? CreateRoundRectRgn(0, h / 2 - bottom, w + 1, h + 1, bottom, bottom) : CreateRectRgn(0, h / 2, w, h);
+    HRGN lower = CreateRoundRectRgn(0, h / 2 - bottomCorner, w + 1, h + 1, bottomCorner, bottomCorner);
     CombineRgn(region, region, lower, RGN_OR);
     DeleteObject(lower);
     SetWindowRgn(window, region, TRUE);
@@ -554,6 +661,11 @@ void TskForm::FormWindowProc(TMessage& message)
     case WM_SETTEXT:
         titleBar_->SetCaption(form_->Caption());
         break;
+    case WM_SHOWWINDOW:
+        // The menu is the bar's: never the window's own.
+        if (form_->Menu()) form_->SetMenu(nullptr);
+        break;
+    case WM_STYLECHANGED:
     case CM_BORDERCHANGED:
         TakeCaption();
         break;

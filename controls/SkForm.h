@@ -19,8 +19,11 @@ public:
 
     // One button per top item, in the items' order.
     void RebuildButtons();
-    // Drops the top item whose hotkey Key is down; false when none has it.
-    bool DropDownByHotkey(char key);
+    // The buttons take their items' captions and states; made anew when
+    // the top items are others.
+    void RefreshButtons();
+    // The menu's font: the system's menu font, or the one it names.
+    void FollowMenuFont();
 
 protected:
     void WndProc(TMessage& message) override;
@@ -83,6 +86,15 @@ private:
     void ApplyStyle();
     void UpdateRegion();
     void RecomputeFrame();
+    // Window coordinates: a point of the screen, a control's client area,
+    // the form's client area; and the window's size.
+    POINT InWindow(POINT screen);
+    TRect InWindow(TControl& control);
+    TRect FormClientInWindow();
+    SIZE WindowSize();
+    // The file theme's bottom border as wide as the window, its transparent
+    // colour kept.
+    void PaintBottomBorder(int width);
     bool HandleAppMessage(MSG& msg);
     int LeftBorder() const;
 
@@ -92,6 +104,7 @@ private:
     int bottomFrame_ = 4;
     int leftFrame_ = 4;
     int fileLeft_ = 0, fileRight_ = 0, fileBottom_ = 0;
+    TBitmap bottomBorder_;
     TskTitleBar* titleBar_;
     TskMenuBar* menuBar_ = nullptr;
     TskMainMenu* menu_ = nullptr;

@@ -1,9 +1,18 @@
 #include "SkMainMenu.h"
 
+#include "Forms.h"
+
 TskMainMenu::TskMainMenu(TComponent* owner) : TMainMenu(owner)
 {
     LoadCheckMark(checkMarks_);
     SetUIStyle(FormStyleOfOwner(owner));
+    // Shown by a themed form's menu bar, never as the window's own menu.
+    if (auto* form = dynamic_cast<TForm*>(owner)) form->SetMenu(nullptr);
+}
+
+void TskMainMenu::UseSystemFontChanged()
+{
+    if (OnFontChanged) OnFontChanged();
 }
 
 void TskMainMenu::SetUIStyle(TskUIStyle style)

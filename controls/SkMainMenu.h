@@ -21,11 +21,14 @@ public:
     // The check mark of checked items without a picture of Images.
     TCustomImageList& CheckMarks() { return checkMarks_; }
 
-    // The form frame that shows the menu: told when items change.
+    // The form frame that shows the menu: told when items change, and when
+    // the choice of the system's menu font does.
     std::function<void()> OnItemsChanged;
+    std::function<void()> OnFontChanged;
 
 protected:
     bool FixedMacHeights() const override { return false; }
+    void UseSystemFontChanged() override;
     void Loaded() override;
     void Notification(TComponent* component, TOperation operation) override;
     void MenuChanged() override;

@@ -116,6 +116,12 @@ void TskMenuLook::SetSeparatorHeight(int height)
     if (lookStyle_ != MacOS) separatorHeight_ = height;
 }
 
+void TskMenuLook::SetUseSystemFont(bool use)
+{
+    useSystemFont_ = use;
+    UseSystemFontChanged();
+}
+
 void TskMenuLook::ApplyLook(TskUIStyle style, const TskFileTheme* theme)
 {
     lookStyle_ = style;
@@ -218,7 +224,7 @@ void TskMenuLook::DrawMenuItem(TMenuItem& item, TCanvas& canvas, const TRect& re
     }
 
     TFont& font = canvas.Font();
-    if (UseSystemFont) {
+    if (useSystemFont_) {
         SetMenuSystemFont(font);
     } else {
         font.SetName(FontName);

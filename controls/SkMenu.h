@@ -54,7 +54,8 @@ public:
     std::string FontName = "MS Sans Serif";
     int FontSize = 8;
     BYTE FontCharset = DEFAULT_CHARSET;
-    bool UseSystemFont = true;
+    bool UseSystemFont() const { return useSystemFont_; }
+    void SetUseSystemFont(bool use);
     // Right to left only on a system set up for Middle East languages.
     TBiDiMode BiDiMode = bdLeftToRight;
 
@@ -73,6 +74,7 @@ protected:
     void HookLook(TMenu& menu, TCustomImageList& checkMarks);
     // Whether the heights are kept while the style is MacOS.
     virtual bool FixedMacHeights() const { return true; }
+    virtual void UseSystemFontChanged() {}
 
     TskUIStyle lookStyle_ = Ocean;
     const TskFileTheme* lookTheme_ = nullptr;
@@ -83,4 +85,5 @@ private:
 
     int menuItemHeight_ = 21;
     int separatorHeight_ = 21;
+    bool useSystemFont_ = true;
 };

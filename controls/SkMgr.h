@@ -63,6 +63,9 @@ constexpr int CaptionTop = 2;
 constexpr int ButtonX = 3;
 constexpr int ButtonY = 4;
 constexpr int TitleRegionMinY = 5;
+constexpr int TitleRegionMaxY = 6;
+constexpr int BottomRegionMinY = 7;
+constexpr int BottomRegionMaxY = 8;
 // Booleans.
 constexpr int TitleFiveSections = 0;
 constexpr int BottomThreeSections = 1;

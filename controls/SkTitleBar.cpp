@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "FlagScope.h"
 #include "Icon.h"
 #include "SkPublic.h"
 
@@ -137,6 +138,7 @@ void TskTitleBar::SetFileTheme(TskFileTheme* theme)
     if (fileTheme_) fileTheme_->RemoveFreeNotification(this);
     fileTheme_ = theme;
     if (fileTheme_) fileTheme_->FreeNotification(this);
+    TFlagScope setting(settingTheme_);
     SetUIStyle(style_);
 }
 
@@ -210,11 +212,14 @@ void TskTitleBar::ApplyStyle()
         RoundCorner = GetThemeInt(effective, skItem::RoundCorner);
         RoundCornerBottom = 0;
     }
-    if (form) form->SetConstraints(limits);
+    if (form && !(form->ComponentState() & csDestroying)) form->SetConstraints(limits);
     for (int i = 0; i < buttons_.Count(); ++i) Button(i).UIStyle = effective;
     systemMenu_->SetFileTheme(fileTheme_);
     systemMenu_->SetUIStyle(style_);
-    Font()->SetColor(style_ == MacOS ? clBlack : fromFile ? fileTheme_->ColorOr(skFile::TitleFont, clWhite) : clWhite);
+    if (!settingTheme_)
+        Font()->SetColor(style_ == MacOS ? clBlack
+                         : fromFile      ? fileTheme_->ColorOr(skFile::TitleFont, clWhite)
+                                         : clWhite);
     UpdateButtonPictures();
     SetAutoSize(true);
 }
@@ -256,66 +261,102 @@ void TskTitleBar::SetFormActive(bool active)
     Invalidate();
 }
 
-void TskTitleBar::DrawSections(TCanvas& canvas, int left, int width, int height, const std::string& caption)
+int TskTitleBar::FrameLeftBorder()
 {
-    int right = left + width;
-    int lastLeftWidth = 0;
-    auto draw = [&](TskTitleBarSection& section, int x, int w) {
+    TForm* form = ParentForm();
+    return form ? static_cast<int>(form->Perform(SkLeftBorderMessage, 0, 0)) : 0;
+}
+
+int TskTitleBar::ButtonsWidth()
+{
+    int width = 0;
+    for (int i = 0; i < buttons_.Count(); ++i)
+        if (Button(i).Visible) width += Button(i).PicNormal.Width() + ButtonInterval;
+    return width;
+}
+
+std::string TskTitleBar::DrawSections(TCanvas& canvas, int width, int height, bool& fitted)
+{
+    // Drawn opaque: the transparent colour stays in the copy, where the
+    // form's region looks for it.
+    auto draw = [&](TskTitleBarSection& section, int x, int w, bool stretch) {
         TBitmap& picture = section.Picture();
         if (picture.Empty() || w <= 0) return;
-        picture.SetTransparentColor(transparentColor_);
-        picture.SetTransparent(true);
-        if (section.Stretch || section.Align() == skClient)
+        picture.SetTransparent(false);
+        if (stretch)
             canvas.StretchDraw(Rect(x, 0, x + w, height), picture);
         else
             canvas.Draw(x, 0, picture);
     };
+    std::string caption;
+    fitted = false;
+    int left = 0, right = width, lastLeftWidth = 0;
     TskTitleBarSection* client = nullptr;
     for (int i = 0; i < sections_.Count(); ++i) {
         TskTitleBarSection& section = Section(i);
         if (section.CapSec) {
             canvas.Font().Assign(Font());
+            const int next = i + 1 < sections_.Count() ? Section(i + 1).DrawWidth() : 0;
+            caption = FitTextWithEllipsis(canvas, Caption(), Width() - LeftBtnXOffset - ButtonsWidth() - next - 21);
+            fitted = true;
             const int w = canvas.TextWidth(caption) + LeftBtnXOffset + 17 - lastLeftWidth;
-            draw(section, left, w);
+            draw(section, left, w, true);
             left += std::max(0, w);
         } else if (section.Align() == skLeft) {
-            draw(section, left, section.DrawWidth());
+            draw(section, left, section.DrawWidth(), section.Stretch);
             lastLeftWidth = section.DrawWidth();
             left += section.DrawWidth();
         } else if (section.Align() == skRight) {
             right -= section.DrawWidth();
-            draw(section, right, section.DrawWidth());
+            draw(section, right, section.DrawWidth(), section.Stretch);
         } else {
             client = &section;
         }
     }
-    if (client) draw(*client, left, right - left);
+    if (client) draw(*client, left, right - left, true);
+    return caption;
+}
+
+void TskTitleBar::UpdateFrameCopy()
+{
+    const int w = Width(), h = Height();
+    const int border = FrameLeftBorder();
+    // On a themed form the sections reach over the form's side borders and
+    // above the bar: the form draws those parts from the copy.
+    copyOffset_ = OnThemedForm() ? POINT{border ? border : 3, 3} : POINT{0, 0};
+    const int copyWidth = std::max<int>(0, w + 2 * copyOffset_.x), copyHeight = std::max<int>(0, h + copyOffset_.y);
+    frameCopy_.SetPixelFormat(pf24bit);
+    frameCopy_.SetSize(copyWidth, copyHeight);
+    FillRectColor(frameCopy_.Canvas(), Rect(0, 0, copyWidth, copyHeight), Parent() ? Parent()->Color() : Color());
+    fittedCaption_ = DrawSections(frameCopy_.Canvas(), copyWidth, copyHeight, captionFitted_);
 }
 
 void TskTitleBar::Paint()
 {
     const int w = Width(), h = Height();
     if (w <= 0 || h <= 0) return;
-    const int lift = OnThemedForm() ? 3 : 0;
-    TColor formColor = Parent() ? Parent()->Color() : Color();
-    // The sections, begun above the bar on a themed form.
-    frameCopy_.SetPixelFormat(pf24bit);
-    frameCopy_.SetSize(w, h + lift);
-    FillRectColor(frameCopy_.Canvas(), Rect(0, 0, w, h + lift), formColor);
-    DrawSections(frameCopy_.Canvas(), 0, w, h + lift, Caption());
-
+    UpdateFrameCopy();
     TBitmap bar;
     bar.SetPixelFormat(pf24bit);
     bar.SetSize(w, h);
-    bar.Canvas().CopyRect(Rect(0, 0, w, h), frameCopy_.Canvas(), Rect(0, lift, w, h + lift));
-    DrawButtonsAndCaption(bar.Canvas(), 0, Caption());
+    FillRectColor(bar.Canvas(), Rect(0, 0, w, h), Parent() ? Parent()->Color() : Color());
+    DrawFrameCopy(bar.Canvas(), -copyOffset_.x, -copyOffset_.y);
+    DrawButtonsAndCaption(bar.Canvas(), FrameLeftBorder(), captionFitted_ ? fittedCaption_ : Caption(), captionFitted_);
     Canvas()->Draw(0, 0, bar);
 }
 
-void TskTitleBar::DrawButtonsAndCaption(TCanvas& canvas, int borderLeft, std::string caption)
+void TskTitleBar::DrawFrameCopy(TCanvas& canvas, int x, int y)
 {
-    // Buttons from right to left.
-    int x = Width() + borderLeft - RightBtnXOffset - 1;
+    frameCopy_.SetTransparentColor(transparentColor_);
+    frameCopy_.SetTransparent(true);
+    canvas.Draw(x, y, frameCopy_);
+    frameCopy_.SetTransparent(false);
+}
+
+void TskTitleBar::DrawButtonsAndCaption(TCanvas& canvas, int border, std::string caption, bool fitted)
+{
+    // Buttons from right to left, from the right end of the sections.
+    int x = Width() + border - RightBtnXOffset - 1;
     int leftmost = x;
     for (int i = 0; i < buttons_.Count(); ++i) {
         TskTitleBarButton& button = Button(i);
@@ -333,18 +374,18 @@ void TskTitleBar::DrawButtonsAndCaption(TCanvas& canvas, int borderLeft, std::st
     }
     // The control box, then the caption after it.
     int start = 0;
-    const int cx = std::max(0, LeftBtnXOffset - (borderLeft - 1) - 4);
+    const int cx = std::max(0, LeftBtnXOffset - (border - 1) - 4);
     for (int i = 0; i < buttons_.Count(); ++i) {
         TskTitleBarButton& box = Button(i);
         if (box.ButtonType() != skControlBox || !box.Visible) continue;
         if (DrawAppIcon) {
-            HICON icon = Application->Icon().Handle();
+            HICON icon = Application ? Application->Icon().Handle() : nullptr;
             if (!icon) icon = LoadIconA(GetModuleHandleA(nullptr), "MAINICON");
-            if (!icon) icon = LoadIconA(nullptr, MAKEINTRESOURCEA(32512));
-            DrawIconEx(canvas.Handle(), cx + 3, std::max(0, (Height() - 16) / 2), icon, 16, 16, 0, nullptr, DI_NORMAL);
-            box.Place = Bounds(cx + 3, std::max(0, (Height() - 16) / 2), 16, 16);
+            if (icon) DrawIconEx(canvas.Handle(), cx + 3, iconTop_, icon, 16, 16, 0, nullptr, DI_NORMAL);
+            box.Place = Bounds(cx + 3, iconTop_, 16, 16);
             start = cx + 21;
         } else if (box.HasPictures()) {
+            box.PicNormal.SetTransparentColor(clFuchsia);
             box.PicNormal.SetTransparent(true);
             canvas.Draw(cx, iconTop_ - 1, box.PicNormal);
             box.Place = Bounds(cx, iconTop_ - 1, box.PicNormal.Width(), box.PicNormal.Height());
@@ -357,15 +398,16 @@ void TskTitleBar::DrawButtonsAndCaption(TCanvas& canvas, int borderLeft, std::st
     canvas.Font().Assign(Font());
     if (!formActive_) canvas.Font().SetColor(InactiveCaptionColor);
     canvas.Brush().SetStyle(bsClear);
-    const int room = leftmost - start - 4;
-    if (canvas.TextWidth(caption) > room)
-        while (!caption.empty() && canvas.TextWidth(caption + "...") > room) caption.pop_back();
-    if (caption != Caption()) caption += "...";
-    const int y = (Height() - canvas.TextHeight("Wg")) / 2;
-    if (UseRightToLeftAlignment())
-        canvas.TextOut(leftmost - canvas.TextWidth(caption) - 10, y, caption);
-    else
-        canvas.TextOut(start, y, caption);
+    if (!fitted && !caption.empty() && canvas.TextWidth(caption) > leftmost - start) {
+        do caption.pop_back();
+        while (!caption.empty() && canvas.TextWidth(caption + "...") > leftmost - start);
+        caption += "...";
+    }
+    TskUIStyle effective;
+    const int y = UsingFileTheme(fileTheme_, style_, effective) ? captionTop_ - 3
+                                                                : buttonTop_ + (effective == Silver ? 3 : 0);
+    canvas.TextOut(UseRightToLeftAlignment() ? leftmost - canvas.TextWidth(caption) - 10 : start, y, caption);
+    shownCaption_ = caption;
 }
 
 int TskTitleBar::ButtonAt(int x, int y)
@@ -429,10 +471,15 @@ void TskTitleBar::DblClick()
     GetCursorPos(&at);
     at = ScreenToClient(at);
     const int index = ButtonAt(at.x, at.y);
-    if (index < 0)
-        MaximizeOrRestore();
-    else if (Button(index).ButtonType() == skControlBox)
-        CloseForm();
+    if (index >= 0) {
+        if (Button(index).ButtonType() == skControlBox) CloseForm();
+        return;
+    }
+    for (int i = 0; i < buttons_.Count(); ++i)
+        if (Button(i).ButtonType() == skMax && Button(i).Visible) {
+            MaximizeOrRestore();
+            return;
+        }
 }
 
 void TskTitleBar::PerformButton(TskTitleBarButton& button, int index)
@@ -475,7 +522,18 @@ void TskTitleBar::MaximizeOrRestore()
     if (OnMaxClick) OnMaxClick(this, allow);
     TForm* form = ParentForm();
     if (!allow || !form) return;
-    form->SetWindowState(IsMaximized(form) ? wsNormal : wsMaximized);
+    if (IsMaximized(form)) {
+        form->SetWindowState(wsNormal);
+    } else {
+        form->SetWindowState(wsMaximized);
+        // A form without the themed frame covers the work area with its
+        // edges just past it, as the themed frame's own maximising does.
+        if (!OnThemedForm()) {
+            TRect area;
+            GetWorkAreaRect(area);
+            form->SetBounds(area.left - 2, area.top - 2, RectWidth(area) + 4, RectHeight(area) + 1);
+        }
+    }
     UpdateButtonPictures();
     Invalidate();
 }

@@ -109,9 +109,19 @@ public:
     void SetAutoSize(bool autoSize);
     int ButtonTop() const { return buttonTop_; }
     TColor TransparentColor() const { return transparentColor_; }
-    // The painted bar, as the form's frame draws it above the bar.
+    // The sections as last painted, wider and higher than the bar on a
+    // themed form, whose frame draws their edges round the bar; the
+    // transparent colour is kept in it. Its top left corner lies at
+    // minus FrameCopyOffset in the bar.
     TBitmap& FrameCopy() { return frameCopy_; }
+    POINT FrameCopyOffset() const { return copyOffset_; }
+    // Draws the sections into the copy as they are now.
+    void UpdateFrameCopy();
+    // The copy drawn at (X, Y), its transparent colour left out.
+    void DrawFrameCopy(TCanvas& canvas, int x, int y);
     TskTitleBarPopupMenu& SystemMenu() { return *systemMenu_; }
+    // The caption as last drawn, shortened to its room.
+    const std::string& ShownCaption() const { return shownCaption_; }
 
     // What the caption buttons do: the first visible button of the type.
     void Minimize();
@@ -139,8 +149,15 @@ private:
     bool OnThemedForm();
     void ApplyStyle();
     void AddSection(TBitmap* picture, TskTitleBarAlign align, bool autoSize, bool caption);
-    void DrawSections(TCanvas& canvas, int left, int width, int height, const std::string& caption);
-    void DrawButtonsAndCaption(TCanvas& canvas, int borderLeft, std::string caption);
+    // The left border width of a themed form's frame; 0 on other forms.
+    int FrameLeftBorder();
+    // The room the visible buttons' pictures take.
+    int ButtonsWidth();
+    // The sections over Width x Height; the caption as the caption section
+    // fitted it, Fitted telling whether there is one.
+    std::string DrawSections(TCanvas& canvas, int width, int height, bool& fitted);
+    // Border: the form frame's left border width.
+    void DrawButtonsAndCaption(TCanvas& canvas, int border, std::string caption, bool fitted);
     int ButtonAt(int x, int y);
     void PerformButton(TskTitleBarButton& button, int index);
 
@@ -158,4 +175,11 @@ private:
     int captionTop_ = 2;
     TColor transparentColor_ = clFuchsia;
     TBitmap frameCopy_;
+    POINT copyOffset_{0, 0};
+    // The caption as the caption section shortened it, when there is one.
+    std::string fittedCaption_;
+    bool captionFitted_ = false;
+    std::string shownCaption_;
+    // Set while the FileTheme setter applies the style: the font keeps its colour.
+    bool settingTheme_ = false;
 };

@@ -40,19 +40,24 @@ BLACK = (0, 0, 0)
 STYLES = {
     'MACOS': dict(caption_top=(236, 236, 236), caption_bottom=(176, 176, 176), caption_line=(127, 127, 127),
                   face=(242, 242, 242), face_edge=(127, 127, 127), hover=(200, 220, 245), pressed=(90, 140, 210),
-                  accent=(57, 115, 196), round_buttons=True, corner=4, button_top=4, transparent_buttons=False),
+                  accent=(57, 115, 196), round_buttons=True, corner=4, button_top=4, transparent_buttons=False,
+                  button_transparent=True),
     'WINXP': dict(caption_top=(10, 96, 232), caption_bottom=(0, 44, 200), caption_line=(0, 24, 128),
                   face=(236, 233, 216), face_edge=(0, 60, 116), hover=(255, 200, 80), pressed=(200, 196, 180),
-                  accent=(49, 105, 198), round_buttons=False, corner=6, button_top=5, transparent_buttons=False),
+                  accent=(49, 105, 198), round_buttons=False, corner=6, button_top=5, transparent_buttons=False,
+                  button_transparent=False),
     'DEEPBLUE': dict(caption_top=(40, 72, 130), caption_bottom=(10, 26, 64), caption_line=(0, 0, 0),
                      face=(176, 196, 222), face_edge=(20, 40, 80), hover=(200, 216, 240), pressed=(110, 140, 186),
-                     accent=(68, 74, 160), round_buttons=False, corner=0, button_top=2, transparent_buttons=False),
+                     accent=(68, 74, 160), round_buttons=False, corner=0, button_top=2, transparent_buttons=False,
+                     button_transparent=False),
     'PROTEIN': dict(caption_top=(246, 246, 246), caption_bottom=(196, 196, 200), caption_line=(0, 0, 0),
                     face=(224, 224, 228), face_edge=(96, 96, 104), hover=(240, 240, 250), pressed=(170, 170, 184),
-                    accent=(45, 48, 196), round_buttons=False, corner=0, button_top=2, transparent_buttons=True),
+                    accent=(45, 48, 196), round_buttons=False, corner=0, button_top=2, transparent_buttons=True,
+                    button_transparent=False),
     'BLUEGLASS': dict(caption_top=(150, 200, 246), caption_bottom=(54, 120, 200), caption_line=(0, 0, 0),
                       face=(190, 222, 250), face_edge=(40, 90, 160), hover=(220, 238, 255), pressed=(120, 170, 230),
-                      accent=(94, 94, 236), round_buttons=True, corner=5, button_top=6, transparent_buttons=True),
+                      accent=(94, 94, 236), round_buttons=True, corner=5, button_top=6, transparent_buttons=True,
+                      button_transparent=True),
 }
 
 
@@ -226,8 +231,10 @@ def button_faces(s):
         p.fill(x0, 0, x0 + 24, 21, fill)
         p.gradient(x0 + 1, 1, x0 + 23, 6, lighter(fill, 0.5), fill)
         p.frame(x0, 0, x0 + 24, 21, s['face_edge'])
-        for x, y in ((0, 0), (23, 0), (0, 20), (23, 20)):
-            p.set(x0 + x, y, KEY)
+        # Only a face drawn transparent may leave its corners to the parent.
+        if s['button_transparent']:
+            for x, y in ((0, 0), (23, 0), (0, 20), (23, 20)):
+                p.set(x0 + x, y, KEY)
     return p
 
 

@@ -121,7 +121,7 @@ std::vector<uint8_t> SkinDataWriter::Take() const
     return out;
 }
 
-std::vector<uint8_t> SolidBmp(int width, int height, uint32_t rgb)
+std::vector<uint8_t> PaintedBmp(int width, int height, const std::function<uint32_t(int x, int y)>& rgbAt)
 {
     const uint32_t rowSize = (static_cast<uint32_t>(width) * 3 + 3) & ~3u;
     const uint32_t pixels = rowSize * static_cast<uint32_t>(height);
@@ -135,8 +135,9 @@ std::vector<uint8_t> SolidBmp(int width, int height, uint32_t rgb)
     Put16(out, 1);
     Put16(out, 24);
     for (uint32_t v : {0u, pixels, 2835u, 2835u, 0u, 0u}) Put32(out, v);
-    for (int y = 0; y < height; ++y) {
+    for (int y = height - 1; y >= 0; --y) {
         for (int x = 0; x < width; ++x) {
+            const uint32_t rgb = rgbAt(x, y);
             out.push_back(static_cast<uint8_t>(rgb));
             out.push_back(static_cast<uint8_t>(rgb >> 8));
             out.push_back(static_cast<uint8_t>(rgb >> 16));
@@ -144,6 +145,11 @@ std::vector<uint8_t> SolidBmp(int width, int height, uint32_t rgb)
         out.resize(out.size() + rowSize - static_cast<uint32_t>(width) * 3, 0);
     }
     return out;
+}
+
+std::vector<uint8_t> SolidBmp(int width, int height, uint32_t rgb)
+{
+    return PaintedBmp(width, height, [rgb](int, int) { return rgb; });
 }
 
 std::vector<uint8_t> WriteSkinArchive(const std::vector<ZipMember>& members, bool skinSignature,
@@ -174,7 +180,7 @@ std::vector<uint8_t> WriteSkinArchive(const std::vector<ZipMember>& members, boo
             Put16(v, member.Time);
             Put16(v, 0x5A21);
             Put32(v, recordedCrc);
-            Put32(v, static_cast<uint32_t>(stored.size()));
+            Put32(v, static_cast<uint32_t>(static_cast<int64_t>(stored.size()) + member.CompressedSizeDelta));
             Put32(v, recordedSize);
             Put16(v, static_cast<uint32_t>(member.Name.size()));
             Put16(v, 0);

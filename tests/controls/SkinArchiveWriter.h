@@ -3,6 +3,7 @@
 // archives holding it, plain or encrypted, sound or damaged on purpose.
 // Portable, so the fuzz seeds come from the same writer.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,9 @@ private:
     std::vector<Item> items_;
 };
 
-// A 24-bit BMP file of one colour (0xRRGGBB).
+// A 24-bit BMP file whose pixel (x, y), counted from the top, is RgbAt's
+// colour (0xRRGGBB); and one of a single colour.
+std::vector<uint8_t> PaintedBmp(int width, int height, const std::function<uint32_t(int x, int y)>& rgbAt);
 std::vector<uint8_t> SolidBmp(int width, int height, uint32_t rgb);
 
 struct ZipMember {
@@ -45,10 +48,12 @@ struct ZipMember {
     // DEFLATE data made by hand, stored in place of Data compressed.
     std::vector<uint8_t> Deflated;
     // Damage: bytes cut off the end of the DEFLATE data, a CRC changed, a
-    // recorded size other than the data's.
+    // recorded size other than the data's, a recorded compressed size other
+    // than the stored bytes'.
     size_t CutDeflate = 0;
     uint32_t CrcXor = 0;
     int64_t SizeDelta = 0;
+    int64_t CompressedSizeDelta = 0;
 };
 
 // "SK" in place of the first local header's signature unless

@@ -1,11 +1,15 @@
 // A themed form with its title bar, main menu, panel, group box, button and
 // edit in each built-in style, judged by the style's key colours on the
-// screen; dragged by its title bar, its caption buttons clicked and its
-// menu's shortcut pressed, all with real input.
+// screen and its window's shape; the same form in a skin file's theme, its
+// borders and shape the file's; dragged by its title bar, its caption
+// buttons clicked and its menu's shortcut pressed, all with real input; and
+// the title bar's collections refusing a second client section or control
+// box.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <fstream>
 #include <thread>
 
 #include "FormBuilder.h"
@@ -13,6 +17,7 @@
 #include "SkEdit.h"
 #include "SkForm.h"
 #include "SkGroupBox.h"
+#include "SkinArchiveWriter.h"
 #include "gui/ControlTestSupport.h"
 #include "gui/GuiTestSupport.h"
 
@@ -95,6 +100,77 @@ void Settle()
     }
 }
 
+// Whether the point of the window (its own coordinates) lies in its shape.
+bool InWindowRegion(TForm& form, POINT at)
+{
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    const int kind = GetWindowRgn(form.Handle(), region);
+    const bool inside = kind == ERROR ? at.x >= 0 && at.y >= 0 && at.x < form.Width() && at.y < form.Height()
+                                      : PtInRegion(region, at.x, at.y) != FALSE;
+    DeleteObject(region);
+    return inside;
+}
+
+COLORREF WindowPixel(TForm& form, int x, int y)
+{
+    RECT window;
+    GetWindowRect(form.Handle(), &window);
+    return ScreenPixel({window.left + x, window.top + y});
+}
+
+// A skin whose title has transparent pixels in its top left corner and
+// whose bottom border has them in its bottom left corner, both inside the
+// rows the skin marks for the window's shape; its side borders are green
+// and blue, its bottom border olive.
+std::string WriteFrameSkin(const ScratchDir& dir)
+{
+    constexpr uint32_t Key = 0xFF00FF, Title = 0x204080, Bottom = 0xA0A000;
+    ZipMember member;
+    member.Data = SkinDataWriter()
+                      .Integer("SKIN2_TRANSCOLOR", 0xFF00FF)
+                      .Integer("SKIN2_FORMCOLOR", 0xF0E0D0)
+                      .Bitmap("SKIN2_TITLEBAR1",
+                              PaintedBmp(20, 27, [](int x, int y) { return x < 12 && y < 6 ? Key : Title; }))
+                      .Bitmap("SKIN2_TITLEBAR2", SolidBmp(8, 27, Title))
+                      .Bitmap("SKIN2_TITLEBAR3", SolidBmp(20, 27, Title))
+                      .Bitmap("SKIN2_TITLEBUTTONS", SolidBmp(18 * 16, 16, 0xC0C0C0))
+                      .Bitmap("SKIN2_FORMLEFTBORDER", SolidBmp(6, 10, 0x00A000))
+                      .Bitmap("SKIN2_FORMRIGHTBORDER", SolidBmp(6, 10, 0x0000A0))
+                      .Bitmap("SKIN2_FORMBOTTOMBORDER1",
+                              PaintedBmp(30, 8, [](int x, int y) { return x < 4 && y >= 6 ? Key : Bottom; }))
+                      .Integer("SKIN2_TITLEBARICONPOSX", 4)
+                      .Integer("SKIN2_TITLEBARICONPOSY", 6)
+                      .Integer("SKIN2_TITLEBARCAPTIONTOP", 9)
+                      .Integer("SKIN2_TITLEBARBUTTONPOSX", 4)
+                      .Integer("SKIN2_TITLEBARBUTTONPOSY", 7)
+                      .Integer("SKIN2_TITLEBARREGIONMINY", 0)
+                      .Integer("SKIN2_TITLEBARREGIONMAXY", 2)
+                      .Integer("SKIN2_BOTTOMREGIONMINY", 6)
+                      .Integer("SKIN2_BOTTOMREGIONMAXY", 7)
+                      .Boolean("SKIN2_TITLEFIVESECT", false)
+                      .Boolean("SKIN2_BOTTOMBORDERTHREESECT", false)
+                      .Boolean("SKIN2_TITLEBARNEEDREGION", true)
+                      .Boolean("SKIN2_BOTTOMBORDERNEEDREGION", true)
+                      .Take();
+    const std::string file = dir.Path() + "frame.skn";
+    const std::vector<uint8_t> bytes = WriteSkinArchive({member});
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return file;
+}
+
+std::vector<std::string> boxTexts;
+
+// Reads and closes the error message box the title bar shows.
+void CALLBACK CloseErrorBox(HWND, UINT, UINT_PTR, DWORD)
+{
+    HWND box = FindWindowA("#32770", "Error");
+    if (!box) return;
+    char text[256] = "";
+    GetDlgItemTextA(box, 0xFFFF, text, sizeof(text));
+    boxTexts.push_back(text);
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+}
+
 // Input from another thread: the system's move loop holds the GUI thread.
 void DragBy(POINT from, int dx, int dy)
 {
@@ -146,6 +222,9 @@ TEST(SkForm, EachStyleDrawsItsKeyColoursAndSwitchingRepaints)
         EXPECT_EQ(ScreenPixel(ScreenOf(*form.button, 6, form.button->Height() / 2)), s.face);
         const COLORREF border = ScreenPixel(ScreenOf(*form.group, form.group->Width() - 1, form.group->Height() / 2));
         EXPECT_EQ(border, COLORREF(GetThemeColor(s.style, skItem::ControlBorder)));
+        const bool rounded = GetThemeInt(s.style, skItem::RoundCorner) > 0;
+        EXPECT_EQ(!InWindowRegion(form, {0, 0}), rounded) << "the top corner";
+        EXPECT_TRUE(InWindowRegion(form, {0, form.Height() - 1})) << "the bottom corner stays square";
     }
 }
 
@@ -225,4 +304,94 @@ TEST(SkForm, MenuShortcutsRunTheirItems)
     EXPECT_EQ(form.frame->MenuBar()->ButtonCount(), 1);
     EXPECT_EQ(MessageOf<Exception>([&] { new TskForm(&form); }),
               "Sorry, You can create only one TskForm component in one form!");
+}
+
+TEST(SkForm, TheMenuBarFollowsItsMenusItemsAndFontAndTheFormShowsNoMenuOfItsOwn)
+{
+    TThemedForm form(nullptr);
+    TMainMenu plain(&form);
+    form.SetMenu(&plain);
+    form.Show();
+    EXPECT_EQ(form.Menu(), nullptr) << "the themed frame shows menus in its bar";
+    TskMenuBar& bar = *form.frame->MenuBar();
+    TToolButton* button = bar.Buttons(0);
+    form.file->SetCaption("&Project");
+    form.file->SetEnabled(false);
+    ASSERT_EQ(bar.ButtonCount(), 1);
+    EXPECT_EQ(bar.Buttons(0), button) << "the same button, brought up to date";
+    EXPECT_EQ(button->Caption(), "&Project");
+    EXPECT_FALSE(button->Enabled());
+
+    form.menu->FontName = "Courier New";
+    form.menu->FontSize = 14;
+    form.menu->SetUseSystemFont(false);
+    EXPECT_EQ(bar.Font()->GetName(), "Courier New");
+    EXPECT_EQ(bar.Font()->GetSize(), 14);
+    NONCLIENTMETRICSA metrics{};
+    metrics.cbSize = sizeof(metrics);
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0));
+    form.menu->SetUseSystemFont(true);
+    EXPECT_EQ(bar.Font()->GetName(), metrics.lfMenuFont.lfFaceName);
+}
+
+TEST(SkForm, AFileThemeDrawsItsBordersAndCutsItsTransparentPixelsOutOfTheWindow)
+{
+    ScratchDir dir;
+    TThemedForm form(nullptr);
+    // Owned by the form: loading it makes the frame that uses it read it again.
+    auto* theme = new TskFileTheme(&form);
+    form.frame->SetFileTheme(theme);
+    form.frame->SetUIStyle(FromThemeFile);
+    form.Show();
+    Settle();
+    theme->SetThemeFile(WriteFrameSkin(dir));
+    ASSERT_TRUE(theme->Ready());
+    form.Repaint();
+    Settle();
+    EXPECT_EQ(form.frame->TitleBar().Height(), 24) << "the title picture less its top rows";
+    const int w = form.Width(), h = form.Height();
+    EXPECT_EQ(WindowPixel(form, w / 2, 1), RGB(0x20, 0x40, 0x80)) << "title";
+    EXPECT_EQ(WindowPixel(form, 1, h / 2), RGB(0x00, 0xA0, 0x00)) << "left border";
+    EXPECT_EQ(WindowPixel(form, w - 2, h / 2), RGB(0x00, 0x00, 0xA0)) << "right border";
+    EXPECT_EQ(WindowPixel(form, w / 2, h - 1), RGB(0xA0, 0xA0, 0x00)) << "bottom border";
+    EXPECT_FALSE(InWindowRegion(form, {1, 1})) << "the title's transparent corner";
+    EXPECT_TRUE(InWindowRegion(form, {1, 10})) << "below the title's marked rows";
+    EXPECT_TRUE(InWindowRegion(form, {w / 2, 1}));
+    EXPECT_FALSE(InWindowRegion(form, {1, h - 1})) << "the bottom border's transparent corner";
+    EXPECT_TRUE(InWindowRegion(form, {1, h - 4})) << "above the bottom border's marked rows";
+}
+
+TEST(SkTitleBar, ShortensACaptionWiderThanTheBar)
+{
+    TThemedForm form(nullptr);
+    form.Show();
+    Settle();
+    TskTitleBar& bar = form.frame->TitleBar();
+    EXPECT_EQ(bar.ShownCaption(), "Themed");
+    const std::string wide(200, 'W');
+    form.SetCaption(wide);
+    bar.Repaint();
+    Settle();
+    const std::string shown = bar.ShownCaption();
+    ASSERT_GT(shown.size(), 3u);
+    EXPECT_LT(shown.size(), wide.size());
+    EXPECT_EQ(shown.substr(shown.size() - 3), "...");
+}
+
+TEST(SkTitleBar, RefusesASecondClientSectionAndASecondControlBox)
+{
+    TThemedForm form(nullptr);
+    TskTitleBar& bar = form.frame->TitleBar();
+    boxTexts.clear();
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, CloseErrorBox);
+    ASSERT_EQ(bar.Section(2).Align(), skClient);
+    bar.Section(0).SetAlign(skClient);
+    EXPECT_EQ(bar.Section(0).Align(), skLeft);
+    ASSERT_EQ(bar.Button(0).ButtonType(), skControlBox);
+    bar.Button(1).SetButtonType(skControlBox);
+    EXPECT_EQ(bar.Button(1).ButtonType(), skClose);
+    KillTimer(nullptr, timer);
+    EXPECT_EQ(boxTexts,
+              (std::vector<std::string>{"Sorry, only one section's Align property can be \"skClient\"",
+                                        "Sorry, only one button's ButtonType property can be \"skControlBox\""}));
 }

@@ -104,6 +104,11 @@ TEST(SkinArchive, AnswersByWhatTheArchiveHolds)
         bytes[bytes.size() - 22 - 12 - 18] = 0xFF;
         return bytes;
     };
+    auto cutShort = [] {
+        std::vector<uint8_t> bytes = WriteSkinArchive({Member()});
+        bytes.resize(bytes.size() / 2);
+        return bytes;
+    };
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -133,6 +138,16 @@ TEST(SkinArchive, AnswersByWhatTheArchiveHolds)
         {"member smaller than recorded", WriteSkinArchive({damaged([](ZipMember& m) { m.SizeDelta = 5; })}), "",
          "SKINDATA.SKD", zaPasswordOrSize},
         {"directory name past the directory", cutDirectoryName(), "", "SKINDATA.SKD", zaFailed},
+        {"member recorded larger than the archive",
+         WriteSkinArchive({damaged([](ZipMember& m) { m.CompressedSizeDelta = 1 << 20; })}), "", "SKINDATA.SKD",
+         zaFailed},
+        {"member recorded shorter than its data, encrypted", WriteSkinArchive({[] {
+             ZipMember m = Member("harbour");
+             m.CompressedSizeDelta = -10;
+             return m;
+         }()}),
+         "harbour", "SKINDATA.SKD", zaFailed},
+        {"archive cut short", cutShort(), "", "SKINDATA.SKD", zaFailed},
         {"shorter than an end record", {'S', 'K', 3, 4, 0, 0}, "", "SKINDATA.SKD", zaFailed},
     };
     for (const Case& c : cases) {

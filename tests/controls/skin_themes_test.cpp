@@ -7,10 +7,12 @@
 
 #include <fstream>
 
+#include "Forms.h"
 #include "SkMgr.h"
 #include "SkPopupMenu.h"
 #include "SkPublic.h"
 #include "SkinArchiveWriter.h"
+#include "SysUtils.h"
 #include "Timers.h"
 #include "gui/ControlTestSupport.h"
 #include "gui/GraphicsTestSupport.h"
@@ -168,6 +170,38 @@ TEST(FileTheme, ALockedOrMissingFileLeavesItUnready)
     WriteFile(dir.Path() + "broken.skn", {'S', 'K', 1, 2, 3});
     theme.SetThemeFile(dir.Path() + "broken.skn");
     EXPECT_FALSE(theme.Ready());
+}
+
+TEST(FileTheme, FindsAFileNamedAloneBesideTheProgramBeforeTheWindowsFolder)
+{
+    ScratchDir dir;
+    const std::string skin = WriteSkin(dir);
+    char windows[MAX_PATH] = {}, previous[MAX_PATH] = {};
+    GetWindowsDirectoryA(windows, MAX_PATH);
+    GetCurrentDirectoryA(MAX_PATH, previous);
+    const std::string name = "tvm-theme-lookup.skn";
+    const std::string inWindows = IncludeTrailingPathDelimiter(windows) + name;
+    const std::string besideProgram = ExtractFilePath(Application->ExeName()) + name;
+    // Not in the current folder: the name alone must be looked for.
+    SetCurrentDirectoryA(dir.Path().c_str());
+    struct Cleanup {
+        std::vector<std::string> files;
+        std::string folder;
+        ~Cleanup()
+        {
+            for (const std::string& file : files) DeleteFileA(file.c_str());
+            SetCurrentDirectoryA(folder.c_str());
+        }
+    } cleanup{{inWindows, besideProgram}, previous};
+
+    ASSERT_TRUE(CopyFileA(skin.c_str(), inWindows.c_str(), FALSE));
+    TskFileTheme theme(nullptr);
+    theme.SetThemeFile(name);
+    EXPECT_EQ(theme.ThemeFile(), inWindows);
+    ASSERT_TRUE(CopyFileA(skin.c_str(), besideProgram.c_str(), FALSE));
+    theme.SetThemeFile(name);
+    EXPECT_EQ(theme.ThemeFile(), besideProgram);
+    EXPECT_TRUE(theme.Ready());
 }
 
 TEST(ThemeDrawing, PointsFramesGradientsAndShortenedText)
