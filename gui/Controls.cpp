@@ -453,6 +453,7 @@ void TControl::WndProc(TMessage& message)
     switch (message.Msg) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
+        if (TForm* form = GetParentForm(this)) form->SendCancelMode(this);
         MouseButtonMessage(message, mbLeft, true, message.Msg == WM_LBUTTONDBLCLK);
         // The window's own handling of the press would take the mouse from
         // the drag it began.

@@ -318,6 +318,11 @@ void TForm::SetFocusedControl(TWinControl* control)
     control->Perform(CM_UIACTIVATE);
 }
 
+void TForm::SendCancelMode(TControl* sender)
+{
+    if (active_ && activeControl_) activeControl_->Perform(CM_CANCELMODE, 0, reinterpret_cast<LPARAM>(sender));
+}
+
 void TForm::Activated(bool active)
 {
     if (active == active_) return;

@@ -133,6 +133,11 @@ public:
     // that had it gets CM_CANCELMODE and CM_EXIT, the new one CM_ENTER, every
     // control CM_FOCUSCHANGED, then the new one CM_UIACTIVATE.
     void SetFocusedControl(TWinControl* control);
+    // A press of the left button on Sender: while the form is active, its
+    // active control gets CM_CANCELMODE with Sender in LParam, so that what
+    // it has open (a drop-down, a press of its own) ends unless Sender is
+    // part of it.
+    void SendCancelMode(TControl* sender);
     // Offered every key before it is dispatched; OnShortCut decides.
     virtual bool IsShortCut(TMessage& key);
 

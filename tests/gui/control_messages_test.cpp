@@ -175,6 +175,38 @@ TEST(ControlMessages, FocusMovesWithExitEnterAndUIActivation)
     EXPECT_EQ(form.ActiveControl(), &second);
 }
 
+TEST(ControlMessages, APressAnywhereTellsTheActiveControlWhichControlWasPressed)
+{
+    // Outlives the edit, which may hear more as it goes.
+    std::vector<TControl*> named;
+    TTestForm form(nullptr);
+    TEdit edit(&form);
+    edit.SetParent(&form);
+    TSwatch swatch(&form, &form, RGB(0, 0, 255), RECT{10, 40, 60, 90});
+    form.Show();
+    edit.SetFocus();
+    edit.WindowProc = [&, previous = edit.WindowProc](TMessage& message) {
+        if (message.Msg == CM_CANCELMODE) named.push_back(reinterpret_cast<TControl*>(message.LParam));
+        previous(message);
+    };
+    auto click = [](HWND window, POINT at) {
+        SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, PointToLParam(at));
+        SendMessageA(window, WM_LBUTTONUP, 0, PointToLParam(at));
+    };
+
+    click(form.Handle(), POINT{20, 50});
+    click(form.Handle(), POINT{150, 120});
+    click(edit.Handle(), POINT{5, 5});
+    EXPECT_EQ(named, (std::vector<TControl*>{&swatch, &form, &edit})) << "the windowless control, the form, the edit itself";
+
+    named.clear();
+    TTestForm other(nullptr);
+    other.Show();
+    ASSERT_FALSE(form.Active());
+    click(form.Handle(), POINT{20, 50});
+    EXPECT_TRUE(named.empty()) << "an inactive form's control has nothing open";
+}
+
 TEST(ControlMessages, AHintsTextIsWhatItsControlMakesOfItAsItShows)
 {
     TTestForm form(nullptr, 240, 160);
