@@ -113,8 +113,13 @@ void TControl::DrawParentImage(HDC dc, bool erase)
         const RECT client = parent_->ClientRect();
         IntersectClipRect(dc, client.left, client.top, client.right, client.bottom);
         TStateScope copy(*parent_, csPaintCopy);
-        if (erase) parent_->Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc));
-        parent_->PaintWindow(dc);
+        // A parent that fails to paint leaves a plain ground behind the
+        // control; the control's own painting goes on.
+        try {
+            if (erase) parent_->Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc));
+            parent_->PaintWindow(dc);
+        } catch (const std::exception&) {
+        }
     }
     // Windowless children lie below every windowed one.
     for (TControl* sibling : parent_->controls_) {

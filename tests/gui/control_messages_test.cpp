@@ -371,3 +371,23 @@ TEST(ControlMessages, TheParentsImageBehindAControlIsItsBackgroundAndTheWindowle
     EXPECT_FALSE(below.ControlState() & csPaintCopy);
     EXPECT_FALSE(parent.ControlState() & csPaintCopy);
 }
+
+TEST(ControlMessages, AParentThatFailsToPaintStillLeavesTheWindowlessControlsBelowBehindAControl)
+{
+    TTestForm form(nullptr);
+    TPanel parent(&form);
+    parent.SetBounds(0, 0, 150, 100);
+    parent.SetParent(&form);
+    TSwatch below(&form, &parent, RGB(0, 200, 0), RECT{0, 0, 30, 30});
+    TSwatch self(&form, &parent, RGB(200, 0, 0), RECT{20, 20, 60, 60});
+    form.Show();
+    parent.WindowProc = [previous = parent.WindowProc](TMessage& message) {
+        if (message.Msg == WM_ERASEBKGND) throw Exception("no ground today");
+        previous(message);
+    };
+
+    TPixels pixels(40, 40);
+    EXPECT_NO_THROW(self.DrawParentImage(pixels.DC()));
+    EXPECT_EQ(pixels.At(5, 5), RGB(0, 200, 0));
+    EXPECT_FALSE(parent.ControlState() & csPaintCopy);
+}
