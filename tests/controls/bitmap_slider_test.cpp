@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,21 @@ TEST_F(SliderTest, ValueKeepsToTheRange)
     EXPECT_EQ(slider->MaxValue(), 100);
     slider->SetIncrement(0);
     EXPECT_EQ(slider->Increment(), 10);
+
+    // A range as wide as an int holds keeps its ends, its steps and its ticks.
+    slider->SetMinValue(INT_MIN);
+    slider->SetMaxValue(INT_MAX);
+    ASSERT_EQ(slider->MinValue(), INT_MIN);
+    ASSERT_EQ(slider->MaxValue(), INT_MAX);
+    slider->SetValue(INT_MAX);
+    EXPECT_EQ(slider->Thumb().Left(), 6 + 190);
+    slider->SetValue(0);
+    EXPECT_EQ(slider->Thumb().Left(), 6 + 95);
+    slider->SetValue(INT_MIN);
+    EXPECT_EQ(slider->Thumb().Left(), 6);
+    slider->SetOptions(soSmooth | soShowPoints);
+    slider->Repaint();
+    EXPECT_EQ(slider->Value(), INT_MIN);
 }
 
 TEST_F(SliderTest, DraggingTheThumbMovesTheValueThroughTheRange)
@@ -269,6 +285,8 @@ TEST_F(SliderTest, RulerRepeatsItsMiddleBetweenItsEdges)
 
     // An edge is taken only while the picture keeps a middle.
     slider->SetEdgeSize(5);
+    EXPECT_EQ(slider->EdgeSize(), 2);
+    slider->SetEdgeSize(-1);
     EXPECT_EQ(slider->EdgeSize(), 2);
     slider->SetEdgeSize(3);
     EXPECT_EQ(slider->EdgeSize(), 3);
