@@ -188,6 +188,28 @@ TEST_F(SliderTest, OwnPointsAreDrawnOnTheWorkCanvas)
     EXPECT_EQ(slider->WorkCanvas(), nullptr) << "only while painting";
 }
 
+TEST_F(SliderTest, TicksStandAtLeastThreePixelsApart)
+{
+    // Below the 17-pixel thumb: the points area runs from y 24 to 28, each
+    // tick at its value's thumb position plus half the thumb's width.
+    slider->SetOptions(soSmooth | soShowPoints);
+    tvmtest::Pump();
+    const HWND window = slider->Handle();
+    const auto tick = [&](int x, int y) { return tvmtest::ClientPixel(window, x, y) == RGB(0, 0, 0); };
+    // By 10 over 190 pixels: 19 pixels apart; the ends 4 long, the others 3.
+    EXPECT_TRUE(tick(6 + 95 + 5, 25));
+    EXPECT_FALSE(tick(6 + 95 + 5, 27));
+    EXPECT_TRUE(tick(6 + 5, 27));
+    EXPECT_FALSE(tick(6 + 95 + 7, 25));
+
+    // By 1, 2 or 3 pixels apart would be too close: every third value.
+    slider->SetIncrement(1);
+    tvmtest::Pump();
+    EXPECT_FALSE(tick(6 + 2 + 5, 25)) << "value 1";
+    EXPECT_TRUE(tick(6 + 6 + 5, 25)) << "value 3";
+    EXPECT_TRUE(tick(6 + 11 + 5, 25)) << "value 6";
+}
+
 TEST_F(SliderTest, KeysStepTheValue)
 {
     slider->SetFocus();
