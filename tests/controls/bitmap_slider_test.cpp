@@ -77,6 +77,13 @@ TEST_F(SliderTest, LaysOutWithoutARuler)
     EXPECT_EQ(slider->Thumb().Top(), 6);
     EXPECT_EQ(slider->TrackLength(), 212 - 12 - 10);
     EXPECT_EQ(tvmtest::ClientPixel(slider->Thumb().Handle(), 5, 8), static_cast<COLORREF>(Red));
+
+    // Narrower than its thumb: no track to divide by, the thumb at its start.
+    slider->SetOptions(0);
+    slider->SetBounds(10, 10, 15, 29);
+    slider->SetValue(50);
+    EXPECT_EQ(slider->Thumb().Left(), 6);
+    EXPECT_EQ(slider->ValueFromPosition(40), 0);
 }
 
 TEST_F(SliderTest, ValueKeepsToTheRange)
