@@ -157,7 +157,7 @@ void TepBMPSlider::Relayout()
 void TepBMPSlider::SetEdgeSize(int edgeSize)
 {
     const int length = Horizontal() ? RulerImage().Width() : RulerImage().Height();
-    if (2 * edgeSize >= length || edgeSize == edgeSize_) return;
+    if (edgeSize < 0 || 2 * int64_t{edgeSize} >= length || edgeSize == edgeSize_) return;
     edgeSize_ = edgeSize;
     Relayout();
 }
@@ -186,14 +186,14 @@ void TepBMPSlider::SetIncrement(int increment)
 
 void TepBMPSlider::SetMinValue(int value)
 {
-    if (value >= maxValue_ - increment_) return;
+    if (value >= int64_t{maxValue_} - increment_) return;
     minValue_ = value;
     if (options_ & soShowPoints) Invalidate();
 }
 
 void TepBMPSlider::SetMaxValue(int value)
 {
-    if (value <= minValue_ + increment_) return;
+    if (value <= int64_t{minValue_} + increment_) return;
     maxValue_ = value;
     if (options_ & soShowPoints) Invalidate();
 }
@@ -221,8 +221,9 @@ int TepBMPSlider::TrackLength() const
 
 int TepBMPSlider::PositionFromValue(int value) const
 {
-    const int length = TrackLength(), range = maxValue_ - minValue_;
-    const double x = range != 0 ? static_cast<double>(length) * (value - minValue_) / range : 0;
+    const int length = TrackLength();
+    const int64_t range = Range();
+    const double x = range != 0 ? static_cast<double>(length) * static_cast<double>(int64_t{value} - minValue_) / static_cast<double>(range) : 0;
     if (Horizontal()) return static_cast<int>(std::lround(x)) + kMargin;
     return const_cast<TepBMPSlider*>(this)->ClientHeight() - static_cast<int>(std::lround(x)) - thumb_->Height() -
            kMargin;
@@ -234,9 +235,9 @@ int TepBMPSlider::ValueFromPosition(int position) const
     const int length = TrackLength();
     // A thumb as long as its track has nowhere to go: the minimum.
     if (length <= 0) return minValue_;
-    const double x = static_cast<double>(position - kMargin) * (maxValue_ - minValue_) / length;
-    const int rounded = static_cast<int>(std::lround(x));
-    return ((options_ & soSmooth) ? rounded : increment_ * (rounded / increment_)) + minValue_;
+    const double x = static_cast<double>(position - kMargin) * static_cast<double>(Range()) / length;
+    const int64_t rounded = std::llround(x);
+    return static_cast<int>(((options_ & soSmooth) ? rounded : increment_ * (rounded / increment_)) + minValue_);
 }
 
 void TepBMPSlider::MoveThumb(int position)
@@ -333,15 +334,20 @@ void TepBMPSlider::PaintEffect()
 
 void TepBMPSlider::DrawPoints(int step, int tick, int end)
 {
-    const int length = TrackLength(), range = maxValue_ - minValue_;
+    const int length = TrackLength();
+    const int64_t range = Range();
     if (step <= 0 || range <= 0) return;
-    int every = step;
-    for (int k = 1;; ++k) {
-        every = step * k;
-        const int count = range / every;
-        const int gap = count >= 1 ? (length - count - 1) / count : length;
-        if (gap >= 3 || gap == length) break;
+    // The first multiple of Step whose ticks stand at least 3 pixels apart;
+    // with no track at all only the minimum's tick. The gap grows with the
+    // multiple, so halving the span of multiples finds it.
+    int64_t low = 1, high = range / step + 1;
+    while (length > 0 && low < high) {
+        const int64_t k = low + (high - low) / 2, count = range / (step * k);
+        const int64_t gap = count >= 1 ? (length - count - 1) / count : length;
+        if (gap >= 3 || gap == length) high = k;
+        else low = k + 1;
     }
+    const int64_t every = step * (length > 0 ? low : high);
     TCanvas& canvas = WorkBitmap().Canvas();
     canvas.Pen().SetColor(pointsColor_);
     canvas.Pen().SetWidth(1);
@@ -369,8 +375,8 @@ void TepBMPSlider::StepValue(TStep step)
     switch (step) {
     case stMin: SetValue(minValue_); break;
     case stMax: SetValue(maxValue_); break;
-    case stUp: SetValue(increment_ * (value_ / increment_ + 1)); break;
-    case stDown: SetValue(increment_ * (value_ / increment_ - 1)); break;
+    case stUp: SetValue(Clamped(int64_t{increment_} * (value_ / increment_ + 1))); break;
+    case stDown: SetValue(Clamped(int64_t{increment_} * (value_ / increment_ - 1))); break;
     case stNone: break;
     }
 }

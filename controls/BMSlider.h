@@ -8,6 +8,7 @@
 // are the ruler slider's.
 #include "UxSlider.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -73,7 +74,8 @@ public:
     void SetNumThumbStates(int states) { thumb_->SetStateCount(states); }
     TSliderThumb& Thumb() { return *thumb_; }
 
-    // Taken only while twice the edge is shorter than the ruler picture.
+    // Taken only while not negative and twice the edge is shorter than the
+    // ruler picture.
     int EdgeSize() const { return edgeSize_; }
     void SetEdgeSize(int edgeSize);
     TSliderOrientation Orientation() const { return orientation_; }
@@ -137,6 +139,9 @@ private:
     void RepeatStep();
     void StopRepeating();
     bool Horizontal() const { return orientation_ == soHorizontal; }
+    // Wider than an int can hold when the range spans most of it.
+    int64_t Range() const { return int64_t{maxValue_} - minValue_; }
+    int Clamped(int64_t value) const { return static_cast<int>(std::clamp<int64_t>(value, minValue_, maxValue_)); }
     TBitmap& ThumbImage() { return *images_[Horizontal() ? imHThumb : imVThumb]; }
     TBitmap& RulerImage() const { return *images_[Horizontal() ? imHRuler : imVRuler]; }
 

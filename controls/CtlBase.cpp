@@ -6,11 +6,16 @@
 
 void TEffectPainter::PaintThroughWorkBitmap(TControl& control, TCanvas& canvas)
 {
-    TBitmap work;
+    if (!store_) store_ = std::make_unique<TBitmap>();
+    TBitmap& work = *store_;
     work.SetSize(control.Width() + 1, control.Height() + 1);
+    // Each paint starts from a fresh DC and fresh tools, as on a new bitmap.
+    work.FreeContext();
     TCanvas& target = work.Canvas();
     target.SetFont(*control.Font());
-    target.Brush().SetStyle(bsSolid);
+    target.SetPen(TPen());
+    target.SetBrush(TBrush());
+    target.SetCopyMode(cmSrcCopy);
     const TRect all = Rect(0, 0, work.Width(), work.Height());
     if (transparent_ && control.Parent()) {
         target.Brush().SetColor(control.Parent()->Color());

@@ -5,6 +5,8 @@
 #include "Graphics.h"
 #include "WinControls.h"
 
+#include <memory>
+
 // The painting both bases share.
 class TEffectPainter {
 public:
@@ -17,7 +19,7 @@ protected:
     // Paints Control through a work bitmap onto Canvas: the parent's image
     // behind it when transparent, its colour otherwise, then PaintEffect.
     void PaintThroughWorkBitmap(TControl& control, TCanvas& canvas);
-    // The work bitmap, which exists only while painting.
+    // The work bitmap, which is there only while painting.
     TBitmap& WorkBitmap() { return *work_; }
     // Draws the control's content into the work bitmap.
     virtual void PaintEffect() {}
@@ -27,6 +29,9 @@ protected:
 
 private:
     TBitmap* work_ = nullptr;
+    // Kept from paint to paint: fresh pixel memory costs more than all the
+    // drawing of a small control.
+    std::unique_ptr<TBitmap> store_;
 };
 
 // A windowless effect control.

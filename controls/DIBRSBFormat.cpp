@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr const char* kFilter = "Rogue spear bitmap (*.rsb)|*.rsb";
-
 TAbstractSuperDIB& ImageOf(TAbstractSuperDIB* image)
 {
     if (!image) throw EDIBFormatError("The format has no image.");
@@ -76,10 +74,10 @@ bool TDIBRSBFormat::IsSaveExtension(const std::string& extension) const
 
 void TDIBRSBFormat::AddLoadFilter(TStrings& filters) const
 {
-    filters.Add(kFilter);
+    filters.Add(FilterFor(LoadMask()));
 }
 
 void TDIBRSBFormat::AddSaveFilter(TStrings& filters) const
 {
-    filters.Add(kFilter);
+    filters.Add(FilterFor(SaveMask()));
 }

@@ -17,4 +17,8 @@ public:
     bool IsSaveExtension(const std::string& extension) const override;
     void AddLoadFilter(TStrings& filters) const override;
     void AddSaveFilter(TStrings& filters) const override;
+    std::string ShortName() const override { return "RSB"; }
+    std::string DefaultExtension() const override { return ".rsb"; }
+    std::string LoadMask() const override { return "*.rsb"; }
+    std::string SaveMask() const override { return "*.rsb"; }
 };

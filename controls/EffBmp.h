@@ -28,7 +28,10 @@ public:
 
     // Each byte moves Factor (clamped to 0..1) of the way to Other's; images
     // of another size leave this one as it is.
-    void CrossFade(const TEffectBmp& other, double factor);
+    void CrossFade(const TEffectBmp& other, double factor) { Blend(*this, other, factor); }
+    // Each byte becomes From's moved Factor of the way to To's; nothing
+    // unless all three images have one size.
+    void Blend(const TEffectBmp& from, const TEffectBmp& to, double factor);
 
 private:
     int width_ = 0;

@@ -364,6 +364,8 @@ void TAbstractSuperDIB::Draw(int x, int y, int width, int height, TAbstractSuper
 
 void TAbstractSuperDIB::DrawTransformed(int x, int y, int width, int height, TAbstractSuperDIB& dest)
 {
+    // As untransformed: no area, nothing to draw (not a one-pixel image).
+    if (width <= 0 || height <= 0) return;
     if (autoSize_) {
         const double radians = -angle_ * std::numbers::pi / 180;
         const double sw = width * scaleX_ / 100, sh = height * scaleY_ / 100;

@@ -26,12 +26,13 @@ TWinControl* TDIBFormShaper::ControlToShape() const
 
 void TDIBFormShaper::SetActive(bool active)
 {
-    TWinControl* target = ControlToShape();
-    if (!target) return;
+    // Streamed before the control to shape: Loaded applies it.
     if (ComponentState() & csLoading) {
         active_ = active;
         return;
     }
+    TWinControl* target = ControlToShape();
+    if (!target) return;
     if (active) {
         ApplyShape();
         return;

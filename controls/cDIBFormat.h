@@ -32,6 +32,13 @@ public:
     virtual bool IsSaveExtension(const std::string&) const { return false; }
     virtual void AddLoadFilter(TStrings&) const {}
     virtual void AddSaveFilter(TStrings&) const {}
+    // The format's short name ("RSB"), the extension its files are saved
+    // with (".rsb"), and the masks of the files it reads and writes
+    // ("*.rsb"); empty where the format names none.
+    virtual std::string ShortName() const { return {}; }
+    virtual std::string DefaultExtension() const { return {}; }
+    virtual std::string LoadMask() const { return {}; }
+    virtual std::string SaveMask() const { return {}; }
 
     TAbstractSuperDIB* Image = nullptr;
     TDIBProgressEvent OnProgress;
@@ -39,6 +46,8 @@ public:
 protected:
     // Row of Rows is done.
     void Progress(int row, int rows);
+    // A dialog filter of the description and Mask: "Name (*.x)|*.x".
+    std::string FilterFor(const std::string& mask) const { return GetDescription() + " (" + mask + ")|" + mask; }
 };
 
 const std::vector<std::unique_ptr<TAbstractDIBFormat>>& DIBFormats();

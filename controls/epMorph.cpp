@@ -16,6 +16,7 @@ TepMorphButton::TepMorphButton(TComponent* owner)
     SetBounds(Left(), Top(), 100, 100);
     timer_->SetEnabled(false);
     timer_->SetInterval(100);
+    for (TBitmap* glyph : {upGlyph_.get(), activeGlyph_.get()}) glyph->OnChange = [this](TObject*) { faded_.reset(); };
 }
 
 TepMorphButton::~TepMorphButton() = default;
@@ -171,19 +172,29 @@ void TepMorphButton::PaintEffect()
         else canvas.Draw(0, 0, *downGlyph_);
         return;
     }
+    if (!faded_) MakeFadeCopies();
+    faded_->Blend(*upCopy_, *activeCopy_, factor_);
+    if (!glyphsTransparent_) {
+        faded_->Draw(canvas.Handle(), 0, 0);
+        return;
+    }
+    TBitmap result;
+    result.SetSize(faded_->Width(), faded_->Height());
+    faded_->Draw(result.Canvas().Handle(), 0, 0);
+    DrawTransparent(canvas, 0, 0, BottomLeftPixel(result), result);
+}
+
+void TepMorphButton::MakeFadeCopies()
+{
     const int w = upGlyph_->Width(), h = upGlyph_->Height();
-    TBitmap up, active;
-    for (auto [target, source] : {std::pair{&up, upGlyph_.get()}, std::pair{&active, activeGlyph_.get()}}) {
-        target->SetSize(w, h);
-        target->Canvas().Draw(0, 0, *source);
-        target->FreeContext();
-    }
-    TEffectBmp faded(up.Handle()), toward(active.Handle());
-    faded.CrossFade(toward, factor_);
-    if (glyphsTransparent_) {
-        faded.Draw(up.Canvas().Handle(), 0, 0);
-        DrawTransparent(canvas, 0, 0, BottomLeftPixel(up), up);
-    } else {
-        faded.Draw(canvas.Handle(), 0, 0);
-    }
+    const auto copyOf = [w, h](TBitmap& glyph) {
+        TBitmap sized;
+        sized.SetSize(w, h);
+        sized.Canvas().Draw(0, 0, glyph);
+        sized.FreeContext();
+        return std::make_unique<TEffectBmp>(sized.Handle());
+    };
+    upCopy_ = copyOf(*upGlyph_);
+    activeCopy_ = copyOf(*activeGlyph_);
+    faded_ = copyOf(*upGlyph_);
 }

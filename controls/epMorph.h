@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class TEffectBmp;
 class TepWavePlayer;
 
 class TepMorphButton : public TEffectGControl {
@@ -54,6 +55,9 @@ private:
     void StartFade(void (TepMorphButton::*step)());
     void SetGlyph(TBitmap& glyph, const TBitmap* value);
     void PlaySound(TepWavePlayer* sound);
+    // The up and active pictures at the up picture's size, made again at
+    // the first paint after either changed, and the fade between them.
+    void MakeFadeCopies();
 
     double factor_ = 0;
     TTimer* timer_;
@@ -63,4 +67,5 @@ private:
     TepWavePlayer* clickSound_ = nullptr;
     TepWavePlayer* activeSound_ = nullptr;
     bool glyphsTransparent_ = false;
+    std::unique_ptr<TEffectBmp> upCopy_, activeCopy_, faded_;
 };

@@ -1,11 +1,14 @@
 // Measures what a shaped skin window costs: cutting its outline from an
 // 800 x 600 skin, and painting it again with its seek slider and three
 // morphing buttons, all drawn from the program's skin pictures. Prints
-// milliseconds per shape and per paint. Not a test: it judges nothing.
+// milliseconds per shape and per paint (medians), the paint also control by
+// control. Not a test: it judges nothing.
 #include <windows.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "BMSlider.h"
 #include "Forms.h"
@@ -38,14 +41,30 @@ void DrawSkin(TBitmap& skin)
     c.RoundRect(40, 120, 760, 500, 16, 16);
 }
 
+// The median of Times runs, in milliseconds: other work on a busy machine
+// lengthens some runs a lot and most runs little.
 double Milliseconds(const std::function<void()>& run, int times)
 {
-    LARGE_INTEGER frequency, start, end;
+    LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&start);
-    for (int i = 0; i < times; ++i) run();
-    QueryPerformanceCounter(&end);
-    return 1000.0 * static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart) / times;
+    std::vector<double> runs;
+    for (int i = 0; i < times; ++i) {
+        LARGE_INTEGER start, end;
+        QueryPerformanceCounter(&start);
+        run();
+        QueryPerformanceCounter(&end);
+        runs.push_back(1000.0 * static_cast<double>(end.QuadPart - start.QuadPart) /
+                       static_cast<double>(frequency.QuadPart));
+    }
+    std::nth_element(runs.begin(), runs.begin() + times / 2, runs.end());
+    return runs[times / 2];
+}
+
+// Paints Window and its children again at once, as an exposed window is.
+void Repaint(HWND window)
+{
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    GdiFlush();
 }
 
 void LoadPicture(TBitmap& bitmap, const char* name)
@@ -110,14 +129,21 @@ int main()
     const double build = Milliseconds([&] { DeleteObject(shaper->BuildShapeRegion()); }, 20);
     // Each offset applies the whole shape again, as any change does.
     const double shape = Milliseconds([&] { shaper->SetOffsetX(0); }, 20);
-    const double paint = Milliseconds(
-        [&] {
-            RedrawWindow(form.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-            GdiFlush();
-        },
-        50);
+    const double paint = Milliseconds([&] { Repaint(form.Handle()); }, 50);
     std::printf("shape an 800x600 skin (%lu rectangles): %.2f ms per shape, %.2f ms of it building the region\n",
                 static_cast<unsigned long>(rectangles), shape, build);
     std::printf("paint the shaped window with its slider and three morphing buttons: %.2f ms per paint\n", paint);
+    // What each control adds to the window's own paint.
+    const auto alone = [&](TControl* shown) {
+        for (int i = 0; i < form.ControlCount(); ++i) form.Controls(i)->SetVisible(form.Controls(i) == shown);
+        Application->ProcessMessages();
+        return Milliseconds([&] { Repaint(form.Handle()); }, 50);
+    };
+    std::printf("  the skin alone: %.2f ms\n", alone(nullptr));
+    for (int i = 0; i < form.ControlCount(); ++i) {
+        TControl* control = form.Controls(i);
+        std::printf("  with only %s at %d,%d: %.2f ms\n", control->ClassName().c_str(), control->Left(),
+                    control->Top(), alone(control));
+    }
     return 0;
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,13 @@ TEST_F(SliderTest, LaysOutWithoutARuler)
     EXPECT_EQ(slider->Thumb().Top(), 6);
     EXPECT_EQ(slider->TrackLength(), 212 - 12 - 10);
     EXPECT_EQ(tvmtest::ClientPixel(slider->Thumb().Handle(), 5, 8), static_cast<COLORREF>(Red));
+
+    // Narrower than its thumb: no track to divide by, the thumb at its start.
+    slider->SetOptions(0);
+    slider->SetBounds(10, 10, 15, 29);
+    slider->SetValue(50);
+    EXPECT_EQ(slider->Thumb().Left(), 6);
+    EXPECT_EQ(slider->ValueFromPosition(40), 0);
 }
 
 TEST_F(SliderTest, ValueKeepsToTheRange)
@@ -91,6 +99,21 @@ TEST_F(SliderTest, ValueKeepsToTheRange)
     EXPECT_EQ(slider->MaxValue(), 100);
     slider->SetIncrement(0);
     EXPECT_EQ(slider->Increment(), 10);
+
+    // A range as wide as an int holds keeps its ends, its steps and its ticks.
+    slider->SetMinValue(INT_MIN);
+    slider->SetMaxValue(INT_MAX);
+    ASSERT_EQ(slider->MinValue(), INT_MIN);
+    ASSERT_EQ(slider->MaxValue(), INT_MAX);
+    slider->SetValue(INT_MAX);
+    EXPECT_EQ(slider->Thumb().Left(), 6 + 190);
+    slider->SetValue(0);
+    EXPECT_EQ(slider->Thumb().Left(), 6 + 95);
+    slider->SetValue(INT_MIN);
+    EXPECT_EQ(slider->Thumb().Left(), 6);
+    slider->SetOptions(soSmooth | soShowPoints);
+    slider->Repaint();
+    EXPECT_EQ(slider->Value(), INT_MIN);
 }
 
 TEST_F(SliderTest, DraggingTheThumbMovesTheValueThroughTheRange)
@@ -170,6 +193,28 @@ TEST_F(SliderTest, OwnPointsAreDrawnOnTheWorkCanvas)
     for (TObject* sender : senders) EXPECT_EQ(sender, slider);
     EXPECT_EQ(tvmtest::ClientPixel(slider->Handle(), 40, 26), static_cast<COLORREF>(Green));
     EXPECT_EQ(slider->WorkCanvas(), nullptr) << "only while painting";
+}
+
+TEST_F(SliderTest, TicksStandAtLeastThreePixelsApart)
+{
+    // Below the 17-pixel thumb: the points area runs from y 24 to 28, each
+    // tick at its value's thumb position plus half the thumb's width.
+    slider->SetOptions(soSmooth | soShowPoints);
+    tvmtest::Pump();
+    const HWND window = slider->Handle();
+    const auto tick = [&](int x, int y) { return tvmtest::ClientPixel(window, x, y) == RGB(0, 0, 0); };
+    // By 10 over 190 pixels: 19 pixels apart; the ends 4 long, the others 3.
+    EXPECT_TRUE(tick(6 + 95 + 5, 25));
+    EXPECT_FALSE(tick(6 + 95 + 5, 27));
+    EXPECT_TRUE(tick(6 + 5, 27));
+    EXPECT_FALSE(tick(6 + 95 + 7, 25));
+
+    // By 1, 2 or 3 pixels apart would be too close: every third value.
+    slider->SetIncrement(1);
+    tvmtest::Pump();
+    EXPECT_FALSE(tick(6 + 2 + 5, 25)) << "value 1";
+    EXPECT_TRUE(tick(6 + 6 + 5, 25)) << "value 3";
+    EXPECT_TRUE(tick(6 + 11 + 5, 25)) << "value 6";
 }
 
 TEST_F(SliderTest, KeysStepTheValue)
@@ -269,6 +314,8 @@ TEST_F(SliderTest, RulerRepeatsItsMiddleBetweenItsEdges)
 
     // An edge is taken only while the picture keeps a middle.
     slider->SetEdgeSize(5);
+    EXPECT_EQ(slider->EdgeSize(), 2);
+    slider->SetEdgeSize(-1);
     EXPECT_EQ(slider->EdgeSize(), 2);
     slider->SetEdgeSize(3);
     EXPECT_EQ(slider->EdgeSize(), 3);

@@ -185,6 +185,12 @@ TEST(DIBImage, ScalingAndRotationSampleEveryPixel)
     source.Draw(0, 0, 4, 2, turned, 0, 0);
     // Clockwise, every pixel once.
     EXPECT_EQ(Rows(turned), (std::vector<std::vector<uint32_t>>{{5, 1}, {6, 2}, {7, 3}, {8, 4}}));
+    // No area, turned or not, draws nothing.
+    source.SetAutoSize(false);
+    turned.Clear(clBlack);
+    source.Draw(0, 0, 0, 2, turned, 0, 0);
+    source.Draw(0, 0, 4, -1, turned, 0, 0);
+    EXPECT_EQ(Rows(turned), (std::vector<std::vector<uint32_t>>(4, {0, 0})));
 }
 
 TEST(DIBImage, FilterConvolvesWithoutWrapping)

@@ -12,6 +12,7 @@
 #include "Filer.h"
 #include "gui/GuiTestSupport.h"
 #include "Streams.h"
+#include "StringLists.h"
 #include "cDIB.h"
 #include "cDIBCompressor.h"
 
@@ -180,8 +181,8 @@ TEST(DIBData, ImagesStreamThroughTheFormsFiler)
 TEST(DIBData, EnvelopeReaderTakesShortOrUntaggedDataAsItStands)
 {
     // 25 bytes that begin with the tag: one short of an envelope.
-    Bytes shortOne{'D', 'I', 'B', 'C', 'M', 'P'};
-    shortOne.resize(25, 7);
+    Bytes shortOne(25, 7);
+    std::memcpy(shortOne.data(), "DIBCMP", 6);
     for (const Bytes& raw : {shortOne, Bytes{1, 2, 3}}) {
         TMemoryStream source = StreamOf(raw), dest;
         ReadDIBEnvelope(nullptr, source, dest);
@@ -356,6 +357,12 @@ TEST(RSBFormat, NamesItsFilesAndIsRegisteredOnceFromTheStart)
     EXPECT_TRUE(format.IsLoadExtension(".rsb"));
     EXPECT_TRUE(format.IsSaveExtension(".RSB"));
     EXPECT_FALSE(format.IsLoadExtension(".bmp"));
+    EXPECT_EQ(format.ShortName(), "RSB");
+    EXPECT_EQ(format.DefaultExtension(), ".rsb");
+    TStringList filters;
+    format.AddLoadFilter(filters);
+    format.AddSaveFilter(filters);
+    EXPECT_EQ(filters.GetText(), "Rogue spear bitmap (*.rsb)|*.rsb\r\nRogue spear bitmap (*.rsb)|*.rsb\r\n");
     int registered = 0;
     for (const auto& f : DIBFormats()) registered += dynamic_cast<TDIBRSBFormat*>(f.get()) != nullptr;
     EXPECT_EQ(registered, 1);

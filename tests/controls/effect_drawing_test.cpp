@@ -215,3 +215,46 @@ TEST(EffectControls, AWindowedOneMovedOverAPatternedParentShowsThePatternThere)
     EXPECT_EQ(tvmtest::ClientPixel(control.Handle(), 2, 5), static_cast<COLORREF>(Blue));
     EXPECT_EQ(tvmtest::ClientPixel(control.Handle(), 0, 5), static_cast<COLORREF>(Red));
 }
+
+namespace {
+
+// Draws a line along its bottom row; the first paint alone picks a wide red pen.
+class TLineControl : public TEffectCControl {
+public:
+    using TEffectCControl::TEffectCControl;
+    int paints = 0;
+
+protected:
+    void PaintEffect() override
+    {
+        TCanvas& canvas = WorkBitmap().Canvas();
+        if (++paints == 1) {
+            canvas.Pen().SetColor(Red);
+            canvas.Pen().SetWidth(3);
+        }
+        canvas.MoveTo(0, Height() - 1);
+        canvas.LineTo(Width(), Height() - 1);
+    }
+};
+
+}  // namespace
+
+TEST(EffectControls, EachPaintStartsOnAFreshCanvasOfTheControlsSize)
+{
+    tvmtest::TTestForm form(nullptr, 120, 60);
+    TLineControl control(&form);
+    control.SetParent(&form);
+    control.SetColor(Yellow);
+    control.SetBounds(10, 2, 20, 10);
+    form.Show();
+    tvmtest::Pump();
+    ASSERT_EQ(control.paints, 1);
+    EXPECT_EQ(tvmtest::ClientPixel(control.Handle(), 5, 9), static_cast<COLORREF>(Red));
+
+    // Larger, and with the tools any new canvas has: a thin black line.
+    control.SetBounds(10, 2, 40, 20);
+    tvmtest::Pump();
+    EXPECT_GT(control.paints, 1);
+    EXPECT_EQ(tvmtest::ClientPixel(control.Handle(), 35, 19), static_cast<COLORREF>(clBlack));
+    EXPECT_EQ(tvmtest::ClientPixel(control.Handle(), 35, 18), static_cast<COLORREF>(Yellow));
+}

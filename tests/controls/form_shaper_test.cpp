@@ -230,6 +230,18 @@ TEST(FormShaper, TargetsAndLifetime)
     loaded.EndLoading();
     EXPECT_TRUE(streamed->Active());
     EXPECT_TRUE(RegionOf(loaded.Handle()));
+
+    // Streamed active before the control it shapes, in a module of no form.
+    TShapedForm target;
+    TComponent holder(nullptr);
+    auto* held = new TDIBFormShaper(&holder);
+    holder.BeginLoading();
+    held->SetActive(true);
+    held->SetBitmap(skin.get());
+    held->SetControlToShape(&target);
+    holder.EndLoading();
+    EXPECT_TRUE(held->Active());
+    EXPECT_TRUE(RegionOf(target.Handle()));
 }
 
 TEST(FormShaper, ClientAreaOnlyLeavesTheFrameOut)

@@ -117,6 +117,30 @@ TEST_F(MorphTest, WithoutAnActivePictureItDrawsNoGlyph)
     EXPECT_EQ(Shown(), static_cast<COLORREF>(Back));
 }
 
+TEST_F(MorphTest, EachPaintShowsThePicturesAsTheyAreNow)
+{
+    auto green = giftest::MakeBitmap(30, 20, [](int, int) { return Down; });
+    button->SetUpGlyph(green.get());
+    tvmtest::Pump();
+    EXPECT_EQ(Shown(), static_cast<COLORREF>(Down));
+
+    // Drawn on in place, not through the setter.
+    TCanvas& canvas = button->UpGlyph().Canvas();
+    canvas.Brush().SetColor(Active);
+    canvas.FillRect(Rect(0, 0, 30, 20));
+    button->Invalidate();
+    tvmtest::Pump();
+    EXPECT_EQ(Shown(), static_cast<COLORREF>(Active));
+
+    // Keyed: the bottom-left pixel's colour shows what lies behind.
+    auto keyed = giftest::MakeBitmap(30, 20, [](int x, int) { return x < 10 ? Up : Active; });
+    button->SetUpGlyph(keyed.get());
+    button->SetGlyphsTransparent(true);
+    tvmtest::Pump();
+    EXPECT_EQ(Shown(), static_cast<COLORREF>(Active));
+    EXPECT_EQ(tvmtest::ClientPixel(form.Handle(), 25, 30), static_cast<COLORREF>(Back));
+}
+
 TEST_F(MorphTest, SoundsPlayOnEnterAndBeforeTheClick)
 {
     for (auto [set, name] : {std::pair{&TepMorphButton::SetActiveSound, "enter sound"},
