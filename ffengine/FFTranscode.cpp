@@ -663,9 +663,9 @@ void TCustomFFmpeg::ReportProgress(bool last)
     input.Time = INT64_MAX;
     input.QpHistogram = settings_.QpHistogram;
     int64_t video = 0, audio = 0, extra = 0;
-    // The figures are those of the first output, whose file they describe.
+    // The pictures, times and totals are those of every output; the size is the first output's.
     TOutputFile& output = *outputs_.front();
-    for (auto& stream : output.Streams) {
+    for (TOutputStream* stream : table_) {
         if (stream->Type() == AVMEDIA_TYPE_VIDEO && input.HasVideo) input.OtherQualities.push_back(stream->Quality());
         if (stream->Type() == AVMEDIA_TYPE_VIDEO && !input.HasVideo) {
             input.HasVideo = true;
@@ -680,7 +680,8 @@ void TCustomFFmpeg::ReportProgress(bool last)
             }
         }
         if (stream->LastPts() != AV_NOPTS_VALUE) input.Time = std::min(input.Time, stream->LastPts());
-        (stream->Type() == AVMEDIA_TYPE_VIDEO ? video : audio) += stream->Bytes();
+        if (stream->Type() == AVMEDIA_TYPE_VIDEO) video += stream->Bytes();
+        if (stream->Type() == AVMEDIA_TYPE_AUDIO) audio += stream->Bytes();
         if (stream->Encoder()) extra += stream->Encoder()->extradata_size;
     }
     if (input.Time == INT64_MAX) input.Time = 0;
