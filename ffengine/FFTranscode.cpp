@@ -534,15 +534,12 @@ void TCustomFFmpeg::DispatchFrame(TInputStream& stream, int index, AVFrame* fram
         file.EndTime = std::max(file.EndTime, frame->pts + length);
     }
     // The hooks may change what was read in place: a decoder's picture it
-    // still refers to is copied first.
+    // still refers to is copied first. Without room for the copy the
+    // hooks miss this picture or sound, which goes on unchanged.
     if (video) {
         int count = ++stream.FrameCount;
-        if (hooks_.InputSideActive()) {
-            if (ff::av_frame_make_writable(frame) < 0) Raise("hook buf malloc error.");
-            hooks_.VideoIn(frame, count);
-        }
-    } else if (hooks_.OnAudioHook) {
-        if (ff::av_frame_make_writable(frame) < 0) Raise("Audio hook");
+        if (hooks_.InputSideActive() && MakeHookWritable(frame)) hooks_.VideoIn(frame, count);
+    } else if (hooks_.OnAudioHook && MakeHookWritable(frame)) {
         hooks_.AudioIn(frame);
     }
     const int64_t readTime = frame->pts;
