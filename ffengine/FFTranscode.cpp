@@ -494,7 +494,7 @@ int TCustomFFmpeg::OutputPacket(TInputStream& stream, int index, const AVPacket*
     if (stream.DecodingNeeded)
         result = DecodePacket(
             stream, packet, decoded_, [&](AVFrame* frame) { DispatchFrame(stream, index, frame); },
-            [&](AVSubtitle* subtitle, int64_t pts) { DispatchSubtitle(index, subtitle, pts); });
+            [&](AVSubtitle* subtitle, int64_t pts) { DispatchSubtitle(index, subtitle, pts); }, Verbose);
     else if (packet)
         SkipPacket(stream, packet);
     if (!packet) return result;

@@ -274,8 +274,10 @@ int TCustomFFmpeg::OpenOutputFile(const std::wstring& fileName, bool join)
         for (const auto& [key, value] : options_.Metadata)
             ff::av_dict_set(&output->Context->metadata, key.c_str(), value.c_str(), 0);
         AddDefaultStreams(*output);
-        if (output->Streams.empty() && !(output->Context->oformat->flags & AVFMT_NOSTREAMS))
+        if (output->Streams.empty() && !(output->Context->oformat->flags & AVFMT_NOSTREAMS)) {
+            ff::av_dump_format(output->Context, OutputCount(), url.c_str(), 1);
             throw FFmpegException(Format("Output file #%d does not contain any stream", OutputCount()));
+        }
         // The file is made now: one that cannot be written refuses the output at once.
         AVFormatContext* context = output->Context;
         context->interrupt_callback = {InterruptCallback, this};
