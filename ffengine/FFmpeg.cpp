@@ -98,12 +98,12 @@ void TCustomFFmpeg::ResetFileOptions()
     optionContext_ = std::make_unique<TOptionContext>(SWS_BICUBIC);
 }
 
-std::vector<AVRational> TCustomFFmpeg::InputVideoRates() const
+std::vector<TProgramStreamInfo> TCustomFFmpeg::InputStreams(AVMediaType type) const
 {
-    std::vector<AVRational> rates;
+    std::vector<TProgramStreamInfo> streams;
     for (const auto& stream : inputStreams_)
-        if (stream->Info.Type == AVMEDIA_TYPE_VIDEO) rates.push_back(stream->Info.FrameRate);
-    return rates;
+        if (stream->Info.Type == type) streams.push_back(stream->Info);
+    return streams;
 }
 
 TOptionPairs TCustomFFmpeg::RawInputOptions() const

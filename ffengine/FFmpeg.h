@@ -93,8 +93,8 @@ public:
     // The streams of output File.
     int OutputStreamCount(int file) const { return static_cast<int>(outputs_[file]->Streams.size()); }
     bool JoinMode() const { return joinMode_; }
-    // The frame rates of the opened inputs' video streams.
-    std::vector<AVRational> InputVideoRates() const;
+    // What the opened inputs' streams of Type are, in input order.
+    std::vector<TProgramStreamInfo> InputStreams(AVMediaType type) const;
     // Runs between the opening of an input file and the reading of its
     // streams' parameters.
     std::function<void(TCustomFFmpeg* engine, AVFormatContext* context)> OnBeforeFindStreamInfo;
