@@ -32,6 +32,20 @@ private:
     TInterruptCheck check_;
 };
 
+// The factor "itsscale" gives the times of a stream; 0 none.
+double TimeScale(const std::vector<std::pair<int, double>>& scales, int stream)
+{
+    double factor = 0;
+    for (const auto& [scaled, scale] : scales)
+        if (scaled == stream) factor = scale;
+    return factor;
+}
+
+int64_t Scaled(int64_t time, double scale)
+{
+    return time == AV_NOPTS_VALUE || scale == 0 ? time : std::llround(time * scale);
+}
+
 [[noreturn]] void Raise(const std::string& message)
 {
     throw FFmpegException(message);
@@ -267,8 +281,6 @@ void TCustomFFmpeg::WriteHeaders()
         if (strcmp(context->oformat->name, "avi") == 0) context->avoid_negative_ts = AVFMT_AVOID_NEG_TS_DISABLED;
         AVDictionary* dictionary = nullptr;
         ff::av_dict_copy(&dictionary, output->Codecs->FormatOptions(), 0);
-        for (const auto& [key, value] : options.PrivateFormatOptions)
-            ff::av_dict_set(&dictionary, key.c_str(), value.c_str(), 0);
         if (options.MuxPreload > 0) ff::av_dict_set_int(&dictionary, "preload", int64_t(options.MuxPreload * AV_TIME_BASE), 0);
         if (options.LoopOutput >= 0) ff::av_dict_set_int(&dictionary, "loop", options.LoopOutput, 0);
         int result;
@@ -400,7 +412,7 @@ void TCustomFFmpeg::ReadProgramInput(int file)
     TInputStream& source = *inputStreams_[index];
     if (!source.Discard) {
         if (frame_->pts != AV_NOPTS_VALUE) {
-            frame_->pts += input.TimeOffset;
+            frame_->pts = Scaled(frame_->pts + input.TimeOffset, TimeScale(input.TimeScales, stream));
             source.Pts = frame_->pts;
         }
         if (frame_->pts != AV_NOPTS_VALUE && frame_->pts >= source.RecordingLimit)
@@ -442,11 +454,9 @@ void TCustomFFmpeg::HandlePacket(int file, AVPacket* packet)
     int64_t offset = ff::av_rescale_q(input.TimeOffset, Microseconds, base);
     if (packet->dts != AV_NOPTS_VALUE) packet->dts += offset;
     if (packet->pts != AV_NOPTS_VALUE) packet->pts += offset;
-    for (const auto& [scaled, scale] : input.TimeScales) {
-        if (scaled != packet->stream_index || scale == 0) continue;
-        if (packet->pts != AV_NOPTS_VALUE) packet->pts = std::llround(packet->pts * scale);
-        if (packet->dts != AV_NOPTS_VALUE) packet->dts = std::llround(packet->dts * scale);
-    }
+    const double scale = TimeScale(input.TimeScales, packet->stream_index);
+    packet->pts = Scaled(packet->pts, scale);
+    packet->dts = Scaled(packet->dts, scale);
     if (packet->dts != AV_NOPTS_VALUE && stream.NextPts != AV_NOPTS_VALUE && (context->iformat->flags & AVFMT_TS_DISCONT) &&
         !settings_.CopyTimestamps) {
         int64_t dts = ff::av_rescale_q(packet->dts, base, Microseconds);
