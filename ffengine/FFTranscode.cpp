@@ -624,7 +624,6 @@ void TCustomFFmpeg::EndOfInput(int file)
 void TCustomFFmpeg::EndRun()
 {
     // A stopped run still ends its streams and files, so that what was written plays.
-    cancelled_ = false;
     for (int file = 0; file < InputCount(); ++file)
         if (!inputs_[file].EofReached) FlushDecoders(file);
     for (TOutputStream* output : table_) output->End();

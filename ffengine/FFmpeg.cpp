@@ -357,7 +357,6 @@ TConvertThread* TCustomFFmpeg::Start(bool threaded, TThreadPriority priority)
     }
     running_ = true;
     stopRequested_ = false;
-    cancelled_ = false;
     completed_ = false;
     finished_ = false;
     ResetEvent(doneEvent_);
@@ -373,8 +372,9 @@ TConvertThread* TCustomFFmpeg::Start(bool threaded, TThreadPriority priority)
 void TCustomFFmpeg::Stop(bool wait)
 {
     stopRequested_ = true;
-    // A read or open waiting for its data gives up; the run then still ends its files.
-    if (running_) cancelled_ = true;
+    // A read or open waiting for its data gives up, also one that adds a
+    // file before any run; a run then still ends its files.
+    ++stops_;
     TConvertThread* thread = thread_;
     if (!thread) return;
     thread->Resume();
@@ -386,7 +386,7 @@ void TCustomFFmpeg::Stop(bool wait)
 bool TCustomFFmpeg::TimedOut(void* owner)
 {
     if (owner != this) return false;
-    if (cancelled_ && cancellable_) {
+    if (cancellable_ && (stops_ != stopsAtCall_ || (running_ && stopRequested_))) {
         Log(llInfo, "connecting/reading/writing canceled");
         return true;
     }

@@ -155,6 +155,7 @@ private:
         {
             if (registered_) InterruptCB().Add(GetCurrentThreadId(), engine_, InterruptCheck);
             engine_->cancellable_ = cancellable;
+            engine_->stopsAtCall_ = engine_->stops_.load();
             engine_->ioStart_ = ff::av_gettime();
         }
         ~TBlockingCall()
@@ -252,7 +253,10 @@ private:
     AVFrame* decoded_ = nullptr;
     FILE* vstats_ = nullptr;
 
-    std::atomic<bool> running_ = false, stopRequested_ = false, cancelled_ = false, cancellable_ = false;
+    std::atomic<bool> running_ = false, stopRequested_ = false, cancellable_ = false;
+    // Stops asked for so far, and as many when the blocking call under way
+    // began: a stop since then cancels it.
+    std::atomic<unsigned> stops_ = 0, stopsAtCall_ = 0;
     bool completed_ = false, finished_ = false, failed_ = false;
     std::string errorText_;
     std::atomic<TConvertThread*> thread_ = nullptr;
