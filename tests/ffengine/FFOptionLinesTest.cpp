@@ -98,7 +98,19 @@ struct TLineCase {
     const char* Probe = nullptr;  // ffprobe's arguments
     const char* Expected = nullptr;  // what it prints
     bool (*Check)(const std::string& file) = nullptr;
+    // Sets the output record's own fields beside the lines.
+    void (*Record)(TOutputOptions& options) = nullptr;
 };
+
+// A VCD whose record asks for its own sound bit rate, which the target's
+// keeps, and its own rate, which wins.
+void VcdWithOwnSound(TOutputOptions& options)
+{
+    options.Target = 1;
+    options.TVNorm = 1;
+    options.AudioBitrate = 128000;
+    options.AudioSampleRate = 48000;
+}
 
 constexpr const char* Pattern = "input_3s.mkv";
 constexpr const char* VideoCount = "-count_frames -select_streams v -show_entries stream=nb_read_frames";
@@ -133,6 +145,7 @@ const TLineCase Cases[] = {
     {"subtitles-off.mkv", "subtitled.mkv", "", "sn=1", "matroska", "mpeg4", "mp2", nullptr, StreamKinds, "video audio"},
     {"decoder-unknown.mkv", Pattern, "vcodec=nonesuch", "", "matroska", "mpeg4", "mp2", "Unknown decoder 'nonesuch'"},
     {"video-on.mkv", Pattern, "", "vn=0", "matroska", "mpeg4", "mp2", nullptr, StreamKinds, "video audio"},
+    {"video-off-bare.mkv", Pattern, "", "vn", "matroska", "mpeg4", "mp2", nullptr, StreamKinds, "audio"},
     // Metadata and chapters.
     {"metadata.mkv", Pattern, "", "metadata=title=Hello", "matroska", "mpeg4", "mp2", nullptr,
      "-show_entries format_tags=title", "Hello"},
@@ -240,6 +253,11 @@ const TLineCase Cases[] = {
     {"target-dvd-mono.vob", "late_audio.mkv", "", "target=pal-dvd", "", "", "", nullptr,
      "-select_streams a -show_entries stream=codec_name,channels", "ac3 2"},
     {"target-unknown.mpg", Pattern, "", "target=vhs", "", "", "", "Unknown target type"},
+    // The norm from the frame rate asked for before the target.
+    {"target-auto-ntsc.vob", Pattern, "", "r=30000/1001\ntarget=dvd", "", "", "", nullptr, VideoGeometry,
+     "720 480 16:9 30000/1001"},
+    {"target-record.mpg", Pattern, "", "", "", "", "", nullptr,
+     "-select_streams a -show_entries stream=sample_rate,bit_rate", "48000 224000", nullptr, VcdWithOwnSound},
     // Preset files: codec names and codec options, comments skipped.
     {"preset.mkv", Pattern, "", "fpre={dir}good.ffpreset", "matroska", "", "mp2", nullptr,
      "-select_streams v -show_entries stream=codec_name", "mpeg4"},
@@ -296,6 +314,7 @@ std::string RunRow(const TLineCase& row)
     output.VideoCodec = row.Video;
     output.AudioCodec = row.Audio;
     output.ExtOptions = Filled(row.Lines);
+    if (row.Record) row.Record(output);
     DeleteFileA(Output(row.File).c_str());
     if (!encoder.SetOutputFile(task, AnsiToWide(Output(row.File)), &output)) return encoder.LastErrorText();
     encoder.StartTask(0);
