@@ -225,6 +225,12 @@ const TLineCase Cases[] = {
     {"decoder-options.mkv", "h264_3s.mp4", "skip_frame=nokey", "", "matroska", "mpeg4", "", nullptr, VideoCount, "3"},
     {"offset.mkv", Pattern, "itsoffset=1", "", "matroska", "mpeg4", "mp2", nullptr, "-show_entries format=start_time",
      "1.0~0.05"},
+    // Times that jump more than the threshold (10 s unless given) go on
+    // from where they were; a smaller jump is kept, the gap filled.
+    {"jump-11.avi", "jump_11.ts", "", "", "avi", "mpeg4", "", nullptr, "-show_entries format=duration", "2.0~0.1"},
+    {"jump-9.avi", "jump_9.ts", "", "", "avi", "mpeg4", "", nullptr, "-show_entries format=duration", "10.9~0.1"},
+    {"jump-11-kept.avi", "jump_11.ts", "", "dts_delta_threshold=20", "avi", "mpeg4", "", nullptr,
+     "-show_entries format=duration", "12.9~0.1"},
     // Sound.
     {"sample-fmt.mkv", Pattern, "", "sample_fmt=s32", "matroska", "mpeg4", "flac", nullptr,
      "-select_streams a -show_entries stream=sample_fmt", "s32"},
