@@ -380,7 +380,7 @@ void TCustomFFmpeg::RunLoop()
         int64_t now = ff::av_gettime();
         if (now - lastReport_ > ProgressInterval) {
             lastReport_ = now;
-            ReportProgress(false);
+            ReportProgress(joinMode_ ? currentInput_ : file);
         }
     }
     completed_ = !stopRequested_;
@@ -637,7 +637,7 @@ void TCustomFFmpeg::EndRun()
         output->HeaderWritten = false;
         if (result < 0) Raise(::ErrorText("av_write_trailer()", result));
     }
-    ReportProgress(true);
+    ReportProgress(-1);
 }
 
 void TCustomFFmpeg::WriteVideoStats(const TOutputStream& stream, int frameSize)
@@ -662,8 +662,9 @@ void TCustomFFmpeg::WriteVideoStats(const TOutputStream& stream, int frameSize)
     std::fputs(VideoStatsLine(input).c_str(), vstats_);
 }
 
-void TCustomFFmpeg::ReportProgress(bool last)
+void TCustomFFmpeg::ReportProgress(int file)
 {
+    const bool last = file < 0;
     TReportInput input;
     input.ElapsedSeconds = (ff::av_gettime() - runStart_) / 1000000.0;
     input.Time = INT64_MAX;
@@ -700,7 +701,7 @@ void TCustomFFmpeg::ReportProgress(bool last)
     input.Duplicated = counters_.Duplicated;
     input.Dropped = counters_.Dropped;
     TEngineProgressInfo info;
-    info.FileIndex = last ? -1 : currentInput_;
+    info.FileIndex = file;
     info.TotalDuration = joinMode_ ? joinDuration_
                          : output.Options.RecordingTime != AV_NOPTS_VALUE ? output.Options.RecordingTime
                                                                           : -1;

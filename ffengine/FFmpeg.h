@@ -227,7 +227,8 @@ private:
     void EndOfInput(int file);
     void FlushDecoders(int file);
     void EndRun();
-    void ReportProgress(bool last);
+    // File: the input just read (in join mode the one being read); -1 for the last report.
+    void ReportProgress(int file);
     void WriteVideoStats(const TOutputStream& stream, int frameSize);
 
     int maxFiles_;
