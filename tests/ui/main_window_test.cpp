@@ -13,6 +13,7 @@
 #include "SysUtils.h"
 #include "TestSupport.h"
 #include "WindowDriving.h"
+#include "sconvert.h"
 #include "svar.h"
 #include "uxStrUtils.h"
 
@@ -175,6 +176,40 @@ TEST_F(MainWindow, ClearAsksFirst)
     EXPECT_EQ(Rows(), 0);
     EXPECT_TRUE(frmMain->FProjectModified);
     EXPECT_EQ(frmMain->labSrcName->Caption(), "Name: --");
+    Screenshot(frmMain->Handle(), "main-window-cleared");
+}
+
+TEST_F(MainWindow, MissingOutputsAndABatchOfNothingAreTold)
+{
+    Start(ThreeTasks("missing.prj"));
+    DeleteFile(OutputDir() + "red.mp4");
+    MessageBoxAnswers answers({IDOK, IDOK, IDOK});
+    Click(frmMain->btnOpenOutputFile);
+    frmMain->lstProject->GetTaskItem(0)->Settings.TargetFilePath = OutputDir() + "no-such-folder\\";
+    Click(frmMain->btnOpenOutputDirectory);
+    Click(frmMain->btnUncheckAll);
+    Click(frmMain->btnConvert);
+    EXPECT_EQ(answers.Texts(), (std::vector<std::string>{"The output file does not exist.",
+                                                          "The output folder does not exist.",
+                                                          "Please check one task at least!"}));
+    EXPECT_FALSE(frmConvert->Visible());
+}
+
+TEST_F(MainWindow, ClicksWhileALoopWalksTheRowsAreRefused)
+{
+    const std::string project = ThreeTasks("locked.prj");
+    Start(project);
+    // A click on Remove is waiting when the save starts walking the rows.
+    const POINT remove = frmMain->btnRemove->ClientToScreen(
+        POINT{frmMain->btnRemove->Width() / 2, frmMain->btnRemove->Height() / 2});
+    ClickScreenPoint(remove);
+    ASSERT_TRUE(frmMain->SaveProject(project));
+    PumpFor(200);
+    EXPECT_EQ(Rows(), 3);
+    EXPECT_EQ(TFastIniFileEx(project).ReadInteger("Identifier", "TasksCount", 0), 3);
+    EXPECT_TRUE(IsWindowEnabled(frmMain->Handle())) << "the window takes input again afterwards";
+    Click(frmMain->btnRemove);
+    EXPECT_EQ(Rows(), 2);
 }
 
 TEST_F(MainWindow, ClosingWritesTheProjectAsTheGoldenFile)
