@@ -80,6 +80,35 @@ TEST_F(MainWindow, StartsShapedWithTheProjectOfTheCommandLineAndItsThumbnails)
     EXPECT_EQ(frmMain->labSrcTotalFrames->Caption(), "Total Frames: unknown");
 }
 
+TEST_F(MainWindow, TheProgramStartsWithTheProjectOfItsCommandLine)
+{
+    const std::string project = ThreeTasks("command-line.prj");
+    const Bytes before = ReadFile(project);
+    ProgramRun run(BinDir() + "tvmpro.exe", "-pf \"" + project + "\"");
+    ASSERT_TRUE(run.Started());
+    HWND window = nullptr, list = nullptr;
+    // The load ends by selecting the first row.
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            window = FindProcessWindow(run.Id(), "TfrmMain");
+            list = window ? FindChildWindow(window, "TkvnListBox") : nullptr;
+            return list && SendMessageA(list, LB_GETCURSEL, 0, 0) == 0;
+        },
+        30000));
+    EXPECT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 3);
+    RECT row{};
+    SendMessageA(list, LB_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&row));
+    // Read from the screen: another process's window shows nothing through
+    // a DC of this one.
+    POINT middle{row.left + 16 + 5 + 20, row.top + 5 + 20};
+    ClientToScreen(list, &middle);
+    const COLORREF thumbnail = ShownPixel(nullptr, middle.x, middle.y);
+    EXPECT_TRUE(Near(thumbnail, kBlue)) << std::hex << thumbnail;
+    Screenshot(window, "program-started");
+    EXPECT_EQ(run.Close(window), 0u);
+    EXPECT_EQ(ReadFile(project), before) << "nothing changed: nothing is written";
+}
+
 TEST_F(MainWindow, ProjectsThatHoldNothingLoadNothing)
 {
     const std::string project = OutputDir() + "other-id.prj";
