@@ -103,13 +103,17 @@ TEST_F(ConvertWindow, ConvertsTheCheckedTasksStartedFromItsMenu)
     StartWith({{"ui-batch.mp4", 3}, {"ui-skipped.avi", 0}, {"ui-batch.gif", 10}, {"ui-batch.avi", 0}}, 1);
     std::vector<std::string> totals;
     std::set<int> percents;
+    bool pictured = false;
     RunBatch(
         [&] {
             const std::string total = frmConvert->labTotal->Caption();
             if (totals.empty() || totals.back() != total) totals.push_back(total);
             const int percent = frmConvert->prbCurrent->Position();
             EXPECT_EQ(frmConvert->labCurrent->Caption(), std::to_string(percent) + "% Done");
-            if (percent > 0 && percent < 100 && percents.empty()) Screenshot(Window(), "convert-window-batch-running");
+            if (percent > 0 && percent < 100 && !pictured) {
+                Screenshot(Window(), "convert-window-batch-running");
+                pictured = true;
+            }
             percents.insert(percent);
             return Count(kConverting) == 3 && Count("Status:> ") == 7;
         },
