@@ -1,5 +1,7 @@
 #include "WindowDriving.h"
 
+#include <commctrl.h>
+
 #include "ControlTestSupport.h"
 #include "Forms.h"
 #include "PngFile.h"
@@ -22,6 +24,13 @@ void Click(TControl* control, int x, int y)
 void Click(TControl* control)
 {
     Click(control, control->Width() / 2, control->Height() / 2);
+}
+
+void ClickTab(TPageControl* control, int index)
+{
+    RECT tab{};
+    SendMessageA(control->Handle(), TCM_GETITEMRECT, index, reinterpret_cast<LPARAM>(&tab));
+    Click(control, (tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2);
 }
 
 void PressKey(WORD key, std::initializer_list<WORD> modifiers)

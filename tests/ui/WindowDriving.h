@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ComCtrls.h"
 #include "Controls.h"
 
 namespace tvmtest {
@@ -15,6 +16,8 @@ namespace tvmtest {
 // A left click at (X, Y) of Control's client area, or at its middle.
 void Click(TControl* control, int x, int y);
 void Click(TControl* control);
+// A left click on tab Index of a page control.
+void ClickTab(TPageControl* control, int index);
 // Presses Key with the modifier keys held (VK_CONTROL, VK_SHIFT).
 void PressKey(WORD key, std::initializer_list<WORD> modifiers = {});
 // Handles messages for Milliseconds.

@@ -205,6 +205,9 @@ TEST_F(MainWindow, ClearAsksFirst)
     EXPECT_EQ(Rows(), 0);
     EXPECT_TRUE(frmMain->FProjectModified);
     EXPECT_EQ(frmMain->labSrcName->Caption(), "Name: --");
+    ClickTab(frmMain->pgeMain, 1);
+    EXPECT_EQ(frmMain->pgeMain->ActivePageIndex(), 0) << "no row: nothing to preview";
+    EXPECT_EQ(frmMain->FTaskPreview, nullptr);
     Screenshot(frmMain->Handle(), "main-window-cleared");
 }
 
