@@ -121,6 +121,20 @@ TEST_F(MainWindow, ProjectsThatHoldNothingLoadNothing)
     EXPECT_EQ(ReadFile(project), Bytes(text.begin(), text.end())) << "nothing changed: nothing is written";
 }
 
+TEST_F(MainWindow, ATaskWhoseMovieIsGoneIsSkipped)
+{
+    const std::string project = ThreeTasks("gone.prj");
+    {
+        TFastIniFileEx ini(project);
+        ini.WriteString("Task1_Source_FileInfo", "FileName", OutputDir() + "gone.swf");
+    }
+    MessageBoxAnswers answers({IDOK});
+    Start(project);
+    ASSERT_EQ(Rows(), 2);
+    EXPECT_EQ(Line(1, 1), "blue.gif@" + OutputDir());
+    EXPECT_TRUE(answers.Texts().empty()) << "skipped without a word";
+}
+
 TEST_F(MainWindow, TasksMoveByKeysAndButtonsWithTheirCheckBoxes)
 {
     Start(ThreeTasks("moves.prj"));
