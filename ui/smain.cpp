@@ -26,7 +26,7 @@ constexpr int kClientWidth = 800, kClientHeight = 560;
 constexpr TColor kPanelColor = TColor(12698049);     // $C1C1C1
 constexpr TColor kDisabledColor = TColor(12632256);  // $C0C0C0
 constexpr TColor kHotColor = TColor(65535);          // $FFFF
-constexpr TColor kListColor = TColor(3487029);
+constexpr TColor kListTextColor = TColor(3487029);
 constexpr TColor kSelectedRowColor = TColor(13816530);
 constexpr int kInfoLeft = 28;
 constexpr const char* kSessionName = "EECCD3F2-183D-4232-88C2-97F8A40CBBAF";
@@ -319,7 +319,7 @@ void TfrmMain::BuildPages()
     lstProject->SetStyle(lbOwnerDrawFixed);
     lstProject->SelectedColor = kSelectedRowColor;
     lstProject->Font()->SetName("Arial");
-    lstProject->SetColor(kListColor);
+    lstProject->Font()->SetColor(kListTextColor);
     TBitmap picture;
     LoadPicture(picture, "MAIN_ROW_CHECKED");
     lstProject->CheckedPicture().SetGraphic(&picture);
