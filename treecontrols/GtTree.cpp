@@ -14,7 +14,7 @@ TCustomGtTree::TCustomGtTree(TComponent* owner) : TCustomControl(owner), delayTi
     SetControlStyle(csOpaque | csCaptureMouse | csClickEvents | csDoubleClicks | csReplicatable |
                     csDisplayDragImage | csReflector);
     // Several items can be selected until MultiSelect is turned off.
-    selection_ = std::make_unique<TGtList>();
+    selection_ = std::make_unique<TGtItemList>();
     items_.reset(CreateItems());
     SetBounds(Left(), Top(), 200, 100);
     view_ = CreateView();

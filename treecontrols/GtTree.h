@@ -608,8 +608,8 @@ private:
     TBitmap minusPicture_;
     TBitmap checkBoxGlyph_;
     TBitmap radioButtonGlyph_;
-    TGtList allItems_;
-    std::unique_ptr<TGtList> selection_;
+    TGtItemList allItems_;
+    std::unique_ptr<TGtItemList> selection_;
     TTimer delayTimer_;
     TGtTreeItem* changedItem_ = nullptr;
     TChangeLink imageLink_;

@@ -100,7 +100,7 @@ void TCustomGtTree::SetMultiSelect(bool value)
     if (value == MultiSelect()) return;
     const TGtUpdateScope update(*this);
     if (value) {
-        selection_ = std::make_unique<TGtList>();
+        selection_ = std::make_unique<TGtItemList>();
         if (view_->selected_) selection_->Add(view_->selected_);
         return;
     }

@@ -62,13 +62,46 @@ void TGtCellStyle::SetControl(TWinControl* control)
     Update();
 }
 
+// ---- Lists of items
+
+void TGtItemList::Grow()
+{
+    SetCapacity(std::min(MaxCapacity, std::max(Capacity() * 2, GrowStep)));
+}
+
+void TGtItemList::DeleteRange(int first, int last)
+{
+    if (first < 0 || last < first || last >= Count()) {
+        // The list's own error.
+        TGtList::DeleteRange(first, last);
+        return;
+    }
+    for (int i = first; i <= last; ++i) NotifyDelete(GetUnchecked(i));
+    // The entries behind move in front of the range, which falls off the
+    // end.
+    if (last + 1 < Count()) MoveRange(last + 1, Count() - 1, first);
+    SetCount(Count() - (last - first + 1));
+}
+
+void TGtItemList::InsertBlock(int index, const std::vector<TGtTreeItem*>& items)
+{
+    const int end = Count();
+    // Get raises the list's own error for an index out of its range.
+    if (index < 0 || index > end) Get(index);
+    const int size = static_cast<int>(items.size());
+    while (Capacity() < end + size) Grow();
+    SetCount(end + size);
+    for (int i = 0; i < size; ++i) Put(end + i, items[static_cast<size_t>(i)]);
+    if (index < end && size > 0) MoveRange(end, end + size - 1, index);
+}
+
 // ---- The item
 
 TGtTreeItem::TGtTreeItem(TCustomGtTree* tree)
-    : tree_(tree), columnText_(std::make_unique<TStringList>()), mainStyle_(std::make_unique<TGtCellStyle>(this))
+    : tree_(tree)
 {
-    mainStyle_->Data.OwnFontAndColors = true;
-    columnText_->OnChange = [this](TObject*) {
+    mainStyle_.Data.OwnFontAndColors = true;
+    columnText_.OnChange = [this](TObject*) {
         if (!parent_) return;
         const TGtHeaderSections& sections = *tree_->HeaderSections();
         if (tree_->SortsOnAdd() && tree_->SortSection >= -1 && tree_->SortSection < sections.Count())
@@ -92,9 +125,9 @@ TGtTreeItem* TGtTreeItem::Parent() const
     return parent_ && parent_->parent_ ? parent_ : nullptr;
 }
 
-TGtList& TGtTreeItem::Kids()
+TGtItemList& TGtTreeItem::Kids()
 {
-    if (!children_) children_ = std::make_unique<TGtList>();
+    if (!children_) children_ = std::make_unique<TGtItemList>();
     return *children_;
 }
 
@@ -209,7 +242,7 @@ void TGtTreeItem::PreOrder(std::vector<TGtTreeItem*>& out)
 
 void TGtTreeItem::LinkChild(TGtTreeItem* child, int index)
 {
-    TGtList& all = tree_->allItems_;
+    TGtItemList& all = tree_->allItems_;
     int at = 0;
     if (Count() == 0)
         at = parent_ ? FlatIndex(all, this) + 1 : 0;
@@ -217,12 +250,12 @@ void TGtTreeItem::LinkChild(TGtTreeItem* child, int index)
         at = FlatIndex(all, GetLastChild()) + GetLastChild()->SubtreeSize();
     else
         at = FlatIndex(all, Children(index));
-    std::vector<TGtTreeItem*> block;
-    child->PreOrder(block);
-    if (at == all.Count()) {
-        for (TGtTreeItem* item : block) all.Add(item);
+    if (child->Count() == 0) {
+        all.Insert(at, child);
     } else {
-        for (size_t i = 0; i < block.size(); ++i) all.Insert(at + static_cast<int>(i), block[i]);
+        std::vector<TGtTreeItem*> block;
+        child->PreOrder(block);
+        all.InsertBlock(at, block);
     }
     Kids().Insert(std::min(index, Count()), child);
     child->parent_ = this;
@@ -599,7 +632,7 @@ void TGtTreeItem::SetUseStyles(bool value)
 TGtCellStyle* TGtTreeItem::AddStyle()
 {
     auto style = std::make_unique<TGtCellStyle>(this);
-    style->Assign(mainStyle_.get());
+    style->Assign(&mainStyle_);
     style->Data.OwnFontAndColors = true;
     const TFont& font = *tree_->Font();
     style->Data.FontSize = font.GetSize();
@@ -639,7 +672,7 @@ void TGtTreeItem::Assign(const TPersistent* source)
     }
     const TGtUpdateScope update(*tree_);
     text_ = from->text_;
-    columnText_->Assign(from->columnText_.get());
+    columnText_.Assign(&from->columnText_);
     ListReference = from->ListReference;
     color_ = from->color_;
     bkColor_ = from->bkColor_;
@@ -661,7 +694,7 @@ void TGtTreeItem::Assign(const TPersistent* source)
     useBkColor_ = from->useBkColor_;
     DataInterface = from->DataInterface;
     Data = from->Data;
-    mainStyle_->Assign(from->mainStyle_.get());
+    mainStyle_.Assign(&from->mainStyle_);
     styles_.clear();
     for (const auto& style : from->styles_) AddStyle()->Assign(style.get());
     Clear();

@@ -46,16 +46,16 @@ std::string TGtTreeItem::CellText(int column) const
     const int main = tree_->MainTreeColumn();
     if (column == main) return text_;
     const int index = column > main ? column - 1 : column;
-    return index >= 0 && index < columnText_->GetCount() ? columnText_->Get(index) : std::string();
+    return index >= 0 && index < columnText_.GetCount() ? columnText_.Get(index) : std::string();
 }
 
-TGtCellStyle* TGtTreeItem::CellStyle(int column) const
+const TGtCellStyle* TGtTreeItem::CellStyle(int column) const
 {
     if (!useStyles_) return nullptr;
     const int main = tree_->MainTreeColumn();
-    if (column == main || column < 0) return mainStyle_.get();
-    TGtCellStyle* style = Styles(column > main ? column - 1 : column);
-    return style ? style : mainStyle_.get();
+    if (column == main || column < 0) return &mainStyle_;
+    const TGtCellStyle* style = Styles(column > main ? column - 1 : column);
+    return style ? style : &mainStyle_;
 }
 
 void TGtTreeItem::PrepareKey(int column, TSortTypes type)

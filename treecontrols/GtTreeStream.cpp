@@ -28,7 +28,7 @@ TGtItemData TGtTreeItem::StreamData() const
     d.Enabled = enabled_;
     d.Hidden = hidden_;
     d.UseBkColor = useBkColor_;
-    for (int i = 0; i < columnText_->GetCount(); ++i) d.ColumnText.push_back(columnText_->Get(i));
+    for (int i = 0; i < columnText_.GetCount(); ++i) d.ColumnText.push_back(columnText_.Get(i));
     d.UseStyles = useStyles_;
     return d;
 }
@@ -55,7 +55,7 @@ void TGtTreeItem::TakeStreamData(const TGtItemData& d)
     enabled_ = d.Enabled;
     SetHidden(d.Hidden);
     useBkColor_ = d.UseBkColor;
-    for (const std::string& text : d.ColumnText) columnText_->Add(text);
+    for (const std::string& text : d.ColumnText) columnText_.Add(text);
     useStyles_ = d.UseStyles;
     if (!useStyles_) styles_.clear();
 }
@@ -108,7 +108,7 @@ void TGtTreeItem::WriteData(TStream& stream)
             else
                 WriteCellStyle(sink, style->Data);
         };
-        write(mainStyle_.get());
+        write(&mainStyle_);
         WriteInt32(sink, StylesCount());
         for (const auto& style : styles_) write(style.get());
     }

@@ -137,35 +137,40 @@ void TGtTreeView::SetLeftPosition(int value)
     tree_->HorzScrollBar()->SetPosition(value);
 }
 
-int TGtTreeView::TextWidth(const TGtTreeItem* item)
-{
-    const HDC dc = GetDC(nullptr);
-    const HGDIOBJ previous = SelectObject(dc, tree_->Font()->Handle());
-    SIZE size{};
-    GetTextExtentPoint32A(dc, item->Text().data(), static_cast<int>(item->Text().size()), &size);
-    SelectObject(dc, previous);
-    ReleaseDC(nullptr, dc);
-    return size.cx;
-}
-
 void TGtTreeView::MeasureWidest()
 {
-    const int indent = tree_->ItemIndent();
+    TCustomGtTree& t = *tree_;
+    const int indent = t.ItemIndent();
+    auto width = [](const TCustomImageList* list) { return list ? list->Width() : 0; };
+    const int images =
+        t.ShowImages() ? width(t.Images()) + indent / 3 + width(t.Images2() ? t.Images2() : t.Images()) : 0;
+    const HDC dc = GetDC(nullptr);
+    const HGDIOBJ previous = SelectObject(dc, t.Font()->Handle());
     int widest = 0;
-    tree_->Items()->Iterate(
+    t.Items()->Iterate(
         true,
         [&](TGtTreeItem* item, int, bool&, void*, TCustomGtTree*) {
-            int width = TextWidth(item) + indent / 3 + 3;
-            width += (tree_->ShowRoot() && tree_->ShowLines()) || tree_->ShowButtons() ? indent : indent / 5;
-            if (tree_->ShowCheckboxes() && item->ShowCheckBox()) width += indent;
-            width += item->Level() * indent;
-            if (tree_->ShowImages() && tree_->Images()) {
-                TCustomImageList* second = tree_->Images2() ? tree_->Images2() : tree_->Images();
-                width += tree_->Images()->Width() + indent / 3 + second->Width();
+            // A plain text is measured; what the tree's measure tells for
+            // the others comes on top of where their text was drawn.
+            const bool plain = (!t.ShowColumns() || t.OwnerDrawByColumn) && item->Text() != t.OwnerDrawMask &&
+                               (!item->UseStyles() || item->MainStyle()->Data.FirstFlag == 1);
+            int need = 0;
+            if (plain) {
+                SIZE size{};
+                GetTextExtentPoint32A(dc, item->Text().data(), static_cast<int>(item->Text().size()), &size);
+                need = size.cx;
+            } else {
+                need = t.MeasureCell(item, -1).cx + item->TextLeft;
             }
-            widest = std::max(widest, width);
+            need += indent / 3 + 3;
+            need += (t.ShowRoot() && t.ShowLines()) || t.ShowButtons() ? indent : indent / 5;
+            if (t.ShowCheckboxes() && item->ShowCheckBox()) need += indent;
+            need += item->Level() * indent + images;
+            widest = std::max(widest, need);
         },
         nullptr);
+    SelectObject(dc, previous);
+    ReleaseDC(nullptr, dc);
     widest_ = widest;
 }
 

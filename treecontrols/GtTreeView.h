@@ -101,7 +101,6 @@ private:
     void PaintLines(TCanvas& canvas, TGtTreeItem* item, const TRect& row, int left);
     void PaintButton(TCanvas& canvas, TGtTreeItem* item, const TRect& cell);
     int MainCellLeft(const TGtTreeItem* item) const;
-    int TextWidth(const TGtTreeItem* item);
     // Focuses Item as a key or click does, with the selection rules of the
     // shift state.
     void MoveFocus(TGtTreeItem* item, TShiftState shift, bool delayed);
