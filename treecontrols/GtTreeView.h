@@ -19,6 +19,7 @@ class TCustomGtTree;
 class TCustomImageList;
 class TGtHeaderSection;
 class TGtSearchTimeout;
+struct TGtRowColors;
 
 // The drag of a tree's items: it stands for the tree, whose drag cursor it
 // shows, and frees itself when the drag ends.
@@ -92,15 +93,30 @@ private:
     friend class TGtSearchTimeout;
 
     void ForgetItem(TGtTreeItem* item);
+    // ---- Painting (Row: the row's rectangle in the view, right and bottom
+    // outside it)
     void PaintRow(TCanvas& canvas, TGtTreeItem* item, const TRect& row);
+    void PaintMainCell(TCanvas& canvas, TGtTreeItem* item, const TRect& row, const TGtRowColors& colors);
+    void PaintColumnCell(TCanvas& canvas, TGtTreeItem* item, const TGtHeaderSection& section, const TRect& row,
+                         const TGtRowColors& colors);
+    // Each answers the left edge after what it drew.
+    int PaintCheckBox(TCanvas& canvas, TGtTreeItem* item, const TRect& row, int left);
+    int PaintImages(TCanvas& canvas, TGtTreeItem* item, const TRect& row, int left);
     // A cell text's drawing flags: single line, vertically centred, cut
     // with an ellipsis; right to left with RightAlignedText.
     UINT TextFlags(UINT align) const;
-    // A style's own font, and its text colour into Text.
-    void ApplyStyle(TCanvas& canvas, const TGtCellStyle& style, TColor& text);
+    TGtRowColors SelectionColors() const;
+    TGtRowColors DragColors() const;
     void PaintLines(TCanvas& canvas, TGtTreeItem* item, const TRect& row, int left);
     void PaintButton(TCanvas& canvas, TGtTreeItem* item, const TRect& cell);
+    // The main cell's left and right edges in the view.
+    TRect MainCellSpan() const;
+    // Where an item's row is laid out from the main cell's left edge: its
+    // lines, button, check box, images and text start there.
     int MainCellLeft(const TGtTreeItem* item) const;
+    // A part of the main cell laid out from the left, where it is drawn:
+    // mirrored in the cell with RightAlignedTree.
+    TRect Placed(const TRect& r) const;
     // Focuses Item as a key or click does, with the selection rules of the
     // shift state.
     void MoveFocus(TGtTreeItem* item, TShiftState shift, bool delayed);

@@ -20,7 +20,6 @@ TGtTreeItem* TGtTreeView::GetItemAt(int x, int y, TSTItemPart& part, int& column
     TGtTreeItem* item = ItemAtY(y);
     if (!item) return nullptr;
     const TCustomGtTree& t = *tree_;
-    const int at = x + t.LeftPosition();
     if (t.ShowColumns()) {
         TGtHeaderSection* section = t.Header()->GetSectionAt(x);
         if (section && section->Number() != t.MainTreeColumn()) {
@@ -30,11 +29,23 @@ TGtTreeItem* TGtTreeView::GetItemAt(int x, int y, TSTItemPart& part, int& column
         }
     }
     const int indent = t.ItemIndent();
-    if (at >= item->TextLeft - indent / 3 && at <= item->TextRight) {
+    // The walk goes left from the text as the row was laid out: a mirrored
+    // row is looked at in its mirror.
+    int at = x + t.LeftPosition();
+    int textLeft = item->TextLeft;
+    int textRight = item->TextRight;
+    if (t.RightAlignedTree()) {
+        const TRect span = MainCellSpan();
+        const int sum = span.left + span.right + 2 * t.LeftPosition();
+        at = sum - 1 - at;
+        textLeft = sum - item->TextRight;
+        textRight = sum - item->TextLeft;
+    }
+    if (at >= textLeft - indent / 3 && at <= textRight) {
         part = ipLabel;
         return item;
     }
-    int edge = item->TextLeft - indent / 3;
+    int edge = textLeft - indent / 3;
     auto within = [&](int width) {
         const bool hit = at < edge && at >= edge - width;
         edge -= width;
@@ -44,9 +55,11 @@ TGtTreeItem* TGtTreeView::GetItemAt(int x, int y, TSTItemPart& part, int& column
         part = ipMainImage;
         return item;
     }
-    if (item->ImageDrawn2 && t.Images()) {
-        if (item->ImageDrawn) edge -= indent / 3;
-        if (within((t.Images2() ? t.Images2() : t.Images())->Width())) {
+    if (item->ImageDrawn2) {
+        // The gap the painter leaves after the second picture.
+        edge -= indent / 3;
+        const TCustomImageList* second = t.Images2() ? t.Images2() : t.Images();
+        if (second && within(second->Width())) {
             part = t.Images2() ? ipImage2 : ipMainImage;
             return item;
         }

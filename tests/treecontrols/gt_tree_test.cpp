@@ -113,6 +113,76 @@ TEST(GtTreeWindow, RowsArePaintedWithTheSelectionAndTheButtons)
     EXPECT_EQ(ClientPixel(scene.view, 150, 3 * 17 + 8), ColorToRGB(clLime));
 }
 
+TEST(GtTreeWindow, LinesAndTheFocusRectangleFollowTheRows)
+{
+    TTreeScene scene;
+    scene.tree.SetShowRoot(true);
+    scene.tree.SetLinesColor(clRed);
+    scene.alpha->Expand(false);
+    scene.tree.View()->SetFocus();
+    scene.tree.View()->Repaint();
+    const COLORREF red = ColorToRGB(clRed);
+    // Rows of 17 pixels: Alpha, A1, A2, Beta. Alpha's line runs on past its
+    // children to Beta, dotted on the pixels whose x and y add up to an
+    // even number; A1's goes down to A2 and A2's stops at its middle.
+    for (int y = 17; y < 3 * 17; ++y) EXPECT_EQ(ClientPixel(scene.view, 8, y) == red, (8 + y) % 2 == 0) << y;
+    EXPECT_EQ(ClientPixel(scene.view, 25, 17 + 14), red) << "A1 has a sibling below";
+    for (int y = 2 * 17 + 10; y < 3 * 17; ++y) EXPECT_NE(ClientPixel(scene.view, 25, y), red) << y;
+    scene.alpha->GetLastChild()->SetSuppressLines(true);
+    scene.tree.View()->Repaint();
+    for (int y = 17 + 10; y < 2 * 17; ++y) EXPECT_NE(ClientPixel(scene.view, 25, y), red) << "no line goes on to A2";
+
+    // The focus rectangle: the whole row, or only the text without row
+    // selection.
+    auto dotted = [&](int row, int from, int to) {
+        int marks = 0;
+        for (int x = from; x < to; ++x)
+            if (ClientPixel(scene.view, x, row * 17) != ColorToRGB(scene.tree.BkColor())) ++marks;
+        return marks;
+    };
+    scene.tree.SetMultiSelect(true);
+    scene.tree.SetItemFocused(scene.tree.Items()->Item(3));
+    scene.tree.View()->Repaint();
+    EXPECT_GT(dotted(3, 100, 170), 10) << "along the row's top";
+    EXPECT_EQ(dotted(4, 100, 170), 0) << "the next row has none";
+    scene.tree.SetRowSelect(false);
+    scene.tree.View()->Repaint();
+    EXPECT_GT(dotted(3, 20, 40), 5) << "around Beta's text";
+    EXPECT_EQ(dotted(3, 100, 170), 0);
+}
+
+TEST(GtTreeWindow, ARightAlignedTreeHangsFromTheRight)
+{
+    TTreeScene scene;
+    scene.tree.SetRightAlignedTree(true);
+    scene.tree.View()->Repaint();
+    const int right = scene.tree.View()->ClientWidth();
+    // The plus of Alpha in the last indent column, its middle 8 pixels in.
+    EXPECT_EQ(ClientPixel(scene.view, right - 1 - 8, 8), RGB(0, 0, 0));
+    EXPECT_EQ(ClientPixel(scene.view, 8, 8), ColorToRGB(scene.tree.BkColor()));
+    TSTItemPart part = ipInside;
+    int column = 0;
+    EXPECT_EQ(scene.tree.View()->GetItemAt(right - 8, 8, part, column), scene.alpha);
+    EXPECT_EQ(part, ipButton);
+    scene.tree.View()->GetItemAt(right - 17 - 10, 17 + 8, part, column);
+    EXPECT_EQ(part, ipLabel) << "Beta's text ends where its button column begins";
+    scene.Click(right - 8, 8);
+    EXPECT_TRUE(scene.alpha->Expanded());
+}
+
+TEST(GtTreeWindow, TheSelectedRowEndsWithTheLastColumn)
+{
+    TTreeScene scene;
+    for (int i = 0; i < 2; ++i) scene.tree.HeaderSections()->AddSection()->SetWidth(60);
+    scene.tree.SetShowColumns(true);
+    scene.tree.View()->SetFocus();
+    scene.tree.SetItemFocused(scene.tree.Items()->Item(3));
+    scene.tree.View()->Repaint();
+    const COLORREF selected = ColorToRGB(scene.tree.FocusedSelectColor());
+    EXPECT_EQ(ClientPixel(scene.view, 100, 17 + 8), selected);
+    EXPECT_EQ(ClientPixel(scene.view, 150, 17 + 8), ColorToRGB(scene.tree.BkColor()));
+}
+
 TEST(GtTreeWindow, KeysMoveTheFocusAndExpand)
 {
     TTreeScene scene;
