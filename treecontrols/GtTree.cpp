@@ -227,6 +227,9 @@ void TCustomGtTree::ProcessUpdate()
 
 void TCustomGtTree::Remeasure()
 {
+    // Outside an update the widest text, and the columns that size to
+    // their cells, are measured at once.
+    const TGtUpdateScope update(*this);
     view_->widest_ = -1;
     Mark(0);
 }

@@ -453,8 +453,7 @@ int TGtTreeItem::ExpandedHeight() const
 
 void TGtTreeItem::UpdateItem()
 {
-    if (tree_->FilteredVisibility() && hidden_) return;
-    RedrawItem(true);
+    if (!tree_->FilteredVisibility() || !hidden_) RedrawItem(true);
     if (tree_->IsUpdating())
         tree_->Mark(0);
     else if (tree_->View()->HandleAllocated())
@@ -537,7 +536,9 @@ void TGtTreeItem::SetImage(int which, int value)
 {
     if (images_[which] == value) return;
     images_[which] = value;
-    if (tree_->ShowImages() && tree_->ShowColumns()) tree_->Remeasure();
+    // An empty place is kept for the image anyway.
+    const bool kept = which < 2 ? tree_->ShowEmptyImages() : tree_->ShowEmptyImages2();
+    if (tree_->ShowImages() && tree_->ShowColumns() && !kept) tree_->Remeasure();
     UpdateItem();
 }
 
@@ -562,7 +563,8 @@ void TGtTreeItem::SetSuppressLines(bool value)
     if (value == suppressLines_) return;
     suppressLines_ = value;
     if (!tree_->ShowLines()) return;
-    tree_->Mark(TCustomGtTree::wRepaintRows);
+    // The lines of the rows around it change too.
+    tree_->MarkNow(TCustomGtTree::wRepaintRows);
     if (tree_->ShowColumns()) tree_->Remeasure();
     RedrawItem();
 }
@@ -631,13 +633,14 @@ void TGtTreeItem::SetUseStyles(bool value)
 
 TGtCellStyle* TGtTreeItem::AddStyle()
 {
+    // The tree's font at first, and then whatever the main style holds.
     auto style = std::make_unique<TGtCellStyle>(this);
-    style->Assign(&mainStyle_);
     style->Data.OwnFontAndColors = true;
     const TFont& font = *tree_->Font();
     style->Data.FontSize = font.GetSize();
     style->Data.FontStyles = static_cast<uint8_t>(font.GetStyle());
     style->Data.FontName = font.GetName();
+    style->Assign(&mainStyle_);
     styles_.push_back(std::move(style));
     return styles_.back().get();
 }

@@ -56,7 +56,8 @@ TGtTreeView::~TGtTreeView()
 void TGtTreeView::ForgetItem(TGtTreeItem* item)
 {
     // Any deletion ends an open edit, cancelled; the edit's own validation
-    // may delete items and go on.
+    // may delete items and go on. The item deleted is not validated.
+    if (item == editItem_) editItem_ = nullptr;
     if (editing_ && !tree_->inValidation_) EndEdit(true);
     if (item == armedItem_) editTimer_.SetEnabled(false);
     if (item == lineHintItem_) HideLineHint();

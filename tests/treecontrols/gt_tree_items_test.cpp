@@ -473,6 +473,19 @@ TEST(GtTreeStream, ATreeComesBackAsItWasWritten)
     EXPECT_FALSE(copy.Items()->Item(6)->Enabled());
 }
 
+TEST(GtTreeItems, ANewStyleCopiesTheMainOne)
+{
+    TTreeFixture f;
+    f.a->MainStyle()->Data.FontName = "Courier New";
+    f.a->MainStyle()->Data.OwnFontAndColors = false;
+    f.a->MainStyle()->Data.TextColor = 0x123456;
+    const TGtCellStyle* style = f.a->AddStyle();
+    EXPECT_EQ(style->Data.FontName, "Courier New");
+    EXPECT_FALSE(style->Data.OwnFontAndColors);
+    EXPECT_EQ(style->Data.TextColor, 0x123456);
+    EXPECT_EQ(style->Owner(), f.a);
+}
+
 std::vector<uint8_t> Ints(std::initializer_list<int32_t> values)
 {
     std::vector<uint8_t> bytes;

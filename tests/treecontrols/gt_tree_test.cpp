@@ -183,6 +183,21 @@ TEST(GtTreeWindow, TheSelectedRowEndsWithTheLastColumn)
     EXPECT_EQ(ClientPixel(scene.view, 150, 17 + 8), ColorToRGB(scene.tree.BkColor()));
 }
 
+TEST(GtTreeWindow, ATextChangedOutsideAnUpdateIsMeasuredAtOnce)
+{
+    TTreeScene scene;
+    EXPECT_FALSE(scene.tree.HorzScrollBar()->Visible());
+    scene.tree.Items()->Item(3)->SetText(std::string(80, 'W'));
+    EXPECT_TRUE(scene.tree.HorzScrollBar()->Visible()) << "the widest text grew past the view";
+
+    TGtHeaderSection* name = scene.tree.HeaderSections()->AddSection();
+    name->SetAutoSize(true);
+    scene.tree.SetShowColumns(true);
+    const int before = name->Width();
+    scene.tree.Items()->Item(4)->SetText(std::string(120, 'W'));
+    EXPECT_GT(name->Width(), before) << "the column sizes to its widest cell";
+}
+
 TEST(GtTreeWindow, KeysMoveTheFocusAndExpand)
 {
     TTreeScene scene;
@@ -286,6 +301,12 @@ TEST(GtTreeEditing, ASlowSecondClickEditsAndEnterOrEscapeEnds)
     SendMessageA(scene.tree.View()->Editor()->Handle(), WM_KEYDOWN, VK_ESCAPE, 1);
     EXPECT_EQ(scene.tree.Items()->Item(3)->Text(), "Bravo");
     EXPECT_EQ(validated, (std::vector<std::string>{"Beta>Bravo accepted", "Bravo>Charlie dropped"}));
+
+    // The item edited goes: the edit ends with nothing to validate.
+    scene.tree.EditItem(scene.tree.Items()->Item(3), -1);
+    scene.tree.Items()->Item(3)->Delete();
+    EXPECT_FALSE(scene.tree.View()->Editing());
+    EXPECT_EQ(validated.size(), 2u);
 
     // A plain click, however slow its second one, edits nothing when the
     // tree does not edit in place.
