@@ -832,5 +832,6 @@ void TCustomGtTree::ItemSelectedChanged(TGtTreeItem* item, bool selected)
             selection_->Remove(item);
     }
     if (!selected && view_->selected_ == item) view_->selected_ = nullptr;
+    selectionChanged_ = true;
     DoItemSelectedChange(item);
 }

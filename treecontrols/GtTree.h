@@ -633,6 +633,8 @@ private:
     bool mouseIn_ = false;
     bool viewFocused_ = false;
     bool inValidation_ = false;
+    // Some item's selection changed since a click or key began.
+    bool selectionChanged_ = false;
 
     int lineHeight_ = 17;
     bool autoLineHeight_ = true;

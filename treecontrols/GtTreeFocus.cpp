@@ -37,12 +37,14 @@ bool TCustomGtTree::SetItemFocusedEx(TGtTreeItem* item, bool forced, bool delaye
             TGtTreeItem* was = view_->selected_;
             was->state_ &= ~kGtStateSelected;
             view_->selected_ = nullptr;
+            selectionChanged_ = true;
             DoItemSelectedChange(was);
             was->RedrawItem();
         }
         if (item && !item->Selected()) {
             item->state_ |= kGtStateSelected;
             view_->selected_ = item;
+            selectionChanged_ = true;
             DoItemSelectedChange(item);
         }
     }

@@ -18,6 +18,7 @@
 class TCustomGtTree;
 class TCustomImageList;
 class TGtHeaderSection;
+class TApplicationEvents;
 class TGtSearchTimeout;
 struct TGtRowColors;
 
@@ -120,6 +121,10 @@ private:
     // Focuses Item as a key or click does, with the selection rules of the
     // shift state.
     void MoveFocus(TGtTreeItem* item, TShiftState shift, bool delayed);
+    // A click or key begins, and ends telling of the selection when it
+    // changed.
+    void WatchSelection();
+    void TellSelection();
     TGtTreeItem* Step(TGtTreeItem* from, int rows) const;
     TGtTreeItem* FirstVisibleChild(TGtTreeItem* item) const;
     // Scrolls by whole rows until the opened item's subtree fits below it,
@@ -160,6 +165,8 @@ private:
     void LineHintMove(int x, int y);
     void ShowLineHint();
     void HideLineHint();
+    // Any message of the program that should take a line hint away.
+    void LineHintMessage(const MSG& msg);
     // The item under the mouse lends its own hint to the view's.
     void ItemHintMove(int x, int y);
 
@@ -213,6 +220,7 @@ private:
     POINT lineHintAt_{};
     TGtTreeItem* lineHintItem_ = nullptr;
     TGtTreeItem* itemHint_ = nullptr;
+    std::unique_ptr<TApplicationEvents> hintWatch_;
 
     std::string searchText_;
     std::unique_ptr<TGtSearchTimeout> search_;

@@ -138,7 +138,18 @@ void TGtTreeView::MoveFocus(TGtTreeItem* item, TShiftState shift, bool delayed)
         item->SetSelected(true);
         anchor_ = item;
     }
-    t.DoAfterSelectionChange();
+}
+
+void TGtTreeView::WatchSelection()
+{
+    tree_->selectionChanged_ = false;
+}
+
+void TGtTreeView::TellSelection()
+{
+    if (!tree_->selectionChanged_) return;
+    tree_->selectionChanged_ = false;
+    tree_->DoAfterSelectionChange();
 }
 
 TGtTreeItem* TGtTreeView::FirstVisibleChild(TGtTreeItem* item) const
@@ -184,6 +195,7 @@ void TGtTreeView::MouseDown(TMouseButton button, TShiftState shift, int x, int y
 {
     // The press of a double click: the double click has done what it does.
     if (shift & ssDouble) return;
+    WatchSelection();
     TSTItemPart part = ipInside;
     int column = 0;
     TGtTreeItem* item = GetItemAt(x, y, part, column);
@@ -211,7 +223,8 @@ void TGtTreeView::MouseDown(TMouseButton button, TShiftState shift, int x, int y
             ShowSubtree(item);
         }
     } else if (section && !section->ClickSelect()) {
-        // A column that does not select on a click.
+        // A column that does not select on a click takes nothing of it.
+        return;
     } else if (button == mbLeft || (button == mbRight && tree_->RightClickSelect)) {
         if (item && (part != ipInside || tree_->FullRowSelect)) {
             const TShiftState keys = shift & (ssShift | ssCtrl);
@@ -228,6 +241,7 @@ void TGtTreeView::MouseDown(TMouseButton button, TShiftState shift, int x, int y
         } else if (!item && !tree_->AlwaysKeepFocus) {
             tree_->SetItemFocused(nullptr);
         }
+        TellSelection();
     }
     TCustomControl::MouseDown(button, shift, x, y);
 }
@@ -242,6 +256,7 @@ void TGtTreeView::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
     if (button == mbLeft) {
         buttonDown_ = false;
         editTimer_.SetEnabled(false);
+        HideLineHint();
         const bool still = x == pressAt_.x && y == pressAt_.y;
         // A slow second click on the text edits it once the time of a
         // double click has passed: the timer starts at its release.
@@ -255,7 +270,11 @@ void TGtTreeView::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
             clickedItem_ = nullptr;
         else if (still && part != ipInside && part != ipButton)
             clickedItem_ = item;
-        if (pendingClick_ && !dragStarted_ && pendingClick_ == item) MoveFocus(item, 0, false);
+        if (pendingClick_ && !dragStarted_ && pendingClick_ == item) {
+            WatchSelection();
+            MoveFocus(item, shift & (ssShift | ssCtrl), false);
+            TellSelection();
+        }
         pendingClick_ = nullptr;
     }
     if (!item || !item->Enabled() || button != mbLeft) return;
@@ -298,6 +317,7 @@ void TGtTreeView::MouseMove(TShiftState shift, int x, int y)
 void TGtTreeView::KeyDown(WORD& key, TShiftState shift)
 {
     TCustomControl::KeyDown(key, shift);
+    WatchSelection();
     TCustomGtTree& t = *tree_;
     TGtTreeItem* focused = t.ItemFocused();
     if ((shift & ssCtrl) && (shift & ssShift)) shift &= ~ssCtrl;
@@ -353,14 +373,17 @@ void TGtTreeView::KeyDown(WORD& key, TShiftState shift)
     case VK_SPACE:
         if (focused && t.MultiSelect()) {
             const TGtUpdateScope update(t);
-            if (!moving && t.SelectionMode == smUsual) t.DeselectAll();
-            anchor_ = focused;
+            const bool plain = !moving && t.SelectionMode == smUsual;
+            if (plain) t.DeselectAll();
+            if (plain || t.SelectionMode == smSimple) anchor_ = focused;
             ToggleSelection(focused);
-            t.DoAfterSelectionChange();
         }
         break;
     case VK_MULTIPLY:
-        if (focused) focused->Expand(true);
+        if (focused) {
+            focused->Expand(true);
+            ShowSubtree(focused);
+        }
         break;
     case VK_ADD:
         if (focused && expandable(focused)) {
@@ -383,6 +406,7 @@ void TGtTreeView::KeyDown(WORD& key, TShiftState shift)
         else
             t.EnsureVisible(now);
     }
+    TellSelection();
 }
 
 void TGtTreeView::KeyPress(char& key)

@@ -358,7 +358,7 @@ TEST(GtTreeDragging, AnItemDraggedOntoAnotherBecomesItsChild)
     scene.tree.DragAllowed = true;
     std::vector<std::string> targets;
     scene.tree.OnDragTargetChange = [&](TObject*, TGtTreeItem* item, TRect, int, int) {
-        targets.push_back(item->Text());
+        targets.push_back(item ? item->Text() : "none");
     };
     scene.tree.OnDragOver = [&](TObject*, TObject* source, int, int, TDragState, bool& accept) {
         accept = source == &scene.tree;
@@ -852,6 +852,55 @@ TEST(GtTreeWindow, WithoutRowSelectionTheSelectColumnShowsTheSelection)
     scene.tree.View()->Repaint();
     EXPECT_EQ(ClientPixel(scene.view, 150, y), back);
     EXPECT_EQ(ClientPixel(scene.view, 90, y), selected);
+}
+
+}
+
+namespace {
+
+TEST(GtTreeWindow, TheSelectionIsToldOnlyWhenAClickOrKeyChangedIt)
+{
+    TTreeScene scene;
+    int told = 0;
+    scene.tree.OnAfterSelectionChange = [&](TObject*) { ++told; };
+    scene.Click(30, 17 + 8);
+    EXPECT_EQ(told, 1) << "Beta selected";
+    scene.Click(30, 17 + 8);
+    EXPECT_EQ(told, 1) << "Beta was selected already";
+    scene.Key(VK_DOWN);
+    EXPECT_EQ(told, 2);
+    scene.Key(VK_SHIFT);
+    EXPECT_EQ(told, 2);
+
+    // With multi-select, Control with Space keeps the anchor a Shift click
+    // ranges from.
+    scene.tree.SetMultiSelect(true);
+    scene.Click(30, 17 + 8);
+    WithKeys({VK_CONTROL}, [&] {
+        scene.Key(VK_DOWN);
+        scene.Key(VK_SPACE);
+    });
+    EXPECT_FALSE(scene.tree.Items()->Item(4)->Selected()) << "Gamma selected by the move, then not by Space";
+    SendMessageA(scene.view, WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, MAKELPARAM(30, 3 * 17 + 8));
+    SendMessageA(scene.view, WM_LBUTTONUP, MK_SHIFT, MAKELPARAM(30, 3 * 17 + 8));
+    EXPECT_EQ(scene.tree.SelectedCount(), 3) << "from Beta to Item 0";
+}
+
+TEST(GtTreeWindow, AColumnThatDoesNotSelectOnAClickTakesNothingOfIt)
+{
+    TTreeScene scene;
+    scene.tree.HeaderSections()->AddSection()->SetWidth(100);
+    scene.tree.HeaderSections()->AddSection()->SetWidth(100);
+    scene.tree.HeaderSections()->ItemByNumber(1)->SetClickSelect(false);
+    scene.tree.SetShowColumns(true);
+    int downs = 0;
+    scene.tree.OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) { ++downs; };
+    scene.Click(130, 17 + 8);
+    EXPECT_EQ(scene.tree.ItemFocused(), nullptr);
+    EXPECT_EQ(downs, 0);
+    scene.Click(30, 17 + 8);
+    EXPECT_EQ(scene.tree.ItemFocused(), scene.tree.Items()->Item(3));
+    EXPECT_EQ(downs, 1);
 }
 
 }
