@@ -199,8 +199,9 @@ void TCustomGtTree::ProcessUpdate()
     if (autoLineHeight_) {
         const int height = DefineLineHeight();
         if (height != lineHeight_) {
+            // Shorter rows leave the old ones' ends behind.
+            Mark(height < lineHeight_ ? wRefill | wRepaintAll : wRefill);
             lineHeight_ = height;
-            Mark(wRefill);
         }
     }
     if (view_->widest_ < 0 && !showColumns_) view_->MeasureWidest();
@@ -314,7 +315,8 @@ void TCustomGtTree::SetShowCheckboxes(bool value)
 void TCustomGtTree::SetShowColumns(bool value)
 {
     if (value == showColumns_) return;
-    if (value && header_->Sections()->Count() == 0) return;
+    // A stream being read gives the sections later.
+    if (value && header_->Sections()->Count() == 0 && !(ComponentState() & csReading)) return;
     const TGtUpdateScope update(*this);
     showColumns_ = value;
     if (!value) Remeasure();
@@ -413,8 +415,11 @@ void TCustomGtTree::SetImageList(TCustomImageList*& field, TCustomImageList* ima
         field->RegisterChanges(&imageLink_);
         field->FreeNotification(this);
     }
-    if (!showColumns_) Remeasure();
-    Mark(wRepaintRows | wRefill | wRepaintAll);
+    if (!showColumns_) {
+        view_->MeasureWidest();
+        if (rightAlignedTree_) SetLeftPosition(view_->widest_);
+    }
+    Mark(wRepaintRows);
 }
 
 void TCustomGtTree::CopyGlyph(TBitmap& glyph, const TBitmap* bitmap, bool checkBox)

@@ -114,8 +114,10 @@ public:
     void SetMultiSelect(bool value);
     TGtTreeItem* GetNextSelected(TGtTreeItem* previous) const;
     void AllSelected(TGtList& list) const;
-    void SelectAll() { SelectAllEx(false); }
-    void InvertSelection() { InvertSelectionEx(false); }
+    // Every item; under FilteredVisibility only the shown ones.
+    void SelectAll();
+    void InvertSelection();
+    // Every item, or only the shown ones (collapsed subtrees left out).
     void SelectAllEx(bool includeHidden);
     void InvertSelectionEx(bool includeHidden);
     void DeselectAll() { DeselectAllEx(false); }
@@ -588,6 +590,9 @@ private:
     // nothing may keep it.
     void ItemLeaving(TGtTreeItem* item);
     void ItemSelectedChanged(TGtTreeItem* item, bool selected);
+    // Selects, or inverts the selection of, each item reached, passing over
+    // hidden items and collapsed subtrees as asked.
+    void SelectEach(bool invert, bool skipHidden, bool skipCollapsed);
     // The sort the header's columns ask for, from the section's settings.
     void SortBySection(int section);
     bool SortsOnAdd() const { return SortMode == smAdd || SortMode == smAddClick; }

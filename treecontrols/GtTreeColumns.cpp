@@ -217,8 +217,9 @@ SIZE TCustomGtTree::MeasureCell(TGtTreeItem* item, int sectionIndex)
 
 void TCustomGtTree::AutoSizeColumn(int sectionIndex)
 {
+    // The end of the update sizes the columns once all is in place.
     TGtHeaderSection* section = header_->Sections()->ItemByNumber(sectionIndex);
-    if (!section) return;
+    if (!section || IsUpdating()) return;
     int width = header_->MeasureSectionWidth(section);
     items_->Iterate(
         true,

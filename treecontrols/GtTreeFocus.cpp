@@ -151,21 +151,32 @@ void EachItem(TGtTreeItem* parent, bool skipHidden, bool skipClosed, const Visit
 
 }
 
-void TCustomGtTree::SelectAllEx(bool includeHidden)
+void TCustomGtTree::SelectEach(bool invert, bool skipHidden, bool skipCollapsed)
 {
     if (!selection_) return;
     const TGtUpdateScope update(*this);
-    const bool filtered = !includeHidden && filteredVisibility_;
-    EachItem(Root(), filtered, filtered || !includeHidden, [](TGtTreeItem* item) { item->SetSelected(true); });
+    EachItem(Root(), skipHidden, skipCollapsed,
+             [invert](TGtTreeItem* item) { item->SetSelected(!invert || !item->Selected()); });
+}
+
+void TCustomGtTree::SelectAll()
+{
+    SelectEach(false, filteredVisibility_, filteredVisibility_);
+}
+
+void TCustomGtTree::InvertSelection()
+{
+    SelectEach(true, filteredVisibility_, filteredVisibility_);
+}
+
+void TCustomGtTree::SelectAllEx(bool includeHidden)
+{
+    SelectEach(false, !includeHidden && filteredVisibility_, !includeHidden);
 }
 
 void TCustomGtTree::InvertSelectionEx(bool includeHidden)
 {
-    if (!selection_) return;
-    const TGtUpdateScope update(*this);
-    const bool filtered = !includeHidden && filteredVisibility_;
-    EachItem(Root(), filtered, filtered || !includeHidden,
-             [](TGtTreeItem* item) { item->SetSelected(!item->Selected()); });
+    SelectEach(true, !includeHidden && filteredVisibility_, !includeHidden);
 }
 
 void TCustomGtTree::DeselectAllEx(bool includeHidden)

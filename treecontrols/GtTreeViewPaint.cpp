@@ -54,9 +54,10 @@ TRect TGtTreeView::MainCellSpan() const
 {
     const TCustomGtTree& t = *tree_;
     const int left = t.LeftPosition();
+    const int divider = t.VerticalLines() && !t.BarStyle() ? 1 : 0;
     if (t.ShowColumns())
         if (const TGtHeaderSection* main = t.HeaderSections()->ItemByNumber(t.MainTreeColumn()))
-            return TRect{main->Left() - left, 0, main->Right() - left - (t.VerticalLines() && !t.BarStyle() ? 1 : 0), 0};
+            return TRect{main->Left() - left, 0, main->Right() - left - divider, 0};
     return TRect{-left, 0, std::max(widest_, left + width_) - left, 0};
 }
 

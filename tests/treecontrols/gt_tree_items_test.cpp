@@ -291,6 +291,17 @@ TEST(GtTreeFocus, TheSelectionListKeepsTheOrderOfSelecting)
     f.tree.SelectRange(f.b, f.b);
     EXPECT_EQ(f.tree.SelectedCount(), 0);
 
+    // Every item, or only those shown.
+    f.tree.DeselectAll();
+    f.tree.SelectAll();
+    EXPECT_EQ(f.tree.SelectedCount(), 8);
+    f.tree.DeselectAll();
+    f.tree.SelectAllEx(false);
+    EXPECT_EQ(f.tree.SelectedCount(), 3) << "the collapsed subtrees are left out";
+    f.tree.InvertSelection();
+    EXPECT_EQ(f.tree.SelectedCount(), 5);
+    f.tree.DeselectAll();
+
     f.tree.SetItemFocused(f.a);
     f.b->SetSelected(true);
     f.tree.SetMultiSelect(false);

@@ -198,6 +198,19 @@ TEST(GtTreeWindow, ATextChangedOutsideAnUpdateIsMeasuredAtOnce)
     EXPECT_GT(name->Width(), before) << "the column sizes to its widest cell";
 }
 
+TEST(GtTreeWindow, TheVerticalBarShowsForOneRowMoreThanFits)
+{
+    TTreeScene scene;
+    // 116 pixels of rows 29 high: four whole rows, and five items.
+    scene.tree.Items()->Clear();
+    for (int i = 0; i < 5; ++i) scene.tree.Items()->AddItem(nullptr, "Row " + std::to_string(i));
+    scene.tree.SetLineHeight(29);
+    ASSERT_EQ(scene.tree.View()->Height(), 116);
+    EXPECT_TRUE(scene.tree.VertScrollBar()->Visible());
+    scene.tree.Items()->Item(4)->Delete();
+    EXPECT_FALSE(scene.tree.VertScrollBar()->Visible()) << "four rows fit";
+}
+
 TEST(GtTreeWindow, KeysMoveTheFocusAndExpand)
 {
     TTreeScene scene;
@@ -290,6 +303,8 @@ TEST(GtTreeEditing, ASlowSecondClickEditsAndEnterOrEscapeEnds)
     ASSERT_TRUE(PumpUntil([&] { return scene.tree.View()->Editing(); })) << "the timer starts the edit";
     TWinControl* editor = scene.tree.View()->Editor();
     EXPECT_EQ(editor->Text(), "Beta");
+    EXPECT_EQ(editor->Height(), std::min(std::abs(scene.tree.View()->Font()->GetHeight()) + 2, 17))
+        << "the font's height and 2, within the row";
     SetWindowTextA(editor->Handle(), "Bravo");
     SendMessageA(editor->Handle(), WM_KEYDOWN, VK_RETURN, 1);
     EXPECT_FALSE(scene.tree.View()->Editing());
@@ -339,6 +354,10 @@ TEST(GtTreeEditing, ColumnsPadTheirTextsAndFieldTypesPickTheEditor)
     scene.tree.EditItem(beta, 2);
     EXPECT_FALSE(scene.tree.View()->Editing()) << "a BLOB cell shows no control";
     EXPECT_EQ(requests, (std::vector<std::string>{"Beta 2"}));
+    scene.tree.HeaderSections()->ItemByNumber(2)->SetFieldType(sftUndef);
+    scene.tree.EditItem(beta, 2);
+    EXPECT_FALSE(scene.tree.View()->Editing()) << "an undefined cell has no editor at all";
+    EXPECT_EQ(requests.size(), 1u);
 
     scene.tree.HeaderSections()->ItemByNumber(1)->SetFieldType(sftBool);
     scene.tree.EditItem(beta, 1);
