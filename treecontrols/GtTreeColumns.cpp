@@ -27,7 +27,8 @@ void TCustomGtTree::BindHeaderEvents()
     };
     h.OnSectionDelete = [this](TCustomGtHeader*, TGtHeaderSection*) {
         const TGtUpdateScope update(*this);
-        if (header_->Sections()->Count() <= 1) SetShowColumns(false);
+        // The section has left the header already.
+        if (header_->Sections()->Count() == 0) SetShowColumns(false);
         if (showColumns_)
             Mark(wRefill);
         else

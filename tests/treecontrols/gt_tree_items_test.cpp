@@ -623,6 +623,11 @@ TEST(GtTreeColumns, AutoSizingTakesTheWidestVisibleCell)
     EXPECT_GT(wanted.cx, 100);
     EXPECT_EQ(size->Width(), wanted.cx) << "the collapsed item's cell does not count";
     EXPECT_GT(f.tree.MeasureCell(f.a1, -1).cx, f.tree.MeasureCell(f.a, -1).cx) << "one level deeper";
+
+    f.tree.HeaderSections()->DeleteSection(size);
+    EXPECT_TRUE(f.tree.ShowColumns()) << "a section is left";
+    f.tree.HeaderSections()->DeleteSection(f.tree.HeaderSections()->ItemByNumber(0));
+    EXPECT_FALSE(f.tree.ShowColumns());
 }
 
 }
