@@ -36,7 +36,7 @@ TGtItemData TGtTreeItem::StreamData() const
 void TGtTreeItem::TakeStreamData(const TGtItemData& d)
 {
     text_ = d.Text;
-    Hint = d.Hint;
+    if (!d.HintRejected) Hint = d.Hint;
     state_ = static_cast<uint16_t>((state_ & (kGtStateFocused | kGtStateSelected)) | d.State);
     images_[0] = d.ImageIndex;
     images_[1] = d.StateImageIndex;
@@ -66,7 +66,14 @@ public:
     TGtItemBuilder(TGtTreeItem& item, TStream& stream) : item_(item), stream_(stream) {}
 
     void Take(const TGtItemData& data) override { item_.TakeStreamData(data); }
-    void TakeStyle(int index, const TGtCellStyleData& style) override { Style(index)->Data = style; }
+    void TakeStyle(int index, const TGtCellStyleData& style) override
+    {
+        TGtCellStyleData& data = Style(index)->Data;
+        const std::string name = data.FontName;
+        data = style;
+        if (style.FontNameRejected) data.FontName = name;
+        data.FontNameRejected = false;
+    }
     void ReadCustomStyle(int index) override
     {
         TGtCellStyle* style = Style(index);

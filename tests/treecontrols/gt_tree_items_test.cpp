@@ -523,7 +523,23 @@ TEST(GtTreeStream, OlderFormsAndDamagedStreams)
     EXPECT_EQ(tree.Items()->Item(0)->Text(), "hello");
     EXPECT_EQ(tree.Items()->Item(0)->ImageIndex2(), -1);
 
+    // A hint of a negative length is passed over: the item keeps its own and
+    // the reading goes on.
     TTreeFixture f;
+    auto rejected = Ints({1});
+    rejected.push_back('x');
+    append(rejected, Ints({-1, -5, 1, 2}));
+    append(rejected, {'c', 'c'});
+    append(rejected, Ints({0}));
+    f.b->Hint = "kept";
+    TMemoryStream hintStream;
+    hintStream.WriteBuffer(rejected.data(), static_cast<int32_t>(rejected.size()));
+    hintStream.SetPosition(0);
+    f.b->ReadData(hintStream);
+    EXPECT_EQ(f.b->Text(), "x");
+    EXPECT_EQ(f.b->Hint, "kept");
+    EXPECT_EQ(f.b->ColumnText()->GetCommaText(), "cc");
+
     const auto whole = Saved(f.tree);
     auto with = [&](size_t at, int32_t value) {
         auto bytes = whole;
