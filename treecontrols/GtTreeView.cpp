@@ -45,12 +45,7 @@ TGtTreeView::~TGtTreeView()
     editor_.reset();
     // The search thread is told to end and joined; its end is no longer
     // the view's business.
-    if (search_) {
-        search_->OnTerminate = nullptr;
-        search_->Terminate();
-        if (!search_->Suspended()) search_->WaitFor();
-        search_.reset();
-    }
+    StopSearchThread();
 }
 
 void TGtTreeView::ForgetItem(TGtTreeItem* item)

@@ -133,6 +133,8 @@ private:
     void SetTracked(TGtTreeItem* item);
     void Search(char key);
     void SearchEnded();
+    // Tells the search thread to end and waits for it, unheard.
+    void StopSearchThread();
     void ToggleSelection(TGtTreeItem* item);
     // Puts the editor of the kind over the cell; null when the kind has
     // none.
@@ -233,8 +235,11 @@ public:
     explicit TGtSearchTimeout(TGtTreeView& view) : view_(view) {}
     ~TGtSearchTimeout() override;
     std::string ClassName() const override { return "TSearchTextTimeoutThread"; }
-    // Another key: the timeout starts again.
-    void KeepAlive();
+    // Another key: the timeout starts again. False once the thread is
+    // ending, too late for that.
+    bool KeepAlive();
+    // The time ran out: the thread is on its way out.
+    bool Ending();
 
 protected:
     void Execute() override;
@@ -243,4 +248,5 @@ private:
     TGtTreeView& view_;
     std::mutex lock_;
     bool keepAlive_ = false;
+    bool ending_ = false;
 };

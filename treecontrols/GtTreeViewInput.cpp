@@ -417,6 +417,12 @@ void TGtTreeView::KeyPress(char& key)
 
 void TGtTreeView::Search(char key)
 {
+    // A search whose time ran out is over, even while the news of its end
+    // waits for this thread.
+    if (search_ && search_->Ending()) {
+        StopSearchThread();
+        searchText_.clear();
+    }
     if (key == 27) {
         searchText_.clear();
         if (tree_->MultiSelect()) tree_->DeselectAll();
@@ -449,11 +455,8 @@ void TGtTreeView::Search(char key)
         tree_->SetItemFocused(found);
         if (tree_->MultiSelect()) found->SetSelected(false);
     }
-    if (search_ && !search_->Finished()) {
-        search_->KeepAlive();
-        return;
-    }
-    if (search_) search_->WaitFor();
+    if (search_ && search_->KeepAlive()) return;
+    StopSearchThread();
     search_ = std::make_unique<TGtSearchTimeout>(*this);
     search_->OnTerminate = [this](TObject*) { SearchEnded(); };
     search_->Start();
@@ -464,25 +467,46 @@ void TGtTreeView::SearchEnded()
     searchText_.clear();
 }
 
+void TGtTreeView::StopSearchThread()
+{
+    if (!search_) return;
+    // Its end no longer concerns the view.
+    search_->OnTerminate = nullptr;
+    search_->Terminate();
+    if (!search_->Suspended()) search_->WaitFor();
+    search_.reset();
+}
+
 TGtSearchTimeout::~TGtSearchTimeout()
 {
     Terminate();
     if (!Suspended()) WaitFor();
 }
 
-void TGtSearchTimeout::KeepAlive()
+bool TGtSearchTimeout::Ending()
 {
     const std::lock_guard<std::mutex> hold(lock_);
+    return ending_;
+}
+
+bool TGtSearchTimeout::KeepAlive()
+{
+    const std::lock_guard<std::mutex> hold(lock_);
+    if (ending_) return false;
     keepAlive_ = true;
+    return true;
 }
 
 void TGtSearchTimeout::Execute()
 {
-    while (!Terminated()) {
+    for (;;) {
         // 500 ms, in steps that let a terminating view go at once.
         for (int slept = 0; slept < 500 && !Terminated(); slept += 25) Sleep(25);
         const std::lock_guard<std::mutex> hold(lock_);
-        if (!keepAlive_) return;
+        if (Terminated() || !keepAlive_) {
+            ending_ = true;
+            return;
+        }
         keepAlive_ = false;
     }
 }

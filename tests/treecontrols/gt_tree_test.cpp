@@ -265,6 +265,16 @@ TEST(GtTreeWindow, TypingSearchesAndThePauseStartsAgain)
     EXPECT_EQ(scene.tree.View()->SearchText(), "");
     SendMessageA(scene.view, WM_CHAR, 8, 1);
     EXPECT_EQ(scene.tree.View()->SearchText(), "");
+
+    // The time runs out while this thread is busy: the next key starts a
+    // search of its own, before the news of the end arrives.
+    Wait(1100);
+    SendMessageA(scene.view, WM_CHAR, 'g', 1);
+    Sleep(900);
+    SendMessageA(scene.view, WM_CHAR, 'b', 1);
+    EXPECT_EQ(scene.tree.ItemFocused()->Text(), "Beta");
+    Wait(100);
+    EXPECT_EQ(scene.tree.View()->SearchText(), "b") << "the old search's end clears nothing of it";
 }
 
 TEST(GtTreeWindow, ATreeGoesWhileItsSearchWaits)
