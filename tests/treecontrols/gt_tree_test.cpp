@@ -494,6 +494,11 @@ TEST(GtTreeWindow, ALineHintShowsOnlyATextTheRowCutsOff)
     SendMessageA(scene.view, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 17 + 8));
     SendMessageA(scene.view, WM_LBUTTONUP, 0, MAKELPARAM(30, 17 + 8));
     EXPECT_FALSE(hintShown()) << "a press hides it";
+
+    SendMessageA(scene.view, WM_MOUSEMOVE, 0, MAKELPARAM(40, 17 + 8));
+    ASSERT_TRUE(PumpUntil(hintShown));
+    scene.tree.Items()->Item(3)->Delete();
+    EXPECT_FALSE(hintShown()) << "the hint of an item deleted goes with it";
 }
 
 }
