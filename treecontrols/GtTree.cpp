@@ -811,15 +811,20 @@ void TCustomGtTree::SetCursor(TCursor cursor)
 void TCustomGtTree::ItemLeaving(TGtTreeItem* item)
 {
     // Selection and focus go to the previous sibling, else to the next one
-    // at the top level, or to the parent below it.
-    TGtTreeItem* next = item->GetPrevSibling();
-    if (!next) next = item->Parent() ? item->Parent() : item->GetNextSibling();
-    if (view_->selected_ == item) view_->selected_ = next;
+    // at the top level, or to the parent below it. Looked for only when
+    // needed: among many siblings that takes a while.
+    auto successor = [item] {
+        TGtTreeItem* next = item->GetPrevSibling();
+        if (!next) next = item->Parent() ? item->Parent() : item->GetNextSibling();
+        return next;
+    };
+    if (view_->selected_ == item) view_->selected_ = successor();
     if (item->Selected()) item->SetSelected(false);
     if (view_->focused_ == item) {
         item->state_ &= ~kGtStateFocused;
         view_->focused_ = nullptr;
-        if (next && !(ComponentState() & csDestroying)) SetItemFocusedEx(next, true, false);
+        if (TGtTreeItem* next = successor(); next && !(ComponentState() & csDestroying))
+            SetItemFocusedEx(next, true, false);
     }
     if (changedItem_ == item) {
         changedItem_ = nullptr;

@@ -109,7 +109,7 @@ void TGtTreeView::SetDragTarget(TGtTreeItem* item, int x, int y)
     if (drag) drag->HideDragImage();
     TGtTreeItem* old = dragTarget_;
     dragTarget_ = item;
-    if (old) old->RedrawItem(true);
+    if (old) old->RedrawItem();
     dragExpandTimer_.SetEnabled(false);
     TCustomGtTree& t = *tree_;
     if (dragOver_ && t.OnDragTargetChange) t.OnDragTargetChange(&t, item, RowRect(RowOf(item)), x, y);
@@ -121,7 +121,7 @@ void TGtTreeView::SetDragTarget(TGtTreeItem* item, int x, int y)
             item->Expand(false);
         }
     }
-    if (item) item->RedrawItem(true);
+    if (item) item->RedrawItem();
     if (HandleAllocated()) Update();
     if (drag) drag->ShowDragImage();
 }

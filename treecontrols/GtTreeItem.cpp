@@ -139,7 +139,7 @@ TGtTreeItem* TGtTreeItem::Children(int index) const
 
 int TGtTreeItem::Index() const
 {
-    return parent_ && parent_->children_ ? parent_->children_->IndexOf(const_cast<TGtTreeItem*>(this)) : -1;
+    return parent_ ? index_ : -1;
 }
 
 TGtTreeItem* TGtTreeItem::GetNextSibling() const
@@ -223,12 +223,12 @@ int TGtTreeItem::SubtreeSize() const
 
 namespace {
 
-// The item's place in the flat list: searched from the end, where new items
-// mostly go.
-int FlatIndex(const TGtList& all, const TGtTreeItem* item)
+// The item's place in a list: searched from the end, where items mostly
+// come and go.
+int LastIndexOf(const TGtList& list, const TGtTreeItem* item)
 {
-    for (int i = all.Count() - 1; i >= 0; --i)
-        if (all.GetUnchecked(i) == item) return i;
+    for (int i = list.Count() - 1; i >= 0; --i)
+        if (list.GetUnchecked(i) == item) return i;
     return -1;
 }
 
@@ -245,11 +245,11 @@ void TGtTreeItem::LinkChild(TGtTreeItem* child, int index)
     TGtItemList& all = tree_->allItems_;
     int at = 0;
     if (Count() == 0)
-        at = parent_ ? FlatIndex(all, this) + 1 : 0;
+        at = parent_ ? LastIndexOf(all, this) + 1 : 0;
     else if (index >= Count())
-        at = FlatIndex(all, GetLastChild()) + GetLastChild()->SubtreeSize();
+        at = LastIndexOf(all, GetLastChild()) + GetLastChild()->SubtreeSize();
     else
-        at = FlatIndex(all, Children(index));
+        at = LastIndexOf(all, Children(index));
     if (child->Count() == 0) {
         all.Insert(at, child);
     } else {
@@ -257,7 +257,9 @@ void TGtTreeItem::LinkChild(TGtTreeItem* child, int index)
         child->PreOrder(block);
         all.InsertBlock(at, block);
     }
-    Kids().Insert(std::min(index, Count()), child);
+    const int place = std::min(index, Count());
+    Kids().Insert(place, child);
+    Renumber(place);
     child->parent_ = this;
     child->owner_ = owner_;
 }
@@ -265,13 +267,22 @@ void TGtTreeItem::LinkChild(TGtTreeItem* child, int index)
 void TGtTreeItem::Unlink()
 {
     TGtList& all = tree_->allItems_;
-    const int at = FlatIndex(all, this);
+    const int at = LastIndexOf(all, this);
     if (at >= 0) all.DeleteRange(at, at + SubtreeSize() - 1);
     if (parent_) {
-        parent_->children_->RemoveAt(Index());
-        if (parent_->children_->Count() == 0) parent_->children_.reset();
+        parent_->children_->RemoveAt(index_);
+        if (parent_->children_->Count() == 0)
+            parent_->children_.reset();
+        else
+            parent_->Renumber(index_);
     }
     parent_ = nullptr;
+    index_ = -1;
+}
+
+void TGtTreeItem::Renumber(int first)
+{
+    for (int i = first; i < Count(); ++i) Children(i)->index_ = i;
 }
 
 void TGtTreeItem::Delete()
@@ -453,16 +464,16 @@ int TGtTreeItem::ExpandedHeight() const
 
 void TGtTreeItem::UpdateItem()
 {
-    if (!tree_->FilteredVisibility() || !hidden_) RedrawItem(true);
+    if (!tree_->FilteredVisibility() || !hidden_) RedrawItem();
     if (tree_->IsUpdating())
         tree_->Mark(0);
     else if (tree_->View()->HandleAllocated())
         tree_->View()->Update();
 }
 
-void TGtTreeItem::RedrawItem(bool onlyShown)
+void TGtTreeItem::RedrawItem()
 {
-    tree_->View()->RepaintRow(this, onlyShown);
+    tree_->View()->RepaintRow(this);
 }
 
 void TGtTreeItem::RedrawItemPart(int left, int right)
@@ -571,7 +582,7 @@ void TGtTreeItem::SetSuppressLines(bool value)
 
 void TGtTreeItem::RepaintCheckBox()
 {
-    if (showCheckBox_ && tree_->ShowCheckboxes()) RedrawItem(true);
+    if (showCheckBox_ && tree_->ShowCheckboxes()) RedrawItem();
     if (tree_->IsUpdating())
         tree_->Mark(0);
     else if (tree_->View()->HandleAllocated())

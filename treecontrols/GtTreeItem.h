@@ -164,8 +164,8 @@ public:
     void SetUseStyles(bool value);
 
     // ---- Painting support
-    // Repaints the item's row, or only when its rectangle is not empty.
-    void RedrawItem(bool onlyShown = false);
+    // Repaints the item's row when it is on screen.
+    void RedrawItem();
     void RedrawItemPart(int left, int right);
     // Repaints the row now, or marks the tree inside an update.
     void UpdateItem();
@@ -300,6 +300,8 @@ private:
     void LinkChild(TGtTreeItem* child, int index);
     // Takes the item with its subtree out of its parent and the flat list.
     void Unlink();
+    // The children from First on learn their places.
+    void Renumber(int first);
     // The run of the flat list the item and its subtree take.
     int SubtreeSize() const;
     // The item and its subtree in pre-order, appended to Out.
@@ -317,6 +319,9 @@ private:
     TCustomGtTree* tree_;
     TGtTreeItems* owner_ = nullptr;
     TGtTreeItem* parent_ = nullptr;
+    // The place among the parent's children, kept as they change: siblings
+    // are found at once among thousands.
+    int index_ = -1;
     std::unique_ptr<TGtItemList> children_;
     std::string text_;
     TStringList columnText_;

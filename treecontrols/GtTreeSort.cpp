@@ -131,6 +131,7 @@ void TGtTreeItem::SortChildren(bool recursive, int column, TSortTypes type, int 
         });
     }
     for (size_t i = 0; i < order.size(); ++i) kids.Put(static_cast<int>(i), order[i]);
+    Renumber(0);
     if (!recursive) return;
     for (TGtTreeItem* item : order)
         if (item->Count() > 1 || (item->Count() > 0 && recursive)) item->SortChildren(true, column, type, sortMode);

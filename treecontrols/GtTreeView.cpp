@@ -183,11 +183,13 @@ void TGtTreeView::InvalidateRows()
     InvalidateRect(Handle(), &band, FALSE);
 }
 
-void TGtTreeView::RepaintRow(TGtTreeItem* item, bool onlyShown)
+void TGtTreeView::RepaintRow(TGtTreeItem* item)
 {
+    // A row off screen has an empty rectangle, which would repaint nothing:
+    // the system is not even asked.
     TRect r = RowRect(RowOf(item));
     r.bottom += 1;
-    if ((onlyShown && IsRectEmpty(&r)) || !HandleAllocated() || (tree_->ComponentState() & csDestroying)) return;
+    if (IsRectEmpty(&r) || !HandleAllocated() || (tree_->ComponentState() & csDestroying)) return;
     InvalidateRect(Handle(), &r, FALSE);
 }
 

@@ -59,7 +59,7 @@ public:
     void SetLeftPosition(int value);
     void MeasureWidest();
     void InvalidateRows();
-    void RepaintRow(TGtTreeItem* item, bool onlyShown);
+    void RepaintRow(TGtTreeItem* item);
     void RepaintRowSpan(TGtTreeItem* item, int left, int right);
     void HorzScroll(TGtScrollCode code, int position);
     void VertScroll(TGtScrollCode code, int position);

@@ -184,8 +184,8 @@ void TGtTreeView::SetTracked(TGtTreeItem* item)
     if (item == tracked_) return;
     TGtTreeItem* old = tracked_;
     tracked_ = item;
-    if (old) old->RedrawItem(true);
-    if (item) item->RedrawItem(true);
+    if (old) old->RedrawItem();
+    if (item) item->RedrawItem();
     tree_->DoHotTrack(old, item);
 }
 

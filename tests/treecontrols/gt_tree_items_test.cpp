@@ -112,9 +112,8 @@ TEST(GtTreeItems, ChangesKeepTheFlatListInPreOrder)
             TGtTreeItem* item = f.tree.Items()->Item(i);
             EXPECT_EQ(item->AbsoluteIndex(), i);
             EXPECT_EQ(item->GetNext(), f.tree.Items()->Item(i + 1));
-            if (item->Parent()) {
-                EXPECT_EQ(item->Parent()->Children(item->Index()), item);
-            }
+            TGtTreeItem* parent = item->Parent() ? item->Parent() : f.tree.Root();
+            EXPECT_EQ(parent->Children(item->Index()), item);
         }
     }
 }
@@ -350,6 +349,7 @@ TEST(GtTreeSort, ByColumnAscendingAndDescendingStableForEqualKeys)
     size->SetSortMode(hsmAscend);
     tree.Sort(false);
     EXPECT_EQ(order(), "acedb") << "a number that is none comes first; equal keys keep their order";
+    for (int i = 0; i < tree.Root()->Count(); ++i) EXPECT_EQ(tree.Root()->Children(i)->Index(), i);
     size->SetSortMode(hsmDescend);
     tree.Sort(false);
     EXPECT_EQ(order(), "dbcea");
