@@ -1,5 +1,5 @@
-// The tree view's rows: which items are on screen, where, and how they are
-// painted.
+// The tree view's rows: which items are on screen and where, the widest
+// text, and the repaint of rows.
 #include "GtTreeView.h"
 
 #include "FlagScope.h"
