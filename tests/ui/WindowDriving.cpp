@@ -1,6 +1,7 @@
 #include "WindowDriving.h"
 
 #include <commctrl.h>
+#include <gtest/gtest.h>
 
 #include "ControlTestSupport.h"
 #include "Forms.h"
@@ -33,21 +34,24 @@ void ClickTab(TPageControl* control, int index)
     Click(control, (tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2);
 }
 
+bool HoldKey(WORD key, bool down)
+{
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key;
+    input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+    SendInput(1, &input, sizeof input);
+    // A loaded machine may hand the key to the thread long after it was sent.
+    return PumpUntil([key, down] { return (GetKeyState(key) < 0) == down; }, 10000);
+}
+
 void PressKey(WORD key, std::initializer_list<WORD> modifiers)
 {
-    std::vector<INPUT> inputs;
-    auto add = [&](WORD vk, DWORD flags) {
-        INPUT input{};
-        input.type = INPUT_KEYBOARD;
-        input.ki.wVk = vk;
-        input.ki.dwFlags = flags;
-        inputs.push_back(input);
-    };
-    for (WORD modifier : modifiers) add(modifier, 0);
-    add(key, 0);
-    add(key, KEYEVENTF_KEYUP);
-    for (WORD modifier : modifiers) add(modifier, KEYEVENTF_KEYUP);
-    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+    bool taken = true;
+    for (WORD modifier : modifiers) taken = HoldKey(modifier, true) && taken;
+    taken = HoldKey(key, true) && HoldKey(key, false) && taken;
+    for (WORD modifier : modifiers) taken = HoldKey(modifier, false) && taken;
+    EXPECT_TRUE(taken) << "key " << key << " never reached the thread";
     PumpFor(80);
 }
 
@@ -113,6 +117,11 @@ Scenario::~Scenario()
 {
     KillTimer(nullptr, timer_);
     playing = nullptr;
+}
+
+bool Scenario::Completes(DWORD timeout) const
+{
+    return Done() || PumpUntil([this] { return Done(); }, timeout);
 }
 
 void CALLBACK Scenario::Tick(HWND, UINT, UINT_PTR, DWORD)

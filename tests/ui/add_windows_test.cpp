@@ -67,7 +67,9 @@ protected:
         return -1;
     }
 
-    // A click on a row of the list, with Ctrl held when Adding.
+    // A click on a row of the list, with Ctrl held when Adding. Each input
+    // is waited for, so Ctrl is down when the list takes the click and goes
+    // up only once the row is chosen.
     void ClickRow(const std::string& name, bool adding)
     {
         const int index = ListIndex(name);
@@ -78,16 +80,17 @@ protected:
         SendMessageA(list, LVM_GETITEMRECT, index, reinterpret_cast<LPARAM>(&rect));
         POINT point{rect.left + 10, (rect.top + rect.bottom) / 2};
         ClientToScreen(list, &point);
-        INPUT key{};
-        key.type = INPUT_KEYBOARD;
-        key.ki.wVk = VK_CONTROL;
-        if (adding) SendInput(1, &key, sizeof key);
+        if (adding) {
+            ASSERT_TRUE(HoldKey(VK_CONTROL, true));
+        }
         SendMouseInput(point);
         SendMouseInput(point, MOUSEEVENTF_LEFTDOWN);
         SendMouseInput(point, MOUSEEVENTF_LEFTUP);
-        key.ki.dwFlags = KEYEVENTF_KEYUP;
-        if (adding) SendInput(1, &key, sizeof key);
-        PumpFor(120);
+        const bool chosen = PumpUntil([&] { return ListView_GetItemState(list, index, LVIS_SELECTED) != 0; }, 5000);
+        if (adding) {
+            EXPECT_TRUE(HoldKey(VK_CONTROL, false));
+        }
+        EXPECT_TRUE(chosen) << name;
     }
 
     // The path typed into the path box and Enter pressed there.
@@ -187,7 +190,7 @@ TEST_F(SelectWindow, ThreeMoviesPickedInTheTreeBecomeCheckedRowsWithThumbnails)
         [&] { return !SelectShown() && !frmAdd->Visible(); },
     });
     Click(frmMain->btnAdd);
-    ASSERT_TRUE(scenario.Done());
+    ASSERT_TRUE(scenario.Completes());
 
     ASSERT_EQ(listed.size(), 5u);
     EXPECT_EQ(listed[0], (Names{"blue.swf", "broken.swf", "clip.F4V", "green.swf", "red.swf", "tool.exe"}));
@@ -244,7 +247,7 @@ TEST_F(SelectWindow, ADamagedFileIsLoggedAsNotAddedWhileTheOthersAre)
         [&] { return !SelectShown() && !frmAdd->Visible(); },
     });
     Click(frmMain->btnAdd);
-    ASSERT_TRUE(scenario.Done());
+    ASSERT_TRUE(scenario.Completes());
 
     const std::string folder = MoviesFolder();
     EXPECT_EQ(waiting, (std::vector<std::string>{">Adding source file...", ">>" + folder + "broken.swf", ">>>Failed!", "",
@@ -272,13 +275,15 @@ TEST_F(SelectWindow, CancelAfterTheFirstFileKeepsItsRowAndAddsNoMore)
         },
         [&] {
             if (!frmAdd->Visible() || Rows() == 0) return false;
+            // Taken here, between the files: a click still on its way when
+            // the next file starts would come too late.
             ClickScreenPoint(frmAdd->btnAction->ClientToScreen(POINT{10, 10}));
-            return true;
+            return PumpUntil([] { return frmAdd->FCancelled; }, 10000);
         },
         [&] { return !SelectShown() && !frmAdd->Visible(); },
     });
     Click(frmMain->btnAdd);
-    ASSERT_TRUE(scenario.Done());
+    ASSERT_TRUE(scenario.Completes());
 
     EXPECT_EQ(frmAdd->ModalResult(), mrCancel);
     ASSERT_FALSE(Log().empty());
@@ -319,7 +324,7 @@ TEST_F(SelectWindow, TypedFoldersComeBackAfterARestartUpToMax)
         [&] { return !SelectShown() && !frmAdd->Visible(); },
     });
     Click(frmMain->btnAdd);
-    ASSERT_TRUE(scenario.Done());
+    ASSERT_TRUE(scenario.Completes());
     Finish(false);
 
     Start(OutputDir() + "no-project.prj");
