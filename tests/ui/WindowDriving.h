@@ -18,11 +18,11 @@ void Click(TControl* control, int x, int y);
 void Click(TControl* control);
 // A left click on tab Index of a page control.
 void ClickTab(TPageControl* control, int index);
-// Sends Key down (or up) and handles messages until the thread has taken
-// it; false when it never came.
+// Sends Key down (or up) and handles messages until the thread shows it
+// so; false when it did not within 3 s.
 bool HoldKey(WORD key, bool down);
 // Presses Key with the modifier keys held (VK_CONTROL, VK_SHIFT), each key
-// taken before the next is sent.
+// waited for before the next is sent.
 void PressKey(WORD key, std::initializer_list<WORD> modifiers = {});
 // Handles messages for Milliseconds.
 void PumpFor(DWORD milliseconds);
