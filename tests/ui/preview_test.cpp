@@ -62,7 +62,7 @@ protected:
             return true;
         }});
         Click(frmMain->btnSnapshot);
-        EXPECT_TRUE(scenario.Done());
+        EXPECT_TRUE(scenario.Completes());
     }
 
     // The preview's frame now, as raw rgb24 for the Linux-side check.
