@@ -132,6 +132,9 @@ void TkvnFlashMovieControl::PlaySWF(const std::string& movie)
     flashFileFormat_ = fmtFWS;
     SetMovie(AnsiToWide(movie));
     PumpMessagesUntil([this] { return isSWFReady_; }, kSWFReadyWaitMs);
+    // The player reports a movie it could not read ready as well, with no
+    // frame to play: converted, it would give a blank file that looks whole.
+    if (isSWFReady_ && GetTotalFrames() <= 0) loadError_ = "The movie " + movie + " could not be read.";
 }
 
 void TkvnFlashMovieControl::PlayProjector(const std::string& fileName, const std::string& parameters)

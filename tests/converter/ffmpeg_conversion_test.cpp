@@ -180,6 +180,18 @@ TEST_F(FFmpegConversion, AMovieThatNeverBecomesReadyFails)
     ExpectFailed(task, "did not become ready", kStateCaptureFailed);
 }
 
+// A movie damaged after it was added: its header stands, its tags are cut.
+TEST_F(FFmpegConversion, AMovieThePlayerCannotReadFails)
+{
+    TkvnTavelomaticSettings task = ConversionTask(3, 1, "e2e-ff-unreadable.mp4");
+    std::string movie = OutputDir() + "e2e-ff-unreadable.swf";
+    tvmtest::Bytes bytes = tvmtest::ReadFile(task.FileInfo.FileName);
+    bytes.resize(30);
+    tvmtest::WriteFile(movie, bytes);
+    task.FileInfo.FileName = movie;
+    ExpectFailed(task, "could not be read", kStateCaptureFailed);
+}
+
 TEST_F(FFmpegConversion, AMissingSoundDeviceFails)
 {
     // No player is left from the tests before: the player opens its device afresh.
