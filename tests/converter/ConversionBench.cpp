@@ -129,6 +129,8 @@ bool EncodeDirectly(const std::vector<std::vector<uint8_t>>& pictures, const std
     ff::swr_alloc_set_opts2(&resampler, &audio->ch_layout, AV_SAMPLE_FMT_FLTP, 44100, &audio->ch_layout,
                             AV_SAMPLE_FMT_S16, 44100, 0, nullptr);
     ff::swr_init(resampler);
+    AVBufferPool* pool = ff::av_buffer_pool_init(
+        static_cast<size_t>(ff::av_image_get_buffer_size(AV_PIX_FMT_YUV420P, Width, Height, 32)), nullptr);
     AVFrame* frame = ff::av_frame_alloc();
     const int64_t samples = static_cast<int64_t>(pcm.size() / 2);
     int64_t soundAt = 0;
@@ -147,10 +149,14 @@ bool EncodeDirectly(const std::vector<std::vector<uint8_t>>& pictures, const std
             run.Send(1, frame);
             ff::av_frame_unref(frame);
         }
+        // Pictures from a pool, as any encoding program keeps them: memory
+        // fresh for every picture would cost more than converting it.
         frame->format = AV_PIX_FMT_YUV420P;
         frame->width = Width;
         frame->height = Height;
-        ff::av_frame_get_buffer(frame, 32);
+        frame->buf[0] = ff::av_buffer_pool_get(pool);
+        ff::av_image_fill_arrays(frame->data, frame->linesize, frame->buf[0]->data, AV_PIX_FMT_YUV420P, Width, Height,
+                                 32);
         const uint8_t* source[1] = {pictures[picture % pictures.size()].data()};
         int stride[1] = {Width * 3};
         ff::sws_scale(scaler, source, stride, 0, Height, frame->data, frame->linesize);
@@ -162,6 +168,7 @@ bool EncodeDirectly(const std::vector<std::vector<uint8_t>>& pictures, const std
     run.Send(1, nullptr);
     ff::av_write_trailer(run.Output);
     ff::av_frame_free(&frame);
+    ff::av_buffer_pool_uninit(&pool);
     ff::swr_free(&resampler);
     ff::sws_freeContext(scaler);
     return true;
