@@ -6,6 +6,7 @@
 
 #include "ConversionFixture.h"
 #include "Streams.h"
+#include "SwfBenchShapes.h"
 #include "SwfDrawing.h"
 #include "SwfText.h"
 #include "kvnMP3StreamReader.h"
@@ -81,32 +82,6 @@ constexpr uint16_t TextureId = 1, FirstShapeId = 10, SpriteId = 300, SpriteShape
                    FieldId = 303;
 constexpr int SpriteFrames = 12;
 
-// The draw benchmark's shapes: a 120-pixel square each, filled with a
-// gradient of one of three kinds or with a tiled bitmap.
-void DefineShapes(SwfTags& tags)
-{
-    std::vector<uint32_t> texture(64 * 64);
-    for (size_t i = 0; i < texture.size(); ++i)
-        texture[i] = (i / 64 + i % 64) % 16 < 8 ? 0xFF2060C0 : 0xC0C04010;
-    tags.Tag(TagDefineBitsLossless2, LosslessBitmap(TextureId, 64, 64, texture));
-    for (int i = 0; i < Shapes; ++i) {
-        Bytes fill;
-        if (i % 2) {
-            SwfGradient g;
-            g.type = i % 4 == 1 ? 0x10 : 0x13;
-            g.matrix.a = g.matrix.d = 2400 / 32768.0;
-            g.matrix.tx = g.matrix.ty = 1200;
-            g.spread = static_cast<uint8_t>(i % 3);
-            g.focal = 0.4;
-            g.stops = {{0, 0xFFFF0000 | static_cast<uint32_t>(i)}, {128, 0x8000FF00}, {255, 0xFF0000FF}};
-            fill = GradientFill(g);
-        } else {
-            fill = BitmapFill(i % 4 == 0 ? 0x40 : 0x43, TextureId, SwfMatrix{.a = 20, .d = 20});
-        }
-        tags.Tag(TagDefineShape3, RectangleShape(static_cast<uint16_t>(FirstShapeId + i), {0, 0, 2400, 2400}, fill));
-    }
-}
-
 // A sprite of its own pace: a bar swinging round and growing, twelve frames
 // to a turn, whatever the stage does.
 void DefineSprite(SwfTags& tags)
@@ -152,7 +127,7 @@ std::string SceneMovie(int width, int height, const Bytes& mp3)
 {
     SwfTags tags;
     tags.Background(0x202020);
-    DefineShapes(tags);
+    DefineBenchShapes(tags, TextureId, FirstShapeId, Shapes);
     DefineSprite(tags);
     SwfEditText field{.id = FieldId, .x1 = 240 * 20, .y1 = 40 * 20, .fontId = FontId, .height = 24 * 20,
                       .argb = 0xFF000000, .border = true, .outlines = false, .variable = "caption"};
