@@ -221,9 +221,6 @@ int main(int argc, char** argv)
         return 1;
     }
     const tvmtest::Bytes mp3 = tvmtest::ReadFile(argv[3]);
-    const tvmtest::Bytes raw = tvmtest::ReadFile(argv[4]);
-    std::vector<int16_t> pcm(raw.size() / 2);
-    std::memcpy(pcm.data(), raw.data(), pcm.size() * 2);
     const std::string movie = kind == "scene" ? benchmovies::SceneMovie(Width, Height, mp3)
                                               : benchmovies::RectanglesMovie(Width, Height, mp3);
 
@@ -250,6 +247,11 @@ int main(int argc, char** argv)
         std::printf("conversion failed: %s\n", converter->LastErrorText.c_str());
         return 1;
     }
+    // The direct encode's sound, read only now: the conversion's peak memory
+    // is the conversion's own.
+    const tvmtest::Bytes raw = tvmtest::ReadFile(argv[4]);
+    std::vector<int16_t> pcm(raw.size() / 2);
+    std::memcpy(pcm.data(), raw.data(), pcm.size() * 2);
     const auto pictures = PlayerPictures(*form, movie, size);
     delete form;
     if (pictures.size() != Rate) {
