@@ -3,6 +3,7 @@
 #include "AVUtilStubs.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 TEncodeResult::TEncodeResult(TEncodeResult&& other) noexcept
@@ -54,8 +55,15 @@ TEncodeResult RunEncoder(AVCodecContext* encoder, const AVFrame* frame)
         TEncodedPacket encoded;
         encoded.Packet = packet;
         std::copy(encoder->error, encoder->error + 3, encoded.TotalError);
-        if (encoder->stats_out) encoded.Stats = encoder->stats_out;
-        result.Packets.push_back(encoded);
+        // On an encoder's own thread nothing may throw: a failure is answered.
+        try {
+            if (encoder->stats_out) encoded.Stats = encoder->stats_out;
+            result.Packets.push_back(std::move(encoded));
+        } catch (const std::bad_alloc&) {
+            ff::av_packet_free(&packet);
+            result.Error = AVERROR(ENOMEM);
+            return result;
+        }
     }
 }
 

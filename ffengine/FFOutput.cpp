@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cstring>
+#include <system_error>
 
 namespace {
 
@@ -222,8 +223,12 @@ void TOutputStream::Open(const TInputStream& input, const TEngineSettings& setti
         // stream's state at that moment.
         if ((type_ == AVMEDIA_TYPE_VIDEO || type_ == AVMEDIA_TYPE_AUDIO) && counters_.Encodes && !passLog_ &&
             !counters_.OnVideoStats) {
-            encodes_ = counters_.Encodes;
-            worker_ = std::make_unique<TEncodeWorker>(encoder_);
+            try {
+                worker_ = std::make_unique<TEncodeWorker>(encoder_);
+                encodes_ = counters_.Encodes;
+            } catch (const std::system_error&) {
+                // No thread to be had: the stream encodes in line, as it always could.
+            }
         }
     }
     CreateBitstreamFilters();
