@@ -191,8 +191,9 @@ void TkvnFlashAVCapture::StepFrame(TMessage& message)
 {
     // The player's own step: one frame of the given length. A paced player
     // shows it only as often as the preview wants, or when a grab in
-    // "direct" mode is to copy it; the other grabs draw it anyway.
-    showingStep_ = !pacing_ || mustShowStep_ || PreviewDue();
+    // "direct" mode is to copy it; the other grabs draw it anyway, and the
+    // screen is shown what they drew.
+    showingStep_ = !pacing_ || mustShowStep_ || (!GrabsShowPreview() && PreviewDue());
     message.WParam = showingStep_ ? kPlayerStepShown : kPlayerStepUnshown;
     DefaultHandler(message);
     // Copied at once: the last picture blitted is the process's, and any
@@ -285,6 +286,7 @@ bool TkvnFlashAVCapture::GrabFrame(TkvnFramesList& frames)
             if (!DrawFrameInto(*frame, pf24bit)) RecycleFrame(std::move(frame));
         }
         if (!frame || frame->Empty()) return false;
+        if (GrabsShowPreview() && PreviewDue()) ShowPreview(*frame);
         if (!IsTransparent) return Queue(frames, frame);
         auto same = std::make_unique<TBitmap>();
         same->Assign(frame.get());
@@ -292,6 +294,31 @@ bool TkvnFlashAVCapture::GrabFrame(TkvnFramesList& frames)
     } catch (const Exception&) {
         return false;
     }
+}
+
+bool TkvnFlashAVCapture::GrabsShowPreview()
+{
+    // A frame drawn over the player's own ground stands for what its window
+    // would show; in "direct" mode the step shows every frame grabbed.
+    const std::string mode = LowerWMode();
+    return pacing_ && mode != "direct" && !(IsTransparent && mode == "transparent");
+}
+
+void TkvnFlashAVCapture::ShowPreview(TBitmap& frame)
+{
+    // A blit of the frame just drawn: drawing it again for the screen would
+    // cost as much as the grab.
+    RECT client = ClientRect();
+    HDC dc = GetDC(Handle());
+    if (!dc) return;
+    HDC source = frame.Canvas().Handle();
+    if (client.right == frame.Width() && client.bottom == frame.Height()) {
+        BitBlt(dc, 0, 0, client.right, client.bottom, source, 0, 0, SRCCOPY);
+    } else {
+        SetStretchBltMode(dc, COLORONCOLOR);
+        StretchBlt(dc, 0, 0, client.right, client.bottom, source, 0, 0, frame.Width(), frame.Height(), SRCCOPY);
+    }
+    ReleaseDC(Handle(), dc);
 }
 
 std::unique_ptr<TBitmap> TkvnFlashAVCapture::DirectModeFrame()

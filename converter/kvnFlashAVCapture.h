@@ -178,6 +178,10 @@ private:
     std::unique_ptr<TBitmap> LastBlitFrame();
     void StepFrame(TMessage& message);
     bool PreviewDue();
+    // Whether the screen shows a paced player's frames from the grabs
+    // rather than from frames the player draws for it.
+    bool GrabsShowPreview();
+    void ShowPreview(TBitmap& frame);
     void HandleFSCommand(const std::wstring& command, const std::wstring& args);
     void Fail(const std::string& message);
 

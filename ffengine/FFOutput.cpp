@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cstring>
+#include <system_error>
 
 namespace {
 
@@ -12,6 +13,8 @@ namespace {
 constexpr double QP2Lambda = 118.0;
 constexpr AVRational Microseconds = {1, 1000000};
 constexpr int SubtitleBufferSize = 1024 * 1024;
+// Jobs an encoder's thread may have waiting before the run waits for it.
+constexpr size_t kMostPendingEncodes = 2;
 
 void Check(int code, const std::string& what)
 {
@@ -153,6 +156,9 @@ TOutputStream::~TOutputStream()
 
 void TOutputStream::Free()
 {
+    if (encodes_) encodes_->Forget(this);
+    encodes_ = nullptr;
+    worker_.reset();
     if (passLog_) std::fclose(passLog_);
     passLog_ = nullptr;
     ff::av_bsf_free(&bitstreamFilter_);
@@ -212,6 +218,18 @@ void TOutputStream::Open(const TInputStream& input, const TEngineSettings& setti
         }
         SetUpTwoPass(settings, tablePosition);
         OpenEncoder();
+        // Pictures and sound are encoded beside the run's reading. Not where
+        // each packet's statistics are written as it comes: they tell the
+        // stream's state at that moment.
+        if ((type_ == AVMEDIA_TYPE_VIDEO || type_ == AVMEDIA_TYPE_AUDIO) && counters_.Encodes && !passLog_ &&
+            !counters_.OnVideoStats) {
+            try {
+                worker_ = std::make_unique<TEncodeWorker>(encoder_);
+                encodes_ = counters_.Encodes;
+            } catch (const std::system_error&) {
+                // No thread to be had: the stream encodes in line, as it always could.
+            }
+        }
     }
     CreateBitstreamFilters();
     opened_ = true;
@@ -367,6 +385,7 @@ void TOutputStream::End()
     if (!opened_) return;
     if (!copy_ && type_ == AVMEDIA_TYPE_VIDEO) DrainFilters(true, true);
     if (!copy_ && type_ == AVMEDIA_TYPE_AUDIO) ResampleAudio(nullptr, true);
+    if (encodes_) encodes_->CompleteAll();
     if (bitstreamFilter_) WriteFiltered(nullptr);
 }
 
@@ -430,36 +449,53 @@ void TOutputStream::SendSubtitle(const AVSubtitle* subtitle, int64_t pts)
 
 void TOutputStream::Encode(AVFrame* frame)
 {
-    int result = ff::avcodec_send_frame(encoder_, frame);
-    if (result == AVERROR_EOF) return;
-    if (result < 0)
-        throw FFmpegException(ErrorText(type_ == AVMEDIA_TYPE_VIDEO ? "Video encoding failed" : "Audio encoding failed", result));
-    for (;;) {
-        result = ff::avcodec_receive_packet(encoder_, packet_);
-        if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return;
-        if (result < 0)
-            throw FFmpegException(
-                ErrorText(type_ == AVMEDIA_TYPE_VIDEO ? "Video encoding failed" : "Audio encoding failed", result));
+    if (!worker_) {
+        Deliver(RunEncoder(encoder_, frame));
+        return;
+    }
+    // A job or two waiting is overlap enough; each holds its picture.
+    if (worker_->Pending() >= kMostPendingEncodes) encodes_->CompleteThrough(this);
+    AVFrame* copy = frame ? ff::av_frame_clone(frame) : nullptr;
+    if (frame && !copy) throw FFmpegException("Could not alloc buffer.");
+    worker_->Submit(copy);
+    encodes_->Push(this);
+}
+
+void TOutputStream::CompleteOldest()
+{
+    Deliver(worker_->TakeOldest());
+}
+
+void TOutputStream::Deliver(TEncodeResult result)
+{
+    const char* failure = type_ == AVMEDIA_TYPE_VIDEO ? "Video encoding failed" : "Audio encoding failed";
+    if (result.Sending) throw FFmpegException(ErrorText(failure, result.Error));
+    for (TEncodedPacket& encoded : result.Packets) {
+        AVPacket* packet = encoded.Packet;
         size_t sideSize = 0;
-        if (const uint8_t* stats = ff::av_packet_get_side_data(packet_, AV_PKT_DATA_QUALITY_STATS, &sideSize);
+        if (const uint8_t* stats = ff::av_packet_get_side_data(packet, AV_PKT_DATA_QUALITY_STATS, &sideSize);
             stats && sideSize >= 8) {
             quality_ = (stats[0] | stats[1] << 8 | stats[2] << 16 | uint32_t(stats[3]) << 24) / QP2Lambda;
             lastPictureType_ = ff::av_get_picture_type_char(static_cast<AVPictureType>(stats[4]));
             for (int plane = 0; plane < std::min<int>(3, stats[5]) && sideSize >= size_t(16 + 8 * plane); ++plane)
                 std::memcpy(&lastError_[plane], stats + 8 + 8 * plane, 8);
         }
-        for (int plane = 0; plane < 3; ++plane) totalError_[plane] = encoder_->error[plane];
-        lastFrameSize_ = packet_->size;
-        if (passLog_ && encoder_->stats_out) std::fprintf(passLog_, "%s", encoder_->stats_out);
-        if (type_ == AVMEDIA_TYPE_VIDEO && counters_.OnVideoStats) counters_.OnVideoStats(*this, packet_->size);
-        ff::av_packet_rescale_ts(packet_, encoder_->time_base, stream_->time_base);
-        packet_->stream_index = stream_->index;
-        WritePacket(packet_);
+        std::copy(encoded.TotalError, encoded.TotalError + 3, totalError_);
+        lastFrameSize_ = packet->size;
+        if (passLog_ && !encoded.Stats.empty()) std::fprintf(passLog_, "%s", encoded.Stats.c_str());
+        if (type_ == AVMEDIA_TYPE_VIDEO && counters_.OnVideoStats) counters_.OnVideoStats(*this, packet->size);
+        ff::av_packet_rescale_ts(packet, encoder_->time_base, stream_->time_base);
+        packet->stream_index = stream_->index;
+        WritePacket(packet);
     }
+    if (result.Error < 0) throw FFmpegException(ErrorText(failure, result.Error));
 }
 
 void TOutputStream::WritePacket(AVPacket* packet)
 {
+    // Every packet encoded before this one is written first, as it would
+    // have been without the encoders' threads.
+    if (counters_.Encodes && !counters_.Encodes->Completing()) counters_.Encodes->CompleteAll();
     if (bitstreamFilter_) {
         WriteFiltered(packet);
         return;

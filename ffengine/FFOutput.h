@@ -7,6 +7,7 @@
 #include "AVCodecStubs.h"
 #include "AVFilterStubs.h"
 #include "AVFormatStubs.h"
+#include "FFEncodeWorker.h"
 #include "FFInputStream.h"
 #include "FFOptions.h"
 #include "FFUtils.h"
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,6 +50,8 @@ struct TRunCounters {
     const std::atomic<bool>* StopRequested = nullptr;
     // One line of the video statistics per encoded picture, when asked for.
     std::function<void(const class TOutputStream& stream, int frameSize)> OnVideoStats;
+    // The order of the encoders' jobs, when they run on threads of their own.
+    TEncodeOrder* Encodes = nullptr;
 };
 
 // Why a stream cannot be copied: the frames would never be decoded for them.
@@ -55,14 +59,14 @@ struct TCopyRefusals {
     bool AudioHook = false, VideoHooks = false, FrameHooks = false, Plugins = false, Preview = false;
 };
 
-class TOutputStream {
+class TOutputStream : private TEncodeOrder::TStream {
 public:
     // Adds a stream of Type to Output (file number FileIndex) with the
     // options and codec options given for that file. Raises FFmpegException
     // with the encoder lookup's reason.
     TOutputStream(AVFormatContext* output, int fileIndex, AVMediaType type, const TEngineOptions& options,
                   const TOptionContext& context, TRunCounters& counters);
-    ~TOutputStream();
+    ~TOutputStream() override;
     TOutputStream(const TOutputStream&) = delete;
     TOutputStream& operator=(const TOutputStream&) = delete;
 
@@ -163,6 +167,9 @@ private:
     // What the sync methods place by: the sync clock, else Own.
     int64_t SyncTime(int64_t own) const { return SyncClock ? SyncClock() : own; }
     void Encode(AVFrame* frame);
+    void CompleteOldest() override;
+    // Writes what the encoder gave for one frame, then raises its failure.
+    void Deliver(TEncodeResult result);
     void WritePacket(AVPacket* packet);
     void WriteFiltered(AVPacket* packet);
     void LogStats();
@@ -180,6 +187,9 @@ private:
     AVStream* stream_ = nullptr;
     int scaleFlags_ = SWS_BICUBIC;
     AVBSFContext* bitstreamFilter_ = nullptr;
+    // Set when the encoder runs on a thread of its own.
+    std::unique_ptr<TEncodeWorker> worker_;
+    TEncodeOrder* encodes_ = nullptr;
     std::vector<int64_t> forcedKeyFrames_;  // microseconds, then encoder units
     size_t forcedKeyIndex_ = 0;
     FILE* passLog_ = nullptr;

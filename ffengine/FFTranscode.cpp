@@ -77,6 +77,8 @@ void TCustomFFmpeg::SetUp()
     counters_.CopyInitialNonKey = settings_.CopyInitialNonKey;
     counters_.IOStart = &ioStart_;
     counters_.StopRequested = &stopRequested_;
+    encodes_ = TEncodeOrder();
+    counters_.Encodes = &encodes_;
     if (!settings_.VstatsFile.empty())
         counters_.OnVideoStats = [this](const TOutputStream& stream, int size) { WriteVideoStats(stream, size); };
     packet_ = ff::av_packet_alloc();
@@ -369,7 +371,10 @@ void TCustomFFmpeg::RunLoop()
         // An output that reached its size ends its streams.
         for (auto& output : outputs_) {
             int64_t limit = output->Options.FileSizeLimit;
-            if (limit <= 0 || !output->Context->pb || IOTell(output->Context->pb) < limit) continue;
+            if (limit <= 0 || !output->Context->pb) continue;
+            // The size counts every packet encoded so far.
+            encodes_.CompleteAll();
+            if (IOTell(output->Context->pb) < limit) continue;
             for (auto& stream : output->Streams) stream->End();
         }
         if (inputs_[file].Reader->Context())
@@ -665,6 +670,8 @@ void TCustomFFmpeg::WriteVideoStats(const TOutputStream& stream, int frameSize)
 void TCustomFFmpeg::ReportProgress(int file)
 {
     const bool last = file < 0;
+    // The figures of every packet encoded so far.
+    encodes_.CompleteAll();
     TReportInput input;
     input.ElapsedSeconds = (ff::av_gettime() - runStart_) / 1000000.0;
     input.Time = INT64_MAX;

@@ -238,6 +238,8 @@ private:
     std::unique_ptr<TOptionContext> optionContext_;
     std::vector<TInputFile> inputs_;
     std::vector<std::unique_ptr<TInputStream>> inputStreams_;
+    // Before the outputs: their streams forget their jobs when they go.
+    TEncodeOrder encodes_;
     std::vector<std::unique_ptr<TOutputFile>> outputs_;
     bool joinMode_ = false;
     int currentInput_ = 0;  // join mode

@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# bench.sh: builds the x64 converter benchmark and runs it. It converts a
-# 60 s, 550x400, 24 fps vector movie with MP3 stream sound to the MPEG-4
+# bench.sh: builds the x64 converter benchmark and runs it for each of its
+# two 60 s, 24 fps movies with MP3 stream sound (three flat rectangles, and
+# a scene of 200 gradient and bitmap shapes with a sprite and a text field)
+# at 550x400 and at 1280x720. Each case converts the movie to the MPEG-4
 # target and, in the same run, encodes the same frames and sound with the
 # same FFmpeg libraries directly, then prints both times, their ratio, the
-# conversion's speed against the movie's length and the peak memory.
+# conversion's speed against the movie's length and the peak memory, after
+# the machine's load average when it began.
+#
+#   bench.sh [rectangles|scene [WIDTHxHEIGHT]]    default: every case
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/arch.sh"
@@ -15,6 +20,13 @@ mkdir -p "$out"
 ffmpeg -v error -y -f lavfi -i sine=frequency=440:sample_rate=44100 -t 60 -ac 2 -c:a libmp3lame -b:a 128k \
   -write_xing 0 -id3v2_version 0 -f mp3 "$out/bench-tone.mp3"
 ffmpeg -v error -y -i "$out/bench-tone.mp3" -f s16le -ar 44100 -ac 2 "$out/bench-tone.pcm"
-# The program finds the libraries it links against in the build's bin folder.
-WINEPATH="Z:${build//\//\\}\\bin" "$root/scripts/wine-run" --arch x64 "$build/player-tests/converter_bench.exe" \
-  "Z:$out/bench-tone.mp3" "Z:$out/bench-tone.pcm"
+movies=(${1:-rectangles scene})
+sizes=(${2:-550x400 1280x720})
+for movie in "${movies[@]}"; do
+  for size in "${sizes[@]}"; do
+    echo "== $movie $size, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+    # The program finds the libraries it links against in the build's bin folder.
+    WINEPATH="Z:${build//\//\\}\\bin" "$root/scripts/wine-run" --arch x64 "$build/player-tests/converter_bench.exe" \
+      "$movie" "$size" "Z:$out/bench-tone.mp3" "Z:$out/bench-tone.pcm"
+  done
+done

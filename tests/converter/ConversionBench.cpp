@@ -1,11 +1,12 @@
-// Benchmark: a 60 s, 550x400, 24 fps vector movie with MP3 stream sound
-// converted by the converter control to the MPEG-4 target, and in the same
-// run the same frames and sound encoded with the same FFmpeg libraries
-// called directly with the same settings. Prints the conversion's time, the
-// direct encode's, their ratio, the conversion's speed against the movie's
-// own length, and the program's peak memory.
-//   converter_bench TONE.mp3 TONE.pcm    (scripts/bench.sh makes both: the
-//   tone in MP3, and decoded to 44,100 Hz 16-bit stereo)
+// Benchmark: one of two 60 s, 24 fps movies with MP3 stream sound, at a
+// given stage size, converted by the converter control to the MPEG-4
+// target, and in the same run the same frames and sound encoded with the
+// same FFmpeg libraries called directly with the same settings. Prints the
+// conversion's time, the direct encode's, their ratio, the conversion's
+// speed against the movie's own length, and the program's peak memory.
+//   converter_bench rectangles|scene WIDTHxHEIGHT TONE.mp3 TONE.pcm
+//   (scripts/bench.sh makes the tone in MP3, and decoded to 44,100 Hz
+//   16-bit stereo)
 #include <windows.h>
 #include <psapi.h>
 
@@ -17,89 +18,32 @@
 #include <memory>
 #include <vector>
 
+#include "BenchMovies.h"
 #include "ConversionFixture.h"
 #include "FFEncode.h"
 #include "FFLoad.h"
 #include "MyUtils.h"
-#include "SwfDrawing.h"
-#include "SwfFixtures.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
 #include "MappedPlayer.h"
 #include "kvnFlashAVCapture.h"
-#include "kvnMP3StreamReader.h"
 
 namespace {
 
-constexpr int Width = 550, Height = 400, Rate = 24, Seconds = 60, Frames = Rate * Seconds;
+using benchmovies::Frames;
+using benchmovies::Rate;
+using benchmovies::Seconds;
 constexpr int VideoBitrate = 800000, AudioBitrate = 128000;
 
-void Put16(tvmtest::Bytes& bytes, int value)
-{
-    bytes.push_back(static_cast<uint8_t>(value & 0xFF));
-    bytes.push_back(static_cast<uint8_t>(value >> 8 & 0xFF));
-}
-
-// The MP3 frames of Mp3 as stream blocks, one per movie frame, each with
-// the frames that reach the movie frame's end.
-std::vector<tvmtest::Bytes> StreamBlocks(const tvmtest::Bytes& mp3)
-{
-    TMemoryStream stream;
-    stream.WriteBuffer(mp3.data(), static_cast<int32_t>(mp3.size()));
-    stream.SetPosition(0);
-    TkvnMP3StreamReader reader(stream);
-    std::vector<tvmtest::Bytes> blocks;
-    const auto& frames = reader.Frames();
-    size_t next = 0;
-    int64_t samples = 0;
-    for (int frame = 0; frame < Frames; ++frame) {
-        const int64_t end = static_cast<int64_t>((frame + 1) * 44100.0 / Rate);
-        tvmtest::Bytes data;
-        int count = 0;
-        for (; next < frames.size() && samples < end; ++next) {
-            auto piece = reader.GetFrameData(static_cast<int>(next));
-            const auto* bytes = static_cast<const uint8_t*>(piece->Memory());
-            data.insert(data.end(), bytes, bytes + piece->GetSize());
-            count += static_cast<int>(frames[next].Header.SamplesPerFrame());
-            samples += frames[next].Header.SamplesPerFrame();
-        }
-        tvmtest::Bytes block;
-        Put16(block, count);
-        Put16(block, 0);
-        block.insert(block.end(), data.begin(), data.end());
-        blocks.push_back(std::move(block));
-    }
-    return blocks;
-}
-
-// Three shapes crossing the stage once a second: every second draws the
-// same 24 pictures, which the direct encode then takes in turn.
-std::string BenchMovie(const tvmtest::Bytes& mp3)
-{
-    using namespace tvmtest;
-    SwfTags tags;
-    tags.Background(0x224488)
-        .Tag(32, RectangleShape(1, SwfRect{0, 0, 120 * 20, 90 * 20}, SolidFill(0xFFFFCC00)))
-        .Tag(32, RectangleShape(2, SwfRect{0, 0, 60 * 20, 160 * 20}, SolidFill(0xFF33CC66)))
-        .Tag(32, RectangleShape(3, SwfRect{0, 0, 200 * 20, 40 * 20}, SolidFill(0xFFCC3344)))
-        .SoundStreamHead(SoundFormatByte(2, 3, true, true), 44100 / Rate);
-    std::vector<Bytes> blocks = StreamBlocks(mp3);
-    for (int frame = 0; frame < Frames; ++frame) {
-        const int step = frame % Rate;
-        for (uint16_t depth = 1; depth <= 3; ++depth) {
-            SwfPlace place{.depth = depth, .id = static_cast<uint16_t>(frame == 0 ? depth : 0)};
-            place.matrix = SwfMatrix{.tx = (step * 18 + depth * 40) * 20, .ty = (depth * 100 - step * 3) * 20};
-            tags.Tag(26, PlaceObject2(place));
-        }
-        tags.SoundStreamBlock(blocks[frame]).ShowFrame();
-    }
-    return tvmtest::WriteMovie("bench-movie.swf", Width, Height, Rate, Frames, tags);
-}
+struct TFrameSize {
+    int Width = 0, Height = 0;
+};
 
 // The movie's first 24 frames as the player draws them, bottom-up BGR rows
 // turned top-down.
-std::vector<std::vector<uint8_t>> PlayerPictures(TForm& form, const std::string& movie)
+std::vector<std::vector<uint8_t>> PlayerPictures(TForm& form, const std::string& movie, TFrameSize size)
 {
+    const auto [Width, Height] = size;
     auto* capture = new TkvnFlashAVCapture(&form);
     capture->SetParent(&form);
     capture->SetBounds(0, 0, Width, Height);
@@ -162,11 +106,12 @@ struct TDirectEncode {
 // The same pictures and sound to MPEG-4 video and AAC sound in MP4, with
 // the libraries called directly; sound and pictures take turns by time.
 bool EncodeDirectly(const std::vector<std::vector<uint8_t>>& pictures, const std::vector<int16_t>& pcm,
-                    const std::string& file)
+                    const std::string& file, TFrameSize size)
 {
+    const auto [Width, Height] = size;
     TDirectEncode run;
     ff::avformat_alloc_output_context2(&run.Output, nullptr, "mp4", file.c_str());
-    AVCodecContext* video = run.Open(0, "mpeg4", [](AVCodecContext& c) {
+    AVCodecContext* video = run.Open(0, "mpeg4", [&](AVCodecContext& c) {
         c.width = Width, c.height = Height, c.pix_fmt = AV_PIX_FMT_YUV420P;
         c.time_base = {1, Rate}, c.framerate = {Rate, 1}, c.bit_rate = VideoBitrate;
     });
@@ -184,6 +129,8 @@ bool EncodeDirectly(const std::vector<std::vector<uint8_t>>& pictures, const std
     ff::swr_alloc_set_opts2(&resampler, &audio->ch_layout, AV_SAMPLE_FMT_FLTP, 44100, &audio->ch_layout,
                             AV_SAMPLE_FMT_S16, 44100, 0, nullptr);
     ff::swr_init(resampler);
+    AVBufferPool* pool = ff::av_buffer_pool_init(
+        static_cast<size_t>(ff::av_image_get_buffer_size(AV_PIX_FMT_YUV420P, Width, Height, 32)), nullptr);
     AVFrame* frame = ff::av_frame_alloc();
     const int64_t samples = static_cast<int64_t>(pcm.size() / 2);
     int64_t soundAt = 0;
@@ -202,10 +149,14 @@ bool EncodeDirectly(const std::vector<std::vector<uint8_t>>& pictures, const std
             run.Send(1, frame);
             ff::av_frame_unref(frame);
         }
+        // Pictures from a pool, as any encoding program keeps them: memory
+        // fresh for every picture would cost more than converting it.
         frame->format = AV_PIX_FMT_YUV420P;
         frame->width = Width;
         frame->height = Height;
-        ff::av_frame_get_buffer(frame, 32);
+        frame->buf[0] = ff::av_buffer_pool_get(pool);
+        ff::av_image_fill_arrays(frame->data, frame->linesize, frame->buf[0]->data, AV_PIX_FMT_YUV420P, Width, Height,
+                                 32);
         const uint8_t* source[1] = {pictures[picture % pictures.size()].data()};
         int stride[1] = {Width * 3};
         ff::sws_scale(scaler, source, stride, 0, Height, frame->data, frame->linesize);
@@ -217,6 +168,7 @@ bool EncodeDirectly(const std::vector<std::vector<uint8_t>>& pictures, const std
     run.Send(1, nullptr);
     ff::av_write_trailer(run.Output);
     ff::av_frame_free(&frame);
+    ff::av_buffer_pool_uninit(&pool);
     ff::swr_free(&resampler);
     ff::sws_freeContext(scaler);
     return true;
@@ -253,10 +205,14 @@ double WallSeconds(TRun run, double& processor)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: converter_bench TONE.mp3 TONE.pcm\n");
+    TFrameSize size;
+    const std::string kind = argc == 5 ? argv[1] : "";
+    if ((kind != "rectangles" && kind != "scene") || std::sscanf(argv[2], "%dx%d", &size.Width, &size.Height) != 2 ||
+        size.Width < 16 || size.Height < 16) {
+        std::fprintf(stderr, "usage: converter_bench rectangles|scene WIDTHxHEIGHT TONE.mp3 TONE.pcm\n");
         return 2;
     }
+    const auto [Width, Height] = size;
     Application->Initialize();
     tvmtest::MapPlayerFromProgram();
     FFLoader().SetLibraryPath(AnsiToWide(tvmtest::BinDir() + "libav"));
@@ -264,11 +220,9 @@ int main(int argc, char** argv)
         std::printf("%s\n", FFLoader().LastErrorMessage().c_str());
         return 1;
     }
-    const tvmtest::Bytes mp3 = tvmtest::ReadFile(argv[1]);
-    const tvmtest::Bytes raw = tvmtest::ReadFile(argv[2]);
-    std::vector<int16_t> pcm(raw.size() / 2);
-    std::memcpy(pcm.data(), raw.data(), pcm.size() * 2);
-    const std::string movie = BenchMovie(mp3);
+    const tvmtest::Bytes mp3 = tvmtest::ReadFile(argv[3]);
+    const std::string movie = kind == "scene" ? benchmovies::SceneMovie(Width, Height, mp3)
+                                              : benchmovies::RectanglesMovie(Width, Height, mp3);
 
     TForm* form = TForm::CreateNew(nullptr);
     form->SetBounds(20, 20, Width + 40, Height + 60);
@@ -293,20 +247,25 @@ int main(int argc, char** argv)
         std::printf("conversion failed: %s\n", converter->LastErrorText.c_str());
         return 1;
     }
-    const auto pictures = PlayerPictures(*form, movie);
+    // The direct encode's sound, read only now: the conversion's peak memory
+    // is the conversion's own.
+    const tvmtest::Bytes raw = tvmtest::ReadFile(argv[4]);
+    std::vector<int16_t> pcm(raw.size() / 2);
+    std::memcpy(pcm.data(), raw.data(), pcm.size() * 2);
+    const auto pictures = PlayerPictures(*form, movie, size);
     delete form;
     if (pictures.size() != Rate) {
         std::printf("the player's frames could not be drawn\n");
         return 1;
     }
     const double direct = WallSeconds(
-        [&] { return EncodeDirectly(pictures, pcm, tvmtest::OutputDir() + "bench-direct.mp4"); }, directCpu);
+        [&] { return EncodeDirectly(pictures, pcm, tvmtest::OutputDir() + "bench-direct.mp4", size); }, directCpu);
     if (direct < 0) {
         std::printf("the direct encode failed\n");
         return 1;
     }
-    std::printf("movie: %d s, %dx%d, %d fps, MP3 stream sound; target MPEG-4 (mpeg4 + aac in MP4)\n", Seconds, Width,
-                Height, Rate);
+    std::printf("%s movie: %d s, %dx%d, %d fps, MP3 stream sound; target MPEG-4 (mpeg4 + aac in MP4)\n", kind.c_str(),
+                Seconds, Width, Height, Rate);
     std::printf("conversion %.2f s (processor %.2f s), direct encode %.2f s (processor %.2f s), "
                 "conversion/direct %.2f\n",
                 conversion, conversionCpu, direct, directCpu, conversion / direct);

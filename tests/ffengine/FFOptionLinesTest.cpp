@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 
 namespace {
@@ -348,5 +349,30 @@ TEST_F(FFOptionLinesTest, EachLineHasItsOutcome)
             EXPECT_TRUE(row.Check(Output(row.File)));
         }
         list << row.File << '\t' << row.Probe << '\t' << row.Expected << '\n';
+    }
+}
+
+// Encoders run on threads of their own unless a statistics line is written
+// per picture; either way the file comes out byte for byte the same.
+TEST_F(FFOptionLinesTest, EncodersOnThreadsOfTheirOwnWriteTheSameFile)
+{
+    const TLineCase targets[] = {
+        {"threaded.mp4", Pattern, "", "", "mp4", "mpeg4", "aac", nullptr},
+        {"threaded.avi", Pattern, "", "", "avi", "libx264", "libmp3lame", nullptr},
+    };
+    auto bytes = [](const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    for (const TLineCase& threaded : targets) {
+        SCOPED_TRACE(threaded.File);
+        ASSERT_EQ(RunRow(threaded), "");
+        const std::string once = bytes(Output(threaded.File));
+        TLineCase inLine = threaded;
+        inLine.Lines = "vstats_file={dir}in-line-vstats.log";
+        ASSERT_EQ(RunRow(inLine), "");
+        const std::string again = bytes(Output(threaded.File));
+        EXPECT_GT(once.size(), 10000u);
+        EXPECT_TRUE(once == again) << once.size() << " bytes threaded, " << again.size() << " in line";
     }
 }
