@@ -19,6 +19,10 @@ std::string OutputDir();
 void WriteFile(const std::string& fileName, const Bytes& bytes);
 Bytes ReadFile(const std::string& fileName);
 
+// Moves the pointer to the screen point as the user would, with the
+// button changes of Flags (MOUSEEVENTF_LEFTDOWN, ...) there.
+void SendMouseInput(POINT screen, DWORD flags = 0);
+
 // An exported function of a loaded module, as the function type Fn (nullptr when missing).
 template <typename Fn>
 Fn Entry(HMODULE module, const char* name)
