@@ -67,7 +67,9 @@ int TkvnConversionRun::Ended(int state, const std::string& reason)
 {
     ended_ = true;
     TMclUserData& context = *context_;
-    context.ElapsedSeconds = (static_cast<double>(GetTickCount64()) - context.StartTick) / 1000.0;
+    // A run whose movie never started took no time: its clock never started either.
+    if (context.StartTick > 0)
+        context.ElapsedSeconds = (static_cast<double>(GetTickCount64()) - context.StartTick) / 1000.0;
     std::string why = reason;
     std::string sideFailure;
     if (context.AudioEncoder) {

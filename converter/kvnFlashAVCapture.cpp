@@ -38,6 +38,15 @@ bool Queue(TkvnFramesList& frames, std::unique_ptr<TBitmap>& frame)
     return true;
 }
 
+// Queues a pair of renders, or neither.
+bool QueuePair(TkvnFramesList& frames, std::unique_ptr<TBitmap>& first, std::unique_ptr<TBitmap>& second)
+{
+    if (!Queue(frames, first)) return false;
+    if (Queue(frames, second)) return true;
+    frames.Delete(frames.Count() - 1);
+    return false;
+}
+
 }
 
 TkvnFlashAVCapture::TkvnFlashAVCapture(TComponent* owner)
@@ -258,21 +267,28 @@ bool TkvnFlashAVCapture::WaitForSoundBuffer()
 bool TkvnFlashAVCapture::GrabFrame(TkvnFramesList& frames)
 {
     try {
-        if (IsTransparent) {
+        const std::string mode = LowerWMode();
+        // Only a stage the player leaves unpainted lets anything show
+        // through. In every other window mode the stage's colour covers it:
+        // renders over two backgrounds would differ there only by the colour
+        // the player paints, which is no transparency, and the frame is
+        // opaque, a pair of one picture.
+        if (IsTransparent && mode == "transparent") {
             std::unique_ptr<TBitmap> overBlack, overWhite;
-            if (!CreateFrameBitmapsForAlpha(overBlack, overWhite) || !Queue(frames, overBlack)) return false;
-            if (Queue(frames, overWhite)) return true;
-            frames.Delete(frames.Count() - 1);  // no half pairs
-            return false;
+            return CreateFrameBitmapsForAlpha(overBlack, overWhite) && QueuePair(frames, overBlack, overWhite);
         }
         std::unique_ptr<TBitmap> frame;
-        if (LowerWMode() == "direct") {
+        if (mode == "direct") {
             frame = DirectModeFrame();
         } else {
             frame = SpareFrame();
             if (!DrawFrameInto(*frame, pf24bit)) RecycleFrame(std::move(frame));
         }
-        return frame && !frame->Empty() && Queue(frames, frame);
+        if (!frame || frame->Empty()) return false;
+        if (!IsTransparent) return Queue(frames, frame);
+        auto same = std::make_unique<TBitmap>();
+        same->Assign(frame.get());
+        return QueuePair(frames, frame, same);
     } catch (const Exception&) {
         return false;
     }

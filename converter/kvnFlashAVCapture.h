@@ -99,7 +99,9 @@ public:
     std::string FSCommand_Capture_Stop = "kvn_cmd_capture_stop";
     std::string FSCommand_Capture_PauseSaving = "kvn_cmd_capture_pausesaving";
     std::string FSCommand_Capture_ResumeSaving = "kvn_cmd_capture_resumesaving";
-    // Each grabbed frame is a pair of renders, over black then over white.
+    // Each grabbed frame is a pair of renders, over black then over white:
+    // in the window mode "transparent", where the stage lets them show; in
+    // the others, which paint the stage, one opaque picture twice.
     bool IsTransparent = false;
     // Frames grabbed per second of sound; 0 takes CaptureMode's (one frame
     // per 4,096, 2,048 or 1,024 bytes).

@@ -106,6 +106,24 @@ void Quietly(Release release)
     }
 }
 
+// A length the task could not know, as the movie's header counts no frames:
+// the movie's own, as the player counts its frames once it has it. The stop
+// frame is its last; the time to convert is its frames' time, so that a
+// movie that stops itself short of its last frame ends as a counted one
+// does, rather than never.
+void TakeMovieLength(TMclUserData& context)
+{
+    TkvnTavelomaticSettings& settings = *context.Settings;
+    if (context.Capture->FlashFileFormat() != fmtFWS) return;
+    const bool stopFrameUnknown = settings.IsStopConvertingByFrameNumber && settings.FrameNumberOfStopConverting <= 0;
+    const bool durationUnknown = settings.IsStopConvertingByDuration && settings.DurationOfConverting <= 0;
+    if (!stopFrameUnknown && !durationUnknown) return;
+    const int total = context.Capture->GetTotalFrames();
+    if (total <= 0) return;
+    if (stopFrameUnknown) context.Capture->StopFrameNumber = total;
+    if (durationUnknown && settings.FileInfo.FPS > 0) settings.DurationOfConverting = total / double(settings.FileInfo.FPS);
+}
+
 }
 
 PMclUserData NewMclUserData(TkvnTavelomatic* owner, TkvnTavelomaticSettings* settings)
@@ -162,13 +180,7 @@ void StartMovie(PMclUserData context, bool playAfterGoto)
     context->SilentCapture->LoadMovie("silence", "", settings.SlowSpeedPlayback, "");
     context->Capture->LoadMovie(context->FileInfo->FileName, context->FileInfo->FileVars,
                                 settings.SlowSpeedPlayback, settings.WMode);
-    // A stop frame the task could not know, as the movie's header counts no
-    // frames: the movie's last, as the player counts them once it has it.
-    if (settings.IsStopConvertingByFrameNumber && settings.FrameNumberOfStopConverting <= 0 &&
-        context->Capture->FlashFileFormat() == fmtFWS) {
-        const int total = context->Capture->GetTotalFrames();
-        if (total > 0) context->Capture->StopFrameNumber = total;
-    }
+    TakeMovieLength(*context);
     if (settings.FrameNumberOfStartConverting >= 2) {
         // The player counts frames from 0, the task from 1, as the stop
         // condition does.

@@ -79,7 +79,8 @@ PMclUserData NewMclUserData(TkvnTavelomatic* owner, TkvnTavelomaticSettings* set
 // others, then the record; the converter's current context is cleared.
 void FreeMclUserData(PMclUserData context);
 
-// Loads the silent movie and the task's movie, goes to the start frame
+// Loads the silent movie and the task's movie, takes the movie's own length
+// where its header left the task without one, goes to the start frame
 // (with PlayAfterGoto the movie plays on from there), mutes as the task
 // asks, starts the clock and fires OnConvertingBegin.
 void StartMovie(PMclUserData context, bool playAfterGoto);

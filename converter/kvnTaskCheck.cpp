@@ -17,7 +17,10 @@ void FitSpan(int32_t& start, int32_t& length, int32_t stage)
 
 void FitToSource(TkvnTavelomaticSettings& settings)
 {
-    if (settings.FrameNumberOfStartConverting > settings.FrameNumberOfStopConverting)
+    // A stop frame of 0 or below is one the task could not know (the movie's
+    // header counts no frames): the start frame stands against it.
+    if (settings.FrameNumberOfStopConverting > 0 &&
+        settings.FrameNumberOfStartConverting > settings.FrameNumberOfStopConverting)
         settings.FrameNumberOfStartConverting = 1;
     const uint32_t frameCount = static_cast<uint32_t>(settings.FileInfo.FrameCount);
     if (settings.FrameNumberOfStopConverting >= 0 &&

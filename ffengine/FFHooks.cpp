@@ -19,6 +19,13 @@ TCriticalSection& PreviewLock()
 
 }
 
+bool MakeHookWritable(AVFrame* picture)
+{
+    if (ff::av_frame_make_writable(picture) >= 0) return true;
+    FFLogger().Log(nullptr, llError, "hook buf malloc error.");
+    return false;
+}
+
 TEngineHooks::~TEngineHooks()
 {
     Clear();

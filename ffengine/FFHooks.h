@@ -30,6 +30,10 @@ using TEngineVideoHook = std::function<void(TCustomFFmpeg* engine, TBitmap* bitm
                                            bool& update, bool& disable)>;
 using TEnginePreviewBitmap = std::function<void(TCustomFFmpeg* engine, TBitmap* bitmap, int frameNumber, int64_t pts)>;
 
+// Makes Picture the hooks' own to change in place (a decoder or filter may
+// still refer to its planes); False, logged, when there is no room for the copy.
+bool MakeHookWritable(AVFrame* picture);
+
 // Preview switches.
 constexpr int pvWindow = 1;  // the previewer window
 constexpr int pvBitmap = 2;  // the preview-bitmap event

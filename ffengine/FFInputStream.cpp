@@ -65,7 +65,7 @@ void OpenDecoder(TInputStream& stream, const std::string& forcedName, const TOpt
 }
 
 int DecodePacket(TInputStream& stream, const AVPacket* packet, AVFrame* work, const TDecodedFrame& frame,
-                 const TDecodedSubtitle& subtitle)
+                 const TDecodedSubtitle& subtitle, int verbose)
 {
     if (stream.NextPts == AV_NOPTS_VALUE) stream.NextPts = stream.Pts;
     const AVRational base = stream.Stream->time_base;
@@ -91,10 +91,14 @@ int DecodePacket(TInputStream& stream, const AVPacket* packet, AVFrame* work, co
     if (stream.Info.Type != AVMEDIA_TYPE_VIDEO && stream.Info.Type != AVMEDIA_TYPE_AUDIO) return -1;
     int result = ff::avcodec_send_packet(decoder, packet);
     if (result < 0 && result != AVERROR_EOF) return -1;
-    for (;;) {
+    for (int decoded = 0;; ++decoded) {
         result = ff::avcodec_receive_frame(decoder, work);
         if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return 0;
         if (result < 0) return -1;
+        if (packet && decoded == 1 && ((!stream.MultiPacketWarned && verbose > 0) || verbose > 1)) {
+            FFLogger().Log(nullptr, llError, Format("Multiple frames in a packet from stream %d", packet->stream_index));
+            stream.MultiPacketWarned = true;
+        }
         int64_t pts = work->best_effort_timestamp;
         stream.Pts = pts != AV_NOPTS_VALUE ? ff::av_rescale_q(pts, base, Microseconds) : stream.NextPts;
         if (stream.Info.Type == AVMEDIA_TYPE_AUDIO)

@@ -26,6 +26,8 @@ struct TInputStream {
     // Microseconds at which reading the stream ends; INT64_MAX none.
     int64_t RecordingLimit = INT64_MAX;
     int FrameCount = 0;  // decoded pictures
+    // A packet that held more than one frame was reported.
+    bool MultiPacketWarned = false;
     int64_t RealTimeStart = 0;  // av_gettime() when reading began ("re")
 
     TInputStream() = default;
@@ -48,8 +50,9 @@ using TDecodedSubtitle = std::function<void(AVSubtitle* subtitle, int64_t pts)>;
 
 // Decodes Packet (null drains the decoder at the end) and keeps the
 // stream's clock; each result goes to Frame or Subtitle. 0, or -1 when the
-// packet could not be decoded.
+// packet could not be decoded. A packet of several frames is reported once
+// at Verbose 1, every time above.
 int DecodePacket(TInputStream& stream, const AVPacket* packet, AVFrame* work, const TDecodedFrame& frame,
-                 const TDecodedSubtitle& subtitle);
+                 const TDecodedSubtitle& subtitle, int verbose);
 // Advances the clock of a stream that is not decoded past Packet.
 void SkipPacket(TInputStream& stream, const AVPacket* packet);

@@ -23,11 +23,11 @@ void SkipSeparator(const char*& p)
 
 TMetadataSpec MetadataSpec(const char*& p)
 {
-    TMetadataSpec spec;
-    spec.File = Number(p);
-    if (*p != ',') return spec;
-    spec.Type = *++p;
-    switch (spec.Type) {
+    TMetadataSpec specifier;
+    specifier.File = Number(p);
+    if (*p != ',') return specifier;
+    specifier.Type = *++p;
+    switch (specifier.Type) {
     case 'g':
         ++p;
         break;
@@ -36,16 +36,16 @@ TMetadataSpec MetadataSpec(const char*& p)
     case 'p':
         ++p;
         if (*p == ':') ++p;
-        spec.Index = Number(p);
+        specifier.Index = Number(p);
         break;
     default:
-        throw FFmpegException(Format("Invalid metadata type %s.", std::string(1, spec.Type)));
+        throw FFmpegException(Format("Invalid metadata type %s.", std::string(1, specifier.Type)));
     }
-    return spec;
+    return specifier;
 }
 
 // The dictionary a side of a metadata map names, its index checked.
-AVDictionary** Dictionary(AVFormatContext* context, const TMetadataSpec& spec, const std::function<void()>& dump)
+AVDictionary** Dictionary(AVFormatContext* context, const TMetadataSpec& specifier, const std::function<void()>& dump)
 {
     auto check = [&](int index, unsigned count, const char* what) {
         if (index >= 0 && unsigned(index) < count) return;
@@ -54,16 +54,16 @@ AVDictionary** Dictionary(AVFormatContext* context, const TMetadataSpec& spec, c
         FFLogger().Log(nullptr, llError, message);
         throw FFmpegException(message);
     };
-    switch (spec.Type) {
+    switch (specifier.Type) {
     case 's':
-        check(spec.Index, context->nb_streams, "stream");
-        return &context->streams[spec.Index]->metadata;
+        check(specifier.Index, context->nb_streams, "stream");
+        return &context->streams[specifier.Index]->metadata;
     case 'c':
-        check(spec.Index, context->nb_chapters, "chapter");
-        return &context->chapters[spec.Index]->metadata;
+        check(specifier.Index, context->nb_chapters, "chapter");
+        return &context->chapters[specifier.Index]->metadata;
     case 'p':
-        check(spec.Index, context->nb_programs, "program");
-        return &context->programs[spec.Index]->metadata;
+        check(specifier.Index, context->nb_programs, "program");
+        return &context->programs[specifier.Index]->metadata;
     default:
         return &context->metadata;
     }

@@ -64,8 +64,8 @@ struct TEngineOptions {
     std::vector<std::string> VideoBitstreamFilters, AudioBitstreamFilters, SubtitleBitstreamFilters;
     // Written into the output file's metadata.
     TOptionPairs Metadata;
-    // Options of one encoder's or muxer's own, handed over when it opens.
-    TOptionPairs PrivateVideoOptions, PrivateFormatOptions;
+    // Options of the video encoder's own, handed over when it opens.
+    TOptionPairs PrivateVideoOptions;
 };
 
 // "map": an input stream for the next output stream, and the stream it syncs to.

@@ -32,12 +32,22 @@ TNorm AutoNorm(TCustomFFmpeg& engine, const std::string& fallback)
 {
     TNorm norm = nmPAL;
     bool found = NormOfRate(engine.Options().FrameRate, norm);
-    for (AVRational rate : engine.InputVideoRates())
-        if (!found) found = NormOfRate(rate, norm);
+    for (const TProgramStreamInfo& video : engine.InputStreams(AVMEDIA_TYPE_VIDEO))
+        if (!found) found = NormOfRate(video.FrameRate, norm);
     if (!found) return fallback == "film" ? nmFilm : fallback == "ntsc" ? nmNTSC : nmPAL;
     if (engine.Verbose > 0)
         FFLogger().Log(&engine, llVerbose, Format("Assuming %s for target.", norm == nmPAL ? "PAL" : "NTSC"));
     return norm;
+}
+
+// The sound the output gets unless told otherwise is mono: one channel
+// asked for, or none asked for and the first input's sound is mono.
+bool Mono(TCustomFFmpeg& engine)
+{
+    int channels = engine.Options().AudioChannels;
+    if (channels > 0) return channels == 1;
+    std::vector<TProgramStreamInfo> sound = engine.InputStreams(AVMEDIA_TYPE_AUDIO);
+    return !sound.empty() && sound.front().Channels == 1;
 }
 
 void DefaultAspect(TCustomFFmpeg& engine, const char* aspect)
@@ -74,7 +84,7 @@ void ApplyTarget(TCustomFFmpeg& engine, const std::string& value, const std::str
     if (dv) {
         set("f", "dv");
         set("s", pal ? "720x576" : "720x480");
-        set("pix_fmt", type == "dv50" ? "yuv422p" : pal ? "yuv420p" : "yuv411p");
+        set("pix_fmt", type == "dv50" ? "yuv422p" : norm == nmNTSC ? "yuv411p" : "yuv420p");
         set("ar", "48000");
         set("ac", "2");
         return;
@@ -108,7 +118,7 @@ void ApplyTarget(TCustomFFmpeg& engine, const std::string& value, const std::str
     set("bufsize", "1835008");
     set("ab", dvd ? "448000" : "224000");
     set("ar", dvd ? "48000" : "44100");
-    if (o.AudioChannels == 1) set("ac", "2");
+    if (Mono(engine)) set("ac", "2");
     set("packetsize", dvd ? "2048" : "2324");
     if (dvd)
         set("muxrate", "10080000");

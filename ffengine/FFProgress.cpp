@@ -29,7 +29,6 @@ double Psnr(double x)
 std::string BuildReport(const TReportInput& input, bool last, TEngineProgressInfo& info)
 {
     std::string text;
-    for (double quality : input.OtherQualities) Append(text, "q=%2.1f ", quality);
     if (input.HasVideo) {
         info.FrameNumber = static_cast<int>(input.FrameNumber);
         info.FPS = input.ElapsedSeconds > 1 ? static_cast<int>(input.FrameNumber / input.ElapsedSeconds + 0.5) : 0;
@@ -56,6 +55,7 @@ std::string BuildReport(const TReportInput& input, bool last, TEngineProgressInf
             Append(text, "*:%2.2f ", Psnr(errorSum / scaleSum));
         }
     }
+    for (double quality : input.OtherQualities) Append(text, "q=%2.1f ", quality);
     int64_t secs = input.Time / 1000000, us = input.Time % 1000000;
     // Bits over milliseconds: kilobits per second, a fraction.
     double bitRate = input.Time ? input.Size * 8.0 / (input.Time / 1000.0) : 0;

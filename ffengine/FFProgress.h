@@ -21,7 +21,7 @@ struct TReportInput {
     bool HasVideo = false;
     int64_t FrameNumber = 0;
     double Quality = -1;
-    // The quantisers of the output's further video streams.
+    // The quantisers of the further video streams, shown after the first one's figures.
     std::vector<double> OtherQualities;
     double ElapsedSeconds = 0;  // since the run started
     int64_t Size = 0;

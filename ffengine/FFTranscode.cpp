@@ -32,6 +32,20 @@ private:
     TInterruptCheck check_;
 };
 
+// The factor "itsscale" gives the times of a stream; 0 none.
+double TimeScale(const std::vector<std::pair<int, double>>& scales, int stream)
+{
+    double factor = 0;
+    for (const auto& [scaled, scale] : scales)
+        if (scaled == stream) factor = scale;
+    return factor;
+}
+
+int64_t Scaled(int64_t time, double scale)
+{
+    return time == AV_NOPTS_VALUE || scale == 0 ? time : std::llround(time * scale);
+}
+
 [[noreturn]] void Raise(const std::string& message)
 {
     throw FFmpegException(message);
@@ -267,8 +281,6 @@ void TCustomFFmpeg::WriteHeaders()
         if (strcmp(context->oformat->name, "avi") == 0) context->avoid_negative_ts = AVFMT_AVOID_NEG_TS_DISABLED;
         AVDictionary* dictionary = nullptr;
         ff::av_dict_copy(&dictionary, output->Codecs->FormatOptions(), 0);
-        for (const auto& [key, value] : options.PrivateFormatOptions)
-            ff::av_dict_set(&dictionary, key.c_str(), value.c_str(), 0);
         if (options.MuxPreload > 0) ff::av_dict_set_int(&dictionary, "preload", int64_t(options.MuxPreload * AV_TIME_BASE), 0);
         if (options.LoopOutput >= 0) ff::av_dict_set_int(&dictionary, "loop", options.LoopOutput, 0);
         int result;
@@ -368,7 +380,7 @@ void TCustomFFmpeg::RunLoop()
         int64_t now = ff::av_gettime();
         if (now - lastReport_ > ProgressInterval) {
             lastReport_ = now;
-            ReportProgress(false);
+            ReportProgress(joinMode_ ? currentInput_ : file);
         }
     }
     completed_ = !stopRequested_;
@@ -400,7 +412,7 @@ void TCustomFFmpeg::ReadProgramInput(int file)
     TInputStream& source = *inputStreams_[index];
     if (!source.Discard) {
         if (frame_->pts != AV_NOPTS_VALUE) {
-            frame_->pts += input.TimeOffset;
+            frame_->pts = Scaled(frame_->pts + input.TimeOffset, TimeScale(input.TimeScales, stream));
             source.Pts = frame_->pts;
         }
         if (frame_->pts != AV_NOPTS_VALUE && frame_->pts >= source.RecordingLimit)
@@ -442,11 +454,9 @@ void TCustomFFmpeg::HandlePacket(int file, AVPacket* packet)
     int64_t offset = ff::av_rescale_q(input.TimeOffset, Microseconds, base);
     if (packet->dts != AV_NOPTS_VALUE) packet->dts += offset;
     if (packet->pts != AV_NOPTS_VALUE) packet->pts += offset;
-    for (const auto& [scaled, scale] : input.TimeScales) {
-        if (scaled != packet->stream_index || scale == 0) continue;
-        if (packet->pts != AV_NOPTS_VALUE) packet->pts = std::llround(packet->pts * scale);
-        if (packet->dts != AV_NOPTS_VALUE) packet->dts = std::llround(packet->dts * scale);
-    }
+    const double scale = TimeScale(input.TimeScales, packet->stream_index);
+    packet->pts = Scaled(packet->pts, scale);
+    packet->dts = Scaled(packet->dts, scale);
     if (packet->dts != AV_NOPTS_VALUE && stream.NextPts != AV_NOPTS_VALUE && (context->iformat->flags & AVFMT_TS_DISCONT) &&
         !settings_.CopyTimestamps) {
         int64_t dts = ff::av_rescale_q(packet->dts, base, Microseconds);
@@ -494,7 +504,7 @@ int TCustomFFmpeg::OutputPacket(TInputStream& stream, int index, const AVPacket*
     if (stream.DecodingNeeded)
         result = DecodePacket(
             stream, packet, decoded_, [&](AVFrame* frame) { DispatchFrame(stream, index, frame); },
-            [&](AVSubtitle* subtitle, int64_t pts) { DispatchSubtitle(index, subtitle, pts); });
+            [&](AVSubtitle* subtitle, int64_t pts) { DispatchSubtitle(index, subtitle, pts); }, Verbose);
     else if (packet)
         SkipPacket(stream, packet);
     if (!packet) return result;
@@ -534,15 +544,12 @@ void TCustomFFmpeg::DispatchFrame(TInputStream& stream, int index, AVFrame* fram
         file.EndTime = std::max(file.EndTime, frame->pts + length);
     }
     // The hooks may change what was read in place: a decoder's picture it
-    // still refers to is copied first.
+    // still refers to is copied first. Without room for the copy the
+    // hooks miss this picture or sound, which goes on unchanged.
     if (video) {
         int count = ++stream.FrameCount;
-        if (hooks_.InputSideActive()) {
-            if (ff::av_frame_make_writable(frame) < 0) Raise("hook buf malloc error.");
-            hooks_.VideoIn(frame, count);
-        }
-    } else if (hooks_.OnAudioHook) {
-        if (ff::av_frame_make_writable(frame) < 0) Raise("Audio hook");
+        if (hooks_.InputSideActive() && MakeHookWritable(frame)) hooks_.VideoIn(frame, count);
+    } else if (hooks_.OnAudioHook && MakeHookWritable(frame)) {
         hooks_.AudioIn(frame);
     }
     const int64_t readTime = frame->pts;
@@ -617,7 +624,6 @@ void TCustomFFmpeg::EndOfInput(int file)
 void TCustomFFmpeg::EndRun()
 {
     // A stopped run still ends its streams and files, so that what was written plays.
-    cancelled_ = false;
     for (int file = 0; file < InputCount(); ++file)
         if (!inputs_[file].EofReached) FlushDecoders(file);
     for (TOutputStream* output : table_) output->End();
@@ -631,7 +637,7 @@ void TCustomFFmpeg::EndRun()
         output->HeaderWritten = false;
         if (result < 0) Raise(::ErrorText("av_write_trailer()", result));
     }
-    ReportProgress(true);
+    ReportProgress(-1);
 }
 
 void TCustomFFmpeg::WriteVideoStats(const TOutputStream& stream, int frameSize)
@@ -656,16 +662,17 @@ void TCustomFFmpeg::WriteVideoStats(const TOutputStream& stream, int frameSize)
     std::fputs(VideoStatsLine(input).c_str(), vstats_);
 }
 
-void TCustomFFmpeg::ReportProgress(bool last)
+void TCustomFFmpeg::ReportProgress(int file)
 {
+    const bool last = file < 0;
     TReportInput input;
     input.ElapsedSeconds = (ff::av_gettime() - runStart_) / 1000000.0;
     input.Time = INT64_MAX;
     input.QpHistogram = settings_.QpHistogram;
     int64_t video = 0, audio = 0, extra = 0;
-    // The figures are those of the first output, whose file they describe.
+    // The pictures, times and totals are those of every output; the size is the first output's.
     TOutputFile& output = *outputs_.front();
-    for (auto& stream : output.Streams) {
+    for (TOutputStream* stream : table_) {
         if (stream->Type() == AVMEDIA_TYPE_VIDEO && input.HasVideo) input.OtherQualities.push_back(stream->Quality());
         if (stream->Type() == AVMEDIA_TYPE_VIDEO && !input.HasVideo) {
             input.HasVideo = true;
@@ -680,7 +687,8 @@ void TCustomFFmpeg::ReportProgress(bool last)
             }
         }
         if (stream->LastPts() != AV_NOPTS_VALUE) input.Time = std::min(input.Time, stream->LastPts());
-        (stream->Type() == AVMEDIA_TYPE_VIDEO ? video : audio) += stream->Bytes();
+        if (stream->Type() == AVMEDIA_TYPE_VIDEO) video += stream->Bytes();
+        if (stream->Type() == AVMEDIA_TYPE_AUDIO) audio += stream->Bytes();
         if (stream->Encoder()) extra += stream->Encoder()->extradata_size;
     }
     if (input.Time == INT64_MAX) input.Time = 0;
@@ -693,7 +701,7 @@ void TCustomFFmpeg::ReportProgress(bool last)
     input.Duplicated = counters_.Duplicated;
     input.Dropped = counters_.Dropped;
     TEngineProgressInfo info;
-    info.FileIndex = last ? -1 : currentInput_;
+    info.FileIndex = file;
     info.TotalDuration = joinMode_ ? joinDuration_
                          : output.Options.RecordingTime != AV_NOPTS_VALUE ? output.Options.RecordingTime
                                                                           : -1;

@@ -3,6 +3,7 @@
 // method that writes each picture as often as the output's frame rate asks.
 #include "FFOutput.h"
 
+#include "FFHooks.h"
 #include "FFLog.h"
 #include "SysUtils.h"
 #include "vf_rotate.h"
@@ -325,10 +326,8 @@ void TOutputStream::EncodePicture(AVFrame* picture, int repeats)
         if ((encoder_->flags & (AV_CODEC_FLAG_INTERLACED_ME | AV_CODEC_FLAG_INTERLACED_DCT)) && options_.Top >= 0)
             frame->top_field_first = options_.Top;
         if (options_.QScale > 0) frame->quality = encoder_->global_quality;
-        if (hooked) {
-            Check(ff::av_frame_make_writable(frame), "Video hooks");
+        if (hooked && MakeHookWritable(frame))
             OnEncodeFrame(frame, static_cast<int>(frameNumber_ + 1), ff::av_rescale_q(frame->pts, encoder_->time_base, Microseconds));
-        }
         ++frameNumber_;
         ++syncOpts_;
         fedUntil_ = ff::av_rescale_q(syncOpts_, encoder_->time_base, Microseconds);

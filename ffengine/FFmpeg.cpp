@@ -98,12 +98,12 @@ void TCustomFFmpeg::ResetFileOptions()
     optionContext_ = std::make_unique<TOptionContext>(SWS_BICUBIC);
 }
 
-std::vector<AVRational> TCustomFFmpeg::InputVideoRates() const
+std::vector<TProgramStreamInfo> TCustomFFmpeg::InputStreams(AVMediaType type) const
 {
-    std::vector<AVRational> rates;
+    std::vector<TProgramStreamInfo> streams;
     for (const auto& stream : inputStreams_)
-        if (stream->Info.Type == AVMEDIA_TYPE_VIDEO) rates.push_back(stream->Info.FrameRate);
-    return rates;
+        if (stream->Info.Type == type) streams.push_back(stream->Info);
+    return streams;
 }
 
 TOptionPairs TCustomFFmpeg::RawInputOptions() const
@@ -274,8 +274,10 @@ int TCustomFFmpeg::OpenOutputFile(const std::wstring& fileName, bool join)
         for (const auto& [key, value] : options_.Metadata)
             ff::av_dict_set(&output->Context->metadata, key.c_str(), value.c_str(), 0);
         AddDefaultStreams(*output);
-        if (output->Streams.empty() && !(output->Context->oformat->flags & AVFMT_NOSTREAMS))
+        if (output->Streams.empty() && !(output->Context->oformat->flags & AVFMT_NOSTREAMS)) {
+            ff::av_dump_format(output->Context, OutputCount(), url.c_str(), 1);
             throw FFmpegException(Format("Output file #%d does not contain any stream", OutputCount()));
+        }
         // The file is made now: one that cannot be written refuses the output at once.
         AVFormatContext* context = output->Context;
         context->interrupt_callback = {InterruptCallback, this};
@@ -355,7 +357,6 @@ TConvertThread* TCustomFFmpeg::Start(bool threaded, TThreadPriority priority)
     }
     running_ = true;
     stopRequested_ = false;
-    cancelled_ = false;
     completed_ = false;
     finished_ = false;
     ResetEvent(doneEvent_);
@@ -371,8 +372,9 @@ TConvertThread* TCustomFFmpeg::Start(bool threaded, TThreadPriority priority)
 void TCustomFFmpeg::Stop(bool wait)
 {
     stopRequested_ = true;
-    // A read or open waiting for its data gives up; the run then still ends its files.
-    if (running_) cancelled_ = true;
+    // A read or open waiting for its data gives up, also one that adds a
+    // file before any run; a run then still ends its files.
+    ++stops_;
     TConvertThread* thread = thread_;
     if (!thread) return;
     thread->Resume();
@@ -384,7 +386,7 @@ void TCustomFFmpeg::Stop(bool wait)
 bool TCustomFFmpeg::TimedOut(void* owner)
 {
     if (owner != this) return false;
-    if (cancelled_ && cancellable_) {
+    if (cancellable_ && (stops_ != stopsAtCall_ || (running_ && stopRequested_))) {
         Log(llInfo, "connecting/reading/writing canceled");
         return true;
     }

@@ -93,8 +93,8 @@ public:
     // The streams of output File.
     int OutputStreamCount(int file) const { return static_cast<int>(outputs_[file]->Streams.size()); }
     bool JoinMode() const { return joinMode_; }
-    // The frame rates of the opened inputs' video streams.
-    std::vector<AVRational> InputVideoRates() const;
+    // What the opened inputs' streams of Type are, in input order.
+    std::vector<TProgramStreamInfo> InputStreams(AVMediaType type) const;
     // Runs between the opening of an input file and the reading of its
     // streams' parameters.
     std::function<void(TCustomFFmpeg* engine, AVFormatContext* context)> OnBeforeFindStreamInfo;
@@ -155,6 +155,7 @@ private:
         {
             if (registered_) InterruptCB().Add(GetCurrentThreadId(), engine_, InterruptCheck);
             engine_->cancellable_ = cancellable;
+            engine_->stopsAtCall_ = engine_->stops_.load();
             engine_->ioStart_ = ff::av_gettime();
         }
         ~TBlockingCall()
@@ -226,7 +227,8 @@ private:
     void EndOfInput(int file);
     void FlushDecoders(int file);
     void EndRun();
-    void ReportProgress(bool last);
+    // File: the input just read (in join mode the one being read); -1 for the last report.
+    void ReportProgress(int file);
     void WriteVideoStats(const TOutputStream& stream, int frameSize);
 
     int maxFiles_;
@@ -252,7 +254,10 @@ private:
     AVFrame* decoded_ = nullptr;
     FILE* vstats_ = nullptr;
 
-    std::atomic<bool> running_ = false, stopRequested_ = false, cancelled_ = false, cancellable_ = false;
+    std::atomic<bool> running_ = false, stopRequested_ = false, cancellable_ = false;
+    // Stops asked for so far, and as many when the blocking call under way
+    // began: a stop since then cancels it.
+    std::atomic<unsigned> stops_ = 0, stopsAtCall_ = 0;
     bool completed_ = false, finished_ = false, failed_ = false;
     std::string errorText_;
     std::atomic<TConvertThread*> thread_ = nullptr;

@@ -356,9 +356,16 @@ void TForm::SetMenu(TMainMenu* menu)
         menu_->RemoveFreeNotification(this);
     }
     menu_ = menu;
-    if (!menu_) return;
-    menu_->FreeNotification(this);
-    if (HandleAllocated()) menu_->SetWindowHandle(Handle());
+    if (menu_) menu_->FreeNotification(this);
+    if (HandleAllocated()) ShowMenuBar();
+}
+
+void TForm::ShowMenuBar()
+{
+    if (menu_) menu_->SetWindowHandle(Handle());
+    // The bar's height is taken from the client area while the window keeps
+    // its size: no size message aligns the children to what is left.
+    Realign();
 }
 
 TForm::~TForm()
@@ -369,7 +376,7 @@ TForm::~TForm()
 void TForm::CreateWnd()
 {
     TWinControl::CreateWnd();
-    if (menu_) menu_->SetWindowHandle(Handle());
+    if (menu_) ShowMenuBar();
     Perform(CM_BORDERCHANGED);
 }
 

@@ -175,6 +175,8 @@ private:
     void PlaceWindow(TCreateParams& params);
     // ShowWindow's command for WindowState.
     int ShowCommand() const;
+    // Puts the menu bar (or none) in the window and aligns what it left.
+    void ShowMenuBar();
     friend class TWinControl;
     // The control leaves the form: it cannot stay its active control.
     void ControlRemoved(TControl* control);

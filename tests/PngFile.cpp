@@ -52,6 +52,41 @@ Bytes StoredZlib(const Bytes& raw)
     return zlib;
 }
 
+uint32_t GetBigEndian(const Bytes& in, size_t at)
+{
+    return static_cast<uint32_t>(in[at]) << 24 | in[at + 1] << 16 | in[at + 2] << 8 | in[at + 3];
+}
+
+// The data of the first chunk of the type; nothing when there is none.
+std::optional<Bytes> FindChunk(const Bytes& png, const char* type)
+{
+    for (size_t at = 8; at + 12 <= png.size();) {
+        size_t size = GetBigEndian(png, at);
+        if (size > png.size() - at - 12)
+            break;
+        if (std::equal(type, type + 4, png.begin() + static_cast<long>(at + 4)))
+            return Bytes(png.begin() + static_cast<long>(at + 8), png.begin() + static_cast<long>(at + 8 + size));
+        at += size + 12;
+    }
+    return std::nullopt;
+}
+
+std::optional<Bytes> StoredBlocks(const Bytes& zlib)
+{
+    Bytes raw;
+    for (size_t at = 2; at + 5 <= zlib.size();) {
+        bool last = zlib[at] & 1;
+        size_t size = zlib[at + 1] | zlib[at + 2] << 8;
+        if ((zlib[at] & 6) != 0 || size > zlib.size() - at - 5)
+            return std::nullopt;
+        raw.insert(raw.end(), zlib.begin() + static_cast<long>(at + 5), zlib.begin() + static_cast<long>(at + 5 + size));
+        if (last)
+            return raw;
+        at += 5 + size;
+    }
+    return std::nullopt;
+}
+
 }
 
 Bytes EncodePng(int width, int height, bool alpha, const std::function<uint32_t(int x, int y)>& pixel)
@@ -74,6 +109,30 @@ Bytes EncodePng(int width, int height, bool alpha, const std::function<uint32_t(
     Chunk(png, "IDAT", StoredZlib(raw));
     Chunk(png, "IEND", {});
     return png;
+}
+
+std::optional<PngPicture> DecodePng(const Bytes& png)
+{
+    std::optional<Bytes> header = FindChunk(png, "IHDR"), data = FindChunk(png, "IDAT");
+    if (!header || header->size() != 13 || !data)
+        return std::nullopt;
+    PngPicture picture;
+    picture.Width = static_cast<int>(GetBigEndian(*header, 0));
+    picture.Height = static_cast<int>(GetBigEndian(*header, 4));
+    bool alpha = (*header)[9] == 6;
+    size_t channels = alpha ? 4 : 3, row = 1 + channels * static_cast<size_t>(picture.Width);
+    std::optional<Bytes> raw = StoredBlocks(*data);
+    if (!raw || (*header)[8] != 8 || picture.Width <= 0 || picture.Height <= 0 || raw->size() != row * picture.Height)
+        return std::nullopt;
+    for (size_t at = 0; at < raw->size(); at += row) {
+        if ((*raw)[at] != 0)
+            return std::nullopt;
+        for (size_t p = at + 1; p < at + row; p += channels) {
+            uint32_t a = alpha ? (*raw)[p + 3] : 0xFF;
+            picture.Pixels.push_back(a << 24 | (*raw)[p] << 16 | (*raw)[p + 1] << 8 | (*raw)[p + 2]);
+        }
+    }
+    return picture;
 }
 
 }

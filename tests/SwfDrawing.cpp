@@ -97,16 +97,14 @@ void PutLineFlags(BitWriter& w, const SwfLineStyle& line)
     if (line.join == 2) w.Bytes(static_cast<uint32_t>(std::lround(line.miterLimit * 256)), 2);
 }
 
-// A morph of one rectangle into another, filled colour to colour; with
-// version 2 outlined by line style use of lines.
-Bytes MorphBody(int version, uint16_t id, SwfRect from, SwfRect to, uint32_t fromArgb, uint32_t toArgb,
+// A morph of one rectangle into another, filled with a morph fill style;
+// with version 2 outlined by line style use of lines.
+Bytes MorphBody(int version, uint16_t id, SwfRect from, SwfRect to, const Bytes& fill,
                 const std::vector<SwfMorphLine>& lines, int use)
 {
     BitWriter styles;
     styles.Bytes(1, 1);
-    styles.Bytes(0x00, 1);
-    PutRgba(styles, fromArgb);
-    PutRgba(styles, toArgb);
+    styles.Append(fill);
     styles.Bytes(static_cast<uint32_t>(lines.size()), 1);
     for (const SwfMorphLine& line : lines) {
         styles.Bytes(line.start.width, 2);
@@ -225,7 +223,7 @@ Bytes RectangleShape4(uint16_t id, SwfRect rect, const Bytes& fill, const std::v
 
 Bytes MorphRectangle(uint16_t id, SwfRect from, SwfRect to, uint32_t fromArgb, uint32_t toArgb)
 {
-    return MorphBody(1, id, from, to, fromArgb, toArgb, {}, 0);
+    return MorphBody(1, id, from, to, MorphSolidFill(fromArgb, toArgb), {}, 0);
 }
 
 Bytes MorphSolidFill(uint32_t fromArgb, uint32_t toArgb)
@@ -237,10 +235,27 @@ Bytes MorphSolidFill(uint32_t fromArgb, uint32_t toArgb)
     return w.Finish();
 }
 
-Bytes MorphRectangle2(uint16_t id, SwfRect from, SwfRect to, uint32_t fromArgb, uint32_t toArgb,
-                      const std::vector<SwfMorphLine>& lines, int use)
+Bytes MorphGradientFill(const SwfGradient& g)
 {
-    return MorphBody(2, id, from, to, fromArgb, toArgb, lines, use);
+    BitWriter w;
+    w.Bytes(g.type, 1);
+    PutMatrix(w, g.matrix);
+    PutMatrix(w, g.matrix);
+    w.Put(g.spread, 2);
+    w.Put(g.interpolation, 2);
+    w.Put(static_cast<uint32_t>(g.stops.size()), 4);
+    for (auto [ratio, argb] : g.stops)
+        for (int end = 0; end < 2; ++end) {
+            w.Bytes(ratio, 1);
+            PutRgba(w, argb);
+        }
+    return w.Finish();
+}
+
+Bytes MorphRectangle2(uint16_t id, SwfRect from, SwfRect to, const Bytes& fill, const std::vector<SwfMorphLine>& lines,
+                      int use)
+{
+    return MorphBody(2, id, from, to, fill, lines, use);
 }
 
 Bytes LosslessBitmap(uint16_t id, int width, int height, const std::vector<uint32_t>& pixels)

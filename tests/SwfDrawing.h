@@ -80,10 +80,14 @@ struct SwfMorphLine {
     uint32_t endArgb = 0xFF000000;
 };
 Bytes MorphSolidFill(uint32_t fromArgb, uint32_t toArgb);
-// The same as DefineMorphShape2, outlined with line style number use (from
-// 1) of lines.
-Bytes MorphRectangle2(uint16_t id, SwfRect from, SwfRect to, uint32_t fromArgb, uint32_t toArgb,
-                      const std::vector<SwfMorphLine>& lines, int use);
+// A morph fill of the gradient, the same at the start and the end, its
+// spread and interpolation in the bits above the count of stops, where
+// shapes' gradients carry them.
+Bytes MorphGradientFill(const SwfGradient& gradient);
+// A DefineMorphShape2 body: one rectangle becoming another, filled with a
+// morph fill style and outlined with line style number use (from 1) of lines.
+Bytes MorphRectangle2(uint16_t id, SwfRect from, SwfRect to, const Bytes& fill, const std::vector<SwfMorphLine>& lines,
+                      int use);
 // A DefineBitsLossless2 body in its 32-bit format, pixels premultiplied.
 Bytes LosslessBitmap(uint16_t id, int width, int height, const std::vector<uint32_t>& pixels);
 

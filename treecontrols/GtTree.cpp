@@ -14,7 +14,7 @@ TCustomGtTree::TCustomGtTree(TComponent* owner) : TCustomControl(owner), delayTi
     SetControlStyle(csOpaque | csCaptureMouse | csClickEvents | csDoubleClicks | csReplicatable |
                     csDisplayDragImage | csReflector);
     // Several items can be selected until MultiSelect is turned off.
-    selection_ = std::make_unique<TGtList>();
+    selection_ = std::make_unique<TGtItemList>();
     items_.reset(CreateItems());
     SetBounds(Left(), Top(), 200, 100);
     view_ = CreateView();
@@ -199,8 +199,9 @@ void TCustomGtTree::ProcessUpdate()
     if (autoLineHeight_) {
         const int height = DefineLineHeight();
         if (height != lineHeight_) {
+            // Shorter rows leave the old ones' ends behind.
+            Mark(height < lineHeight_ ? wRefill | wRepaintAll : wRefill);
             lineHeight_ = height;
-            Mark(wRefill);
         }
     }
     if (view_->widest_ < 0 && !showColumns_) view_->MeasureWidest();
@@ -227,6 +228,9 @@ void TCustomGtTree::ProcessUpdate()
 
 void TCustomGtTree::Remeasure()
 {
+    // Outside an update the widest text, and the columns that size to
+    // their cells, are measured at once.
+    const TGtUpdateScope update(*this);
     view_->widest_ = -1;
     Mark(0);
 }
@@ -311,7 +315,8 @@ void TCustomGtTree::SetShowCheckboxes(bool value)
 void TCustomGtTree::SetShowColumns(bool value)
 {
     if (value == showColumns_) return;
-    if (value && header_->Sections()->Count() == 0) return;
+    // A stream being read gives the sections later.
+    if (value && header_->Sections()->Count() == 0 && !(ComponentState() & csReading)) return;
     const TGtUpdateScope update(*this);
     showColumns_ = value;
     if (!value) Remeasure();
@@ -410,8 +415,11 @@ void TCustomGtTree::SetImageList(TCustomImageList*& field, TCustomImageList* ima
         field->RegisterChanges(&imageLink_);
         field->FreeNotification(this);
     }
-    if (!showColumns_) Remeasure();
-    Mark(wRepaintRows | wRefill | wRepaintAll);
+    if (!showColumns_) {
+        view_->MeasureWidest();
+        if (rightAlignedTree_) SetLeftPosition(view_->widest_);
+    }
+    Mark(wRepaintRows);
 }
 
 void TCustomGtTree::CopyGlyph(TBitmap& glyph, const TBitmap* bitmap, bool checkBox)
@@ -803,15 +811,20 @@ void TCustomGtTree::SetCursor(TCursor cursor)
 void TCustomGtTree::ItemLeaving(TGtTreeItem* item)
 {
     // Selection and focus go to the previous sibling, else to the next one
-    // at the top level, or to the parent below it.
-    TGtTreeItem* next = item->GetPrevSibling();
-    if (!next) next = item->Parent() ? item->Parent() : item->GetNextSibling();
-    if (view_->selected_ == item) view_->selected_ = next;
+    // at the top level, or to the parent below it. Looked for only when
+    // needed: among many siblings that takes a while.
+    auto successor = [item] {
+        TGtTreeItem* next = item->GetPrevSibling();
+        if (!next) next = item->Parent() ? item->Parent() : item->GetNextSibling();
+        return next;
+    };
+    if (view_->selected_ == item) view_->selected_ = successor();
     if (item->Selected()) item->SetSelected(false);
     if (view_->focused_ == item) {
         item->state_ &= ~kGtStateFocused;
         view_->focused_ = nullptr;
-        if (next && !(ComponentState() & csDestroying)) SetItemFocusedEx(next, true, false);
+        if (TGtTreeItem* next = successor(); next && !(ComponentState() & csDestroying))
+            SetItemFocusedEx(next, true, false);
     }
     if (changedItem_ == item) {
         changedItem_ = nullptr;
@@ -829,5 +842,6 @@ void TCustomGtTree::ItemSelectedChanged(TGtTreeItem* item, bool selected)
             selection_->Remove(item);
     }
     if (!selected && view_->selected_ == item) view_->selected_ = nullptr;
+    selectionChanged_ = true;
     DoItemSelectedChange(item);
 }

@@ -114,8 +114,10 @@ public:
     void SetMultiSelect(bool value);
     TGtTreeItem* GetNextSelected(TGtTreeItem* previous) const;
     void AllSelected(TGtList& list) const;
-    void SelectAll() { SelectAllEx(false); }
-    void InvertSelection() { InvertSelectionEx(false); }
+    // Every item; under FilteredVisibility only the shown ones.
+    void SelectAll();
+    void InvertSelection();
+    // Every item, or only the shown ones (collapsed subtrees left out).
     void SelectAllEx(bool includeHidden);
     void InvertSelectionEx(bool includeHidden);
     void DeselectAll() { DeselectAllEx(false); }
@@ -588,6 +590,9 @@ private:
     // nothing may keep it.
     void ItemLeaving(TGtTreeItem* item);
     void ItemSelectedChanged(TGtTreeItem* item, bool selected);
+    // Selects, or inverts the selection of, each item reached, passing over
+    // hidden items and collapsed subtrees as asked.
+    void SelectEach(bool invert, bool skipHidden, bool skipCollapsed);
     // The sort the header's columns ask for, from the section's settings.
     void SortBySection(int section);
     bool SortsOnAdd() const { return SortMode == smAdd || SortMode == smAddClick; }
@@ -608,8 +613,8 @@ private:
     TBitmap minusPicture_;
     TBitmap checkBoxGlyph_;
     TBitmap radioButtonGlyph_;
-    TGtList allItems_;
-    std::unique_ptr<TGtList> selection_;
+    TGtItemList allItems_;
+    std::unique_ptr<TGtItemList> selection_;
     TTimer delayTimer_;
     TGtTreeItem* changedItem_ = nullptr;
     TChangeLink imageLink_;
@@ -633,6 +638,8 @@ private:
     bool mouseIn_ = false;
     bool viewFocused_ = false;
     bool inValidation_ = false;
+    // Some item's selection changed since a click or key began.
+    bool selectionChanged_ = false;
 
     int lineHeight_ = 17;
     bool autoLineHeight_ = true;

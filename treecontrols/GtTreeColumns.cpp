@@ -27,7 +27,8 @@ void TCustomGtTree::BindHeaderEvents()
     };
     h.OnSectionDelete = [this](TCustomGtHeader*, TGtHeaderSection*) {
         const TGtUpdateScope update(*this);
-        if (header_->Sections()->Count() <= 1) SetShowColumns(false);
+        // The section has left the header already.
+        if (header_->Sections()->Count() == 0) SetShowColumns(false);
         if (showColumns_)
             Mark(wRefill);
         else
@@ -217,8 +218,9 @@ SIZE TCustomGtTree::MeasureCell(TGtTreeItem* item, int sectionIndex)
 
 void TCustomGtTree::AutoSizeColumn(int sectionIndex)
 {
+    // The end of the update sizes the columns once all is in place.
     TGtHeaderSection* section = header_->Sections()->ItemByNumber(sectionIndex);
-    if (!section) return;
+    if (!section || IsUpdating()) return;
     int width = header_->MeasureSectionWidth(section);
     items_->Iterate(
         true,

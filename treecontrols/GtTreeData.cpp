@@ -146,9 +146,12 @@ TGtCellStyleData TReader::Style()
     style.FontStyles = Ordinal<uint8_t>(b[28], 15);
     style.UserValue = GetInt32(b + 32);
     // A length-prefixed string: a negative length is passed over, as the
-    // hint's is.
+    // hint's is, leaving the name as it was.
     const int32_t nameLength = Int32();
-    if (nameLength >= 0) style.FontName = Chars(nameLength);
+    if (nameLength >= 0)
+        style.FontName = Chars(nameLength);
+    else
+        style.FontNameRejected = true;
     return style;
 }
 
@@ -168,7 +171,10 @@ void TReader::Item(TGtItemTarget& target, int depth)
     if (columns == -1) {
         // A hint of a negative length is passed over.
         const int32_t hintLength = Int32();
-        if (hintLength >= 0) item.Hint = Chars(hintLength);
+        if (hintLength >= 0)
+            item.Hint = Chars(hintLength);
+        else
+            item.HintRejected = true;
         columns = Int32();
     }
     if (columns < 0 || static_cast<uint64_t>(columns) > source_.Left() / 4) Damaged();

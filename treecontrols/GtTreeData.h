@@ -23,6 +23,8 @@ struct TGtCellStyleData {
     uint8_t FontStyles = 0;  // bold 1, italic 2, underline 4, strike-out 8
     int32_t UserValue = 0;
     std::string FontName;
+    // Read with a negative length: the style keeps the name it had.
+    bool FontNameRejected = false;
 
     bool operator==(const TGtCellStyleData&) const = default;
 };
@@ -41,6 +43,8 @@ constexpr uint16_t kGtStateStrikeOut = 1 << 8;
 struct TGtItemData {
     std::string Text;
     std::string Hint;
+    // Read with a negative length: the item keeps the hint it had.
+    bool HintRejected = false;
     uint16_t State = 0;
     int32_t ImageIndex = -1;
     int32_t StateImageIndex = -1;
@@ -101,5 +105,5 @@ void WriteByte(TGtByteSink& sink, uint8_t value);
 
 // One item with its subtree, in any form the tree wrote. Counts, lengths
 // and nesting that the stream cannot hold make the source's Damaged error;
-// a hint or font name with a negative length is passed over, left empty.
+// a hint or font name with a negative length is passed over, and marked so.
 void ReadTreeItem(TGtByteSource& source, TGtItemTarget& target);

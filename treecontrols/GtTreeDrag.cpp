@@ -104,14 +104,16 @@ void TGtTreeView::BuildDragImage()
 void TGtTreeView::SetDragTarget(TGtTreeItem* item, int x, int y)
 {
     if (item == dragTarget_) return;
+    // The rows repaint under the drag's picture, kept out of their way.
+    TDragObject* drag = CurrentDragObject();
+    if (drag) drag->HideDragImage();
     TGtTreeItem* old = dragTarget_;
     dragTarget_ = item;
-    if (old) old->RedrawItem(true);
+    if (old) old->RedrawItem();
     dragExpandTimer_.SetEnabled(false);
-    if (!item) return;
     TCustomGtTree& t = *tree_;
-    if (t.OnDragTargetChange) t.OnDragTargetChange(&t, item, RowRect(RowOf(item)), x, y);
-    if (t.ExpandOnDragOver) {
+    if (dragOver_ && t.OnDragTargetChange) t.OnDragTargetChange(&t, item, RowRect(RowOf(item)), x, y);
+    if (item && t.ExpandOnDragOver) {
         if (t.DragExpandDelay > 0) {
             dragExpandTimer_.SetInterval(static_cast<uint32_t>(t.DragExpandDelay));
             dragExpandTimer_.SetEnabled(true);
@@ -119,7 +121,9 @@ void TGtTreeView::SetDragTarget(TGtTreeItem* item, int x, int y)
             item->Expand(false);
         }
     }
-    item->RedrawItem(true);
+    if (item) item->RedrawItem();
+    if (HandleAllocated()) Update();
+    if (drag) drag->ShowDragImage();
 }
 
 void TGtTreeView::DragScrollTick()
@@ -182,6 +186,7 @@ void TGtTreeView::DoEndDrag(TObject* target, int x, int y)
 
 void TGtTreeView::DragEnded()
 {
+    // The target goes unannounced.
     dragOver_ = false;
     dragScrollTimer_.SetEnabled(false);
     dragExpandTimer_.SetEnabled(false);

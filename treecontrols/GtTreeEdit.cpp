@@ -99,7 +99,7 @@ void TGtTreeView::EditItem(TGtTreeItem* item, int column)
     const int height = RectHeight(cell) + 1;
     if (auto* edit = dynamic_cast<TEdit*>(editor)) {
         const int font = std::abs(Font()->GetHeight()) + 2;
-        edit->SetBounds(cell.left, cell.top, RectWidth(cell), std::min(font + 6, height));
+        edit->SetBounds(cell.left, cell.top, RectWidth(cell), std::min(font, height));
         if (section) t.DoTuneUpInplaceEdit(item, column, edit);
     } else if (dynamic_cast<TDateTimePicker*>(editor)) {
         editor->SetBounds(cell.left, cell.top, RectWidth(cell), height + 4);

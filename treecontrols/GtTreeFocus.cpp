@@ -37,12 +37,14 @@ bool TCustomGtTree::SetItemFocusedEx(TGtTreeItem* item, bool forced, bool delaye
             TGtTreeItem* was = view_->selected_;
             was->state_ &= ~kGtStateSelected;
             view_->selected_ = nullptr;
+            selectionChanged_ = true;
             DoItemSelectedChange(was);
             was->RedrawItem();
         }
         if (item && !item->Selected()) {
             item->state_ |= kGtStateSelected;
             view_->selected_ = item;
+            selectionChanged_ = true;
             DoItemSelectedChange(item);
         }
     }
@@ -100,7 +102,7 @@ void TCustomGtTree::SetMultiSelect(bool value)
     if (value == MultiSelect()) return;
     const TGtUpdateScope update(*this);
     if (value) {
-        selection_ = std::make_unique<TGtList>();
+        selection_ = std::make_unique<TGtItemList>();
         if (view_->selected_) selection_->Add(view_->selected_);
         return;
     }
@@ -149,21 +151,32 @@ void EachItem(TGtTreeItem* parent, bool skipHidden, bool skipClosed, const Visit
 
 }
 
-void TCustomGtTree::SelectAllEx(bool includeHidden)
+void TCustomGtTree::SelectEach(bool invert, bool skipHidden, bool skipCollapsed)
 {
     if (!selection_) return;
     const TGtUpdateScope update(*this);
-    const bool filtered = !includeHidden && filteredVisibility_;
-    EachItem(Root(), filtered, filtered || !includeHidden, [](TGtTreeItem* item) { item->SetSelected(true); });
+    EachItem(Root(), skipHidden, skipCollapsed,
+             [invert](TGtTreeItem* item) { item->SetSelected(!invert || !item->Selected()); });
+}
+
+void TCustomGtTree::SelectAll()
+{
+    SelectEach(false, filteredVisibility_, filteredVisibility_);
+}
+
+void TCustomGtTree::InvertSelection()
+{
+    SelectEach(true, filteredVisibility_, filteredVisibility_);
+}
+
+void TCustomGtTree::SelectAllEx(bool includeHidden)
+{
+    SelectEach(false, !includeHidden && filteredVisibility_, !includeHidden);
 }
 
 void TCustomGtTree::InvertSelectionEx(bool includeHidden)
 {
-    if (!selection_) return;
-    const TGtUpdateScope update(*this);
-    const bool filtered = !includeHidden && filteredVisibility_;
-    EachItem(Root(), filtered, filtered || !includeHidden,
-             [](TGtTreeItem* item) { item->SetSelected(!item->Selected()); });
+    SelectEach(true, !includeHidden && filteredVisibility_, !includeHidden);
 }
 
 void TCustomGtTree::DeselectAllEx(bool includeHidden)

@@ -61,10 +61,30 @@ void TGtTreeView::ShowLineHint()
     window.ActivateHint(r, text);
     lineHintItem_ = item;
     if (t.HideHintOnTimer) {
-        const unsigned timeout = t.LineHintTimeout > 0 ? static_cast<unsigned>(t.LineHintTimeout) : 1000;
-        lineHintHideTimer_.SetInterval(timeout);
+        unsigned timeout = static_cast<unsigned>(std::max(t.LineHintTimeout, 0));
+        if (!timeout) timeout = Application->Hints().HintHidePause;
+        lineHintHideTimer_.SetInterval(timeout ? timeout : 1000);
         lineHintHideTimer_.SetEnabled(true);
     }
+    if (!hintWatch_) {
+        hintWatch_ = std::make_unique<TApplicationEvents>(nullptr);
+        hintWatch_->OnMessage = [this](MSG& msg, bool&) { LineHintMessage(msg); };
+    }
+}
+
+void TGtTreeView::LineHintMessage(const MSG& msg)
+{
+    if (!lineHint_ || !lineHint_->Showing()) return;
+    if (msg.message == WM_NCMOUSEMOVE) {
+        HideLineHint();
+        return;
+    }
+    if (!tree_->HideHintOnMove) return;
+    const bool otherRow =
+        msg.message == WM_MOUSEMOVE && msg.hwnd == Handle() && ItemAtY(MessagePoint(msg.lParam).y) != lineHintItem_;
+    if (otherRow || msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN || msg.message == WM_COMMAND ||
+        msg.message == WM_SYSCOMMAND)
+        HideLineHint();
 }
 
 void TGtTreeView::HideLineHint()

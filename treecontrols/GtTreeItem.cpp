@@ -62,13 +62,46 @@ void TGtCellStyle::SetControl(TWinControl* control)
     Update();
 }
 
+// ---- Lists of items
+
+void TGtItemList::Grow()
+{
+    SetCapacity(std::min(MaxCapacity, std::max(Capacity() * 2, GrowStep)));
+}
+
+void TGtItemList::DeleteRange(int first, int last)
+{
+    if (first < 0 || last < first || last >= Count()) {
+        // The list's own error.
+        TGtList::DeleteRange(first, last);
+        return;
+    }
+    for (int i = first; i <= last; ++i) NotifyDelete(GetUnchecked(i));
+    // The entries behind move in front of the range, which falls off the
+    // end.
+    if (last + 1 < Count()) MoveRange(last + 1, Count() - 1, first);
+    SetCount(Count() - (last - first + 1));
+}
+
+void TGtItemList::InsertBlock(int index, const std::vector<TGtTreeItem*>& items)
+{
+    const int end = Count();
+    // Get raises the list's own error for an index out of its range.
+    if (index < 0 || index > end) Get(index);
+    const int size = static_cast<int>(items.size());
+    while (Capacity() < end + size) Grow();
+    SetCount(end + size);
+    for (int i = 0; i < size; ++i) Put(end + i, items[static_cast<size_t>(i)]);
+    if (index < end && size > 0) MoveRange(end, end + size - 1, index);
+}
+
 // ---- The item
 
 TGtTreeItem::TGtTreeItem(TCustomGtTree* tree)
-    : tree_(tree), columnText_(std::make_unique<TStringList>()), mainStyle_(std::make_unique<TGtCellStyle>(this))
+    : tree_(tree)
 {
-    mainStyle_->Data.OwnFontAndColors = true;
-    columnText_->OnChange = [this](TObject*) {
+    mainStyle_.Data.OwnFontAndColors = true;
+    columnText_.OnChange = [this](TObject*) {
         if (!parent_) return;
         const TGtHeaderSections& sections = *tree_->HeaderSections();
         if (tree_->SortsOnAdd() && tree_->SortSection >= -1 && tree_->SortSection < sections.Count())
@@ -92,9 +125,9 @@ TGtTreeItem* TGtTreeItem::Parent() const
     return parent_ && parent_->parent_ ? parent_ : nullptr;
 }
 
-TGtList& TGtTreeItem::Kids()
+TGtItemList& TGtTreeItem::Kids()
 {
-    if (!children_) children_ = std::make_unique<TGtList>();
+    if (!children_) children_ = std::make_unique<TGtItemList>();
     return *children_;
 }
 
@@ -106,7 +139,7 @@ TGtTreeItem* TGtTreeItem::Children(int index) const
 
 int TGtTreeItem::Index() const
 {
-    return parent_ && parent_->children_ ? parent_->children_->IndexOf(const_cast<TGtTreeItem*>(this)) : -1;
+    return parent_ ? index_ : -1;
 }
 
 TGtTreeItem* TGtTreeItem::GetNextSibling() const
@@ -190,12 +223,12 @@ int TGtTreeItem::SubtreeSize() const
 
 namespace {
 
-// The item's place in the flat list: searched from the end, where new items
-// mostly go.
-int FlatIndex(const TGtList& all, const TGtTreeItem* item)
+// The item's place in a list: searched from the end, where items mostly
+// come and go.
+int LastIndexOf(const TGtList& list, const TGtTreeItem* item)
 {
-    for (int i = all.Count() - 1; i >= 0; --i)
-        if (all.GetUnchecked(i) == item) return i;
+    for (int i = list.Count() - 1; i >= 0; --i)
+        if (list.GetUnchecked(i) == item) return i;
     return -1;
 }
 
@@ -209,22 +242,24 @@ void TGtTreeItem::PreOrder(std::vector<TGtTreeItem*>& out)
 
 void TGtTreeItem::LinkChild(TGtTreeItem* child, int index)
 {
-    TGtList& all = tree_->allItems_;
+    TGtItemList& all = tree_->allItems_;
     int at = 0;
     if (Count() == 0)
-        at = parent_ ? FlatIndex(all, this) + 1 : 0;
+        at = parent_ ? LastIndexOf(all, this) + 1 : 0;
     else if (index >= Count())
-        at = FlatIndex(all, GetLastChild()) + GetLastChild()->SubtreeSize();
+        at = LastIndexOf(all, GetLastChild()) + GetLastChild()->SubtreeSize();
     else
-        at = FlatIndex(all, Children(index));
-    std::vector<TGtTreeItem*> block;
-    child->PreOrder(block);
-    if (at == all.Count()) {
-        for (TGtTreeItem* item : block) all.Add(item);
+        at = LastIndexOf(all, Children(index));
+    if (child->Count() == 0) {
+        all.Insert(at, child);
     } else {
-        for (size_t i = 0; i < block.size(); ++i) all.Insert(at + static_cast<int>(i), block[i]);
+        std::vector<TGtTreeItem*> block;
+        child->PreOrder(block);
+        all.InsertBlock(at, block);
     }
-    Kids().Insert(std::min(index, Count()), child);
+    const int place = std::min(index, Count());
+    Kids().Insert(place, child);
+    Renumber(place);
     child->parent_ = this;
     child->owner_ = owner_;
 }
@@ -232,13 +267,22 @@ void TGtTreeItem::LinkChild(TGtTreeItem* child, int index)
 void TGtTreeItem::Unlink()
 {
     TGtList& all = tree_->allItems_;
-    const int at = FlatIndex(all, this);
+    const int at = LastIndexOf(all, this);
     if (at >= 0) all.DeleteRange(at, at + SubtreeSize() - 1);
     if (parent_) {
-        parent_->children_->RemoveAt(Index());
-        if (parent_->children_->Count() == 0) parent_->children_.reset();
+        parent_->children_->RemoveAt(index_);
+        if (parent_->children_->Count() == 0)
+            parent_->children_.reset();
+        else
+            parent_->Renumber(index_);
     }
     parent_ = nullptr;
+    index_ = -1;
+}
+
+void TGtTreeItem::Renumber(int first)
+{
+    for (int i = first; i < Count(); ++i) Children(i)->index_ = i;
 }
 
 void TGtTreeItem::Delete()
@@ -420,17 +464,16 @@ int TGtTreeItem::ExpandedHeight() const
 
 void TGtTreeItem::UpdateItem()
 {
-    if (tree_->FilteredVisibility() && hidden_) return;
-    RedrawItem(true);
+    if (!tree_->FilteredVisibility() || !hidden_) RedrawItem();
     if (tree_->IsUpdating())
         tree_->Mark(0);
     else if (tree_->View()->HandleAllocated())
         tree_->View()->Update();
 }
 
-void TGtTreeItem::RedrawItem(bool onlyShown)
+void TGtTreeItem::RedrawItem()
 {
-    tree_->View()->RepaintRow(this, onlyShown);
+    tree_->View()->RepaintRow(this);
 }
 
 void TGtTreeItem::RedrawItemPart(int left, int right)
@@ -504,7 +547,9 @@ void TGtTreeItem::SetImage(int which, int value)
 {
     if (images_[which] == value) return;
     images_[which] = value;
-    if (tree_->ShowImages() && tree_->ShowColumns()) tree_->Remeasure();
+    // An empty place is kept for the image anyway.
+    const bool kept = which < 2 ? tree_->ShowEmptyImages() : tree_->ShowEmptyImages2();
+    if (tree_->ShowImages() && tree_->ShowColumns() && !kept) tree_->Remeasure();
     UpdateItem();
 }
 
@@ -529,14 +574,15 @@ void TGtTreeItem::SetSuppressLines(bool value)
     if (value == suppressLines_) return;
     suppressLines_ = value;
     if (!tree_->ShowLines()) return;
-    tree_->Mark(TCustomGtTree::wRepaintRows);
+    // The lines of the rows around it change too.
+    tree_->MarkNow(TCustomGtTree::wRepaintRows);
     if (tree_->ShowColumns()) tree_->Remeasure();
     RedrawItem();
 }
 
 void TGtTreeItem::RepaintCheckBox()
 {
-    if (showCheckBox_ && tree_->ShowCheckboxes()) RedrawItem(true);
+    if (showCheckBox_ && tree_->ShowCheckboxes()) RedrawItem();
     if (tree_->IsUpdating())
         tree_->Mark(0);
     else if (tree_->View()->HandleAllocated())
@@ -598,13 +644,14 @@ void TGtTreeItem::SetUseStyles(bool value)
 
 TGtCellStyle* TGtTreeItem::AddStyle()
 {
+    // The tree's font at first, and then whatever the main style holds.
     auto style = std::make_unique<TGtCellStyle>(this);
-    style->Assign(mainStyle_.get());
     style->Data.OwnFontAndColors = true;
     const TFont& font = *tree_->Font();
     style->Data.FontSize = font.GetSize();
     style->Data.FontStyles = static_cast<uint8_t>(font.GetStyle());
     style->Data.FontName = font.GetName();
+    style->Assign(&mainStyle_);
     styles_.push_back(std::move(style));
     return styles_.back().get();
 }
@@ -639,7 +686,7 @@ void TGtTreeItem::Assign(const TPersistent* source)
     }
     const TGtUpdateScope update(*tree_);
     text_ = from->text_;
-    columnText_->Assign(from->columnText_.get());
+    columnText_.Assign(&from->columnText_);
     ListReference = from->ListReference;
     color_ = from->color_;
     bkColor_ = from->bkColor_;
@@ -661,7 +708,7 @@ void TGtTreeItem::Assign(const TPersistent* source)
     useBkColor_ = from->useBkColor_;
     DataInterface = from->DataInterface;
     Data = from->Data;
-    mainStyle_->Assign(from->mainStyle_.get());
+    mainStyle_.Assign(&from->mainStyle_);
     styles_.clear();
     for (const auto& style : from->styles_) AddStyle()->Assign(style.get());
     Clear();

@@ -79,6 +79,20 @@ struct TGtSortKey {
     int References = 0;
 };
 
+// The tree's lists of items: their storage doubles as they grow and stays
+// as entries leave, so that filling or emptying a large tree copies them
+// only a few times.
+class TGtItemList : public TGtList {
+public:
+    void Delete(int index) override { DeleteRange(index, index); }
+    void DeleteRange(int first, int last) override;
+    // The items in their order, from Index on.
+    void InsertBlock(int index, const std::vector<TGtTreeItem*>& items);
+
+protected:
+    void Grow() override;
+};
+
 // The sort type a column of the field type sorts by.
 TSortTypes SortTypeOfField(TFieldTypes type);
 
@@ -144,13 +158,14 @@ public:
     virtual void RemoveStyle(TGtCellStyle* style);
     TGtCellStyle* Styles(int index) const;
     int StylesCount() const { return static_cast<int>(styles_.size()); }
-    TGtCellStyle* MainStyle() const { return mainStyle_.get(); }
+    TGtCellStyle* MainStyle() { return &mainStyle_; }
+    const TGtCellStyle* MainStyle() const { return &mainStyle_; }
     bool UseStyles() const { return useStyles_; }
     void SetUseStyles(bool value);
 
     // ---- Painting support
-    // Repaints the item's row, or only when its rectangle is not empty.
-    void RedrawItem(bool onlyShown = false);
+    // Repaints the item's row when it is on screen.
+    void RedrawItem();
     void RedrawItemPart(int left, int right);
     // Repaints the row now, or marks the tree inside an update.
     void UpdateItem();
@@ -162,15 +177,16 @@ public:
     // ---- Properties
     const std::string& Text() const { return text_; }
     virtual void SetText(const std::string& text);
-    TStringList* ColumnText() const { return columnText_.get(); }
+    TStringList* ColumnText() { return &columnText_; }
+    const TStringList* ColumnText() const { return &columnText_; }
     // The text of a column: the Text for the main one, else the column
     // texts with the main column left out; empty beyond them.
     std::string CellText(int column) const;
-    TStringList* SubItems() const { return columnText_.get(); }
+    TStringList* SubItems() { return &columnText_; }
     // The style a cell is drawn with: the main style for the main column,
     // else the additional style of the column with the main one left out,
     // or the main style beyond them; null without UseStyles.
-    TGtCellStyle* CellStyle(int column) const;
+    const TGtCellStyle* CellStyle(int column) const;
     std::string Hint;
     bool Focused() const { return state_ & kGtStateFocused; }
     void SetFocused(bool value);
@@ -278,12 +294,14 @@ private:
     void RepaintCheckBox();
     // The parent item, the root for a top-level item.
     TGtTreeItem* Up() const { return parent_; }
-    TGtList& Kids();
+    TGtItemList& Kids();
     // Links Child in as the child at Index (Count appends); the flat list
     // keeps pre-order.
     void LinkChild(TGtTreeItem* child, int index);
     // Takes the item with its subtree out of its parent and the flat list.
     void Unlink();
+    // The children from First on learn their places.
+    void Renumber(int first);
     // The run of the flat list the item and its subtree take.
     int SubtreeSize() const;
     // The item and its subtree in pre-order, appended to Out.
@@ -301,9 +319,12 @@ private:
     TCustomGtTree* tree_;
     TGtTreeItems* owner_ = nullptr;
     TGtTreeItem* parent_ = nullptr;
-    std::unique_ptr<TGtList> children_;
+    // The place among the parent's children, kept as they change: siblings
+    // are found at once among thousands.
+    int index_ = -1;
+    std::unique_ptr<TGtItemList> children_;
     std::string text_;
-    std::unique_ptr<TStringList> columnText_;
+    TStringList columnText_;
     uint16_t state_ = 0;
     bool sorting_ = false;
     TGtSortKey sortKey_;
@@ -315,7 +336,7 @@ private:
     TCheckBoxState checkBoxState_ = cbUnchecked;
     bool showCheckBox_ = false;
     TGtCheckBoxType checkBoxType_ = ectCheckBox;
-    std::unique_ptr<TGtCellStyle> mainStyle_;
+    TGtCellStyle mainStyle_{this};
     bool useStyles_ = false;
     std::vector<std::unique_ptr<TGtCellStyle>> styles_;
     TColor rowBkColor_ = clWindow;

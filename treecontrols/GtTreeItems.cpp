@@ -413,12 +413,12 @@ void TGtTreeItems::LoadFromStream(TStream& stream)
     const int kept = root_->Count();
     const TGtItemData root = root_->StreamData();
     const TGtCellStyleData rootStyle = root_->MainStyle()->Data;
-    root_->columnText_->Clear();
+    root_->columnText_.Clear();
     try {
         root_->ReadData(stream);
     } catch (...) {
         while (root_->Count() > kept) root_->DeleteChild(root_->GetLastChild());
-        root_->columnText_->Clear();
+        root_->columnText_.Clear();
         root_->TakeStreamData(root);
         root_->MainStyle()->Data = rootStyle;
         root_->state_ |= kGtStateExpanded;

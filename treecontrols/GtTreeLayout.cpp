@@ -127,7 +127,7 @@ bool TCustomGtTree::UpdateVertBar()
     if (visibleCount_ == 0) Recount();
     const int rows = view_->RowCount();
     const bool shown = !hideVertScrollBar_ &&
-                       (topIndex_ > 0 || view_->Height() < view_->RowsHeight() || (rows > 0 && rows < visibleCount_ - 1));
+                       (topIndex_ > 0 || view_->Height() < view_->RowsHeight() || (rows > 0 && rows < visibleCount_));
     const int page = std::max(view_->RowsThatFit() - 1, 1);
     SCROLLINFO info{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS, 0,
                     shown ? std::max(visibleCount_ - 1, 0) : 0, static_cast<UINT>(shown ? page : 1), topIndex_,
@@ -152,7 +152,9 @@ void TCustomGtTree::UpdateScrollBars()
         LayoutPieces();
         view_->FillRows(topIndex_);
     }
-    if (horz != horzShown_ || vert != vertShown_) LayoutPieces();
+    if (horz == horzShown_ && vert == vertShown_) return;
+    LayoutPieces();
+    if (useCustomScrollBars_) RedrawFrame();
 }
 
 bool TCustomGtTree::Focused() const
@@ -183,18 +185,29 @@ TGtFlatBorderType BorderOf(TGtFlatBorderType active, TGtFlatBorderType inactive,
 void TCustomGtTree::WndProc(TMessage& message)
 {
     switch (message.Msg) {
-    case WM_NCPAINT:
-        if (borderStyle_ == bsSingle && (flat_ || useCustomScrollBars_)) {
-            const HDC dc = GetWindowDC(Handle());
-            RECT window;
-            GetWindowRect(Handle(), &window);
-            const TRect r{0, 0, window.right - window.left, window.bottom - window.top};
-            DrawFlatFrame(dc, r, bkColor_, BorderOf(activeBorderType_, inactiveBorderType_, viewFocused_ || mouseIn_, flat_));
-            ReleaseDC(Handle(), dc);
-            message.Result = 0;
-            return;
+    case WM_NCPAINT: {
+        if (!flat_ && !useCustomScrollBars_) break;
+        // The system's bars are drawn by the system first, and then flat.
+        if (!useCustomScrollBars_) TCustomControl::WndProc(message);
+        const HDC dc = GetWindowDC(Handle());
+        RECT window;
+        GetWindowRect(Handle(), &window);
+        const TRect r{0, 0, window.right - window.left, window.bottom - window.top};
+        const bool active = viewFocused_ || mouseIn_;
+        if (borderStyle_ == bsSingle)
+            DrawFlatFrame(dc, r, bkColor_, BorderOf(activeBorderType_, inactiveBorderType_, active, flat_));
+        if (!useCustomScrollBars_) {
+            const LONG style = GetWindowLongA(Handle(), GWL_STYLE);
+            const bool horz = style & WS_HSCROLL;
+            const bool vert = style & WS_VSCROLL;
+            const TScrollStyle bars = horz && vert ? ssBoth : horz ? ssHorizontal : vert ? ssVertical : ssNone;
+            if (bars != ssNone)
+                DrawFlatScrollBars(Handle(), dc, r, bars, false, false, false, active && !flatFocusedScrollbars_);
         }
-        break;
+        ReleaseDC(Handle(), dc);
+        message.Result = 0;
+        return;
+    }
     case CM_MOUSEENTER:
     case CM_MOUSELEAVE:
         mouseIn_ = message.Msg == CM_MOUSEENTER;
@@ -220,6 +233,12 @@ void TCustomGtTree::WndProc(TMessage& message)
         message.Result = 0;
         return;
     }
+    case WM_MOUSEMOVE: {
+        // Over the tree's own parts the view hears of the pointer too.
+        const POINT at = MessagePoint(message.LParam);
+        view_->MouseMove(MouseShiftState(message.WParam), at.x - view_->Left(), at.y - view_->Top());
+        break;
+    }
     case WM_SETFOCUS:
         // On to the view; back out of it, a backward tab, goes on to the
         // control before the tree.
@@ -238,10 +257,9 @@ void TCustomGtTree::WndProc(TMessage& message)
         view_->Font()->Assign(Font());
         horzBar_->Font()->Assign(Font());
         vertBar_->Font()->Assign(Font());
-        if (autoLineHeight_) {
-            const TGtUpdateScope update(*this);
-            Mark(wRepaintRows);
-        }
+        // Texts take other widths, and the rows perhaps another height.
+        Remeasure();
+        MarkNow(wRepaintRows);
         break;
     }
     TCustomControl::WndProc(message);

@@ -46,16 +46,16 @@ std::string TGtTreeItem::CellText(int column) const
     const int main = tree_->MainTreeColumn();
     if (column == main) return text_;
     const int index = column > main ? column - 1 : column;
-    return index >= 0 && index < columnText_->GetCount() ? columnText_->Get(index) : std::string();
+    return index >= 0 && index < columnText_.GetCount() ? columnText_.Get(index) : std::string();
 }
 
-TGtCellStyle* TGtTreeItem::CellStyle(int column) const
+const TGtCellStyle* TGtTreeItem::CellStyle(int column) const
 {
     if (!useStyles_) return nullptr;
     const int main = tree_->MainTreeColumn();
-    if (column == main || column < 0) return mainStyle_.get();
-    TGtCellStyle* style = Styles(column > main ? column - 1 : column);
-    return style ? style : mainStyle_.get();
+    if (column == main || column < 0) return &mainStyle_;
+    const TGtCellStyle* style = Styles(column > main ? column - 1 : column);
+    return style ? style : &mainStyle_;
 }
 
 void TGtTreeItem::PrepareKey(int column, TSortTypes type)
@@ -131,6 +131,7 @@ void TGtTreeItem::SortChildren(bool recursive, int column, TSortTypes type, int 
         });
     }
     for (size_t i = 0; i < order.size(); ++i) kids.Put(static_cast<int>(i), order[i]);
+    Renumber(0);
     if (!recursive) return;
     for (TGtTreeItem* item : order)
         if (item->Count() > 1 || (item->Count() > 0 && recursive)) item->SortChildren(true, column, type, sortMode);

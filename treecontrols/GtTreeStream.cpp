@@ -28,7 +28,7 @@ TGtItemData TGtTreeItem::StreamData() const
     d.Enabled = enabled_;
     d.Hidden = hidden_;
     d.UseBkColor = useBkColor_;
-    for (int i = 0; i < columnText_->GetCount(); ++i) d.ColumnText.push_back(columnText_->Get(i));
+    for (int i = 0; i < columnText_.GetCount(); ++i) d.ColumnText.push_back(columnText_.Get(i));
     d.UseStyles = useStyles_;
     return d;
 }
@@ -36,7 +36,7 @@ TGtItemData TGtTreeItem::StreamData() const
 void TGtTreeItem::TakeStreamData(const TGtItemData& d)
 {
     text_ = d.Text;
-    Hint = d.Hint;
+    if (!d.HintRejected) Hint = d.Hint;
     state_ = static_cast<uint16_t>((state_ & (kGtStateFocused | kGtStateSelected)) | d.State);
     images_[0] = d.ImageIndex;
     images_[1] = d.StateImageIndex;
@@ -55,7 +55,7 @@ void TGtTreeItem::TakeStreamData(const TGtItemData& d)
     enabled_ = d.Enabled;
     SetHidden(d.Hidden);
     useBkColor_ = d.UseBkColor;
-    for (const std::string& text : d.ColumnText) columnText_->Add(text);
+    for (const std::string& text : d.ColumnText) columnText_.Add(text);
     useStyles_ = d.UseStyles;
     if (!useStyles_) styles_.clear();
 }
@@ -66,7 +66,14 @@ public:
     TGtItemBuilder(TGtTreeItem& item, TStream& stream) : item_(item), stream_(stream) {}
 
     void Take(const TGtItemData& data) override { item_.TakeStreamData(data); }
-    void TakeStyle(int index, const TGtCellStyleData& style) override { Style(index)->Data = style; }
+    void TakeStyle(int index, const TGtCellStyleData& style) override
+    {
+        TGtCellStyleData& data = Style(index)->Data;
+        const std::string name = data.FontName;
+        data = style;
+        if (style.FontNameRejected) data.FontName = name;
+        data.FontNameRejected = false;
+    }
     void ReadCustomStyle(int index) override
     {
         TGtCellStyle* style = Style(index);
@@ -108,7 +115,7 @@ void TGtTreeItem::WriteData(TStream& stream)
             else
                 WriteCellStyle(sink, style->Data);
         };
-        write(mainStyle_.get());
+        write(&mainStyle_);
         WriteInt32(sink, StylesCount());
         for (const auto& style : styles_) write(style.get());
     }

@@ -18,7 +18,9 @@
 class TCustomGtTree;
 class TCustomImageList;
 class TGtHeaderSection;
+class TApplicationEvents;
 class TGtSearchTimeout;
+struct TGtRowColors;
 
 // The drag of a tree's items: it stands for the tree, whose drag cursor it
 // shows, and frees itself when the drag ends.
@@ -57,7 +59,7 @@ public:
     void SetLeftPosition(int value);
     void MeasureWidest();
     void InvalidateRows();
-    void RepaintRow(TGtTreeItem* item, bool onlyShown);
+    void RepaintRow(TGtTreeItem* item);
     void RepaintRowSpan(TGtTreeItem* item, int left, int right);
     void HorzScroll(TGtScrollCode code, int position);
     void VertScroll(TGtScrollCode code, int position);
@@ -92,19 +94,37 @@ private:
     friend class TGtSearchTimeout;
 
     void ForgetItem(TGtTreeItem* item);
+    // ---- Painting (Row: the row's rectangle in the view, right and bottom
+    // outside it)
     void PaintRow(TCanvas& canvas, TGtTreeItem* item, const TRect& row);
+    void PaintMainCell(TCanvas& canvas, TGtTreeItem* item, const TRect& row, const TGtRowColors& colors);
+    void PaintColumnCell(TCanvas& canvas, TGtTreeItem* item, const TGtHeaderSection& section, const TRect& row,
+                         const TGtRowColors& colors);
+    // Each answers the left edge after what it drew.
+    int PaintCheckBox(TCanvas& canvas, TGtTreeItem* item, const TRect& row, int left);
+    int PaintImages(TCanvas& canvas, TGtTreeItem* item, const TRect& row, int left);
     // A cell text's drawing flags: single line, vertically centred, cut
     // with an ellipsis; right to left with RightAlignedText.
     UINT TextFlags(UINT align) const;
-    // A style's own font, and its text colour into Text.
-    void ApplyStyle(TCanvas& canvas, const TGtCellStyle& style, TColor& text);
+    TGtRowColors SelectionColors() const;
+    TGtRowColors DragColors() const;
     void PaintLines(TCanvas& canvas, TGtTreeItem* item, const TRect& row, int left);
     void PaintButton(TCanvas& canvas, TGtTreeItem* item, const TRect& cell);
+    // The main cell's left and right edges in the view.
+    TRect MainCellSpan() const;
+    // Where an item's row is laid out from the main cell's left edge: its
+    // lines, button, check box, images and text start there.
     int MainCellLeft(const TGtTreeItem* item) const;
-    int TextWidth(const TGtTreeItem* item);
+    // A part of the main cell laid out from the left, where it is drawn:
+    // mirrored in the cell with RightAlignedTree.
+    TRect Placed(const TRect& r) const;
     // Focuses Item as a key or click does, with the selection rules of the
     // shift state.
     void MoveFocus(TGtTreeItem* item, TShiftState shift, bool delayed);
+    // A click or key begins, and ends telling of the selection when it
+    // changed.
+    void WatchSelection();
+    void TellSelection();
     TGtTreeItem* Step(TGtTreeItem* from, int rows) const;
     TGtTreeItem* FirstVisibleChild(TGtTreeItem* item) const;
     // Scrolls by whole rows until the opened item's subtree fits below it,
@@ -113,6 +133,8 @@ private:
     void SetTracked(TGtTreeItem* item);
     void Search(char key);
     void SearchEnded();
+    // Tells the search thread to end and waits for it, unheard.
+    void StopSearchThread();
     void ToggleSelection(TGtTreeItem* item);
     // Puts the editor of the kind over the cell; null when the kind has
     // none.
@@ -145,6 +167,8 @@ private:
     void LineHintMove(int x, int y);
     void ShowLineHint();
     void HideLineHint();
+    // Any message of the program that should take a line hint away.
+    void LineHintMessage(const MSG& msg);
     // The item under the mouse lends its own hint to the view's.
     void ItemHintMove(int x, int y);
 
@@ -198,6 +222,7 @@ private:
     POINT lineHintAt_{};
     TGtTreeItem* lineHintItem_ = nullptr;
     TGtTreeItem* itemHint_ = nullptr;
+    std::unique_ptr<TApplicationEvents> hintWatch_;
 
     std::string searchText_;
     std::unique_ptr<TGtSearchTimeout> search_;
@@ -210,8 +235,11 @@ public:
     explicit TGtSearchTimeout(TGtTreeView& view) : view_(view) {}
     ~TGtSearchTimeout() override;
     std::string ClassName() const override { return "TSearchTextTimeoutThread"; }
-    // Another key: the timeout starts again.
-    void KeepAlive();
+    // Another key: the timeout starts again. False once the thread is
+    // ending, too late for that.
+    bool KeepAlive();
+    // The time ran out: the thread is on its way out.
+    bool Ending();
 
 protected:
     void Execute() override;
@@ -220,4 +248,5 @@ private:
     TGtTreeView& view_;
     std::mutex lock_;
     bool keepAlive_ = false;
+    bool ending_ = false;
 };

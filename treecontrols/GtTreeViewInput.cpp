@@ -20,7 +20,6 @@ TGtTreeItem* TGtTreeView::GetItemAt(int x, int y, TSTItemPart& part, int& column
     TGtTreeItem* item = ItemAtY(y);
     if (!item) return nullptr;
     const TCustomGtTree& t = *tree_;
-    const int at = x + t.LeftPosition();
     if (t.ShowColumns()) {
         TGtHeaderSection* section = t.Header()->GetSectionAt(x);
         if (section && section->Number() != t.MainTreeColumn()) {
@@ -30,11 +29,23 @@ TGtTreeItem* TGtTreeView::GetItemAt(int x, int y, TSTItemPart& part, int& column
         }
     }
     const int indent = t.ItemIndent();
-    if (at >= item->TextLeft - indent / 3 && at <= item->TextRight) {
+    // The walk goes left from the text as the row was laid out: a mirrored
+    // row is looked at in its mirror.
+    int at = x + t.LeftPosition();
+    int textLeft = item->TextLeft;
+    int textRight = item->TextRight;
+    if (t.RightAlignedTree()) {
+        const TRect span = MainCellSpan();
+        const int sum = span.left + span.right + 2 * t.LeftPosition();
+        at = sum - 1 - at;
+        textLeft = sum - item->TextRight;
+        textRight = sum - item->TextLeft;
+    }
+    if (at >= textLeft - indent / 3 && at <= textRight) {
         part = ipLabel;
         return item;
     }
-    int edge = item->TextLeft - indent / 3;
+    int edge = textLeft - indent / 3;
     auto within = [&](int width) {
         const bool hit = at < edge && at >= edge - width;
         edge -= width;
@@ -44,9 +55,11 @@ TGtTreeItem* TGtTreeView::GetItemAt(int x, int y, TSTItemPart& part, int& column
         part = ipMainImage;
         return item;
     }
-    if (item->ImageDrawn2 && t.Images()) {
-        if (item->ImageDrawn) edge -= indent / 3;
-        if (within((t.Images2() ? t.Images2() : t.Images())->Width())) {
+    if (item->ImageDrawn2) {
+        // The gap the painter leaves after the second picture.
+        edge -= indent / 3;
+        const TCustomImageList* second = t.Images2() ? t.Images2() : t.Images();
+        if (second && within(second->Width())) {
             part = t.Images2() ? ipImage2 : ipMainImage;
             return item;
         }
@@ -125,7 +138,18 @@ void TGtTreeView::MoveFocus(TGtTreeItem* item, TShiftState shift, bool delayed)
         item->SetSelected(true);
         anchor_ = item;
     }
-    t.DoAfterSelectionChange();
+}
+
+void TGtTreeView::WatchSelection()
+{
+    tree_->selectionChanged_ = false;
+}
+
+void TGtTreeView::TellSelection()
+{
+    if (!tree_->selectionChanged_) return;
+    tree_->selectionChanged_ = false;
+    tree_->DoAfterSelectionChange();
 }
 
 TGtTreeItem* TGtTreeView::FirstVisibleChild(TGtTreeItem* item) const
@@ -160,8 +184,8 @@ void TGtTreeView::SetTracked(TGtTreeItem* item)
     if (item == tracked_) return;
     TGtTreeItem* old = tracked_;
     tracked_ = item;
-    if (old) old->RedrawItem(true);
-    if (item) item->RedrawItem(true);
+    if (old) old->RedrawItem();
+    if (item) item->RedrawItem();
     tree_->DoHotTrack(old, item);
 }
 
@@ -171,6 +195,7 @@ void TGtTreeView::MouseDown(TMouseButton button, TShiftState shift, int x, int y
 {
     // The press of a double click: the double click has done what it does.
     if (shift & ssDouble) return;
+    WatchSelection();
     TSTItemPart part = ipInside;
     int column = 0;
     TGtTreeItem* item = GetItemAt(x, y, part, column);
@@ -198,7 +223,8 @@ void TGtTreeView::MouseDown(TMouseButton button, TShiftState shift, int x, int y
             ShowSubtree(item);
         }
     } else if (section && !section->ClickSelect()) {
-        // A column that does not select on a click.
+        // A column that does not select on a click takes nothing of it.
+        return;
     } else if (button == mbLeft || (button == mbRight && tree_->RightClickSelect)) {
         if (item && (part != ipInside || tree_->FullRowSelect)) {
             const TShiftState keys = shift & (ssShift | ssCtrl);
@@ -215,6 +241,7 @@ void TGtTreeView::MouseDown(TMouseButton button, TShiftState shift, int x, int y
         } else if (!item && !tree_->AlwaysKeepFocus) {
             tree_->SetItemFocused(nullptr);
         }
+        TellSelection();
     }
     TCustomControl::MouseDown(button, shift, x, y);
 }
@@ -229,6 +256,7 @@ void TGtTreeView::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
     if (button == mbLeft) {
         buttonDown_ = false;
         editTimer_.SetEnabled(false);
+        HideLineHint();
         const bool still = x == pressAt_.x && y == pressAt_.y;
         // A slow second click on the text edits it once the time of a
         // double click has passed: the timer starts at its release.
@@ -242,7 +270,11 @@ void TGtTreeView::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
             clickedItem_ = nullptr;
         else if (still && part != ipInside && part != ipButton)
             clickedItem_ = item;
-        if (pendingClick_ && !dragStarted_ && pendingClick_ == item) MoveFocus(item, 0, false);
+        if (pendingClick_ && !dragStarted_ && pendingClick_ == item) {
+            WatchSelection();
+            MoveFocus(item, shift & (ssShift | ssCtrl), false);
+            TellSelection();
+        }
         pendingClick_ = nullptr;
     }
     if (!item || !item->Enabled() || button != mbLeft) return;
@@ -285,6 +317,7 @@ void TGtTreeView::MouseMove(TShiftState shift, int x, int y)
 void TGtTreeView::KeyDown(WORD& key, TShiftState shift)
 {
     TCustomControl::KeyDown(key, shift);
+    WatchSelection();
     TCustomGtTree& t = *tree_;
     TGtTreeItem* focused = t.ItemFocused();
     if ((shift & ssCtrl) && (shift & ssShift)) shift &= ~ssCtrl;
@@ -340,14 +373,17 @@ void TGtTreeView::KeyDown(WORD& key, TShiftState shift)
     case VK_SPACE:
         if (focused && t.MultiSelect()) {
             const TGtUpdateScope update(t);
-            if (!moving && t.SelectionMode == smUsual) t.DeselectAll();
-            anchor_ = focused;
+            const bool plain = !moving && t.SelectionMode == smUsual;
+            if (plain) t.DeselectAll();
+            if (plain || t.SelectionMode == smSimple) anchor_ = focused;
             ToggleSelection(focused);
-            t.DoAfterSelectionChange();
         }
         break;
     case VK_MULTIPLY:
-        if (focused) focused->Expand(true);
+        if (focused) {
+            focused->Expand(true);
+            ShowSubtree(focused);
+        }
         break;
     case VK_ADD:
         if (focused && expandable(focused)) {
@@ -370,6 +406,7 @@ void TGtTreeView::KeyDown(WORD& key, TShiftState shift)
         else
             t.EnsureVisible(now);
     }
+    TellSelection();
 }
 
 void TGtTreeView::KeyPress(char& key)
@@ -380,6 +417,12 @@ void TGtTreeView::KeyPress(char& key)
 
 void TGtTreeView::Search(char key)
 {
+    // A search whose time ran out is over, even while the news of its end
+    // waits for this thread.
+    if (search_ && search_->Ending()) {
+        StopSearchThread();
+        searchText_.clear();
+    }
     if (key == 27) {
         searchText_.clear();
         if (tree_->MultiSelect()) tree_->DeselectAll();
@@ -412,11 +455,8 @@ void TGtTreeView::Search(char key)
         tree_->SetItemFocused(found);
         if (tree_->MultiSelect()) found->SetSelected(false);
     }
-    if (search_ && !search_->Finished()) {
-        search_->KeepAlive();
-        return;
-    }
-    if (search_) search_->WaitFor();
+    if (search_ && search_->KeepAlive()) return;
+    StopSearchThread();
     search_ = std::make_unique<TGtSearchTimeout>(*this);
     search_->OnTerminate = [this](TObject*) { SearchEnded(); };
     search_->Start();
@@ -427,25 +467,46 @@ void TGtTreeView::SearchEnded()
     searchText_.clear();
 }
 
+void TGtTreeView::StopSearchThread()
+{
+    if (!search_) return;
+    // Its end no longer concerns the view.
+    search_->OnTerminate = nullptr;
+    search_->Terminate();
+    if (!search_->Suspended()) search_->WaitFor();
+    search_.reset();
+}
+
 TGtSearchTimeout::~TGtSearchTimeout()
 {
     Terminate();
     if (!Suspended()) WaitFor();
 }
 
-void TGtSearchTimeout::KeepAlive()
+bool TGtSearchTimeout::Ending()
 {
     const std::lock_guard<std::mutex> hold(lock_);
+    return ending_;
+}
+
+bool TGtSearchTimeout::KeepAlive()
+{
+    const std::lock_guard<std::mutex> hold(lock_);
+    if (ending_) return false;
     keepAlive_ = true;
+    return true;
 }
 
 void TGtSearchTimeout::Execute()
 {
-    while (!Terminated()) {
+    for (;;) {
         // 500 ms, in steps that let a terminating view go at once.
         for (int slept = 0; slept < 500 && !Terminated(); slept += 25) Sleep(25);
         const std::lock_guard<std::mutex> hold(lock_);
-        if (!keepAlive_) return;
+        if (Terminated() || !keepAlive_) {
+            ending_ = true;
+            return;
+        }
         keepAlive_ = false;
     }
 }

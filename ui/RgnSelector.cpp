@@ -261,12 +261,13 @@ void TRgnSelector::EndDrag()
 
 void TRgnSelector::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
 {
-    if (!editMode_ || button != mbLeft || !Dragging()) {
+    const bool editing = editMode_ && button == mbLeft;
+    if (editing) SetCursor(crDefault);
+    if (!editing || !Dragging()) {
         TGraphicControl::MouseUp(button, shift, x, y);
         if (OnMouseUp) OnMouseUp(this);
         return;
     }
-    SetCursor(crDefault);
     const TRect dragged = DraggedRect(Point(x, y));
     EndDrag();
     SetSelection(dragged);

@@ -22,3 +22,12 @@ void DrawPictureTab(TPageControl& control, const TRect& rect, TColor back, TCust
     SetTextAlign(dc, oldAlign);
     SetBkMode(dc, oldMode);
 }
+
+void PadPictureTabs(TPageControl& control, int extra)
+{
+    constexpr int kCaptionPadding = 6, kRowPadding = 3;  // the system's own
+    const HWND window = control.Handle();
+    SendMessageA(window, TCM_SETPADDING, 0, MAKELPARAM(kCaptionPadding + extra, kRowPadding));
+    // Tabs are laid out again when the control is sized.
+    SendMessageA(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(control.Width(), control.Height()));
+}

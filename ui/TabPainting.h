@@ -10,3 +10,7 @@
 // LabelGap: the space between the image and the label.
 void DrawPictureTab(TPageControl& control, const TRect& rect, TColor back, TCustomImageList& images, bool active,
                     TSmoothLabel& label, int labelGap);
+
+// The system sizes tabs by their captions alone: Extra pixels more on either
+// side of each caption make room for the picture beside the label.
+void PadPictureTabs(TPageControl& control, int extra);

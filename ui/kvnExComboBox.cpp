@@ -497,8 +497,9 @@ void TkvnExComboBox::DropDown()
     dropWindow_->SetClosing(false);
     dropWindow_->SetColor(Color());
     dropWindow_->Font()->Assign(Font());
-    POINT at = ClientToScreen(POINT{0, 0});
-    at.y += Height();
+    // The control's own bottom-left corner, outside its border.
+    POINT at{Left(), Top() + Height()};
+    if (Parent()) at = Parent()->ClientToScreen(at);
     if (Screen->Width() < at.x + dropWindowWidth_) at.x += Width() - dropWindowWidth_;
     if (Screen->Height() < at.y + dropWindowHeight_) at.y -= dropWindowHeight_ + Height();
     dropWindow_->SetBounds(at.x, at.y, dropWindowWidth_, dropWindowHeight_);

@@ -127,6 +127,8 @@ void TfrmAdd::TimerTimer(TObject*)
     adding_ = true;
     for (int i = 0; i < files && !FCancelled; ++i) {
         Application->ProcessMessages();
+        // A Cancel met just now stops before this file, not after it.
+        if (FCancelled) break;
         const std::string file = FSourceFiles->Get(i);
         labProgress->SetCaption("Adding: Current: " + IntToStr(i + 1) + " --- Total: " + IntToStr(files));
         Log(">Adding source file...");

@@ -189,6 +189,9 @@ void TfrmConvert::FormDestroy(TObject*)
 void TfrmConvert::AddStatus(const std::string& line)
 {
     meoStatus->Lines()->Add(line);
+    // Rewriting the text shows its top: the newest line is brought in view.
+    if (meoStatus->HandleAllocated())
+        SendMessageA(meoStatus->Handle(), EM_LINESCROLL, 0, meoStatus->Lines()->GetCount());
 }
 
 void TfrmConvert::ShowCurrent(int percent)

@@ -186,13 +186,33 @@ int TfrmCrop::RepaintDelay(TFastIniFile& ini, const TkvnFlashFileInfo& source, i
     }
 }
 
-void TfrmCrop::FormShow(TObject*)
+void TfrmCrop::CentreOn(TForm* over)
 {
-    // A maximised window covers the screen: only a restored one is centred.
-    TForm* over = frmSettings && frmSettings->Visible() ? static_cast<TForm*>(frmSettings) : frmMain;
-    if (over && WindowState() != wsMaximized)
+    if (!over) return;
+    if (WindowState() != wsMaximized) {
         SetBounds(over->Left() + (over->Width() - Width()) / 2, over->Top() + (over->Height() - Height()) / 2,
                   Width(), Height());
+        return;
+    }
+    // Maximised, the window is centred where it goes when restored. That
+    // place is kept in the coordinates of the monitor's work area.
+    WINDOWPLACEMENT place{};
+    place.length = sizeof place;
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (!GetWindowPlacement(Handle(), &place) ||
+        !GetMonitorInfoA(MonitorFromWindow(Handle(), MONITOR_DEFAULTTONEAREST), &monitor))
+        return;
+    RECT& normal = place.rcNormalPosition;
+    const int left = over->Left() + (over->Width() - RectWidth(normal)) / 2 - monitor.rcWork.left;
+    const int top = over->Top() + (over->Height() - RectHeight(normal)) / 2 - monitor.rcWork.top;
+    OffsetRect(&normal, left - normal.left, top - normal.top);
+    SetWindowPlacement(Handle(), &place);
+}
+
+void TfrmCrop::FormShow(TObject*)
+{
+    CentreOn(frmSettings);
     soundFound_ = GetAudioEnabled();
     FSeeking = false;
     FSeekTargetTime = -1.0;
@@ -412,24 +432,25 @@ void TfrmCrop::StartSeek()
 void TfrmCrop::FinishSeek()
 {
     if (!FPreview || !FSeeking) return;
-    if (SeekingAVideo()) {
-        // A video whose rate the file did not tell has no time to go to.
-        if (SourceFps() > 0) {
+    try {
+        if (!SeekingAVideo()) {
+            FPreview->GotoFrame(trkSeek->Value());
+            FPreview->TFlashHostControl::Play();
+            FSeeking = false;
+        } else if (SourceFps() > 0) {
             const double target = FrameSeconds(trkSeek->Value(), SourceFps());
             FSeekTargetTime = target;
             FPreview->SetVariable(L"time", AnsiToWide(FloatToStr(target)));
             FPreview->SetVariable(L"cmdw", L"kvn_cmd_seektime");
         } else {
+            // A video whose rate the file did not tell has no time to go to.
             FSeeking = false;
         }
-    } else {
-        FPreview->GotoFrame(trkSeek->Value());
-        FPreview->TFlashHostControl::Play();
-        FSeeking = false;
-    }
-    try {
         FPreview->Resume();
     } catch (const Exception&) {
+        // A seek the preview refused must not leave the slider waiting for
+        // it: the next one starts afresh.
+        FSeeking = false;
     }
     tmrCrop->SetEnabled(true);
 }

@@ -114,6 +114,8 @@ private:
     void BuildTools();
     void BuildSeek();
     void BuildMenus();
+    // Over's middle, for a maximised window once it is restored.
+    void CentreOn(TForm* over);
     TSpinEdit* PlaceCropEdit(const char* labelName, const char* caption, const char* name, int left, TLabel*& label);
     TUxSpeedButton* PlaceSpeedButton(TWinControl* parent, const char* name, const char* hint, const char* glyph,
                                      int left, const TNotifyEvent& click);

@@ -26,7 +26,7 @@ constexpr int kClientWidth = 800, kClientHeight = 560;
 constexpr TColor kPanelColor = TColor(12698049);     // $C1C1C1
 constexpr TColor kDisabledColor = TColor(12632256);  // $C0C0C0
 constexpr TColor kHotColor = TColor(65535);          // $FFFF
-constexpr TColor kListColor = TColor(3487029);
+constexpr TColor kListTextColor = TColor(3487029);
 constexpr TColor kSelectedRowColor = TColor(13816530);
 constexpr int kInfoLeft = 28;
 constexpr const char* kSessionName = "EECCD3F2-183D-4232-88C2-97F8A40CBBAF";
@@ -55,6 +55,35 @@ void Inform(const std::string& text, UINT flags = MB_OK | MB_ICONINFORMATION)
 }
 
 }
+
+// Held while a loop over the rows lets messages through: the window takes
+// no input meanwhile, so no click runs a command over the rows the loop is
+// walking (and none starts the loop a second time). The focus comes back
+// afterwards.
+class TCommandLock {
+public:
+    explicit TCommandLock(TfrmMain& form) : busy_(form.busy_)
+    {
+        if (!form.HandleAllocated()) return;
+        window_ = form.Handle();
+        focus_ = GetFocus();
+        // Zero: it was enabled, and is this lock's to give back.
+        if (EnableWindow(window_, FALSE)) window_ = nullptr;
+    }
+    ~TCommandLock()
+    {
+        if (!window_) return;
+        EnableWindow(window_, TRUE);
+        if (!GetFocus() && focus_ && IsWindow(focus_)) SetFocus(focus_);
+    }
+    TCommandLock(const TCommandLock&) = delete;
+    TCommandLock& operator=(const TCommandLock&) = delete;
+
+private:
+    TFlagScope busy_;
+    HWND window_ = nullptr;
+    HWND focus_ = nullptr;
+};
 
 std::string FormatTenths(double value)
 {
@@ -290,7 +319,7 @@ void TfrmMain::BuildPages()
     lstProject->SetStyle(lbOwnerDrawFixed);
     lstProject->SelectedColor = kSelectedRowColor;
     lstProject->Font()->SetName("Arial");
-    lstProject->SetColor(kListColor);
+    lstProject->Font()->SetColor(kListTextColor);
     TBitmap picture;
     LoadPicture(picture, "MAIN_ROW_CHECKED");
     lstProject->CheckedPicture().SetGraphic(&picture);
@@ -465,6 +494,7 @@ void TfrmMain::FormCreate(TObject*)
         IPCClientCount->Deactivate();
         IPCClientCount->Activate();
         ShowPage(0);
+        PadPictureTabs(*pgeMain, 20);
         ShowTaskInfo(nullptr);
     } catch (const Exception&) {
         Application->MessageBox(
@@ -497,7 +527,10 @@ void TfrmMain::CheckSoundCard()
 void TfrmMain::FormClose(TObject*, TCloseAction&)
 {
     if (FProjectModified) SaveProject(ProjectFilePath);
-    lstProject->ClearRows();
+    {
+        TCommandLock lock(*this);
+        lstProject->ClearRows();
+    }
     FreeTaskPreview();
 }
 
@@ -565,7 +598,7 @@ void TfrmMain::BuildTaskLines(const TkvnTavelomaticTaskItem& task, TStrings& lin
 bool TfrmMain::LoadProject(const std::string& fileName)
 {
     if (busy_) return false;
-    TFlagScope busy(busy_);
+    TCommandLock lock(*this);
     lstProject->ClearRows();
     int count = 0;
     {
@@ -576,6 +609,8 @@ bool TfrmMain::LoadProject(const std::string& fileName)
     if (count <= 0) return false;
 
     TBusyCursor hourglass;
+    // The renderer takes the preview's place: a preview left playing goes.
+    FreeTaskPreview();
     FTaskPreview = CreateTaskPreview(panPreview);
     TStringList lines;
     for (int k = 0; k < count; ++k) {
@@ -607,7 +642,7 @@ bool TfrmMain::LoadProject(const std::string& fileName)
 bool TfrmMain::SaveProject(const std::string& fileName)
 {
     if (busy_) return false;
-    TFlagScope busy(busy_);
+    TCommandLock lock(*this);
     TBusyCursor hourglass;
     const int rows = lstProject->Items()->GetCount();
     if (rows == 0) {
@@ -759,7 +794,7 @@ void TfrmMain::btnClearClick(TObject*)
                                 MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     {
-        TFlagScope busy(busy_);
+        TCommandLock lock(*this);
         lstProject->ClearRows();
     }
     ResetPreviewAfterRemoval();
@@ -792,7 +827,7 @@ void TfrmMain::btnConvertClick(TObject*)
 {
     if (busy_ || lstProject->Items()->GetCount() == 0) return;
     {
-        TFlagScope busy(busy_);
+        TCommandLock lock(*this);
         frmConvert->FTaskList->Clear();
         for (int i = 0; i < lstProject->Items()->GetCount(); ++i) {
             if (lstProject->Checked(i)) {

@@ -198,12 +198,13 @@ private:
     void ShowSeekPosition(double seconds);
     bool SeekingAVideo() const;
     void SetPreviewPaused(bool paused);
-    // Stops and frees the preview, errors ignored.
+    // Stops and frees the preview, errors ignored, and ends a seek.
     void FreeTaskPreview();
 
     std::unique_ptr<TkvnSavePictureDialog> snapshotDialog_;
-    // Guards the loops that let messages through from a second run.
+    // A loop that lets messages through runs (see TCommandLock).
     bool busy_ = false;
+    friend class TCommandLock;
 };
 
 extern TfrmMain* frmMain;

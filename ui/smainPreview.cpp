@@ -41,6 +41,9 @@ void StopAndFreePreview(TkvnFlashPreview*& preview)
 void TfrmMain::FreeTaskPreview()
 {
     StopAndFreePreview(FTaskPreview);
+    // A seek waits for the time of that preview's movie: it goes with it.
+    FSeeking = false;
+    FSeekTargetTime = -1.0;
 }
 
 bool TfrmMain::SeekingAVideo() const
@@ -77,7 +80,6 @@ void TfrmMain::btnStopClick(TObject*)
 {
     if (!FTaskPreview) return;
     FreeTaskPreview();
-    FSeeking = false;
     SetPreviewButtons(true, false, false, false, false, false);
     labPreviewProgress->SetCaption("Playing progress");
     SetSeekThumb(imgHThumb1);

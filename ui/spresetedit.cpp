@@ -5,4 +5,6 @@ TfrmPresetEdit* frmPresetEdit = nullptr;
 TfrmPresetEdit::TfrmPresetEdit(TComponent* owner) : TForm(owner)
 {
     SetCaption("Edit Preset... | Tavelomatic Converter");
+    SetClientSize(566, 377);
+    SetColor(static_cast<TColor>(13160660));
 }

@@ -60,12 +60,16 @@ void ReadMorphFill(SwfReader& reader, FillStyle& start, FillStyle& end)
         start.Kind = end.Kind = type == 0x10 ? FillKind::Linear : FillKind::Radial;
         start.Transform = ReadMatrix(reader);
         end.Transform = ReadMatrix(reader);
-        for (uint32_t i = reader.U8(); i > 0; --i) {
+        // Laid out as a shape's gradient is: movies that morph a reflected
+        // or linear-light gradient set the bits above the count.
+        for (uint32_t i = ReadGradientHeader(reader, start); i > 0; --i) {
             double startOffset = reader.U8() / 255.0;
             start.Stops.push_back({startOffset, ReadRgba(reader)});
             double endOffset = reader.U8() / 255.0;
             end.Stops.push_back({endOffset, ReadRgba(reader)});
         }
+        end.SpreadMode = start.SpreadMode;
+        end.LinearRgb = start.LinearRgb;
     } else if (type >= 0x40 && type <= 0x43) {
         start.Kind = end.Kind = FillKind::Bitmap;
         start.BitmapId = end.BitmapId = reader.U16();

@@ -190,6 +190,14 @@ bool ReadLineFlags(SwfReader& reader, LineStyle& line)
     return hasFill;
 }
 
+uint32_t ReadGradientHeader(SwfReader& reader, FillStyle& fill)
+{
+    uint32_t spread = reader.UnsignedBits(2);
+    fill.SpreadMode = spread == 1 ? Spread::Reflect : spread == 2 ? Spread::Repeat : Spread::Pad;
+    fill.LinearRgb = reader.UnsignedBits(2) == 1;
+    return reader.UnsignedBits(4);
+}
+
 FillStyle ReadFillStyle(SwfReader& reader, int version)
 {
     FillStyle fill;
@@ -199,10 +207,7 @@ FillStyle ReadFillStyle(SwfReader& reader, int version)
     } else if (type == 0x10 || type == 0x12 || type == 0x13) {
         fill.Kind = type == 0x10 ? FillKind::Linear : FillKind::Radial;
         fill.Transform = ReadMatrix(reader);
-        uint32_t spread = reader.UnsignedBits(2);
-        fill.SpreadMode = spread == 1 ? Spread::Reflect : spread == 2 ? Spread::Repeat : Spread::Pad;
-        fill.LinearRgb = reader.UnsignedBits(2) == 1;
-        for (uint32_t i = reader.UnsignedBits(4); i > 0; --i) {
+        for (uint32_t i = ReadGradientHeader(reader, fill); i > 0; --i) {
             double offset = reader.U8() / 255.0;
             fill.Stops.push_back({offset, ReadColour(reader, version)});
         }

@@ -119,6 +119,9 @@ ShapeRecords ReadShapeWithStyles(SwfReader& reader, int version);
 // where the record selects it.
 ShapeRecords ReadShapeRecords(SwfReader& reader, int version);
 FillStyle ReadFillStyle(SwfReader& reader, int version);
+// The byte before a gradient's stops: its spread and interpolation, kept in
+// fill, and the number of stops, which it answers.
+uint32_t ReadGradientHeader(SwfReader& reader, FillStyle& fill);
 // The 16 flag bits of a DefineShape4 or DefineMorphShape2 line style, and
 // the miter limit after them when the join is a miter; answers whether a
 // fill style follows in place of a colour.

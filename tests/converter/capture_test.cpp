@@ -370,16 +370,30 @@ TEST_F(Capture, ARecycledFrameIsDrawnOverByALaterGrab)
     capture->Free();
 }
 
+// Transparent frames come as pairs over black and white, where the stage
+// lets them show; a window mode that paints the stage gives an opaque frame
+// twice, its stage's colour in both.
 TEST_F(Capture, TransparentFramesComeAsPairsOverBlackAndWhite)
 {
-    TkvnFlashAVCapture* capture = NewCapture();
-    capture->IsTransparent = true;
-    capture->LoadMovie(StreamSoundMovie("capture_transparent.swf", 50), "", 0, "transparent");
-    Step step = TakeStep(*capture);
-    ASSERT_GT(step.Result, 0) << capture->CaptureError();
-    ASSERT_EQ(step.Frames->Count(), 2 * step.Sound->GetSize() / 4096);
-    EXPECT_EQ(step.Frames->Get(0)->Canvas().Pixels(5, 5), clBlack);
-    EXPECT_EQ(step.Frames->Get(1)->Canvas().Pixels(5, 5), clWhite);
+    const std::string movie = StreamSoundMovie("capture_transparent.swf", 50);
+    const TColor stage(0x996633);
+    const struct {
+        const char* mode;
+        TColor first, second;
+    } rows[] = {{"transparent", clBlack, clWhite}, {"window", stage, stage}, {"direct", stage, stage}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.mode);
+        TkvnFlashAVCapture* capture = NewCapture();
+        capture->IsTransparent = true;
+        capture->PacesPlayer = true;
+        capture->LoadMovie(movie, "", 0, row.mode);
+        Step step = TakeStep(*capture);
+        ASSERT_GT(step.Result, 0) << capture->CaptureError();
+        ASSERT_EQ(step.Frames->Count(), 2 * step.Sound->GetSize() / 4096);
+        EXPECT_EQ(step.Frames->Get(0)->Canvas().Pixels(5, 5), row.first);
+        EXPECT_EQ(step.Frames->Get(1)->Canvas().Pixels(5, 5), row.second);
+        capture->Free();
+    }
 }
 
 TEST_F(Capture, FramesThatCannotBeGrabbedEndTheCaptureWithAnError)

@@ -76,7 +76,16 @@ protected:
     void ExpectFailed(const TkvnTavelomaticSettings& task, const std::string& reason, int state)
     {
         endStates_.clear();
+        // The run's time, as the end event tells it, lies within the call.
+        endElapsed_ = -1;
+        converter_->OnConvertingEnd = [this](TObject*, TkvnTavelomaticTaskItem*, PMclUserData context, int state) {
+            endStates_.push_back(state);
+            endElapsed_ = context->ElapsedSeconds;
+        };
+        const ULONGLONG start = GetTickCount64();
         EXPECT_EQ(converter_->Convert(task), 0) << task.TargetFileName;
+        EXPECT_GE(endElapsed_, 0) << task.TargetFileName;
+        EXPECT_LE(endElapsed_, (GetTickCount64() - start) / 1000.0 + 0.1) << task.TargetFileName;
         EXPECT_NE(converter_->LastErrorText.find(reason), std::string::npos)
             << task.TargetFileName << ": " << converter_->LastErrorText;
         EXPECT_FALSE(ConverterFlags().Running);
@@ -85,6 +94,8 @@ protected:
         const std::string target = task.TargetFilePath + task.TargetFileName;
         EXPECT_EQ(GetFileAttributesA(target.c_str()), INVALID_FILE_ATTRIBUTES) << target;
     }
+
+    double endElapsed_ = -1;
 };
 
 // Frees the converter from a timer while it converts, as a window that

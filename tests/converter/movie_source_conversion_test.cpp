@@ -89,11 +89,28 @@ TEST_F(MovieSourceConversion, AConverterSmallerThanTheStage)
 }
 
 // A header that counts no frames, as ffmpeg writes it for MJPEG movies:
-// the count is not known, and the run goes to the movie's own end.
+// the count is not known, and the run goes to the movie's own end. A movie
+// that stops itself short of its last frame ends after its frames' time, as
+// a counted one does (its 50 frames: 2 s).
 TEST_F(MovieSourceConversion, AHeaderThatCountsNoFrames)
 {
     TkvnTavelomaticSettings task = NewTask(PatchedCopy("swf-count0.swf", 6, true), "e2e-swf-count0.mp4");
     EXPECT_EQ(task.FileInfo.FrameCount, kUnknownFrameCount);
+    ExpectConverted(task);
+
+    tvmtest::SwfTags tags;
+    tags.Background(0x3366CC);
+    for (int frame = 0; frame < 50; ++frame) {
+        if (frame == 10) tags.DoAction(tvmtest::SwfActions().Op(0x07).End().Take());  // stop
+        tags.ShowFrame();
+    }
+    const std::string stopping = tvmtest::WriteMovie("swf-count0-stops.swf", 160, 120, 25, 0, tags);
+    task = NewTask(stopping, "e2e-swf-count0-stops.mp4");
+    EXPECT_EQ(task.FileInfo.FrameCount, kUnknownFrameCount);
+    // A run that would never end is stopped well past the movie's length.
+    converter_->OnConvertingProgress = [](TObject*, TkvnTavelomaticTaskItem*, PMclUserData context, int) {
+        if (context->SecondsSaved > 6) TkvnTavelomatic::Stop();
+    };
     ExpectConverted(task);
 }
 

@@ -80,6 +80,8 @@ TEST_F(TaskCheck, FramesAspectAndCropFitTheSource)
         {1, 150, 100, 1, 100},   // stop beyond the movie: its last frame
         {1, -1, 100, 1, -1},     // no stop frame is kept
         {5, 150, -1, 5, 150},    // a frame count read as unsigned is huge
+        {26, -1, -1, 26, -1},    // a stop frame not known keeps the start
+        {26, 0, -1, 26, 0},
     };
     for (const auto& row : frames) {
         TkvnTavelomaticSettings settings = Task(folder_);

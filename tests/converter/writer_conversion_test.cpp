@@ -17,9 +17,14 @@ using WriterConversion = tvmtest::ConverterTest;
 
 }
 
+// As a new task converts a movie to an animated GIF: with its transparency
+// kept, in the window mode that paints the stage, whose colour stays.
 TEST_F(WriterConversion, AnimatedGif)
 {
-    EXPECT_EQ(Convert(ConversionTask(10, 0, "e2e-gif.gif")), 1) << converter_->LastErrorText;
+    TkvnTavelomaticSettings task = ConversionTask(10, 0, "e2e-gif.gif");
+    task.IsTransparent = true;
+    task.WMode = "window";
+    EXPECT_EQ(Convert(task), 1) << converter_->LastErrorText;
     EXPECT_EQ(endStates_, std::vector<int>{0});
     TGIFImage gif;
     TFileStream file(tvmtest::OutputDir() + "e2e-gif.gif", fmOpenRead);

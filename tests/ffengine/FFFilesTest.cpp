@@ -466,6 +466,53 @@ TEST_F(FFFilesTest, TwoPassX264)
     }
 }
 
+// Makes a folder the current one while it lives.
+class TCurrentFolder {
+public:
+    explicit TCurrentFolder(const std::string& folder)
+    {
+        GetCurrentDirectoryA(MAX_PATH, previous_);
+        SetCurrentDirectoryA(folder.c_str());
+    }
+    ~TCurrentFolder() { SetCurrentDirectoryA(previous_); }
+
+private:
+    char previous_[MAX_PATH] = {};
+};
+
+// An encoder whose statistics the engine keeps itself: without a prefix the
+// first pass writes them to "ffmpeg2pass-0.log" in the current folder, the
+// second reads them back (probe-check); without them the second cannot start.
+TEST_F(FFFilesTest, TwoPassLogOfTheEngine)
+{
+    TCurrentFolder folder(tvmtest::OutputDir());
+    DeleteFileA("ffmpeg2pass-0.log");
+    for (int pass = 1; pass <= 2; ++pass) {
+        SCOPED_TRACE(pass);
+        TOutputOptions options = OutputOf("avi", "mpeg4", "mp2");
+        options.ExtOptions = Format("pass=%d", pass);
+        int task = AddFileTask("input_3s.mkv");
+        SetOutput(task, pass == 1 ? "two-pass-own-1.avi" : "two-pass-own.avi", options);
+        RunAndList({});
+        encoder.RemoveTask(task);
+        terminated.clear();
+        std::ifstream log("ffmpeg2pass-0.log");
+        std::string line;
+        int lines = 0;
+        while (std::getline(log, line)) ++lines;
+        EXPECT_GE(lines, 75);
+    }
+    DeleteFileA("ffmpeg2pass-0.log");
+    TOutputOptions options = OutputOf("avi", "mpeg4", "mp2");
+    options.ExtOptions = "pass=2";
+    SetOutput(AddFileTask("input_3s.mkv"), "two-pass-own-2.avi", options);
+    encoder.StartTask(0);
+    ASSERT_FALSE(terminated.empty());
+    EXPECT_TRUE(terminated[0].Failed);
+    EXPECT_EQ(terminated[0].ErrorText,
+              "Cannot read file: Error reading log file \"ffmpeg2pass-0.log\" for pass-2 encoding");
+}
+
 // Packets copied as they are, from an MP3 and from an H.264 MP4, and the
 // same files joined to themselves by copying, the second going on where the
 // first ended (probe-check).

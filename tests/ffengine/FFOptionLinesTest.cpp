@@ -8,6 +8,7 @@
 #include "SysUtils.h"
 #include "TestSupport.h"
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -52,6 +53,39 @@ bool StatisticsPerPicture(const std::string&)
     return lines == 75;
 }
 
+// The 16-bit samples of a WAV file's data chunk.
+std::vector<int16_t> WaveSamples(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    in.seekg(12);
+    char id[4];
+    uint32_t size = 0;
+    while (in.read(id, 4) && in.read(reinterpret_cast<char*>(&size), 4)) {
+        if (std::string(id, 4) == "data") {
+            std::vector<int16_t> samples(size / 2);
+            in.read(reinterpret_cast<char*>(samples.data()), size);
+            return samples;
+        }
+        in.seekg(size + (size & 1), std::ios::cur);
+    }
+    return {};
+}
+
+// The tone at 16 times its volume: every sample multiplied, the loudest
+// clipped to the 16-bit range.
+bool SixteenTimesLouder(const std::string& file)
+{
+    std::vector<int16_t> in = WaveSamples(Output("tone_1s.wav")), out = WaveSamples(file);
+    if (in.size() < 1000 || out.size() < in.size()) return false;
+    bool clipped = false;
+    for (size_t i = 0; i < in.size(); ++i) {
+        int expected = std::clamp(in[i] * 16, -32768, 32767);
+        if (out[i] != expected) return false;
+        clipped |= expected == 32767;
+    }
+    return clipped;
+}
+
 struct TLineCase {
     const char* File;  // the output, named after what the row shows
     const char* Inputs;  // fixtures separated by "|"
@@ -64,7 +98,19 @@ struct TLineCase {
     const char* Probe = nullptr;  // ffprobe's arguments
     const char* Expected = nullptr;  // what it prints
     bool (*Check)(const std::string& file) = nullptr;
+    // Sets the output record's own fields beside the lines.
+    void (*Record)(TOutputOptions& options) = nullptr;
 };
+
+// A VCD whose record asks for its own sound bit rate, which the target's
+// keeps, and its own rate, which wins.
+void VcdWithOwnSound(TOutputOptions& options)
+{
+    options.Target = 1;
+    options.TVNorm = 1;
+    options.AudioBitrate = 128000;
+    options.AudioSampleRate = 48000;
+}
 
 constexpr const char* Pattern = "input_3s.mkv";
 constexpr const char* VideoCount = "-count_frames -select_streams v -show_entries stream=nb_read_frames";
@@ -99,6 +145,7 @@ const TLineCase Cases[] = {
     {"subtitles-off.mkv", "subtitled.mkv", "", "sn=1", "matroska", "mpeg4", "mp2", nullptr, StreamKinds, "video audio"},
     {"decoder-unknown.mkv", Pattern, "vcodec=nonesuch", "", "matroska", "mpeg4", "mp2", "Unknown decoder 'nonesuch'"},
     {"video-on.mkv", Pattern, "", "vn=0", "matroska", "mpeg4", "mp2", nullptr, StreamKinds, "video audio"},
+    {"video-off-bare.mkv", Pattern, "", "vn", "matroska", "mpeg4", "mp2", nullptr, StreamKinds, "audio"},
     // Metadata and chapters.
     {"metadata.mkv", Pattern, "", "metadata=title=Hello", "matroska", "mpeg4", "mp2", nullptr,
      "-show_entries format_tags=title", "Hello"},
@@ -117,6 +164,11 @@ const TLineCase Cases[] = {
      "-show_entries chapter=start_time", "0.000000"},
     {"chapters-bad-map.mkv", "chaptered.mkv", "", "map_chapters=0:3", "matroska", "mpeg4", "mp2",
      "Invalid input file index 3 in chapter mapping."},
+    // A map from no input copies none, nor are the chapters copied by themselves.
+    {"chapters-unmapped.mkv", "chaptered.mkv", "", "map_chapters=0:-1", "matroska", "mpeg4", "mp2", nullptr,
+     "-show_entries chapter=start_time", ""},
+    {"metadata-old-name.mkv", "chaptered.mkv", "", "map_meta_data=0:-1", "matroska", "mpeg4", "mp2", nullptr,
+     "-show_entries format_tags=title", ""},
     // Pictures.
     {"aspect.avi", Pattern, "", "aspect=16:9", "avi", "mpeg4", "mp2", nullptr,
      "-select_streams v -show_entries stream=display_aspect_ratio", "16:9"},
@@ -153,6 +205,13 @@ const TLineCase Cases[] = {
      "<=1"},
     {"recording-time.avi", Pattern, "", "t=1", "avi", "mpeg4", "mp2", nullptr, VideoCount, "25"},
     {"file-size.avi", Pattern, "", "fs=20000", "avi", "mpeg4", "mp2", nullptr, "-show_entries format=size", "<=40000"},
+    {"aframes.mkv", Pattern, "", "aframes=10", "matroska", "mpeg4", "mp2", nullptr,
+     "-select_streams a -count_packets -show_entries stream=nb_read_packets", "10"},
+    // A packet that cannot be decoded is skipped, unless errors end the run.
+    {"decode-error.wav", "tone_odd.raw", "f=s16le\nar=22050\nac=1", "", "wav", "", "pcm_s16le", nullptr,
+     "-show_entries format=duration", "1.0~0.01"},
+    {"decode-error-ends.wav", "tone_odd.raw", "f=s16le\nar=22050\nac=1", "xerror=1", "wav", "", "pcm_s16le",
+     "Error while decoding stream #0.0 (Audio)"},
     {"pass.avi", Pattern, "", "pass=3", "avi", "mpeg4", "mp2", "pass number can be only 1 or 2"},
     // Inputs: a demuxer's own options, an offset.
     {"raw-input.wav", "tone_1s.raw", "f=s16le\nsample_rate=22050\nch_layout=mono", "", "wav", "", "pcm_s16le", nullptr,
@@ -166,14 +225,27 @@ const TLineCase Cases[] = {
     {"decoder-options.mkv", "h264_3s.mp4", "skip_frame=nokey", "", "matroska", "mpeg4", "", nullptr, VideoCount, "3"},
     {"offset.mkv", Pattern, "itsoffset=1", "", "matroska", "mpeg4", "mp2", nullptr, "-show_entries format=start_time",
      "1.0~0.05"},
+    // Times that jump more than the threshold (10 s unless given) go on
+    // from where they were; a smaller jump is kept, the gap filled.
+    {"jump-11.avi", "jump_11.ts", "", "", "avi", "mpeg4", "", nullptr, "-show_entries format=duration", "2.0~0.1"},
+    {"jump-9.avi", "jump_9.ts", "", "", "avi", "mpeg4", "", nullptr, "-show_entries format=duration", "10.9~0.1"},
+    {"jump-11-kept.avi", "jump_11.ts", "", "dts_delta_threshold=20", "avi", "mpeg4", "", nullptr,
+     "-show_entries format=duration", "12.9~0.1"},
     // Sound.
     {"sample-fmt.mkv", Pattern, "", "sample_fmt=s32", "matroska", "mpeg4", "flac", nullptr,
      "-select_streams a -show_entries stream=sample_fmt", "s32"},
     {"sample-fmt-unknown.mkv", Pattern, "", "sample_fmt=s23", "matroska", "mpeg4", "flac", "Invalid sample format \"s23\""},
     {"copy-vol.mkv", Pattern, "", "vol=512", "matroska", "mpeg4", "copy",
      "-acodec copy and -vol are incompatible (frames are not decoded)"},
+    {"volume.wav", "tone_1s.wav", "", "vol=4096", "wav", "", "pcm_s16le", nullptr, StreamKinds, "audio",
+     SixteenTimesLouder},
     // Stream copy starts at a key frame.
     {"copy-from-key.mkv", "h264_3s.mp4", "", "ss=0.5", "matroska", "copy", "", nullptr, VideoCount, "50~1"},
+    {"copy-initial.mkv", "h264_3s.mp4", "", "ss=0.5\ncopyinkf=1", "matroska", "copy", "", nullptr,
+     "-select_streams v -count_packets -show_entries stream=nb_read_packets", "62~1"},
+    // A bitstream filter on what the encoder wrote: its times doubled.
+    {"bsf.mkv", Pattern, "", "vbsf=setts=ts=TS*2\nan=1", "matroska", "mpeg4", "", nullptr,
+     "-show_entries format=duration", "6.0~0.1"},
     {"bsf-unknown.mkv", Pattern, "", "vbsf=nosuch", "matroska", "mpeg4", "mp2", "Unknown bitstream filter nosuch"},
     // Target presets.
     {"target-pal-dvd.vob", Pattern, "", "target=pal-dvd", "", "", "", nullptr, VideoGeometry, "720 576 16:9 25/1"},
@@ -183,7 +255,15 @@ const TLineCase Cases[] = {
     {"target-auto-vcd.mpg", Pattern, "", "target=vcd", "", "", "", nullptr, VideoGeometry, "352 288 1958:1467 25/1"},
     {"target-dv.dv", Pattern, "", "target=dv", "", "", "", nullptr,
      "-select_streams v -show_entries stream=codec_name,width,height", "dvvideo 720 576"},
+    // A DVD's sound is stereo, also from a mono input.
+    {"target-dvd-mono.vob", "late_audio.mkv", "", "target=pal-dvd", "", "", "", nullptr,
+     "-select_streams a -show_entries stream=codec_name,channels", "ac3 2"},
     {"target-unknown.mpg", Pattern, "", "target=vhs", "", "", "", "Unknown target type"},
+    // The norm from the frame rate asked for before the target.
+    {"target-auto-ntsc.vob", Pattern, "", "r=30000/1001\ntarget=dvd", "", "", "", nullptr, VideoGeometry,
+     "720 480 16:9 30000/1001"},
+    {"target-record.mpg", Pattern, "", "", "", "", "", nullptr,
+     "-select_streams a -show_entries stream=sample_rate,bit_rate", "48000 224000", nullptr, VcdWithOwnSound},
     // Preset files: codec names and codec options, comments skipped.
     {"preset.mkv", Pattern, "", "fpre={dir}good.ffpreset", "matroska", "", "mp2", nullptr,
      "-select_streams v -show_entries stream=codec_name", "mpeg4"},
@@ -240,6 +320,7 @@ std::string RunRow(const TLineCase& row)
     output.VideoCodec = row.Video;
     output.AudioCodec = row.Audio;
     output.ExtOptions = Filled(row.Lines);
+    if (row.Record) row.Record(output);
     DeleteFileA(Output(row.File).c_str());
     if (!encoder.SetOutputFile(task, AnsiToWide(Output(row.File)), &output)) return encoder.LastErrorText();
     encoder.StartTask(0);

@@ -3,6 +3,7 @@
 #include "Exceptions.h"
 #include "FFLog.h"
 #include "FFTestSupport.h"
+#include "FFmpeg.h"
 #include "FFUtils.h"
 #include "GuiTestSupport.h"
 
@@ -110,4 +111,18 @@ TEST_F(FFOptionsTest, ContextsFFmpegCannotMakeAreReported)
     // Two scaling algorithms at once: FFmpeg makes no scaling context.
     EXPECT_EQ(tvmtest::MessageOf<Exception>([] { TOptionContext twoScalers(SWS_BICUBIC | SWS_POINT); }),
               "Cannot initialize the options' scaling context");
+}
+
+// The engine's own names match exactly: another spelling goes to FFmpeg's
+// options, refused by a strict engine and only logged by another.
+TEST_F(FFOptionsTest, EngineNamesMatchExactly)
+{
+    TCustomFFmpeg engine(1);
+    auto refusal = [&](const char* name) {
+        return tvmtest::MessageOf<FFmpegException>([&] { engine.SetOption(name, "4"); });
+    };
+    EXPECT_EQ(refusal("croptop"), "Removed, use the crop filter instead");
+    EXPECT_EQ(refusal("Croptop"), "Unrecognized option \"Croptop\"");
+    engine.StrictOptions = false;
+    EXPECT_NO_THROW(engine.SetOption("Croptop", "4"));
 }

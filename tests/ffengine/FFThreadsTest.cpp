@@ -1,13 +1,15 @@
 // The engine's threads: a task's final notification may free the task and
-// the encoder, whichever thread it runs on; a stop reaches a read blocked
-// on a pipe. Run under Wine's checking heap (CMakeLists.txt).
+// the encoder, whichever thread it runs on; a stop reaches a read or an open
+// blocked on a pipe. Run under Wine's checking heap (CMakeLists.txt).
 #include "FFEncode.h"
+#include "FFLog.h"
 #include "FFTestSupport.h"
 #include "MyUtils.h"
 #include "PatternSource.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -149,4 +151,46 @@ TEST_F(FFThreadsTest, StopReachesAReadBlockedOnAPipe)
     SetEvent(release);
     writer.join();
     CloseHandle(release);
+}
+
+// A stop from another thread reaches an open waiting for the first data of
+// its input to tell its format, before any run; the time-out is far off.
+TEST_F(FFThreadsTest, StopReachesAnOpenBlockedOnAPipe)
+{
+    const char* name = "\\\\.\\pipe\\tvm-engine-blocked-open";
+    HANDLE pipe = CreateNamedPipeA(name, PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 65536, 65536, 0, nullptr);
+    ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+    HANDLE connected = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    // The writer sends nothing until the test ends.
+    std::thread writer([&] {
+        ConnectNamedPipe(pipe, nullptr);
+        SetEvent(connected);
+        WaitForSingleObject(release, 30000);
+        DisconnectNamedPipe(pipe);
+        CloseHandle(pipe);
+    });
+    TFFLogger logger(nullptr);
+    logger.TriggerEventInMainThread = false;
+    std::vector<std::string> lines;
+    logger.OnLog = [&](TObject*, DWORD, TLogLevel, const std::string& line) { lines.push_back(line); };
+
+    TFFmpeg engine(4);
+    engine.IOTimeout = 60000;
+    // The pipe is connected once the open waits for its data.
+    std::thread stopper([&] {
+        if (WaitForSingleObject(connected, 30000) == WAIT_OBJECT_0) Sleep(200);
+        engine.Stop(false);
+    });
+    EXPECT_FALSE(engine.OpenInputFile(AnsiToWide(name), ""));
+    stopper.join();
+    SetEvent(release);
+    writer.join();
+    CloseHandle(connected);
+    CloseHandle(release);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("connecting/reading/writing canceled") != std::string::npos;
+    }));
+    // A stop asked for before an open does not cancel it.
+    EXPECT_TRUE(engine.OpenInputFile(AnsiToWide(Output("tone_1s.wav")), "")) << engine.ErrorText();
 }

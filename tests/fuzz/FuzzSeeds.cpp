@@ -2,7 +2,8 @@
 // projectors of each compression for the header reader and the engine, a
 // movie that draws and formats text for the engine, one of the newest
 // shapes and placements (line styles of every kind, gradients in linear
-// light, opaque backgrounds, a placed text field), and
+// light, a morph of a reflected one, opaque backgrounds, a placed text
+// field), and
 // images our GIF encoder packs, each behind the three bytes that pick its
 // size and depth, for the LZW decoder, the streamed data of a DIB image,
 // raw and in its zlib envelope, RSB files of both pixel layouts, skin
@@ -109,8 +110,14 @@ std::vector<uint8_t> NewestShapeTags()
     std::vector<SwfLineStyle> lines = {{.width = 0, .join = 2, .pixelHinting = true},
                                        {.width = 60, .startCap = 2, .endCap = 1, .fill = GradientFill(gradient)},
                                        {.width = 20, .join = 1, .noHScale = true, .noClose = true}};
+    SwfGradient morphed = gradient;
+    morphed.type = 0x10;
+    SwfLineStyle morphLine{.width = 60, .join = 2, .fill = MorphGradientFill(morphed)};
     SwfTags tags;
     tags.Tag(TagDefineShape4, RectangleShape4(1, {0, 0, 400, 300}, GradientFill(gradient), lines, 2))
+        .Tag(TagDefineMorphShape2,
+             MorphRectangle2(3, {0, 0, 400, 300}, {100, 0, 300, 200}, MorphGradientFill(morphed), {{morphLine, 20, 0}}, 1))
+        .Tag(TagPlaceObject2, PlaceObject2({.depth = 3, .id = 3, .ratio = 30000}))
         .Tag(TagDefineEditText, EditTextTag({.id = 2, .x1 = 400, .y1 = 200, .border = true, .text = "t"}))
         .Tag(TagPlaceObject3, PlaceObject3({.depth = 1, .id = 1}, {DropShadowFilter({.blurX = 3.5, .distance = 2.5})}, 11,
                                            0xFF00FF00, true))

@@ -1,3 +1,4 @@
+#include "ExtCtrls.h"
 #include "Forms.h"
 #include "ImageList.h"
 #include "Menus.h"
@@ -285,6 +286,25 @@ TEST(MainMenu, AFormShowsItsMenuAndPassesItCommandsAndShortCuts)
     }
     // The form's window went, and the menu with its handle stayed.
     EXPECT_TRUE(IsMenu(convert.menu.Handle()));
+}
+
+TEST(MainMenu, ItsBarTakesRoomFromTheClientAreaOfTheAlignedControls)
+{
+    TConvertMenu convert;
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 300, 200);
+    TPanel* bottom = new TPanel(&form);
+    bottom->SetParent(&form);
+    bottom->SetAlign(alBottom);
+    bottom->SetHeight(40);
+    // Before its window exists, and again after: the bar comes and goes.
+    form.SetMenu(&convert.menu);
+    form.HandleNeeded();
+    EXPECT_EQ(bottom->Top() + bottom->Height(), form.ClientHeight());
+    form.SetMenu(nullptr);
+    EXPECT_EQ(bottom->Top() + bottom->Height(), form.ClientHeight());
+    form.SetMenu(&convert.menu);
+    EXPECT_EQ(bottom->Top() + bottom->Height(), form.ClientHeight());
 }
 
 TEST(PopupMenu, AControlShowsItsMenuOnTheContextMenuRequest)

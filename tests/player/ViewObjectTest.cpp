@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "DibCanvas.h"
 #include "MappedPlayer.h"
+#include "PngFile.h"
 #include "SwfDrawing.h"
 #include "SwfFixtures.h"
 #include "TestSupport.h"
@@ -60,9 +63,26 @@ TEST(ViewObject, DrawsTheMoviesBackgroundOrTheHostsIntoTheBounds)
     control->Release();
 }
 
-// A red square whose left edge lies a quarter into pixel column 20: low
-// quality draws that pixel wholly red, the others blend it with the white
-// stage. The last quality written, by number or by name, holds.
+// A 100x100 movie of a red square on white whose left edge lies a quarter
+// into pixel column 20: low quality draws that pixel wholly red, the others
+// blend it with the white stage.
+std::string EdgeMovie()
+{
+    tvmtest::SwfMovie movie;
+    movie.widthTwips = movie.heightTwips = 2000;
+    movie.tags = tvmtest::SwfTags()
+                     .Background(0xFFFFFF)
+                     .Tag(tvmtest::TagDefineShape3, tvmtest::RectangleShape(1, {405, 400, 1200, 1200}, tvmtest::SolidFill(0xFFFF0000)))
+                     .Tag(tvmtest::TagPlaceObject2, tvmtest::PlaceObject2({.depth = 1, .id = 1}))
+                     .ShowFrame()
+                     .End()
+                     .Take();
+    std::string path = tvmtest::OutputDir() + "view_object_quality.swf";
+    tvmtest::WriteFile(path, tvmtest::MakeSwf(movie));
+    return path;
+}
+
+// The last quality written, by number or by name, holds.
 TEST(ViewObject, QualityByNumberOrNameDecidesAntiAliasing)
 {
     IOleObject* control = tvmtest::NewPlayerControl();
@@ -71,17 +91,7 @@ TEST(ViewObject, QualityByNumberOrNameDecidesAntiAliasing)
     ASSERT_EQ(control->QueryInterface(IID_IViewObject, reinterpret_cast<void**>(&view)), S_OK);
     {
         tvmtest::RawFlash flash(control);
-        tvmtest::SwfMovie movie;
-        movie.widthTwips = movie.heightTwips = 2000;
-        movie.tags = tvmtest::SwfTags()
-                         .Background(0xFFFFFF)
-                         .Tag(tvmtest::TagDefineShape3, tvmtest::RectangleShape(1, {405, 400, 1200, 1200}, tvmtest::SolidFill(0xFFFF0000)))
-                         .Tag(tvmtest::TagPlaceObject2, tvmtest::PlaceObject2({.depth = 1, .id = 1}))
-                         .ShowFrame()
-                         .End()
-                         .Take();
-        std::string path = tvmtest::OutputDir() + "view_object_quality.swf";
-        tvmtest::WriteFile(path, tvmtest::MakeSwf(movie));
+        std::string path = EdgeMovie();
         ASSERT_EQ(flash.PutString(PutMovie, std::wstring(path.begin(), path.end())), S_OK);
         auto edge = [&] {
             tvmtest::DibCanvas canvas(100, 100);
@@ -102,6 +112,42 @@ TEST(ViewObject, QualityByNumberOrNameDecidesAntiAliasing)
     }
     view->Release();
     control->Release();
+}
+
+// render_frames_host, started as a user starts it, draws with the quality
+// its option names, and refuses one it does not know.
+TEST(RenderFramesHost, QualityOptionDecidesAntiAliasing)
+{
+    char own[MAX_PATH];
+    ASSERT_GT(GetModuleFileNameA(nullptr, own, MAX_PATH), 0u);
+    std::string tool = own;
+    tool = tool.substr(0, tool.find_last_of('\\') + 1) + "render_frames_host.exe";
+    std::string movie = EdgeMovie();
+    auto run = [&](const std::string& quality, const std::string& out) {
+        std::string command = "\"" + tool + "\" \"" + movie + "\" --frames 1 --out \"" + out + "\" --quality " + quality;
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        EXPECT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+            << command;
+        DWORD code = 99;
+        if (process.hProcess) {
+            WaitForSingleObject(process.hProcess, INFINITE);
+            GetExitCodeProcess(process.hProcess, &code);
+            CloseHandle(process.hProcess);
+            CloseHandle(process.hThread);
+        }
+        return code;
+    };
+    for (auto [quality, red] : {std::pair{"low", true}, {"medium", false}, {"high", false}}) {
+        std::string out = tvmtest::OutputDir() + "render_quality_" + quality;
+        ASSERT_EQ(run(quality, out), 0u) << quality;
+        std::optional<tvmtest::PngPicture> picture = tvmtest::DecodePng(tvmtest::ReadFile(out + "\\frame-1.png"));
+        ASSERT_TRUE(picture) << quality;
+        EXPECT_EQ(picture->At(20, 40) == 0xFFFF0000u, red) << quality << ": " << std::hex << picture->At(20, 40);
+        EXPECT_EQ(picture->At(19, 40), 0xFFFFFFFFu) << quality;
+    }
+    EXPECT_EQ(run("fine", tvmtest::OutputDir() + "render_quality_fine"), 2u) << "an unknown quality";
 }
 
 }

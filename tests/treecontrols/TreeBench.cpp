@@ -1,6 +1,6 @@
 // Not a test: prints what the tree costs with 100,000 items in 1,000
-// groups: filling it, expanding everything, sorting by a column and each
-// repaint while scrolling through it.
+// groups: filling it, expanding everything, sorting by a column, each
+// repaint while scrolling through it, and clearing it.
 //   scripts/wine-run build/x64/tests/tree_bench.exe
 #include "GtTree.h"
 #include "GtTreeView.h"
@@ -69,11 +69,21 @@ int main()
         tree.View()->Repaint();
     }
     const double repaint = (Now() - start) / steps;
+    const int visible = tree.VisibleCount();
+    const int rows = tree.View()->RowCount();
 
-    std::printf("tree of %d items in 1000 groups, %d visible\n", items.Count(), tree.VisibleCount());
+    // The focus steps back over every item deleted from the end.
+    const int count = items.Count();
+    tree.SetItemFocused(items.Item(count - 1));
+    start = Now();
+    items.Clear();
+    const double clear = Now() - start;
+
+    std::printf("tree of %d items in 1000 groups, %d visible\n", count, visible);
     std::printf("fill:            %8.1f ms\n", fill);
     std::printf("expand all:      %8.1f ms\n", expand);
     std::printf("sort by column:  %8.1f ms\n", sort);
-    std::printf("repaint/scroll:  %8.2f ms (%d rows on screen)\n", repaint, tree.View()->RowCount());
+    std::printf("repaint/scroll:  %8.2f ms (%d rows on screen)\n", repaint, rows);
+    std::printf("clear:           %8.1f ms\n", clear);
     return 0;
 }

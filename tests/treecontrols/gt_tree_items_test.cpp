@@ -112,9 +112,8 @@ TEST(GtTreeItems, ChangesKeepTheFlatListInPreOrder)
             TGtTreeItem* item = f.tree.Items()->Item(i);
             EXPECT_EQ(item->AbsoluteIndex(), i);
             EXPECT_EQ(item->GetNext(), f.tree.Items()->Item(i + 1));
-            if (item->Parent()) {
-                EXPECT_EQ(item->Parent()->Children(item->Index()), item);
-            }
+            TGtTreeItem* parent = item->Parent() ? item->Parent() : f.tree.Root();
+            EXPECT_EQ(parent->Children(item->Index()), item);
         }
     }
 }
@@ -291,6 +290,17 @@ TEST(GtTreeFocus, TheSelectionListKeepsTheOrderOfSelecting)
     f.tree.SelectRange(f.b, f.b);
     EXPECT_EQ(f.tree.SelectedCount(), 0);
 
+    // Every item, or only those shown.
+    f.tree.DeselectAll();
+    f.tree.SelectAll();
+    EXPECT_EQ(f.tree.SelectedCount(), 8);
+    f.tree.DeselectAll();
+    f.tree.SelectAllEx(false);
+    EXPECT_EQ(f.tree.SelectedCount(), 3) << "the collapsed subtrees are left out";
+    f.tree.InvertSelection();
+    EXPECT_EQ(f.tree.SelectedCount(), 5);
+    f.tree.DeselectAll();
+
     f.tree.SetItemFocused(f.a);
     f.b->SetSelected(true);
     f.tree.SetMultiSelect(false);
@@ -339,6 +349,7 @@ TEST(GtTreeSort, ByColumnAscendingAndDescendingStableForEqualKeys)
     size->SetSortMode(hsmAscend);
     tree.Sort(false);
     EXPECT_EQ(order(), "acedb") << "a number that is none comes first; equal keys keep their order";
+    for (int i = 0; i < tree.Root()->Count(); ++i) EXPECT_EQ(tree.Root()->Children(i)->Index(), i);
     size->SetSortMode(hsmDescend);
     tree.Sort(false);
     EXPECT_EQ(order(), "dbcea");
@@ -473,6 +484,19 @@ TEST(GtTreeStream, ATreeComesBackAsItWasWritten)
     EXPECT_FALSE(copy.Items()->Item(6)->Enabled());
 }
 
+TEST(GtTreeItems, ANewStyleCopiesTheMainOne)
+{
+    TTreeFixture f;
+    f.a->MainStyle()->Data.FontName = "Courier New";
+    f.a->MainStyle()->Data.OwnFontAndColors = false;
+    f.a->MainStyle()->Data.TextColor = 0x123456;
+    const TGtCellStyle* style = f.a->AddStyle();
+    EXPECT_EQ(style->Data.FontName, "Courier New");
+    EXPECT_FALSE(style->Data.OwnFontAndColors);
+    EXPECT_EQ(style->Data.TextColor, 0x123456);
+    EXPECT_EQ(style->Owner(), f.a);
+}
+
 std::vector<uint8_t> Ints(std::initializer_list<int32_t> values)
 {
     std::vector<uint8_t> bytes;
@@ -499,7 +523,23 @@ TEST(GtTreeStream, OlderFormsAndDamagedStreams)
     EXPECT_EQ(tree.Items()->Item(0)->Text(), "hello");
     EXPECT_EQ(tree.Items()->Item(0)->ImageIndex2(), -1);
 
+    // A hint of a negative length is passed over: the item keeps its own and
+    // the reading goes on.
     TTreeFixture f;
+    auto rejected = Ints({1});
+    rejected.push_back('x');
+    append(rejected, Ints({-1, -5, 1, 2}));
+    append(rejected, {'c', 'c'});
+    append(rejected, Ints({0}));
+    f.b->Hint = "kept";
+    TMemoryStream hintStream;
+    hintStream.WriteBuffer(rejected.data(), static_cast<int32_t>(rejected.size()));
+    hintStream.SetPosition(0);
+    f.b->ReadData(hintStream);
+    EXPECT_EQ(f.b->Text(), "x");
+    EXPECT_EQ(f.b->Hint, "kept");
+    EXPECT_EQ(f.b->ColumnText()->GetCommaText(), "cc");
+
     const auto whole = Saved(f.tree);
     auto with = [&](size_t at, int32_t value) {
         auto bytes = whole;
@@ -599,6 +639,11 @@ TEST(GtTreeColumns, AutoSizingTakesTheWidestVisibleCell)
     EXPECT_GT(wanted.cx, 100);
     EXPECT_EQ(size->Width(), wanted.cx) << "the collapsed item's cell does not count";
     EXPECT_GT(f.tree.MeasureCell(f.a1, -1).cx, f.tree.MeasureCell(f.a, -1).cx) << "one level deeper";
+
+    f.tree.HeaderSections()->DeleteSection(size);
+    EXPECT_TRUE(f.tree.ShowColumns()) << "a section is left";
+    f.tree.HeaderSections()->DeleteSection(f.tree.HeaderSections()->ItemByNumber(0));
+    EXPECT_FALSE(f.tree.ShowColumns());
 }
 
 }

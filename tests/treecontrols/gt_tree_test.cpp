@@ -113,6 +113,104 @@ TEST(GtTreeWindow, RowsArePaintedWithTheSelectionAndTheButtons)
     EXPECT_EQ(ClientPixel(scene.view, 150, 3 * 17 + 8), ColorToRGB(clLime));
 }
 
+TEST(GtTreeWindow, LinesAndTheFocusRectangleFollowTheRows)
+{
+    TTreeScene scene;
+    scene.tree.SetShowRoot(true);
+    scene.tree.SetLinesColor(clRed);
+    scene.alpha->Expand(false);
+    scene.tree.View()->SetFocus();
+    scene.tree.View()->Repaint();
+    const COLORREF red = ColorToRGB(clRed);
+    // Rows of 17 pixels: Alpha, A1, A2, Beta. Alpha's line runs on past its
+    // children to Beta, dotted on the pixels whose x and y add up to an
+    // even number; A1's goes down to A2 and A2's stops at its middle.
+    for (int y = 17; y < 3 * 17; ++y) EXPECT_EQ(ClientPixel(scene.view, 8, y) == red, (8 + y) % 2 == 0) << y;
+    EXPECT_EQ(ClientPixel(scene.view, 25, 17 + 14), red) << "A1 has a sibling below";
+    for (int y = 2 * 17 + 10; y < 3 * 17; ++y) EXPECT_NE(ClientPixel(scene.view, 25, y), red) << y;
+    scene.alpha->GetLastChild()->SetSuppressLines(true);
+    scene.tree.View()->Repaint();
+    for (int y = 17 + 10; y < 2 * 17; ++y) EXPECT_NE(ClientPixel(scene.view, 25, y), red) << "no line goes on to A2";
+
+    // The focus rectangle: the whole row, or only the text without row
+    // selection.
+    auto dotted = [&](int row, int from, int to) {
+        int marks = 0;
+        for (int x = from; x < to; ++x)
+            if (ClientPixel(scene.view, x, row * 17) != ColorToRGB(scene.tree.BkColor())) ++marks;
+        return marks;
+    };
+    scene.tree.SetMultiSelect(true);
+    scene.tree.SetItemFocused(scene.tree.Items()->Item(3));
+    scene.tree.View()->Repaint();
+    EXPECT_GT(dotted(3, 100, 170), 10) << "along the row's top";
+    EXPECT_EQ(dotted(4, 100, 170), 0) << "the next row has none";
+    scene.tree.SetRowSelect(false);
+    scene.tree.View()->Repaint();
+    EXPECT_GT(dotted(3, 20, 40), 5) << "around Beta's text";
+    EXPECT_EQ(dotted(3, 100, 170), 0);
+}
+
+TEST(GtTreeWindow, ARightAlignedTreeHangsFromTheRight)
+{
+    TTreeScene scene;
+    scene.tree.SetRightAlignedTree(true);
+    scene.tree.View()->Repaint();
+    const int right = scene.tree.View()->ClientWidth();
+    // The plus of Alpha in the last indent column, its middle 8 pixels in.
+    EXPECT_EQ(ClientPixel(scene.view, right - 1 - 8, 8), RGB(0, 0, 0));
+    EXPECT_EQ(ClientPixel(scene.view, 8, 8), ColorToRGB(scene.tree.BkColor()));
+    TSTItemPart part = ipInside;
+    int column = 0;
+    EXPECT_EQ(scene.tree.View()->GetItemAt(right - 8, 8, part, column), scene.alpha);
+    EXPECT_EQ(part, ipButton);
+    scene.tree.View()->GetItemAt(right - 17 - 10, 17 + 8, part, column);
+    EXPECT_EQ(part, ipLabel) << "Beta's text ends where its button column begins";
+    scene.Click(right - 8, 8);
+    EXPECT_TRUE(scene.alpha->Expanded());
+}
+
+TEST(GtTreeWindow, TheSelectedRowEndsWithTheLastColumn)
+{
+    TTreeScene scene;
+    for (int i = 0; i < 2; ++i) scene.tree.HeaderSections()->AddSection()->SetWidth(60);
+    scene.tree.SetShowColumns(true);
+    scene.tree.View()->SetFocus();
+    scene.tree.SetItemFocused(scene.tree.Items()->Item(3));
+    scene.tree.View()->Repaint();
+    const COLORREF selected = ColorToRGB(scene.tree.FocusedSelectColor());
+    EXPECT_EQ(ClientPixel(scene.view, 100, 17 + 8), selected);
+    EXPECT_EQ(ClientPixel(scene.view, 150, 17 + 8), ColorToRGB(scene.tree.BkColor()));
+}
+
+TEST(GtTreeWindow, ATextChangedOutsideAnUpdateIsMeasuredAtOnce)
+{
+    TTreeScene scene;
+    EXPECT_FALSE(scene.tree.HorzScrollBar()->Visible());
+    scene.tree.Items()->Item(3)->SetText(std::string(80, 'W'));
+    EXPECT_TRUE(scene.tree.HorzScrollBar()->Visible()) << "the widest text grew past the view";
+
+    TGtHeaderSection* name = scene.tree.HeaderSections()->AddSection();
+    name->SetAutoSize(true);
+    scene.tree.SetShowColumns(true);
+    const int before = name->Width();
+    scene.tree.Items()->Item(4)->SetText(std::string(120, 'W'));
+    EXPECT_GT(name->Width(), before) << "the column sizes to its widest cell";
+}
+
+TEST(GtTreeWindow, TheVerticalBarShowsForOneRowMoreThanFits)
+{
+    TTreeScene scene;
+    // 116 pixels of rows 29 high: four whole rows, and five items.
+    scene.tree.Items()->Clear();
+    for (int i = 0; i < 5; ++i) scene.tree.Items()->AddItem(nullptr, "Row " + std::to_string(i));
+    scene.tree.SetLineHeight(29);
+    ASSERT_EQ(scene.tree.View()->Height(), 116);
+    EXPECT_TRUE(scene.tree.VertScrollBar()->Visible());
+    scene.tree.Items()->Item(4)->Delete();
+    EXPECT_FALSE(scene.tree.VertScrollBar()->Visible()) << "four rows fit";
+}
+
 TEST(GtTreeWindow, KeysMoveTheFocusAndExpand)
 {
     TTreeScene scene;
@@ -167,6 +265,16 @@ TEST(GtTreeWindow, TypingSearchesAndThePauseStartsAgain)
     EXPECT_EQ(scene.tree.View()->SearchText(), "");
     SendMessageA(scene.view, WM_CHAR, 8, 1);
     EXPECT_EQ(scene.tree.View()->SearchText(), "");
+
+    // The time runs out while this thread is busy: the next key starts a
+    // search of its own, before the news of the end arrives.
+    Wait(1100);
+    SendMessageA(scene.view, WM_CHAR, 'g', 1);
+    Sleep(900);
+    SendMessageA(scene.view, WM_CHAR, 'b', 1);
+    EXPECT_EQ(scene.tree.ItemFocused()->Text(), "Beta");
+    Wait(100);
+    EXPECT_EQ(scene.tree.View()->SearchText(), "b") << "the old search's end clears nothing of it";
 }
 
 TEST(GtTreeWindow, ATreeGoesWhileItsSearchWaits)
@@ -205,6 +313,8 @@ TEST(GtTreeEditing, ASlowSecondClickEditsAndEnterOrEscapeEnds)
     ASSERT_TRUE(PumpUntil([&] { return scene.tree.View()->Editing(); })) << "the timer starts the edit";
     TWinControl* editor = scene.tree.View()->Editor();
     EXPECT_EQ(editor->Text(), "Beta");
+    EXPECT_EQ(editor->Height(), std::min(std::abs(scene.tree.View()->Font()->GetHeight()) + 2, 17))
+        << "the font's height and 2, within the row";
     SetWindowTextA(editor->Handle(), "Bravo");
     SendMessageA(editor->Handle(), WM_KEYDOWN, VK_RETURN, 1);
     EXPECT_FALSE(scene.tree.View()->Editing());
@@ -216,6 +326,12 @@ TEST(GtTreeEditing, ASlowSecondClickEditsAndEnterOrEscapeEnds)
     SendMessageA(scene.tree.View()->Editor()->Handle(), WM_KEYDOWN, VK_ESCAPE, 1);
     EXPECT_EQ(scene.tree.Items()->Item(3)->Text(), "Bravo");
     EXPECT_EQ(validated, (std::vector<std::string>{"Beta>Bravo accepted", "Bravo>Charlie dropped"}));
+
+    // The item edited goes: the edit ends with nothing to validate.
+    scene.tree.EditItem(scene.tree.Items()->Item(3), -1);
+    scene.tree.Items()->Item(3)->Delete();
+    EXPECT_FALSE(scene.tree.View()->Editing());
+    EXPECT_EQ(validated.size(), 2u);
 
     // A plain click, however slow its second one, edits nothing when the
     // tree does not edit in place.
@@ -248,6 +364,10 @@ TEST(GtTreeEditing, ColumnsPadTheirTextsAndFieldTypesPickTheEditor)
     scene.tree.EditItem(beta, 2);
     EXPECT_FALSE(scene.tree.View()->Editing()) << "a BLOB cell shows no control";
     EXPECT_EQ(requests, (std::vector<std::string>{"Beta 2"}));
+    scene.tree.HeaderSections()->ItemByNumber(2)->SetFieldType(sftUndef);
+    scene.tree.EditItem(beta, 2);
+    EXPECT_FALSE(scene.tree.View()->Editing()) << "an undefined cell has no editor at all";
+    EXPECT_EQ(requests.size(), 1u);
 
     scene.tree.HeaderSections()->ItemByNumber(1)->SetFieldType(sftBool);
     scene.tree.EditItem(beta, 1);
@@ -267,7 +387,7 @@ TEST(GtTreeDragging, AnItemDraggedOntoAnotherBecomesItsChild)
     scene.tree.DragAllowed = true;
     std::vector<std::string> targets;
     scene.tree.OnDragTargetChange = [&](TObject*, TGtTreeItem* item, TRect, int, int) {
-        targets.push_back(item->Text());
+        targets.push_back(item ? item->Text() : "none");
     };
     scene.tree.OnDragOver = [&](TObject*, TObject* source, int, int, TDragState, bool& accept) {
         accept = source == &scene.tree;
@@ -374,6 +494,11 @@ TEST(GtTreeWindow, ALineHintShowsOnlyATextTheRowCutsOff)
     SendMessageA(scene.view, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 17 + 8));
     SendMessageA(scene.view, WM_LBUTTONUP, 0, MAKELPARAM(30, 17 + 8));
     EXPECT_FALSE(hintShown()) << "a press hides it";
+
+    SendMessageA(scene.view, WM_MOUSEMOVE, 0, MAKELPARAM(40, 17 + 8));
+    ASSERT_TRUE(PumpUntil(hintShown));
+    scene.tree.Items()->Item(3)->Delete();
+    EXPECT_FALSE(hintShown()) << "the hint of an item deleted goes with it";
 }
 
 }
@@ -761,6 +886,55 @@ TEST(GtTreeWindow, WithoutRowSelectionTheSelectColumnShowsTheSelection)
     scene.tree.View()->Repaint();
     EXPECT_EQ(ClientPixel(scene.view, 150, y), back);
     EXPECT_EQ(ClientPixel(scene.view, 90, y), selected);
+}
+
+}
+
+namespace {
+
+TEST(GtTreeWindow, TheSelectionIsToldOnlyWhenAClickOrKeyChangedIt)
+{
+    TTreeScene scene;
+    int told = 0;
+    scene.tree.OnAfterSelectionChange = [&](TObject*) { ++told; };
+    scene.Click(30, 17 + 8);
+    EXPECT_EQ(told, 1) << "Beta selected";
+    scene.Click(30, 17 + 8);
+    EXPECT_EQ(told, 1) << "Beta was selected already";
+    scene.Key(VK_DOWN);
+    EXPECT_EQ(told, 2);
+    scene.Key(VK_SHIFT);
+    EXPECT_EQ(told, 2);
+
+    // With multi-select, Control with Space keeps the anchor a Shift click
+    // ranges from.
+    scene.tree.SetMultiSelect(true);
+    scene.Click(30, 17 + 8);
+    WithKeys({VK_CONTROL}, [&] {
+        scene.Key(VK_DOWN);
+        scene.Key(VK_SPACE);
+    });
+    EXPECT_FALSE(scene.tree.Items()->Item(4)->Selected()) << "Gamma selected by the move, then not by Space";
+    SendMessageA(scene.view, WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, MAKELPARAM(30, 3 * 17 + 8));
+    SendMessageA(scene.view, WM_LBUTTONUP, MK_SHIFT, MAKELPARAM(30, 3 * 17 + 8));
+    EXPECT_EQ(scene.tree.SelectedCount(), 3) << "from Beta to Item 0";
+}
+
+TEST(GtTreeWindow, AColumnThatDoesNotSelectOnAClickTakesNothingOfIt)
+{
+    TTreeScene scene;
+    scene.tree.HeaderSections()->AddSection()->SetWidth(100);
+    scene.tree.HeaderSections()->AddSection()->SetWidth(100);
+    scene.tree.HeaderSections()->ItemByNumber(1)->SetClickSelect(false);
+    scene.tree.SetShowColumns(true);
+    int downs = 0;
+    scene.tree.OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) { ++downs; };
+    scene.Click(130, 17 + 8);
+    EXPECT_EQ(scene.tree.ItemFocused(), nullptr);
+    EXPECT_EQ(downs, 0);
+    scene.Click(30, 17 + 8);
+    EXPECT_EQ(scene.tree.ItemFocused(), scene.tree.Items()->Item(3));
+    EXPECT_EQ(downs, 1);
 }
 
 }

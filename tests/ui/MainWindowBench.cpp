@@ -12,85 +12,13 @@
 
 #include "ProgramFixture.h"
 #include "TestSupport.h"
+#include "WindowDriving.h"
 
 using namespace tvmtest;
 
 namespace {
 
 constexpr int kTasks = 20;
-
-double Now()
-{
-    LARGE_INTEGER frequency, count;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&count);
-    return 1000.0 * static_cast<double>(count.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-struct Started {
-    PROCESS_INFORMATION process{};
-    double start = 0;
-};
-
-Started Start(const std::string& exe, const std::string& arguments)
-{
-    Started started;
-    std::string line = "\"" + exe + "\" " + arguments;
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    started.start = Now();
-    if (!CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &started.process)) {
-        std::printf("cannot start %s\n", exe.c_str());
-        std::exit(1);
-    }
-    return started;
-}
-
-// The process's first visible top-level window of Class.
-HWND FindShown(DWORD process, const char* windowClass)
-{
-    struct Look {
-        DWORD process;
-        const char* windowClass;
-        HWND found;
-    } look{process, windowClass, nullptr};
-    EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-            auto* look = reinterpret_cast<Look*>(data);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(window, &owner);
-            char name[64] = {};
-            GetClassNameA(window, name, sizeof name);
-            if (owner != look->process || !IsWindowVisible(window) || std::string(name) != look->windowClass)
-                return TRUE;
-            look->found = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&look));
-    return look.found;
-}
-
-HWND FindChild(HWND parent, const char* windowClass)
-{
-    HWND found = nullptr;
-    struct Look {
-        const char* windowClass;
-        HWND* found;
-    } look{windowClass, &found};
-    EnumChildWindows(
-        parent,
-        [](HWND window, LPARAM data) -> BOOL {
-            auto* look = reinterpret_cast<Look*>(data);
-            char name[64] = {};
-            GetClassNameA(window, name, sizeof name);
-            if (std::string(name) != look->windowClass) return TRUE;
-            *look->found = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&look));
-    return found;
-}
 
 // Waits until the window has handled everything sent before (it painted).
 void WaitIdle(HWND window)
@@ -99,42 +27,51 @@ void WaitIdle(HWND window)
     SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &answer);
 }
 
-void End(Started& started, HWND window)
+// Waits for what Find answers.
+template <typename F>
+HWND WaitFor(F find)
 {
-    PostMessageA(window, WM_CLOSE, 0, 0);
-    if (WaitForSingleObject(started.process.hProcess, 30000) != WAIT_OBJECT_0)
-        TerminateProcess(started.process.hProcess, 1);
-    CloseHandle(started.process.hThread);
-    CloseHandle(started.process.hProcess);
+    HWND window = nullptr;
+    while (!(window = find())) Sleep(1);
+    return window;
+}
+
+void MustHaveStarted(const ProgramRun& run, const std::string& exe)
+{
+    if (run.Started()) return;
+    std::printf("cannot start %s\n", exe.c_str());
+    std::exit(1);
 }
 
 double MinimalWindow()
 {
-    Started started = Start(BinDir() + "..\\tests\\minimal_window.exe", "");
-    HWND window = nullptr;
-    while (!(window = FindShown(started.process.dwProcessId, "MinimalWindow"))) Sleep(1);
+    const std::string exe = BinDir() + "..\\tests\\minimal_window.exe";
+    ProgramRun run(exe, "");
+    MustHaveStarted(run, exe);
+    HWND window = WaitFor([&] { return FindProcessWindow(run.Id(), "MinimalWindow"); });
     WaitIdle(window);
-    const double elapsed = Now() - started.start;
-    End(started, window);
+    const double elapsed = Milliseconds() - run.StartedAt();
+    run.Close(window);
     return elapsed;
 }
 
 double MainWindow(const std::string& project, SIZE_T& peak)
 {
-    Started started = Start(BinDir() + "tvmpro.exe", "-pf \"" + project + "\"");
-    HWND window = nullptr, list = nullptr;
-    while (!(window = FindShown(started.process.dwProcessId, "TfrmMain"))) Sleep(1);
-    while (!(list = FindChild(window, "TkvnListBox"))) Sleep(1);
+    const std::string exe = BinDir() + "tvmpro.exe";
+    ProgramRun run(exe, "-pf \"" + project + "\"");
+    MustHaveStarted(run, exe);
+    HWND window = WaitFor([&] { return FindProcessWindow(run.Id(), "TfrmMain"); });
+    HWND list = WaitFor([&] { return FindChildWindow(window, "TkvnListBox"); });
     while (SendMessageA(list, LB_GETCOUNT, 0, 0) < kTasks) Sleep(1);
     // The load ends by selecting the first row and filling the labels.
     while (SendMessageA(list, LB_GETCURSEL, 0, 0) != 0) Sleep(1);
     WaitIdle(window);
-    const double elapsed = Now() - started.start;
+    const double elapsed = Milliseconds() - run.StartedAt();
     PROCESS_MEMORY_COUNTERS memory{};
     memory.cb = sizeof memory;
-    GetProcessMemoryInfo(started.process.hProcess, &memory, sizeof memory);
+    GetProcessMemoryInfo(run.Process(), &memory, sizeof memory);
     peak = std::max(memory.PeakWorkingSetSize, memory.PeakPagefileUsage);
-    End(started, window);
+    run.Close(window);
     return elapsed;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ComCtrls.h"
 #include "Controls.h"
 
 namespace tvmtest {
@@ -15,6 +16,8 @@ namespace tvmtest {
 // A left click at (X, Y) of Control's client area, or at its middle.
 void Click(TControl* control, int x, int y);
 void Click(TControl* control);
+// A left click on tab Index of a page control.
+void ClickTab(TPageControl* control, int index);
 // Presses Key with the modifier keys held (VK_CONTROL, VK_SHIFT).
 void PressKey(WORD key, std::initializer_list<WORD> modifiers = {});
 // Handles messages for Milliseconds.
@@ -63,6 +66,35 @@ void ClickMenuBarItem(HWND window, int index);
 // Sends the pointer and the button without handling messages: for steps
 // that run inside a modal loop.
 void ClickScreenPoint(POINT screen);
+
+// A program started with Arguments, as a user starts it. Ended when this
+// goes: asked through its window when Close was called, else by force.
+class ProgramRun {
+public:
+    ProgramRun(const std::string& exe, const std::string& arguments);
+    ~ProgramRun();
+    ProgramRun(const ProgramRun&) = delete;
+    ProgramRun& operator=(const ProgramRun&) = delete;
+    bool Started() const { return process_.hProcess != nullptr; }
+    DWORD Id() const { return process_.dwProcessId; }
+    HANDLE Process() const { return process_.hProcess; }
+    // When CreateProcess was called, in Milliseconds().
+    double StartedAt() const { return startedAt_; }
+    // Asks Window to close and waits up to 30 s for the program's end: its
+    // exit code, or STILL_ACTIVE.
+    DWORD Close(HWND window);
+
+private:
+    PROCESS_INFORMATION process_{};
+    double startedAt_ = 0;
+};
+
+// A steady clock in milliseconds.
+double Milliseconds();
+// The first visible top-level window of Class that Process owns, or null.
+HWND FindProcessWindow(DWORD process, const char* windowClass);
+// The first window of Class among Parent's descendants, or null.
+HWND FindChildWindow(HWND parent, const char* windowClass);
 
 // What the window shows now, as a PNG under the test output's "ui" folder.
 void Screenshot(HWND window, const std::string& name);

@@ -257,6 +257,38 @@ TEST_F(SelectWindow, ADamagedFileIsLoggedAsNotAddedWhileTheOthersAre)
     EXPECT_TRUE(frmMain->lstProject->Checked(0));
 }
 
+TEST_F(SelectWindow, CancelAfterTheFirstFileKeepsItsRowAndAddsNoMore)
+{
+    Start(OutputDir() + "no-project.prj");
+    Scenario scenario({
+        [&] { return SelectShown(); },
+        [&] {
+            TypePath(MoviesFolder());
+            ClickRow("blue.swf", false);
+            ClickRow("green.swf", true);
+            ClickRow("red.swf", true);
+            ClickScreenPoint(frmSelect->btnOK->ClientToScreen(POINT{10, 10}));
+            return true;
+        },
+        [&] {
+            if (!frmAdd->Visible() || Rows() == 0) return false;
+            ClickScreenPoint(frmAdd->btnAction->ClientToScreen(POINT{10, 10}));
+            return true;
+        },
+        [&] { return !SelectShown() && !frmAdd->Visible(); },
+    });
+    Click(frmMain->btnAdd);
+    ASSERT_TRUE(scenario.Done());
+
+    EXPECT_EQ(frmAdd->ModalResult(), mrCancel);
+    ASSERT_FALSE(Log().empty());
+    EXPECT_EQ(Log().back(), ">Cancel adding source files!");
+    EXPECT_FALSE(Logged(">>" + MoviesFolder() + "green.swf")) << "the next file is not started";
+    ASSERT_EQ(Rows(), 1) << "the row added before Cancel stays";
+    EXPECT_EQ(frmMain->lstProject->GetTaskItem(0)->SourceFileName, MoviesFolder() + "blue.swf");
+    EXPECT_TRUE(frmMain->lstProject->Checked(0));
+}
+
 // The history is written when the windows go, as at the program's end.
 TEST_F(SelectWindow, TypedFoldersComeBackAfterARestartUpToMax)
 {

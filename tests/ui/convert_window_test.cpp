@@ -3,6 +3,8 @@
 // lines in the log and both bars moving.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "ConversionFixture.h"
 #include "ProgramFixture.h"
 #include "SysUtils.h"
@@ -100,13 +102,24 @@ TEST_F(ConvertWindow, ConvertsTheCheckedTasksStartedFromItsMenu)
 {
     StartWith({{"ui-batch.mp4", 3}, {"ui-skipped.avi", 0}, {"ui-batch.gif", 10}, {"ui-batch.avi", 0}}, 1);
     std::vector<std::string> totals;
+    std::set<int> percents;
+    bool pictured = false;
     RunBatch(
         [&] {
             const std::string total = frmConvert->labTotal->Caption();
             if (totals.empty() || totals.back() != total) totals.push_back(total);
+            const int percent = frmConvert->prbCurrent->Position();
+            EXPECT_EQ(frmConvert->labCurrent->Caption(), std::to_string(percent) + "% Done");
+            if (percent > 0 && percent < 100 && !pictured) {
+                Screenshot(Window(), "convert-window-batch-running");
+                pictured = true;
+            }
+            percents.insert(percent);
             return Count(kConverting) == 3 && Count("Status:> ") == 7;
         },
         "convert-window-batch");
+    EXPECT_TRUE(std::any_of(percents.begin(), percents.end(), [](int p) { return p > 0 && p < 100; }))
+        << "the current task's bar moves while it converts";
     EXPECT_EQ(ready_, (std::vector<std::string>{"Status:> Ready... Click \"Start!\" menu to begin converting.", ""}));
     const std::vector<std::string> log = Log();
     ASSERT_EQ(log.size(), 2u + 3 * 3) << "each task: its line, its result, a carriage return";

@@ -1,8 +1,8 @@
-// The crop window opened as the settings window opens it, on an SWF and on
-// an FLV task: the frame grabbed after the repaint delay under the
-// selection, the rectangle dragged and typed, Apply answering it, the
-// process's sound as it was found, and a conversion of the task cropped
-// exactly there.
+// The crop window opened from the settings window's "Visual selection..."
+// on an SWF and on an FLV task: the frame grabbed after the repaint delay
+// under the selection, the rectangle dragged and typed, Apply answering it
+// to the settings window, the process's sound as it was found, and a
+// conversion of the task cropped exactly there.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -19,6 +19,7 @@
 #include "WindowDriving.h"
 #include "sconvert.h"
 #include "scrop.h"
+#include "ssettings.h"
 
 using namespace tvmtest;
 
@@ -50,9 +51,43 @@ std::string Text(const TCropRect& r)
            std::to_string(r.Height);
 }
 
+// The settings window's crop label for a rectangle: its right and bottom
+// edges stand as W and H.
+std::string CropLabel(int x, int y, int w, int h)
+{
+    return "Rect. (X=" + std::to_string(x) + ", Y=" + std::to_string(y) + ", W=" + std::to_string(x + w) +
+           ", H=" + std::to_string(y + h) + ")";
+}
+
+// The pixels of a picture as 0xRRGGBB, row by row.
+std::vector<uint32_t> PixelsOf(const std::string& file, int& width, int& height)
+{
+    TBitmap picture;
+    picture.LoadFromFile(file);
+    width = picture.Width();
+    height = picture.Height();
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const COLORREF c = ColorToRGB(picture.Canvas().Pixels(x, y));
+            pixels.push_back(uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c));
+        }
+    return pixels;
+}
+
 class CropWindow : public ProgramTest {
 protected:
-    void SetUp() override { Start(OutputDir() + "no-project.prj"); }
+    // Starts the program on one task of Movie, converted into a sequence of
+    // pictures named after Target.
+    void StartWithTask(const std::string& movie, const std::string& target)
+    {
+        const std::string project = OutputDir() + target + ".prj";
+        WriteProject(project, {NewTask(movie, target + ".img", 11)});
+        Start(project);
+        ASSERT_EQ(Rows(), 1);
+    }
+
+    static TkvnTavelomaticTaskItem* Task() { return frmMain->lstProject->GetTaskItem(0); }
 
     // The window shows the frame it grabbed after the repaint delay.
     static bool Grabbed()
@@ -101,23 +136,56 @@ protected:
         PressKey(VK_RETURN);
     }
 
-    // Opens the window on Task as the settings window does; Steps run while
-    // it shows, the last one choosing Apply or Cancel.
-    bool Choose(const TkvnTavelomaticTaskItem& task, TCropRect& crop, std::vector<std::function<bool()>> steps)
+    // Opens the settings window on the task from the main window, switches
+    // the crop on and opens the crop window by "Visual selection..."; Steps
+    // run there once the frame is grabbed, the last one choosing Apply or
+    // Cancel. Answers the crop label the settings window shows then, and
+    // closes the settings window with OK.
+    std::string CropInSettings(std::vector<std::function<bool()>> steps)
     {
+        std::string label;
+        bool cropDone = false;
         steps.insert(steps.begin(), [] { return Grabbed(); });
-        Scenario scenario(std::move(steps));
-        const bool applied = ChooseCropRect(task, kMovieWidth, kMovieHeight, crop);
-        EXPECT_TRUE(scenario.Done());
+        Scenario settings({
+            [] { return frmSettings->Visible() && IsWindowVisible(frmSettings->Handle()); },
+            [&] {
+                if (!frmSettings->chkFrameCropped->Checked()) Click(frmSettings->chkFrameCropped);
+                {
+                    // The settings window's own step runs the crop window's.
+                    Scenario crop(std::move(steps));
+                    Click(frmSettings->btnFrameCropped);
+                    cropDone = crop.Done();
+                }
+                label = frmSettings->labFrameCropped->Caption();
+                Click(frmSettings->btnOK);
+                return true;
+            },
+        });
+        Click(frmMain->btnSettings);
+        EXPECT_TRUE(settings.Done());
+        EXPECT_TRUE(cropDone);
         EXPECT_FALSE(frmCrop->Visible());
         EXPECT_EQ(frmCrop->FPreview, nullptr) << "the preview goes with the window";
-        return applied;
+        return label;
     }
 
-    // Converts Task through the conversion window, as the main window's
-    // Convert does.
-    void Convert(const TkvnTavelomaticTaskItem& task)
+    // Converts the task through the conversion window, as the main window's
+    // Convert does, into bitmaps of the crop's own size, so that every pixel
+    // of the output is one of the stage's. Answers the pictures' names
+    // without their number and extension.
+    std::string ConvertAtCropSize()
     {
+        TkvnTavelomaticTaskItem task;
+        task.CopyFrom(*Task());
+        TkvnVideoSettings& video = task.Settings.VideoSettings;
+        EXPECT_TRUE(video.IsFrameCropped);
+        video.CodecID = 1;
+        video.Width = video.CropWidth;
+        video.Height = video.CropHeight;
+        const std::string stem = task.Settings.TargetFilePath + ChangeFileExt(task.Settings.TargetFileName, "") + "_";
+        const std::string first = Picture(stem, 1);
+        DeleteFile(first);
+
         frmConvert->FTaskList->Clear();
         int code = 0;
         frmConvert->FTaskList->Add(task, code);
@@ -137,6 +205,14 @@ protected:
         });
         frmConvert->ShowModal();
         EXPECT_TRUE(scenario.Done());
+        EXPECT_TRUE(FileExists(first)) << first << "\n" << frmConvert->meoStatus->Text();
+        return stem;
+    }
+
+    static std::string Picture(const std::string& stem, int number)
+    {
+        const std::string digits = std::to_string(number);
+        return stem + std::string(6 - digits.size(), '0') + digits + ".bmp";
     }
 };
 
@@ -173,70 +249,91 @@ TEST(CropRules, AVideoWithoutARateSeeksToNoTime)
 
 TEST_F(CropWindow, ARectangleDraggedOnTheSwfFrameIsWhereTheConversionCrops)
 {
-    TkvnTavelomaticTaskItem* task = NewTask(TargetMovie(), "ui-crop.img", 11);
-    task->Settings.VideoSettings.CodecID = 1;  // bitmaps: every pixel as it was
+    StartWithTask(TargetMovie(), "ui-crop");
     SetAudioEnabled(true);
 
     // A drag that is cancelled changes nothing.
-    TCropRect crop{0, 0, kMovieWidth, kMovieHeight};
-    EXPECT_FALSE(Choose(*task, crop, {[] {
-                            DragSelector(Point(80, 60), Point(90, 70));
-                            ClickMenuBarItem(frmCrop->Handle(), 1);
-                            return true;
-                        }}));
-    EXPECT_EQ(Text(crop), "0,0,160x120");
+    EXPECT_EQ(CropInSettings({[] {
+                  DragSelector(Point(80, 60), Point(90, 70));
+                  ClickMenuBarItem(frmCrop->Handle(), 1);
+                  return true;
+              }}),
+              CropLabel(0, 0, kMovieWidth, kMovieHeight));
 
     COLORREF stage = 0, target = 0;
     TCropRect shown;
-    EXPECT_TRUE(Choose(*task, crop, {[&] {
-                           TBitmap& frame = frmCrop->RgnSelector->BgPicture()->Bitmap();
-                           stage = ColorToRGB(frame.Canvas().Pixels(10, 10));
-                           target = ColorToRGB(frame.Canvas().Pixels(80, 60));
-                           DragSelector(Handle(0), Point(kTargetLeft, kTargetTop));
-                           DragSelector(Handle(7), Point(kTargetLeft + kTargetWidth - 2, kTargetTop + kTargetHeight - 2));
-                           shown = Edits();
-                           Screenshot(frmCrop->Handle(), "crop-window-swf");
-                           ClickMenuBarItem(frmCrop->Handle(), 0);
-                           return true;
-                       }}));
+    RECT restored{};
+    POINT settingsMiddle{};
+    const std::string label = CropInSettings({[&] {
+        TBitmap& frame = frmCrop->RgnSelector->BgPicture()->Bitmap();
+        stage = ColorToRGB(frame.Canvas().Pixels(10, 10));
+        target = ColorToRGB(frame.Canvas().Pixels(80, 60));
+        WINDOWPLACEMENT place{};
+        place.length = sizeof place;
+        GetWindowPlacement(frmCrop->Handle(), &place);
+        restored = place.rcNormalPosition;
+        settingsMiddle = POINT{frmSettings->Left() + frmSettings->Width() / 2, frmSettings->Top() + frmSettings->Height() / 2};
+        DragSelector(Handle(0), Point(kTargetLeft, kTargetTop));
+        DragSelector(Handle(7), Point(kTargetLeft + kTargetWidth - 2, kTargetTop + kTargetHeight - 2));
+        shown = Edits();
+        Screenshot(frmCrop->Handle(), "crop-window-swf");
+        ClickMenuBarItem(frmCrop->Handle(), 0);
+        return true;
+    }});
     EXPECT_TRUE(Near(stage, kStageBlue)) << std::hex << stage;
     EXPECT_TRUE(Near(target, kTargetRed)) << std::hex << target;
+    EXPECT_NEAR((restored.left + restored.right) / 2, settingsMiddle.x, 1) << "restored, it sits over the settings";
+    EXPECT_NEAR((restored.top + restored.bottom) / 2, settingsMiddle.y, 1);
     EXPECT_EQ(Text(shown), "40,30,80x60") << "the numbers follow the drags";
-    EXPECT_EQ(Text(crop), "40,30,80x60");
+    EXPECT_EQ(label, CropLabel(kTargetLeft, kTargetTop, kTargetWidth, kTargetHeight));
+    const TkvnVideoSettings& video = Task()->Settings.VideoSettings;
+    EXPECT_EQ(Text(TCropRect{video.CropLeft, video.CropTop, video.CropWidth, video.CropHeight}), "40,30,80x60");
     EXPECT_TRUE(GetAudioEnabled()) << "the sound the window found is given back";
 
-    TkvnVideoSettings& video = task->Settings.VideoSettings;
-    video.IsFrameCropped = true;
-    video.CropLeft = crop.Left;
-    video.CropTop = crop.Top;
-    video.Width = video.CropWidth = crop.Width;
-    video.Height = video.CropHeight = crop.Height;
-    const std::string first = OutputDir() + "ui-crop_000001.bmp";
-    DeleteFile(first);
-    Convert(*task);
-    delete task;
-
-    ASSERT_TRUE(FileExists(first));
-    TBitmap picture;
-    picture.LoadFromFile(first);
-    ASSERT_EQ(picture.Width(), kTargetWidth);
-    ASSERT_EQ(picture.Height(), kTargetHeight);
-    int stray = 0;
-    for (int y = 0; y < kTargetHeight; ++y)
-        for (int x = 0; x < kTargetWidth; ++x) stray += !Near(ColorToRGB(picture.Canvas().Pixels(x, y)), kTargetRed);
+    int width = 0, height = 0;
+    const std::vector<uint32_t> pixels = PixelsOf(Picture(ConvertAtCropSize(), 1), width, height);
+    ASSERT_EQ(width, kTargetWidth);
+    ASSERT_EQ(height, kTargetHeight);
+    const auto stray = std::count_if(pixels.begin(), pixels.end(), [](uint32_t p) { return !Near(RGB(p >> 16, p >> 8 & 0xFF, p & 0xFF), kTargetRed); });
     EXPECT_EQ(stray, 0) << "every pixel of the first frame is the red rectangle's, its edges included";
+}
+
+namespace {
+
+constexpr int kPatternFrameSize = kMovieWidth * kMovieHeight * 3;
+
+// How far a picture lies from the part at (Left, Top) of frame Frame of the
+// video's test pattern (160 x 120 RGB frames): the mean difference of a
+// channel.
+double Distance(const std::vector<uint32_t>& picture, int width, int height, const Bytes& pattern, int frame,
+                int left, int top)
+{
+    const uint8_t* rgb = pattern.data() + size_t(frame) * kPatternFrameSize;
+    double sum = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint32_t p = picture[size_t(y * width + x)];
+            const uint8_t* q = rgb + ((top + y) * kMovieWidth + left + x) * 3;
+            for (int c = 0; c < 3; ++c) sum += std::abs(int(p >> (16 - 8 * c) & 0xFF) - int(q[c]));
+        }
+    return sum / (width * height * 3);
+}
+
+bool Dark(const std::vector<uint32_t>& picture)
+{
+    return std::all_of(picture.begin(), picture.end(), [](uint32_t p) { return (p & 0xF0F0F0) == 0; });
+}
+
 }
 
 TEST_F(CropWindow, AnFlvFrameTakesTypedNumbersSelectAllAndADragKeptOnTheStage)
 {
-    TkvnTavelomaticTaskItem* task = NewTask(OutputDir() + "player_flv_10s.flv", "ui-crop-flv.avi", 0);
+    StartWithTask(OutputDir() + "player_flv_10s.flv", "ui-crop-flv");
     SetAudioEnabled(false);
-    TCropRect crop{10, 10, 40, 40};
-    int colours = 0;
-    int typedWidth = 0;
-    TCropRect selectAll, shown;
+    int colours = 0, typedWidth = 0;
+    TCropRect selectAll, dragged, clipped, typed;
     std::string seekLabel;
-    const bool applied = Choose(*task, crop, {
+    const std::string label = CropInSettings({
         [&] {
             TBitmap& frame = frmCrop->RgnSelector->BgPicture()->Bitmap();
             std::set<TColor> seen;
@@ -249,7 +346,7 @@ TEST_F(CropWindow, AnFlvFrameTakesTypedNumbersSelectAllAndADragKeptOnTheStage)
             typedWidth = frmCrop->RgnSelector->SelectionW();
             // The inside, dragged far past the stage's bottom right.
             DragSelector(Point(30, 60), Point(400, 400));
-            shown = Edits();
+            dragged = Edits();
             // A seek: the slider's thumb to the middle; the frame is taken again.
             const RECT thumb = frmCrop->trkSeek->ThumbRect();
             const POINT from = frmCrop->trkSeek->ClientToScreen(POINT{(thumb.left + thumb.right) / 2, 15});
@@ -266,18 +363,51 @@ TEST_F(CropWindow, AnFlvFrameTakesTypedNumbersSelectAllAndADragKeptOnTheStage)
         },
         [] { return Grabbed(); },
         [&] {
+            // A top further down takes the height in with it.
+            TypeInto(frmCrop->edtCropLeft, "40");
+            TypeInto(frmCrop->edtCropTop, "56");
+            clipped = Edits();
+            TypeInto(frmCrop->edtCropHeight, "60");
+            typed = Edits();
             Screenshot(frmCrop->Handle(), "crop-window-flv");
             ClickMenuBarItem(frmCrop->Handle(), 0);
             return true;
         },
     });
-    delete task;
-    EXPECT_TRUE(applied);
     EXPECT_GT(colours, 4) << "the video's frame lies under the selection";
     EXPECT_EQ(Text(selectAll), "0,0,160x120");
     EXPECT_EQ(typedWidth, 64) << "Enter takes the typed number at once";
-    EXPECT_EQ(Text(shown), "96,0,64x120") << "the drag stops at the stage's edge";
+    EXPECT_EQ(Text(dragged), "96,0,64x120") << "the drag stops at the stage's edge";
     EXPECT_NE(seekLabel.find(" seconds"), std::string::npos) << seekLabel;
-    EXPECT_EQ(Text(crop), "96,0,64x120");
+    EXPECT_EQ(Text(clipped), "40,56,64x64") << "the selection stays on the stage";
+    EXPECT_EQ(Text(typed), "40,56,64x60");
+    EXPECT_EQ(label, CropLabel(40, 56, 64, 60));
     EXPECT_FALSE(GetAudioEnabled()) << "a process muted before stays muted";
+
+    // The video's first picture (the movie shows a few dark frames before
+    // it), cropped there: nearer to that part of the pattern than to the
+    // parts a few pixels beside it. The bars tell columns apart, the
+    // colour band at the bottom rows.
+    const std::string stem = ConvertAtCropSize();
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    for (int n = 1; FileExists(Picture(stem, n)) && (pixels.empty() || Dark(pixels)); ++n)
+        pixels = PixelsOf(Picture(stem, n), width, height);
+    ASSERT_FALSE(pixels.empty() || Dark(pixels)) << "the video shows in the pictures";
+    ASSERT_EQ(width, 64);
+    ASSERT_EQ(height, 60);
+    const Bytes pattern = ReadFile(OutputDir() + "player_flv_pattern.rgb");
+    const int frames = static_cast<int>(pattern.size() / kPatternFrameSize);
+    ASSERT_GT(frames, 0);
+    int frame = 0;
+    for (int k = 1; k < std::min(frames, 30); ++k)
+        if (Distance(pixels, width, height, pattern, k, 40, 56) < Distance(pixels, width, height, pattern, frame, 40, 56))
+            frame = k;
+    const double there = Distance(pixels, width, height, pattern, frame, 40, 56);
+    EXPECT_LT(there, 12) << "the picture shows the pattern's part, frame " << frame;
+    for (int dy = -3; dy <= 3; ++dy)
+        for (int dx = -3; dx <= 3; ++dx) {
+            if (!dx && !dy) continue;
+            EXPECT_GT(Distance(pixels, width, height, pattern, frame, 40 + dx, 56 + dy), there) << dx << "," << dy;
+        }
 }

@@ -13,6 +13,7 @@
 #include "SysUtils.h"
 #include "TestSupport.h"
 #include "WindowDriving.h"
+#include "sconvert.h"
 #include "svar.h"
 #include "uxStrUtils.h"
 
@@ -79,6 +80,35 @@ TEST_F(MainWindow, StartsShapedWithTheProjectOfTheCommandLineAndItsThumbnails)
     EXPECT_EQ(frmMain->labSrcTotalFrames->Caption(), "Total Frames: unknown");
 }
 
+TEST_F(MainWindow, TheProgramStartsWithTheProjectOfItsCommandLine)
+{
+    const std::string project = ThreeTasks("command-line.prj");
+    const Bytes before = ReadFile(project);
+    ProgramRun run(BinDir() + "tvmpro.exe", "-pf \"" + project + "\"");
+    ASSERT_TRUE(run.Started());
+    HWND window = nullptr, list = nullptr;
+    // The load ends by selecting the first row.
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            window = FindProcessWindow(run.Id(), "TfrmMain");
+            list = window ? FindChildWindow(window, "TkvnListBox") : nullptr;
+            return list && SendMessageA(list, LB_GETCURSEL, 0, 0) == 0;
+        },
+        30000));
+    EXPECT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 3);
+    RECT row{};
+    SendMessageA(list, LB_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&row));
+    // Read from the screen: another process's window shows nothing through
+    // a DC of this one.
+    POINT middle{row.left + 16 + 5 + 20, row.top + 5 + 20};
+    ClientToScreen(list, &middle);
+    const COLORREF thumbnail = ShownPixel(nullptr, middle.x, middle.y);
+    EXPECT_TRUE(Near(thumbnail, kBlue)) << std::hex << thumbnail;
+    Screenshot(window, "program-started");
+    EXPECT_EQ(run.Close(window), 0u);
+    EXPECT_EQ(ReadFile(project), before) << "nothing changed: nothing is written";
+}
+
 TEST_F(MainWindow, ProjectsThatHoldNothingLoadNothing)
 {
     const std::string project = OutputDir() + "other-id.prj";
@@ -89,6 +119,20 @@ TEST_F(MainWindow, ProjectsThatHoldNothingLoadNothing)
     EXPECT_EQ(frmMain->labSrcName->Caption(), "Name: --");
     Finish(true);
     EXPECT_EQ(ReadFile(project), Bytes(text.begin(), text.end())) << "nothing changed: nothing is written";
+}
+
+TEST_F(MainWindow, ATaskWhoseMovieIsGoneIsSkipped)
+{
+    const std::string project = ThreeTasks("gone.prj");
+    {
+        TFastIniFileEx ini(project);
+        ini.WriteString("Task1_Source_FileInfo", "FileName", OutputDir() + "gone.swf");
+    }
+    MessageBoxAnswers answers({IDOK});
+    Start(project);
+    ASSERT_EQ(Rows(), 2);
+    EXPECT_EQ(Line(1, 1), "blue.gif@" + OutputDir());
+    EXPECT_TRUE(answers.Texts().empty()) << "skipped without a word";
 }
 
 TEST_F(MainWindow, TasksMoveByKeysAndButtonsWithTheirCheckBoxes)
@@ -175,6 +219,43 @@ TEST_F(MainWindow, ClearAsksFirst)
     EXPECT_EQ(Rows(), 0);
     EXPECT_TRUE(frmMain->FProjectModified);
     EXPECT_EQ(frmMain->labSrcName->Caption(), "Name: --");
+    ClickTab(frmMain->pgeMain, 1);
+    EXPECT_EQ(frmMain->pgeMain->ActivePageIndex(), 0) << "no row: nothing to preview";
+    EXPECT_EQ(frmMain->FTaskPreview, nullptr);
+    Screenshot(frmMain->Handle(), "main-window-cleared");
+}
+
+TEST_F(MainWindow, MissingOutputsAndABatchOfNothingAreTold)
+{
+    Start(ThreeTasks("missing.prj"));
+    DeleteFile(OutputDir() + "red.mp4");
+    MessageBoxAnswers answers({IDOK, IDOK, IDOK});
+    Click(frmMain->btnOpenOutputFile);
+    frmMain->lstProject->GetTaskItem(0)->Settings.TargetFilePath = OutputDir() + "no-such-folder\\";
+    Click(frmMain->btnOpenOutputDirectory);
+    Click(frmMain->btnUncheckAll);
+    Click(frmMain->btnConvert);
+    EXPECT_EQ(answers.Texts(), (std::vector<std::string>{"The output file does not exist.",
+                                                          "The output folder does not exist.",
+                                                          "Please check one task at least!"}));
+    EXPECT_FALSE(frmConvert->Visible());
+}
+
+TEST_F(MainWindow, ClicksWhileALoopWalksTheRowsAreRefused)
+{
+    const std::string project = ThreeTasks("locked.prj");
+    Start(project);
+    // A click on Remove is waiting when the save starts walking the rows.
+    const POINT remove = frmMain->btnRemove->ClientToScreen(
+        POINT{frmMain->btnRemove->Width() / 2, frmMain->btnRemove->Height() / 2});
+    ClickScreenPoint(remove);
+    ASSERT_TRUE(frmMain->SaveProject(project));
+    PumpFor(200);
+    EXPECT_EQ(Rows(), 3);
+    EXPECT_EQ(TFastIniFileEx(project).ReadInteger("Identifier", "TasksCount", 0), 3);
+    EXPECT_TRUE(IsWindowEnabled(frmMain->Handle())) << "the window takes input again afterwards";
+    Click(frmMain->btnRemove);
+    EXPECT_EQ(Rows(), 2);
 }
 
 TEST_F(MainWindow, ClosingWritesTheProjectAsTheGoldenFile)

@@ -1,6 +1,7 @@
-// Every delivered preset converts: one task of a short movie per preset,
-// the preset picked in the settings window, all of them converted as one
-// batch of the conversion window. What each file must be (container,
+// Every delivered preset converts: one task of a short movie per preset and
+// per other codec the preset offers, the preset and codec picked in the
+// settings window, all of them converted as one batch of the conversion
+// window. What each file must be (container,
 // codecs, size, rate) goes into a manifest that Debian's ffprobe judges
 // (preset-check, CMakeLists.txt).
 #include <gtest/gtest.h>
@@ -20,9 +21,20 @@ using namespace tvmtest;
 
 namespace {
 
+// A preset picked in the settings window, then one of the other codecs it
+// offers (none: its own).
 struct Picked {
     int classIndex, contentIndex;
+    std::string videoCodec, audioCodec;
 };
+
+// Selects Codec (upper case, as the list shows it) in List.
+void SelectCodec(TComboBox* list, const std::string& codec)
+{
+    const int index = list->Items()->IndexOf(AnsiUpperCase(codec));
+    ASSERT_GE(index, 0) << codec;
+    list->SetItemIndex(index);
+}
 
 // What ffprobe calls the codecs and containers the presets name.
 std::string ProbedVideo(const std::string& codec)
@@ -68,13 +80,12 @@ std::string Rate(float fps)
     return IntToStr(static_cast<int>(std::round(fps * 1.001)) * 1000) + "/1001";
 }
 
-// The manifest line of the file a task of Preset writes.
-std::string ManifestLine(const TPresetContent& p, const TkvnTavelomaticSettings& task)
+// The manifest line of the file a task of Preset with the codecs Video and
+// Audio writes.
+std::string ManifestLine(const TPresetContent& p, const TkvnTavelomaticSettings& task, const std::string& video,
+                         const std::string& audio)
 {
     const int format = p.default_targetfileformat;
-    std::string video, audio;
-    GetVideoCodecName(p.default_targetfileformat, p.default_videocodecid, video);
-    GetAudioCodecName(p.default_targetfileformat, p.default_audiocodecid, audio);
     const bool still = format == 10 || format == 11;
     std::string file = task.TargetFileName;
     if (format == 11) file = ChangeFileExt(file, "") + "_000001." + p.file_ext;
@@ -89,15 +100,24 @@ class PresetConversion : public ProgramTest {};
 
 TEST_F(PresetConversion, EveryDeliveredPresetConverts)
 {
-    // The delivered presets, in the picker's order.
+    // The delivered presets, in the picker's order, each as it comes and
+    // with every other codec it offers.
     std::vector<Picked> presets;
     {
         TPresetTree tree;
         tree.LoadPresetFiles(TfrmSettings::InternalPresetFile(), OutputDir() + "no-user.preset");
         for (int c = 0; c < tree.ClassCount(); ++c)
-            for (size_t i = 0; i < tree.ClassList(c).Contents.size(); ++i) presets.push_back({c, int(i)});
+            for (size_t i = 0; i < tree.ClassList(c).Contents.size(); ++i) {
+                const TPresetContent& p = *tree.ClassList(c).Contents[i];
+                presets.push_back({c, int(i), "", ""});
+                TStringList videos, audios;
+                videos.SetCommaText(p.list_videocodec);
+                audios.SetCommaText(p.list_audiocodec);
+                for (int v = 1; v < videos.GetCount(); ++v) presets.push_back({c, int(i), videos.Get(v), ""});
+                for (int a = 1; a < audios.GetCount(); ++a) presets.push_back({c, int(i), "", audios.Get(a)});
+            }
     }
-    ASSERT_GE(presets.size(), 20u);
+    ASSERT_GE(presets.size(), 40u);
     const std::string movie = ColourMovie("presets.swf", 0x3366CC, 25, 50);
     std::vector<TkvnTavelomaticTaskItem*> tasks;
     for (size_t i = 0; i < presets.size(); ++i) tasks.push_back(NewTask(movie, "preset-" + IntToStr(int(i)) + ".avi", 0));
@@ -122,12 +142,23 @@ TEST_F(PresetConversion, EveryDeliveredPresetConverts)
         ASSERT_NE(contentRow, nullptr);
         const auto* preset = static_cast<const TPresetContent*>(contentRow->Data);
         s.ecbxPresetItemSelected(contents, classRow, contentRow);
+        // Another codec as the user picks it: its own section may apply.
+        if (!presets[i].videoCodec.empty()) {
+            SelectCodec(s.cbxVideoCodec, presets[i].videoCodec);
+            s.cbxVideoCodecClick(s.cbxVideoCodec);
+        }
+        if (!presets[i].audioCodec.empty()) SelectCodec(s.cbxAudioCodec, presets[i].audioCodec);
         s.btnOKClick(&s);
         s.Hide();
         task.CopyFrom(s.FTaskItem);
         const TkvnTavelomaticSettings& g = task.Settings;
         EXPECT_EQ(g.TargetFileFormat, preset->default_targetfileformat) << preset->caption;
-        const std::string line = ManifestLine(*preset, g);
+        std::string video, audio;
+        GetVideoCodecName(g.TargetFileFormat, g.VideoSettings.CodecID, video);
+        GetAudioCodecName(g.TargetFileFormat, g.AudioSettings.CodecID, audio);
+        EXPECT_EQ(video, presets[i].videoCodec.empty() ? video : presets[i].videoCodec);
+        EXPECT_EQ(audio, presets[i].audioCodec.empty() ? audio : presets[i].audioCodec);
+        const std::string line = ManifestLine(*preset, g, video, audio);
         DeleteFile(OutputDir() + line.substr(0, line.find('|')));
         manifest << line << "\n";
     }

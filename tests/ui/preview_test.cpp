@@ -30,13 +30,6 @@ protected:
         ASSERT_EQ(Rows(), 2);
     }
 
-    void ClickTab(int index)
-    {
-        RECT tab{};
-        SendMessageA(frmMain->pgeMain->Handle(), TCM_GETITEMRECT, index, reinterpret_cast<LPARAM>(&tab));
-        Click(frmMain->pgeMain, (tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2);
-    }
-
     // Drags the slider's thumb to X of the slider's client area.
     void DragThumbTo(int x)
     {
@@ -101,7 +94,7 @@ TEST(PreviewNumbers, TenthsRoundHalvesToEvenInTheGeneralFormat)
 TEST_F(Preview, AnSWFPlaysSeeksByFramePausesMutesAndSavesItsFrame)
 {
     StartWithTasks();
-    ClickTab(1);
+    ClickTab(frmMain->pgeMain, 1);
     ASSERT_NE(frmMain->FTaskPreview, nullptr) << "choosing the preview page plays the task";
     EXPECT_EQ(frmMain->pgeMain->ActivePageIndex(), 1);
     EXPECT_FALSE(frmMain->btnPlay->Enabled());

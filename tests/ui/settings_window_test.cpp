@@ -271,6 +271,7 @@ TEST_F(SettingsWindow, ASavedPresetGivesItsValuesBackAndItsRowButtonDeletesIt)
                                         Text(s.cbxAudioBitrate), Text(s.cbxSampleRate), Text(s.cbxChannels),
                                         IntToStr(s.cbxTargetFileFormat->ItemIndex())};
     };
+    // Saved in one showing of the window, which is then cancelled.
     InSettings({
         [&] {
             ShowPage(pageOutput);
@@ -298,10 +299,22 @@ TEST_F(SettingsWindow, ASavedPresetGivesItsValuesBackAndItsRowButtonDeletesIt)
         },
         [&] {
             if (Shown(frmPreset)) return false;
-            // Back at the first: picked from the user's class after a reload.
+            Click(s.btnCancel);
+            return true;
+        },
+    });
+    ASSERT_EQ(UserPresetIds().size(), 1u) << "saved at once, whatever the settings window's end";
+
+    // Opened again: after a reload the user's class offers it, with the values
+    // it was saved with; a second one is saved, and the second row's button
+    // deletes that one.
+    InSettings({
+        [&] {
+            ShowPage(pageOutput);
             Click(s.btnReloadPreset);
             PickPreset(classWeb, 0);
             EXPECT_NE(shownValues(), firstValues);
+            EXPECT_FALSE(frmSettings->ecbxPreset->DropWindow()->DeleteButtonsVisible());
             PickPreset(classUser, 0);
             EXPECT_EQ(shownValues(), firstValues) << "the saved preset gives the values it was saved with";
             EXPECT_EQ(s.cbxVideoCodec->Items()->GetCount(), 1) << "only the codec shown when it was saved";
@@ -315,15 +328,20 @@ TEST_F(SettingsWindow, ASavedPresetGivesItsValuesBackAndItsRowButtonDeletesIt)
             HoverClass(classUser);
             EXPECT_EQ(ContentTree()->Items()->Count(), 2);
             EXPECT_TRUE(frmSettings->ecbxPreset->DropWindow()->DeleteButtonsVisible());
-            Screenshot(frmSettings->ecbxPreset->DropWindow()->Handle(), "settings-user-presets");
             // The pointer over the first row, then on the second row's button:
             // the second goes.
             const POINT first = RowMiddle(ContentTree(), 0);
             Hover(ContentTree(), first.x, first.y);
             EXPECT_EQ(ContentTree()->Selected(), ContentTree()->Items()->Item(0));
+            Screenshot(frmSettings->ecbxPreset->DropWindow()->Handle(), "settings-user-presets");
             const TRect zone = frmSettings->ecbxPreset->DropWindow()->DeleteZone(ContentTree()->Items()->Item(1));
             Click(ContentTree(), (zone.left + zone.right) / 2, (zone.top + zone.bottom) / 2);
             PumpFor(200);
+            EXPECT_TRUE(frmSettings->ecbxPreset->DroppedDown()) << "a delete chooses nothing";
+            // The picker is filled again from both files.
+            HoverClass(classWeb);
+            HoverClass(classUser);
+            EXPECT_EQ(ContentTree()->Items()->Count(), 1);
             return true;
         },
         [&] {
@@ -372,31 +390,60 @@ TEST_F(SettingsWindow, PagesFollowTheirRules)
     EXPECT_EQ(s.labFrameCropped->Caption(),
               "Rect. (X=0, Y=" + IntToStr(s.CropTop) + ", W=120, H=" + IntToStr(s.CropTop + s.CropHeight) + ")");
 
-    // Direct window mode: no transparency after a codec click; stored as shown.
-    s.cbxWindowMode->SetItemIndex(1);
-    s.cbxVideoCodecClick(&s);
-    EXPECT_FALSE(s.chkTransparent->Enabled());
+    // A lossless codec of the AVI preset brings its own section: no bitrate.
+    auto pickCodec = [&](const char* codec) {
+        s.cbxVideoCodec->SetItemIndex(s.cbxVideoCodec->Items()->IndexOf(codec));
+        s.cbxVideoCodecClick(&s);
+    };
+    pickCodec("YUVHUFF");
+    EXPECT_FALSE(s.panVideoBitrate->Visible());
+    pickCodec("XVID");
+    EXPECT_TRUE(s.panVideoBitrate->Visible());
     s.edtSlowSpeed->SetValue(0);
     TkvnTavelomaticSettings g = ok();
-    EXPECT_EQ(g.WMode, "Direct");
     EXPECT_DOUBLE_EQ(g.SlowSpeedPlayback, -1.0);
     EXPECT_EQ(g.VideoSettings.CropWidth, 120);
     EXPECT_EQ(g.VideoSettings.StageBackgroundColor, Task()->Settings.VideoSettings.StageBackgroundColor)
         << "the movie's own background stays while no colour is chosen";
 
-    // Animated GIF: audio off, the output at the stage's size.
+    // Animated GIF: audio off, no size, the output at the stage's size; a
+    // transparent GIF until the window mode is Direct.
     show([](TkvnTavelomaticSettings& g) {
         g.TargetFileFormat = 10;
         g.TargetFileFormatPreset = "4,3CD7B135-4919-4608-A195-186339D78DAA";
+        g.IsTransparent = true;
         g.VideoSettings.StageWidth = 200;
         g.VideoSettings.StageHeight = 100;
     });
     EXPECT_FALSE(s.chkAudioIncluded->Enabled());
     EXPECT_FALSE(s.chkAudioIncluded->Checked());
     EXPECT_FALSE(s.panVideoSize->Visible());
+    EXPECT_EQ(s.cbxVideoSize->ItemIndex(), 0);
+    EXPECT_EQ(s.edtVideoWidth->Value(), 0);
+    EXPECT_TRUE(s.chkTransparent->Enabled() && s.chkTransparent->Checked());
+    s.cbxWindowMode->SetItemIndex(1);
+    s.cbxWindowModeClick(&s);
+    EXPECT_FALSE(s.chkTransparent->Enabled() || s.chkTransparent->Checked());
     g = ok();
+    EXPECT_EQ(g.WMode, "Direct");
+    EXPECT_FALSE(g.IsTransparent);
     EXPECT_EQ(g.VideoSettings.Width, 200);
     EXPECT_EQ(g.VideoSettings.Height, 100);
+
+    // A movie of FLV takes no FSCommand control.
+    show([](TkvnTavelomaticSettings& g) {
+        g.FileInfo.FileFormat = fmtFLV;
+        g.IsFSCommandEnabled = true;
+    });
+    EXPECT_FALSE(s.chkFSCommandEnabled->Enabled() || s.chkFSCommandEnabled->Checked());
+    EXPECT_FALSE(s.edtFSCommandStart->Enabled());
+    EXPECT_FALSE(ok().IsFSCommandEnabled);
+
+    // No codec list: every codec of the format, upper-cased.
+    std::string every;
+    GetVideoCodecList(3, every);
+    s.FillCodecLists(3, 0, "", "", 0);
+    EXPECT_EQ(s.cbxVideoCodec->Items()->GetCommaText(), AnsiUpperCase(every));
 
     // A reference that names no preset keeps the task's own output.
     show([](TkvnTavelomaticSettings& g) { g.TargetFileFormatPreset = "0"; });
@@ -417,8 +464,17 @@ TEST(PresetComboBox, DropsWithinTheScreenAndChoosesOnlyWithBothRows)
     combo->SetBounds(10, 10, 220, 24);
     EXPECT_EQ(combo->DropWindowWidth(), 248) << "every resize sets it again";
     combo->SetDropWindowWidth(400);
-    form.SetBounds(Screen->Width() - 300, Screen->Height() - 80, 300, 80);
+    form.SetBounds(0, 0, 300, 80);
     form.Show();
+    Pump();
+    TkvnExDropWindow* drop = combo->DropWindow();
+    // The control's top-left corner, outside its border.
+    auto corner = [&] { return form.ClientToScreen(POINT{combo->Left(), combo->Top()}); };
+    combo->DropDown();
+    EXPECT_EQ(drop->Left(), corner().x) << "below the control, aligned with its left edge";
+    EXPECT_EQ(drop->Top(), corner().y + combo->Height());
+    combo->CloseUp();
+    form.SetBounds(Screen->Width() - 300, Screen->Height() - 80, 300, 80);
     Pump();
 
     int first = 0, second = 0;
@@ -431,10 +487,8 @@ TEST(PresetComboBox, DropsWithinTheScreenAndChoosesOnlyWithBothRows)
 
     combo->DropDown();
     Pump();
-    TkvnExDropWindow* drop = combo->DropWindow();
-    const POINT corner = combo->ClientToScreen(POINT{0, 0});
-    EXPECT_EQ(drop->Left(), corner.x + combo->Width() - 400) << "right-aligned with the control";
-    EXPECT_EQ(drop->Top(), corner.y - combo->DropWindowHeight()) << "above the control";
+    EXPECT_EQ(drop->Left(), corner().x + combo->Width() - 400) << "right-aligned with the control";
+    EXPECT_EQ(drop->Top(), corner().y - combo->DropWindowHeight()) << "above the control";
 
     // Enter on the content tree: without a class row nothing is chosen.
     drop->ContentTree()->SetSelected(contentRow);

@@ -398,7 +398,7 @@ TEST(Morph2LineStyles, ReadTheStylesAfterThemAndMorphTheirWidth)
                              .miterLimit = 2.5, .fill = (flags & 16) ? MorphSolidFill(Green, Green) : Bytes{},
                              .argb = Green};
             SwfLineStyle used{.width = 10 * Px, .fill = (flags & 16) ? MorphSolidFill(Blue, Blue) : Bytes{}, .argb = Blue};
-            Bytes shape = MorphRectangle2(1, Pixels(20, 20, 80, 80), Pixels(20, 20, 80, 80), Red, Red,
+            Bytes shape = MorphRectangle2(1, Pixels(20, 20, 80, 80), Pixels(20, 20, 80, 80), MorphSolidFill(Red, Red),
                                           {{odd, 60, Green}, {odd, 60, Green}, {used, 2 * Px, Blue}}, 3);
             for (uint16_t ratio : {0, 65535}) {
                 std::vector<uint32_t> drawn = DrawStage(Movie(SwfTags()

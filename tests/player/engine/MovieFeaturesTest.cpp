@@ -210,7 +210,7 @@ Bytes OpaqueBackground(bool scripted, uint32_t argb = Blue)
 }
 
 // A linear gradient from black to white whose square spans x 0 to 25.
-Bytes BlackToWhite(uint8_t spread, uint8_t interpolation)
+SwfGradient BlackToWhiteGradient(uint8_t spread, uint8_t interpolation)
 {
     SwfGradient g;
     g.spread = spread;
@@ -219,10 +219,22 @@ Bytes BlackToWhite(uint8_t spread, uint8_t interpolation)
     g.matrix.tx = static_cast<int32_t>(12.5 * Px);
     g.matrix.ty = 50 * Px;
     g.stops = {{0, Black}, {255, White}};
+    return g;
+}
+
+// That gradient filling the stage, from a shape, or from a DefineMorphShape2
+// at its start.
+Bytes BlackToWhite(uint8_t spread, uint8_t interpolation, bool morph = false)
+{
+    SwfGradient g = BlackToWhiteGradient(spread, interpolation);
     SwfTags tags;
-    return Scripted(tags.Tag(TagDefineShape3, RectangleShape(1, Pixels(0, 0, 100, 100), GradientFill(g)))
-                        .Tag(TagPlaceObject2, PlaceObject2({.depth = 1, .id = 1})),
-                    {0});
+    if (morph)
+        tags.Tag(TagDefineMorphShape2, MorphRectangle2(1, Pixels(0, 0, 100, 100), Pixels(0, 0, 100, 100), MorphGradientFill(g), {}, 0))
+            .Tag(TagPlaceObject2, PlaceObject2({.depth = 1, .id = 1, .ratio = 0}));
+    else
+        tags.Tag(TagDefineShape3, RectangleShape(1, Pixels(0, 0, 100, 100), GradientFill(g)))
+            .Tag(TagPlaceObject2, PlaceObject2({.depth = 1, .id = 1}));
+    return Scripted(tags, {0});
 }
 
 // The same gradient filling the stage by the main timeline's
@@ -313,6 +325,9 @@ std::vector<FeatureRow> GradientRows()
 {
     static const char* const names[2][3] = {{"sRGB pad", "sRGB reflect", "sRGB repeat"},
                                             {"linear RGB pad", "linear RGB reflect", "linear RGB repeat"}};
+    static const char* const morphNames[2][3] = {
+        {"morph's sRGB pad", "morph's sRGB reflect", "morph's sRGB repeat"},
+        {"morph's linear RGB pad", "morph's linear RGB reflect", "morph's linear RGB repeat"}};
     std::vector<FeatureRow> rows;
     for (uint8_t interpolation : {0, 1})
         for (uint8_t spread : {0, 1, 2}) {
@@ -322,6 +337,7 @@ std::vector<FeatureRow> GradientRows()
             for (int x : {0, 1, 5, 12, 20, 30, 41, 60})
                 probes.push_back({x, 50, Grey(SpreadAt(x, spread), interpolation == 1)});
             rows.push_back({names[interpolation][spread], [=] { return BlackToWhite(spread, interpolation); }, probes});
+            rows.push_back({morphNames[interpolation][spread], [=] { return BlackToWhite(spread, interpolation, true); }, probes});
             if (spread == 0)
                 rows.push_back({interpolation ? "drawing methods' linear RGB pad" : "drawing methods' sRGB pad",
                                 [=] { return DrawnBlackToWhite("pad", interpolation ? "linearRGB" : "rgb"); }, probes});
@@ -379,6 +395,12 @@ INSTANTIATE_TEST_SUITE_P(
         FeatureRow{"stops that share ratio 0",
                    [] { return StopsOutOfOrder({{0, Red}, {0, Blue}, {255, White}}, 50); },
                    {{10, 50, Blue}, {90, 50, White}}},
+        // Of stops that share ratio 255 the last holds from there on: pixel
+        // 74's centre lies 0.99 of the way from white to red, and the
+        // padding after x 75 is blue.
+        FeatureRow{"stops that share ratio 255",
+                   [] { return StopsOutOfOrder({{0, White}, {255, Red}, {255, Blue}}, 50); },
+                   {{10, 50, White}, {74, 50, 0xFFFF0303}, {90, 50, Blue}}},
         // Low quality: pixel 20's centre lies inside the square's edge and
         // takes its colour whole; the bitmap's texels keep their colours
         // whole at their edges, unsmoothed. High smooths both.
