@@ -18,6 +18,8 @@ namespace {
 constexpr UINT kAnswerTimeout = 5000;
 // Between two looks at the screen.
 constexpr DWORD kPoll = 20;
+// What the user's input does shows within this, however loaded the machine.
+constexpr DWORD kInputWait = 30000;
 
 std::string screenshotFolder;
 std::string lastMissed;
@@ -339,11 +341,11 @@ void Type(const std::string& text)
 bool ReplaceText(HWND edit, const std::string& text)
 {
     Click(edit);
-    if (!WaitUntil([&] { return HasFocus(edit); }, 3000)) return Missed("the edit took no focus");
+    if (!WaitUntil([&] { return HasFocus(edit); }, kInputWait)) return Missed("the edit took no focus");
     Press(VK_HOME);
     Press(VK_END, {VK_SHIFT});
     Type(text);
-    return WaitUntil([&] { return TextOf(edit) == text; }, 3000) ||
+    return WaitUntil([&] { return TextOf(edit) == text; }, kInputWait) ||
            Missed("the edit shows \"" + TextOf(edit) + "\", not \"" + text + "\"");
 }
 
@@ -351,16 +353,21 @@ bool ClickWhenLit(HWND window, const RECT& box)
 {
     RECT screen = box;
     MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&screen), 2);
-    MoveTo(AwayFromEverything());
-    const Picture unlit = SettledGrab(screen);
-    const POINT ink = InkMiddle(unlit);
-    const POINT middle{screen.left + ink.x, screen.top + ink.y};
-    MoveTo(middle);
-    if (!WaitUntil([&] { return !(Grab(screen) == unlit); }, 3000))
-        return Missed("nothing lit up under the pointer at " + std::to_string(middle.x) + "," +
-                      std::to_string(middle.y));
-    Click(middle);
-    return true;
+    // A window still busy with what came before may miss the pointer's
+    // coming: it is taken away and brought back until the control answers.
+    POINT middle{};
+    for (const DWORD start = GetTickCount(); GetTickCount() - start < kInputWait;) {
+        MoveTo(AwayFromEverything());
+        const Picture unlit = SettledGrab(screen);
+        const POINT ink = InkMiddle(unlit);
+        middle = POINT{screen.left + ink.x, screen.top + ink.y};
+        MoveTo(middle);
+        if (WaitUntil([&] { return !(Grab(screen) == unlit); }, 3000)) {
+            Click(middle);
+            return true;
+        }
+    }
+    return Missed("nothing lit up under the pointer at " + std::to_string(middle.x) + "," + std::to_string(middle.y));
 }
 
 // ---- The screen ----

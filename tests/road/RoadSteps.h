@@ -19,7 +19,7 @@ inline constexpr const char* kConvertCaption = "Convert... | Tavelomatic Convert
 
 // Bounds of the waits: a window or a text that comes at once, and a
 // program start (a first start in a fresh Wine prefix runs its set-up).
-inline constexpr DWORD kShortWait = 10000;
+inline constexpr DWORD kShortWait = 30000;
 inline constexpr DWORD kStartWait = 60000;
 // The batches convert a few seconds of movie each.
 inline constexpr DWORD kBatchWait = 180000;
@@ -55,6 +55,10 @@ HWND OpenSettings(HWND main, int row);
 // window once its first task runs. With Screenshots, pictures of the window
 // ready and at work.
 HWND StartBatch(HWND main, bool screenshots = false);
+// What the conversion window's log shows.
+std::string ConversionLog(HWND convert);
+// How many tasks the log tells the end of, converted or not.
+int ResultLines(const std::string& log);
 // The conversion log once Tasks result lines are in it (or as it stands
 // when they are not in time).
 std::string WaitForBatchEnd(HWND convert, int tasks);
