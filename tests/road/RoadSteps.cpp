@@ -35,12 +35,6 @@ HWND ShownWindowOfClass(const char* className)
     return window && IsWindowVisible(window) ? window : nullptr;
 }
 
-std::string MemoText(HWND convert)
-{
-    const std::vector<HWND> memos = ControlsOfClass(convert, "TMemo");
-    return memos.empty() ? std::string() : TextOf(memos.front());
-}
-
 void ShootWhen(bool wanted, HWND window, const std::string& name)
 {
     if (wanted) Screenshot(window, name);
@@ -160,15 +154,15 @@ HWND StartBatch(HWND main, bool screenshots)
 {
     if (!ClickWhenLit(main, kConvertButton)) return nullptr;
     HWND convert = WaitForWindow(kConvertCaption, kShortWait);
-    if (!convert || !WaitUntil([&] { return MemoText(convert).find("Ready") != std::string::npos; }, kShortWait)) {
+    if (!convert || !WaitUntil([&] { return ConversionLog(convert).find("Ready") != std::string::npos; }, kShortWait)) {
         Missed("no conversion window ready");
         return nullptr;
     }
     ShootWhen(screenshots, convert, "convert-ready");
     Press('S', {VK_CONTROL});
-    if (!WaitUntil([&] { return MemoText(convert).find("Converting the task for") != std::string::npos; },
+    if (!WaitUntil([&] { return ConversionLog(convert).find("Converting the task for") != std::string::npos; },
                    kShortWait)) {
-        Missed("the batch did not start: " + MemoText(convert));
+        Missed("the batch did not start: " + ConversionLog(convert));
         return nullptr;
     }
     if (screenshots) {
@@ -186,15 +180,25 @@ HWND StartBatch(HWND main, bool screenshots)
     return convert;
 }
 
+std::string ConversionLog(HWND convert)
+{
+    const std::vector<HWND> memos = ControlsOfClass(convert, "TMemo");
+    return memos.empty() ? std::string() : TextOf(memos.front());
+}
+
+int ResultLines(const std::string& log)
+{
+    return CountLines(log, "Status:> Successfully finish") + CountLines(log, "Status:> Fail to finish") +
+           CountLines(log, "Status:> Unknown result code");
+}
+
 std::string WaitForBatchEnd(HWND convert, int tasks)
 {
     std::string log;
     WaitUntil(
         [&] {
-            log = MemoText(convert);
-            return CountLines(log, "Status:> Successfully finish") + CountLines(log, "Status:> Fail to finish") +
-                       CountLines(log, "Status:> Unknown result code") >=
-                   tasks;
+            log = ConversionLog(convert);
+            return ResultLines(log) >= tasks;
         },
         kBatchWait);
     return log;
