@@ -286,6 +286,20 @@ void MoveTo(POINT screen)
     SendMouseInput(screen, 0);
 }
 
+bool HoverUntil(POINT screen, const std::function<bool()>& shown)
+{
+    // A window that was still coming up when the pointer arrived heard
+    // nothing of it: the pointer is stirred by a pixel and back until the
+    // window answers.
+    for (const DWORD start = GetTickCount(); GetTickCount() - start < kInputWait;) {
+        for (const POINT at : {screen, POINT{screen.x + 1, screen.y}}) {
+            MoveTo(at);
+            if (WaitUntil(shown, 1000)) return true;
+        }
+    }
+    return false;
+}
+
 void Click(POINT screen)
 {
     // Two clicks on one place within the system's double-click time are a
@@ -353,21 +367,20 @@ bool ClickWhenLit(HWND window, const RECT& box)
 {
     RECT screen = box;
     MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&screen), 2);
-    // A window still busy with what came before may miss the pointer's
-    // coming: it is taken away and brought back until the control answers.
-    POINT middle{};
-    for (const DWORD start = GetTickCount(); GetTickCount() - start < kInputWait;) {
-        MoveTo(AwayFromEverything());
-        const Picture unlit = SettledGrab(screen);
-        const POINT ink = InkMiddle(unlit);
-        middle = POINT{screen.left + ink.x, screen.top + ink.y};
-        MoveTo(middle);
-        if (WaitUntil([&] { return !(Grab(screen) == unlit); }, 3000)) {
-            Click(middle);
-            return true;
-        }
+    MoveTo(AwayFromEverything());
+    const Picture unlit = SettledGrab(screen);
+    const POINT ink = InkMiddle(unlit);
+    const POINT middle{screen.left + ink.x, screen.top + ink.y};
+    if (HoverUntil(middle, [&] { return !(Grab(screen) == unlit); })) {
+        Click(middle);
+        return true;
     }
-    return Missed("nothing lit up under the pointer at " + std::to_string(middle.x) + "," + std::to_string(middle.y));
+    char foreground[256] = {}, under[256] = {};
+    GetWindowTextA(GetForegroundWindow(), foreground, sizeof foreground);
+    GetWindowTextA(GetAncestor(WindowFromPoint(middle), GA_ROOT), under, sizeof under);
+    return Missed("nothing lit up under the pointer at " + std::to_string(middle.x) + "," + std::to_string(middle.y) +
+                  (IsWindowEnabled(window) ? "" : " (the window takes no input)") + "; in front: \"" + foreground +
+                  "\"; under the pointer: \"" + under + "\"");
 }
 
 // ---- The screen ----

@@ -63,6 +63,9 @@ POINT Middle(const RECT& rect);
 // The keys go to Control or to a window inside it.
 bool HasFocus(HWND control);
 void MoveTo(POINT screen);
+// Brings the pointer to Screen and keeps it there until Shown holds (a
+// control lit up, a list filled); false when it does not in time.
+bool HoverUntil(POINT screen, const std::function<bool()>& shown);
 void Click(POINT screen);
 void Click(HWND control);
 // Presses at From, moves there in steps, releases at To.

@@ -289,18 +289,25 @@ std::string ChoosePreset(HWND settings, int presetClass, int row, const std::str
     // fills the contents beside it.
     HWND classes = trees[0], contents = trees[1];
     const Picture empty = SettledGrab(ScreenRect(contents));
-    MoveTo(ScreenPoint(classes, 100, presetClass * 48 + 24));
-    if (!WaitUntil([&] { return !(Grab(ScreenRect(contents)) == empty); }, kShortWait))
+    if (!HoverUntil(ScreenPoint(classes, 100, presetClass * 48 + 24),
+                    [&] { return !(Grab(ScreenRect(contents)) == empty); }))
         return missed("no presets beside the class under the pointer");
     const RECT rowBox{0, row * 32, 200, row * 32 + 32};
     const Picture untracked = GrabClient(contents, rowBox);
     const POINT content = ScreenPoint(contents, 150, row * 32 + 16);
-    MoveTo(content);
-    if (!WaitUntil([&] { return !(GrabClient(contents, rowBox) == untracked); }, kShortWait))
+    if (!HoverUntil(content, [&] { return !(GrabClient(contents, rowBox) == untracked); }))
         return missed("the preset under the pointer did not light up");
     if (!screenshot.empty()) Screenshot(drop, screenshot);
-    Click(content);
-    if (!WaitUntilGone(drop, kShortWait)) return missed("the drop-down stayed after a choice");
+    // The row under the pointer is chosen once the lists have followed the
+    // pointer, which a loaded machine may not have done by the first click:
+    // a click that chose nothing leaves the drop-down open for another.
+    const bool chosen = WaitUntil(
+        [&] {
+            Click(content);
+            return WaitUntilGone(drop, 2000);
+        },
+        kShortWait);
+    if (!chosen) return missed("the drop-down stayed after a choice");
     for (HWND control : ShownControls(settings)) {
         const std::string text = TextOf(control);
         if (text.find("[FileFormat:") != std::string::npos) return text;

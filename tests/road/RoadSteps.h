@@ -20,7 +20,7 @@ inline constexpr const char* kConvertCaption = "Convert... | Tavelomatic Convert
 // Bounds of the waits: a window or a text that comes at once, and a
 // program start (a first start in a fresh Wine prefix runs its set-up).
 inline constexpr DWORD kShortWait = 30000;
-inline constexpr DWORD kStartWait = 60000;
+inline constexpr DWORD kStartWait = 120000;
 // The batches convert a few seconds of movie each.
 inline constexpr DWORD kBatchWait = 180000;
 
