@@ -73,14 +73,6 @@ INPUT Key(WORD vk, WCHAR unicode, DWORD flags)
     return input;
 }
 
-// A place on the screen that no control of the program's is under: the
-// windows open in the middle of the screen or cover it whole, and a whole
-// screen's window has nothing to light up in its far corner.
-POINT AwayFromEverything()
-{
-    return POINT{GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1};
-}
-
 // The middle of what Picture draws over its ground (its commonest colour):
 // a label is only as wide as its text, and the pointer must be on it.
 POINT InkMiddle(const Picture& picture)
@@ -286,12 +278,12 @@ void MoveTo(POINT screen)
     SendMouseInput(screen, 0);
 }
 
-bool HoverUntil(POINT screen, const std::function<bool()>& shown)
+bool HoverUntil(POINT screen, const std::function<bool()>& shown, DWORD timeout)
 {
     // A window that was still coming up when the pointer arrived heard
     // nothing of it: the pointer is stirred by a pixel and back until the
     // window answers.
-    for (const DWORD start = GetTickCount(); GetTickCount() - start < kInputWait;) {
+    for (const DWORD start = GetTickCount(); GetTickCount() - start < timeout;) {
         for (const POINT at : {screen, POINT{screen.x + 1, screen.y}}) {
             MoveTo(at);
             if (WaitUntil(shown, 1000)) return true;
@@ -367,13 +359,22 @@ bool ClickWhenLit(HWND window, const RECT& box)
 {
     RECT screen = box;
     MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&screen), 2);
-    MoveTo(AwayFromEverything());
-    const Picture unlit = SettledGrab(screen);
-    const POINT ink = InkMiddle(unlit);
-    const POINT middle{screen.left + ink.x, screen.top + ink.y};
-    if (HoverUntil(middle, [&] { return !(Grab(screen) == unlit); })) {
-        Click(middle);
-        return true;
+    // Unlit, the control is seen with the pointer just below it on its own
+    // window: a window that missed the pointer leaving it altogether may
+    // keep a control lit, but not past a move of the pointer over itself.
+    // A window busy with what came before may miss even that: the pointer
+    // goes below and back until the control answers.
+    const POINT below{(screen.left + screen.right) / 2, screen.bottom + 3};
+    POINT middle{};
+    for (const DWORD start = GetTickCount(); GetTickCount() - start < kInputWait;) {
+        MoveTo(below);
+        const Picture unlit = SettledGrab(screen);
+        const POINT ink = InkMiddle(unlit);
+        middle = POINT{screen.left + ink.x, screen.top + ink.y};
+        if (HoverUntil(middle, [&] { return !(Grab(screen) == unlit); }, 3000)) {
+            Click(middle);
+            return true;
+        }
     }
     char foreground[256] = {}, under[256] = {};
     GetWindowTextA(GetForegroundWindow(), foreground, sizeof foreground);

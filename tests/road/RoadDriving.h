@@ -64,8 +64,8 @@ POINT Middle(const RECT& rect);
 bool HasFocus(HWND control);
 void MoveTo(POINT screen);
 // Brings the pointer to Screen and keeps it there until Shown holds (a
-// control lit up, a list filled); false when it does not in time.
-bool HoverUntil(POINT screen, const std::function<bool()>& shown);
+// control lit up, a list filled); false when it does not within Timeout ms.
+bool HoverUntil(POINT screen, const std::function<bool()>& shown, DWORD timeout);
 void Click(POINT screen);
 void Click(HWND control);
 // Presses at From, moves there in steps, releases at To.
@@ -78,7 +78,8 @@ bool ReplaceText(HWND edit, const std::string& text);
 // Clicks a control that has no window of its own, where the user sees it
 // in Box of Window's client area: the pointer is brought over it first,
 // and the click is given once the control shows that it is under the
-// pointer (a label changes colour, a button lights up).
+// pointer (a label changes colour, a button lights up). What lies just
+// below Box must not light up itself.
 bool ClickWhenLit(HWND window, const RECT& box);
 
 // ---- The screen ----

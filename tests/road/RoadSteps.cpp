@@ -35,6 +35,22 @@ HWND ShownWindowOfClass(const char* className)
     return window && IsWindowVisible(window) ? window : nullptr;
 }
 
+// Clicks a command of the main window until the window it opens shows: a
+// main window still walking its rows (a project loading) takes no command,
+// and its user clicks again.
+HWND OpenFromMain(HWND main, const RECT& command, const char* caption)
+{
+    HWND opened = nullptr;
+    WaitUntil(
+        [&] {
+            if (!(opened = FindShownWindow(caption)) && ClickWhenLit(main, command))
+                opened = WaitForWindow(caption, 5000);
+            return opened != nullptr;
+        },
+        kShortWait);
+    return opened;
+}
+
 void ShootWhen(bool wanted, HWND window, const std::string& name)
 {
     if (wanted) Screenshot(window, name);
@@ -105,9 +121,8 @@ bool AddMovies(HWND main, const std::string& folder, int listed, int count, bool
 {
     HWND list = TaskList(main);
     const int rowsBefore = RowCount(list);
-    if (!ClickWhenLit(main, kAddButton)) return false;
-    HWND select = WaitForWindow(kSelectCaption, kShortWait);
-    if (!select) return Missed("no select window");
+    HWND select = OpenFromMain(main, kAddButton, kSelectCaption);
+    if (!select) return Missed("no select window: " + LastMissed());
     const std::vector<HWND> boxes = ControlsOfClass(select, "TComboBox");
     HWND pathEdit = boxes.empty() ? nullptr : FindWindowExA(boxes.front(), nullptr, "Edit", nullptr);
     if (!pathEdit) return Missed("no path box in the select window");
@@ -144,16 +159,14 @@ HWND OpenSettings(HWND main, int row)
         Missed("row " + std::to_string(row) + " was not selected");
         return nullptr;
     }
-    if (!ClickWhenLit(main, kSettingsButton)) return nullptr;
-    HWND settings = WaitForWindow(kSettingsCaption, kShortWait);
-    if (!settings) Missed("no settings window");
+    HWND settings = OpenFromMain(main, kSettingsButton, kSettingsCaption);
+    if (!settings) Missed("no settings window: " + LastMissed());
     return settings;
 }
 
 HWND StartBatch(HWND main, bool screenshots)
 {
-    if (!ClickWhenLit(main, kConvertButton)) return nullptr;
-    HWND convert = WaitForWindow(kConvertCaption, kShortWait);
+    HWND convert = OpenFromMain(main, kConvertButton, kConvertCaption);
     if (!convert || !WaitUntil([&] { return ConversionLog(convert).find("Ready") != std::string::npos; }, kShortWait)) {
         Missed("no conversion window ready");
         return nullptr;
@@ -206,8 +219,14 @@ std::string WaitForBatchEnd(HWND convert, int tasks)
 
 DWORD CloseProgram(HWND main, ProgramRun& program)
 {
-    if (!ClickWhenLit(main, kCloseButton)) return STILL_ACTIVE;
-    const DWORD code = program.WaitForExit(30000);
+    // A close clicked while the window walks its rows is not taken either.
+    DWORD code = STILL_ACTIVE;
+    WaitUntil(
+        [&] {
+            if (IsWindowVisible(main)) ClickWhenLit(main, kCloseButton);
+            return (code = program.WaitForExit(5000)) != STILL_ACTIVE;
+        },
+        kStartWait);
     if (code == STILL_ACTIVE) Missed(IsWindowVisible(main) ? "the main window stayed" : "the program did not end");
     return code;
 }
@@ -290,12 +309,12 @@ std::string ChoosePreset(HWND settings, int presetClass, int row, const std::str
     HWND classes = trees[0], contents = trees[1];
     const Picture empty = SettledGrab(ScreenRect(contents));
     if (!HoverUntil(ScreenPoint(classes, 100, presetClass * 48 + 24),
-                    [&] { return !(Grab(ScreenRect(contents)) == empty); }))
+                    [&] { return !(Grab(ScreenRect(contents)) == empty); }, kShortWait))
         return missed("no presets beside the class under the pointer");
     const RECT rowBox{0, row * 32, 200, row * 32 + 32};
     const Picture untracked = GrabClient(contents, rowBox);
     const POINT content = ScreenPoint(contents, 150, row * 32 + 16);
-    if (!HoverUntil(content, [&] { return !(GrabClient(contents, rowBox) == untracked); }))
+    if (!HoverUntil(content, [&] { return !(GrabClient(contents, rowBox) == untracked); }, kShortWait))
         return missed("the preset under the pointer did not light up");
     if (!screenshot.empty()) Screenshot(drop, screenshot);
     // The row under the pointer is chosen once the lists have followed the
