@@ -7,6 +7,7 @@
 #include "Forms.h"
 #include "GifCodec.h"
 #include "ProgramWindows.h"
+#include "SourceReaders.h"
 #include "SysUtils.h"
 #include "UxStartUp.h"
 #include "smain.h"
@@ -63,6 +64,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
     StartUpUtilityUnits();
     StartUpGifCodec();
+    GiveSourceReaders();
     int exitCode = 1;
     try {
         exitCode = RunProgram();

@@ -2,16 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "Controls.h"
-#include "FFDecode.h"
 #include "Forms.h"
 #include "MclApi.h"
-#include "MyUtils.h"
-#include "SWFUtils.h"
 #include "Streams.h"
 #include "SysUtils.h"
-#include "kvnSWFStreamReader.h"
 #include "kvnTools.h"
 
 namespace {
@@ -41,37 +38,10 @@ bool IsBareMovie(uint8_t fileFormat)
     return fileFormat == fmtFWS || fileFormat == fmtCWS || fileFormat == fmtZWS;
 }
 
-// The program's own FFmpeg libraries first, then any beside it, then the system's.
-bool LoadDecoderLibraries(TFFDecoder& decoder)
+TSourceFileReaders& SourceFileReaders()
 {
-    const std::string programFolder = ExtractFilePath(ParamStr(0));
-    for (const std::string& folder : {programFolder + "libav", programFolder, GetSystemFolder()})
-        if (decoder.LoadLibraries(AnsiToWide(folder))) return true;
-    return false;
-}
-
-bool ReadVideoFileInfo(const std::string& name, TkvnFlashFileInfo& info)
-{
-    try {
-        TFFDecoder decoder(nullptr);
-        if (!LoadDecoderLibraries(decoder) || !decoder.LoadFile(AnsiToWide(name))) return false;
-        // The first video stream, wherever the muxer put it: FLVs often
-        // carry their sound as stream 0. Without one the facts stay at -1.
-        const TVideoStreamInfo stream = decoder.GetVideoStreamInfo();
-        if (stream.Width < 0) return false;
-        info.FileName = name;
-        info.FileVars.clear();
-        info.FileFormat = fmtFLV;
-        info.FileSize = static_cast<int32_t>(std::clamp<int64_t>(decoder.FileSize(), 0, INT32_MAX));
-        info.Version = stream.CodecName.compare(0, 4, "h264") == 0 ? 2 : 1;
-        info.Width = stream.Width;
-        info.Height = stream.Height;
-        SetVideoTiming(info, stream.Duration != kUnknownDuration ? stream.DurationUs : kUnknownDuration,
-                       decoder.FormatContext()->duration, stream.FrameRateNum, stream.FrameRateDen);
-        return true;
-    } catch (...) {
-        return false;
-    }
+    static TSourceFileReaders readers;
+    return readers;
 }
 
 }
@@ -295,18 +265,19 @@ int TkvnTavelomaticTaskItem::SaveToProjectFile(const std::string& fileName, int 
 
 // ---- Unit routines ----
 
+void SetSourceFileReaders(TSourceFileReaders readers)
+{
+    SourceFileReaders() = std::move(readers);
+}
+
 bool ReadSourceFileInfo(const std::string& reference, TkvnFlashFileInfo& info)
 {
     const std::string name = ExtractMovieFileName(reference);
     if (!FileExists(name)) return false;
     const std::string extension = AnsiLowerCase(ExtractFileExt(name));
-    if (extension == ".swf" || extension == ".exe") {
-        TkvnSWFStreamReader reader(reference);
-        if (!reader.IsValid()) return false;
-        reader.GetFileInfo(info);
-        return true;
-    }
-    if (extension == ".flv" || extension == ".f4v") return ReadVideoFileInfo(name, info);
+    const TSourceFileReaders& readers = SourceFileReaders();
+    if (extension == ".swf" || extension == ".exe") return readers.ReadMovie && readers.ReadMovie(reference, info);
+    if (extension == ".flv" || extension == ".f4v") return readers.ReadVideo && readers.ReadVideo(name, info);
     return false;
 }
 
@@ -342,8 +313,7 @@ bool PatchSWFVersion(const std::string& fileName, uint8_t version, uint8_t* prev
         if (previous) *previous = info.Version;
         TFileStream movie(fileName, fmOpenReadWrite | fmShareDenyWrite);
         movie.SetPosition(kVersionByteOffset);
-        TBitsEngine bits(movie);
-        bits.WriteByte(version);
+        movie.WriteBuffer(&version, 1);
         return true;
     } catch (...) {
         return false;

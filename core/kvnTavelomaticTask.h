@@ -73,6 +73,18 @@ private:
     void TakeLoadedState();
 };
 
+// The readers of a source's facts. The movie and video formats lie above the
+// task model: the program gives their readers at its start. Each answers
+// False for a file it cannot read; a kind without its reader reads as
+// unreadable.
+struct TSourceFileReaders {
+    // SWF movies and projector executables, from a reference that may carry FlashVars.
+    std::function<bool(const std::string& reference, TkvnFlashFileInfo& info)> ReadMovie;
+    // FLV and F4V videos, from the file's name.
+    std::function<bool(const std::string& fileName, TkvnFlashFileInfo& info)> ReadVideo;
+};
+void SetSourceFileReaders(TSourceFileReaders readers);
+
 // Facts of an SWF movie, a projector executable, an FLV or an F4V video.
 // False when the file is missing, unreadable or of another kind.
 bool ReadSourceFileInfo(const std::string& reference, TkvnFlashFileInfo& info);

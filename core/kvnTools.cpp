@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Forms.h"
-#include "SwfHeader.h"
+#include "ProjectorMovie.h"
 #include "SysUtils.h"
 
 namespace {

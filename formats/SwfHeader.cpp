@@ -16,8 +16,6 @@ constexpr size_t kLzmaPropertiesSize = 5;
 // Enough bytes for the widest frame rectangle plus rate and count.
 constexpr size_t kMovieFieldsRead = 28;
 constexpr size_t kInputChunk = 256;
-constexpr uint32_t kProjectorMagic = 0xFA123456;
-constexpr uint32_t kMinMovieSize = 3;
 
 // Reads until Out is full or the data ends; answers how much was read.
 size_t ReadFully(const TSwfReadBytes& read, uint8_t* out, size_t size)
@@ -146,17 +144,6 @@ bool ParseMovieFields(const uint8_t* data, size_t size, TSwfHeader& header)
            bits.Word(header.FrameCount);
 }
 
-uint32_t LittleEndian32(const uint8_t* bytes)
-{
-    return static_cast<uint32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16) | static_cast<uint32_t>(bytes[3]) << 24;
-}
-
-}
-
-char SwfSignatureKind(const char signature[3])
-{
-    if (signature[1] != 'W' || signature[2] != 'S') return 0;
-    return signature[0] == 'F' || signature[0] == 'C' || signature[0] == 'Z' ? signature[0] : 0;
 }
 
 bool ReadSwfHeader(const TSwfReadBytes& read, TSwfHeader& header)
@@ -175,20 +162,4 @@ bool ReadSwfHeader(const TSwfReadBytes& read, TSwfHeader& header)
     default: return false;
     }
     return ParseMovieFields(fields, got, header);
-}
-
-std::optional<TProjectorMovie> FindProjectorMovie(int64_t fileSize, const uint8_t trailer[kProjectorTrailerSize])
-{
-    if (fileSize < kProjectorTrailerSize + kMinMovieSize || LittleEndian32(trailer) != kProjectorMagic) return {};
-    // The trailer's length is the file's own word: it must leave room for a
-    // movie signature and stay inside the file.
-    const uint32_t size = LittleEndian32(trailer + 4);
-    if (size < kMinMovieSize || size > fileSize - kProjectorTrailerSize) return {};
-    return TProjectorMovie{fileSize - kProjectorTrailerSize - size, size};
-}
-
-bool IsProjectorMovieSignature(const char signature[3])
-{
-    const char kind = SwfSignatureKind(signature);
-    return kind == 'F' || kind == 'C';
 }

@@ -56,3 +56,11 @@ TkvnSWFStreamReader::TkvnSWFStreamReader(const std::string& reference)
     if (extracted) DeleteFileAndTmp(movieFile);
     if (!valid_) info_.FileFormat = fmtInvalid;
 }
+
+bool ReadMovieFileInfo(const std::string& reference, TkvnFlashFileInfo& info)
+{
+    const TkvnSWFStreamReader reader(reference);
+    if (!reader.IsValid()) return false;
+    reader.GetFileInfo(info);
+    return true;
+}

@@ -16,3 +16,7 @@ private:
     TkvnFlashFileInfo info_;
     bool valid_ = false;
 };
+
+// The facts of the movie or projector Reference names; False, leaving Info
+// alone, when the reader finds no valid movie.
+bool ReadMovieFileInfo(const std::string& reference, TkvnFlashFileInfo& info);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ProgramFixture.h"
+#include "SourceReaders.h"
 #include "TestSupport.h"
 #include "WindowDriving.h"
 
@@ -79,6 +80,8 @@ double MainWindow(const std::string& project, SIZE_T& peak)
 
 int main()
 {
+    // The project is written from tasks that read their movies, as the program does.
+    GiveSourceReaders();
     std::vector<TkvnTavelomaticTaskItem*> tasks;
     for (int i = 0; i < kTasks; ++i) {
         const uint32_t colour = 0x202020u + static_cast<uint32_t>(i) * 0x0A0806u;

@@ -1,0 +1,2 @@
+#include "Task.h"
+#include "Decoder.h"
