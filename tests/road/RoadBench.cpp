@@ -24,6 +24,7 @@
 #include "RoadDriving.h"
 #include "RoadProgram.h"
 #include "RoadSteps.h"
+#include "SourceReaders.h"
 #include "TestSupport.h"
 #include "kvnProjectFile.h"
 #include "kvnTavelomatic.h"
@@ -144,6 +145,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: road_bench --program FOLDER --work FOLDER\n");
         return 2;
     }
+    // The tasks read their movies as the program's do.
+    GiveSourceReaders();
     const std::string project = config.work + "install\\tasks.prj";
     std::vector<BenchTask> tasks = CheckedTasks(project);
     if (tasks.empty()) {
