@@ -47,6 +47,21 @@ Bytes ReadFile(const std::string& fileName)
     return bytes;
 }
 
+void WriteSharedFile(const std::string& fileName, const Bytes& bytes)
+{
+    if (ReadFile(fileName) == bytes) return;
+    const std::string part = fileName + "." + std::to_string(GetCurrentProcessId()) + ".part";
+    WriteFile(part, bytes);
+    // A reader holding the old file open keeps it from being replaced until it lets go.
+    for (int attempt = 1; !MoveFileExA(part.c_str(), fileName.c_str(), MOVEFILE_REPLACE_EXISTING); ++attempt) {
+        if (attempt == 200) {
+            DeleteFileA(part.c_str());
+            throw std::runtime_error("cannot replace " + fileName);
+        }
+        Sleep(50);
+    }
+}
+
 void SendMouseInput(POINT screen, DWORD flags)
 {
     INPUT input{};

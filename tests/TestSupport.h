@@ -18,6 +18,10 @@ std::string OutputDir();
 // write, ReadFile answers nothing for a missing file.
 void WriteFile(const std::string& fileName, const Bytes& bytes);
 Bytes ReadFile(const std::string& fileName);
+// WriteFile for a file that test programs running at the same time share:
+// none of them ever reads it half written. It is written under another name
+// and moved into place; a file that already holds Bytes is left alone.
+void WriteSharedFile(const std::string& fileName, const Bytes& bytes);
 
 // Moves the pointer to the screen point as the user would, with the
 // button changes of Flags (MOUSEEVENTF_LEFTDOWN, ...) there.

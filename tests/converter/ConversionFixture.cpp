@@ -37,7 +37,7 @@ std::string WriteMovie(const std::string& name, int width, int height, int fps, 
     movie.frameCount = static_cast<uint16_t>(frames);
     movie.tags = tags.End().Take();
     std::string path = OutputDir() + name;
-    WriteFile(path, MakeSwf(movie));
+    WriteSharedFile(path, MakeSwf(movie));
     return path;
 }
 

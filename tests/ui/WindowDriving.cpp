@@ -33,21 +33,26 @@ void ClickTab(TPageControl* control, int index)
     Click(control, (tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2);
 }
 
+bool HoldKey(WORD key, bool down)
+{
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key;
+    input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+    SendInput(1, &input, sizeof input);
+    // A loaded machine may hand the key to the thread long after it was sent.
+    return PumpUntil([key, down] { return (GetKeyState(key) < 0) == down; }, 3000);
+}
+
 void PressKey(WORD key, std::initializer_list<WORD> modifiers)
 {
-    std::vector<INPUT> inputs;
-    auto add = [&](WORD vk, DWORD flags) {
-        INPUT input{};
-        input.type = INPUT_KEYBOARD;
-        input.ki.wVk = vk;
-        input.ki.dwFlags = flags;
-        inputs.push_back(input);
-    };
-    for (WORD modifier : modifiers) add(modifier, 0);
-    add(key, 0);
-    add(key, KEYEVENTF_KEYUP);
-    for (WORD modifier : modifiers) add(modifier, KEYEVENTF_KEYUP);
-    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+    // Wine now and then takes the keys' state again from the X server, which
+    // knows nothing of them: a key whose state the thread never shows may
+    // still have been taken, and the test judges by what it did.
+    for (WORD modifier : modifiers) HoldKey(modifier, true);
+    HoldKey(key, true);
+    HoldKey(key, false);
+    for (WORD modifier : modifiers) HoldKey(modifier, false);
     PumpFor(80);
 }
 
@@ -113,6 +118,11 @@ Scenario::~Scenario()
 {
     KillTimer(nullptr, timer_);
     playing = nullptr;
+}
+
+bool Scenario::Completes(DWORD timeout) const
+{
+    return Done() || PumpUntil([this] { return Done(); }, timeout);
 }
 
 void CALLBACK Scenario::Tick(HWND, UINT, UINT_PTR, DWORD)

@@ -18,7 +18,11 @@ void Click(TControl* control, int x, int y);
 void Click(TControl* control);
 // A left click on tab Index of a page control.
 void ClickTab(TPageControl* control, int index);
-// Presses Key with the modifier keys held (VK_CONTROL, VK_SHIFT).
+// Sends Key down (or up) and handles messages until the thread shows it
+// so; false when it did not within 3 s.
+bool HoldKey(WORD key, bool down);
+// Presses Key with the modifier keys held (VK_CONTROL, VK_SHIFT), each key
+// waited for before the next is sent.
 void PressKey(WORD key, std::initializer_list<WORD> modifiers = {});
 // Handles messages for Milliseconds.
 void PumpFor(DWORD milliseconds);
@@ -52,6 +56,12 @@ public:
     Scenario(const Scenario&) = delete;
     Scenario& operator=(const Scenario&) = delete;
     bool Done() const { return next_ >= steps_.size(); }
+    // Handles messages until every step is done, or false once Timeout ms
+    // pass with steps left. Wanted after the input that opens the modal
+    // window: under load that input may be handled only after the driving
+    // click has returned, and a last step that waits for the window to go
+    // can only come true once its loop has ended, at a tick of its own.
+    bool Completes(DWORD timeout = 30000) const;
 
 private:
     static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD);

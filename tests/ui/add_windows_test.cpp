@@ -46,6 +46,8 @@ std::string MoviesFolder()
     return folder;
 }
 
+using Names = std::vector<std::string>;
+
 class SelectWindow : public ProgramTest {
 protected:
     void SetUp() override { MoviesFolder(); }
@@ -67,27 +69,44 @@ protected:
         return -1;
     }
 
-    // A click on a row of the list, with Ctrl held when Adding.
-    void ClickRow(const std::string& name, bool adding)
+    // A click on a row of the list, with Ctrl held when Adding; true once
+    // the row is chosen. The pointer is brought to the row before Ctrl goes
+    // down, and Ctrl up only once the row is chosen.
+    bool ClickRow(const std::string& name, bool adding)
     {
         const int index = ListIndex(name);
-        ASSERT_GE(index, 0) << name;
+        EXPECT_GE(index, 0) << name;
+        if (index < 0) return false;
         RECT rect{};
         rect.left = LVIR_LABEL;
         HWND list = frmSelect->ShellListView->Handle();
         SendMessageA(list, LVM_GETITEMRECT, index, reinterpret_cast<LPARAM>(&rect));
         POINT point{rect.left + 10, (rect.top + rect.bottom) / 2};
         ClientToScreen(list, &point);
-        INPUT key{};
-        key.type = INPUT_KEYBOARD;
-        key.ki.wVk = VK_CONTROL;
-        if (adding) SendInput(1, &key, sizeof key);
         SendMouseInput(point);
+        PumpFor(100);
+        if (adding && !HoldKey(VK_CONTROL, true)) return false;
         SendMouseInput(point, MOUSEEVENTF_LEFTDOWN);
         SendMouseInput(point, MOUSEEVENTF_LEFTUP);
-        key.ki.dwFlags = KEYEVENTF_KEYUP;
-        if (adding) SendInput(1, &key, sizeof key);
-        PumpFor(120);
+        const bool chosen = PumpUntil([&] { return ListView_GetItemState(list, index, LVIS_SELECTED) != 0; }, 5000);
+        return (!adding || HoldKey(VK_CONTROL, false)) && chosen;
+    }
+
+    // Chooses the rows Names by the pointer, the first by a click and the
+    // others by Ctrl+clicks. Wine now and then takes the keys' state again
+    // from the X server, which knows nothing of a Ctrl sent as input, most
+    // often on a loaded machine: a choice that lost its Ctrl is made again
+    // from the start.
+    void ChooseRows(const Names& names)
+    {
+        auto choose = [&] {
+            for (size_t i = 0; i < names.size(); ++i)
+                if (!ClickRow(names[i], i > 0)) return false;
+            return frmSelect->ShellListView->SelCount() == static_cast<int>(names.size());
+        };
+        bool chosen = false;
+        for (int attempt = 0; attempt < 3 && !chosen; ++attempt) chosen = choose();
+        EXPECT_TRUE(chosen) << names.front();
     }
 
     // The path typed into the path box and Enter pressed there.
@@ -137,8 +156,6 @@ protected:
     static bool SelectShown() { return frmSelect->Visible() && IsWindowVisible(frmSelect->Handle()); }
 };
 
-using Names = std::vector<std::string>;
-
 }
 
 TEST(SelectRules, TheFileTypeChoiceListsFilesByTheirExtensionInAnyCase)
@@ -175,10 +192,7 @@ TEST_F(SelectWindow, ThreeMoviesPickedInTheTreeBecomeCheckedRowsWithThumbnails)
                 ChooseFileType(type);
                 listed.push_back(Listed());
             }
-            ClickRow("red.swf", false);
-            ClickRow("green.swf", true);
-            ClickRow("blue.swf", true);
-            EXPECT_EQ(frmSelect->ShellListView->SelCount(), 3);
+            ChooseRows({"red.swf", "green.swf", "blue.swf"});
             Screenshot(frmSelect->Handle(), "select-window-three");
             // OK opens the add window, which runs a loop of its own.
             ClickScreenPoint(frmSelect->btnOK->ClientToScreen(POINT{10, 10}));
@@ -187,7 +201,7 @@ TEST_F(SelectWindow, ThreeMoviesPickedInTheTreeBecomeCheckedRowsWithThumbnails)
         [&] { return !SelectShown() && !frmAdd->Visible(); },
     });
     Click(frmMain->btnAdd);
-    ASSERT_TRUE(scenario.Done());
+    ASSERT_TRUE(scenario.Completes());
 
     ASSERT_EQ(listed.size(), 5u);
     EXPECT_EQ(listed[0], (Names{"blue.swf", "broken.swf", "clip.F4V", "green.swf", "red.swf", "tool.exe"}));
@@ -229,8 +243,7 @@ TEST_F(SelectWindow, ADamagedFileIsLoggedAsNotAddedWhileTheOthersAre)
         [&] { return SelectShown(); },
         [&] {
             WalkToMovies();
-            ClickRow("broken.swf", false);
-            ClickRow("red.swf", true);
+            ChooseRows({"broken.swf", "red.swf"});
             ClickScreenPoint(frmSelect->btnOK->ClientToScreen(POINT{10, 10}));
             return true;
         },
@@ -244,7 +257,7 @@ TEST_F(SelectWindow, ADamagedFileIsLoggedAsNotAddedWhileTheOthersAre)
         [&] { return !SelectShown() && !frmAdd->Visible(); },
     });
     Click(frmMain->btnAdd);
-    ASSERT_TRUE(scenario.Done());
+    ASSERT_TRUE(scenario.Completes());
 
     const std::string folder = MoviesFolder();
     EXPECT_EQ(waiting, (std::vector<std::string>{">Adding source file...", ">>" + folder + "broken.swf", ">>>Failed!", "",
@@ -264,21 +277,21 @@ TEST_F(SelectWindow, CancelAfterTheFirstFileKeepsItsRowAndAddsNoMore)
         [&] { return SelectShown(); },
         [&] {
             TypePath(MoviesFolder());
-            ClickRow("blue.swf", false);
-            ClickRow("green.swf", true);
-            ClickRow("red.swf", true);
+            ChooseRows({"blue.swf", "green.swf", "red.swf"});
             ClickScreenPoint(frmSelect->btnOK->ClientToScreen(POINT{10, 10}));
             return true;
         },
         [&] {
             if (!frmAdd->Visible() || Rows() == 0) return false;
+            // Taken here, between the files: a click still on its way when
+            // the next file starts would come too late.
             ClickScreenPoint(frmAdd->btnAction->ClientToScreen(POINT{10, 10}));
-            return true;
+            return PumpUntil([] { return frmAdd->FCancelled; }, 10000);
         },
         [&] { return !SelectShown() && !frmAdd->Visible(); },
     });
     Click(frmMain->btnAdd);
-    ASSERT_TRUE(scenario.Done());
+    ASSERT_TRUE(scenario.Completes());
 
     EXPECT_EQ(frmAdd->ModalResult(), mrCancel);
     ASSERT_FALSE(Log().empty());
@@ -312,14 +325,14 @@ TEST_F(SelectWindow, TypedFoldersComeBackAfterARestartUpToMax)
         [&] { return SelectShown(); },
         [&] {
             TypePath(MoviesFolder());
-            ClickRow("green.swf", false);
+            ChooseRows({"green.swf"});
             ClickScreenPoint(frmSelect->btnOK->ClientToScreen(POINT{10, 10}));
             return true;
         },
         [&] { return !SelectShown() && !frmAdd->Visible(); },
     });
     Click(frmMain->btnAdd);
-    ASSERT_TRUE(scenario.Done());
+    ASSERT_TRUE(scenario.Completes());
     Finish(false);
 
     Start(OutputDir() + "no-project.prj");

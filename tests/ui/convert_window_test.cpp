@@ -76,7 +76,7 @@ protected:
             },
         });
         Click(frmMain->btnConvert);
-        EXPECT_TRUE(scenario.Done());
+        EXPECT_TRUE(scenario.Completes());
         EXPECT_FALSE(frmConvert->Visible());
     }
 
@@ -188,6 +188,7 @@ TEST_F(ConvertWindow, ClosingDuringABatchStopsIt)
         },
     });
     Click(frmMain->btnConvert);
+    ASSERT_TRUE(scenario.Completes());
     EXPECT_FALSE(frmConvert->Visible());
     EXPECT_EQ(Count(kConverting), 1) << "no task after the first";
     PumpFor(700);

@@ -179,7 +179,7 @@ TEST_F(PresetConversion, EveryDeliveredPresetConverts)
         },
     });
     Click(frmMain->btnConvert);
-    EXPECT_TRUE(scenario.Done());
+    EXPECT_TRUE(scenario.Completes());
     int successes = 0;
     TStrings* log = frmConvert->meoStatus->Lines();
     for (int i = 0; i < log->GetCount(); ++i) {

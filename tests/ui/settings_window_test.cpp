@@ -138,7 +138,7 @@ protected:
         steps.insert(steps.begin(), [] { return Shown(frmSettings); });
         Scenario scenario(std::move(steps));
         Click(frmMain->btnSettings);
-        EXPECT_TRUE(scenario.Done());
+        EXPECT_TRUE(scenario.Completes());
         EXPECT_FALSE(frmSettings->Visible());
     }
 };
