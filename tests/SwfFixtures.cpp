@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 
@@ -129,6 +130,19 @@ SwfTags& SwfTags::Sprite(uint16_t id, uint16_t frameCount, const Bytes& tags)
 uint8_t SoundFormatByte(int codec, int rate, bool sixteenBit, bool stereo)
 {
     return static_cast<uint8_t>(codec << 4 | rate << 2 | (sixteenBit ? 2 : 0) | (stereo ? 1 : 0));
+}
+
+Bytes ToneStreamBlock(int frame, int fps, int amplitude)
+{
+    const int samples = 44100 / fps;
+    Bytes block(static_cast<size_t>(samples) * 4);
+    for (int i = 0; i < samples; ++i) {
+        const double t = static_cast<double>(frame * samples + i) / 44100;
+        const auto v = static_cast<int16_t>(amplitude * std::sin(2 * 3.14159265358979 * 440 * t));
+        std::memcpy(&block[static_cast<size_t>(i) * 4], &v, 2);
+        std::memcpy(&block[static_cast<size_t>(i) * 4 + 2], &v, 2);
+    }
+    return block;
 }
 
 SwfTags& SwfTags::DefineSound(uint16_t id, uint8_t format, uint32_t sampleCount, const Bytes& data)

@@ -26,6 +26,11 @@ struct SwfSoundInfo {
 // 6 Nellymoser, ...), rate (0: 5.5, 1: 11, 2: 22, 3: 44 kHz), 16 bits, stereo.
 uint8_t SoundFormatByte(int codec, int rate, bool sixteenBit, bool stereo);
 
+// Frame's block of a stream sound: a 440 Hz tone of Amplitude in 44,100 Hz
+// 16-bit stereo PCM (format 3), Fps frames a second, continuing the wave of
+// the frames before.
+Bytes ToneStreamBlock(int frame, int fps, int amplitude);
+
 // The tags of a movie, written one after another:
 //   SwfTags().Background(0x336699).Label("start").ShowFrame().End().Take()
 class SwfTags {

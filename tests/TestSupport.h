@@ -23,6 +23,10 @@ Bytes ReadFile(const std::string& fileName);
 // and moved into place; a file that already holds Bytes is left alone.
 void WriteSharedFile(const std::string& fileName, const Bytes& bytes);
 
+// Moves the pointer to the screen point as the user would, with the
+// button changes of Flags (MOUSEEVENTF_LEFTDOWN, ...) there.
+void SendMouseInput(POINT screen, DWORD flags = 0);
+
 // An exported function of a loaded module, as the function type Fn (nullptr when missing).
 template <typename Fn>
 Fn Entry(HMODULE module, const char* name)

@@ -5,8 +5,6 @@
 
 #include <windows.h>
 
-#include <fstream>
-
 #include "Forms.h"
 #include "SkMgr.h"
 #include "SkPopupMenu.h"
@@ -21,11 +19,6 @@
 using namespace tvmtest;
 
 namespace {
-
-void WriteFile(const std::string& name, const std::vector<uint8_t>& bytes)
-{
-    std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-}
 
 // A skin file whose menu colours differ from every built-in style's; the
 // selected menu border is left out.

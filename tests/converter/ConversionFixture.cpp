@@ -1,7 +1,5 @@
 #include "ConversionFixture.h"
 
-#include <cmath>
-#include <cstring>
 #include <memory>
 
 #include "Lame_Enc_Ex.h"
@@ -12,35 +10,17 @@
 #include "kvnFlashAVCapture.h"
 
 namespace tvmtest {
-namespace {
-
-constexpr int SamplesPerFrame = 44100 / kMovieFps;
-
-// One frame's 440 Hz PCM, 16-bit stereo, continuing the wave of the frames before.
-Bytes ToneBlock(int frame)
-{
-    Bytes block(SamplesPerFrame * 4);
-    for (int i = 0; i < SamplesPerFrame; ++i) {
-        double t = static_cast<double>(frame * SamplesPerFrame + i) / 44100;
-        auto v = static_cast<int16_t>(kToneAmplitude * std::sin(2 * 3.14159265358979 * 440 * t));
-        std::memcpy(&block[i * 4], &v, 2);
-        std::memcpy(&block[i * 4 + 2], &v, 2);
-    }
-    return block;
-}
-
-}
 
 std::string WriteToneMovie(const std::string& name, int frames, const std::map<int, std::string>& commands)
 {
     SwfTags tags;
     tags.Background(0x3366CC)
         .Tag(32, RectangleShape(1, SwfRect{0, 0, 40 * 20, 40 * 20}, SolidFill(0xFFFFCC00)))
-        .SoundStreamHead(SoundFormatByte(3, 3, true, true), SamplesPerFrame);
+        .SoundStreamHead(SoundFormatByte(3, 3, true, true), 44100 / kMovieFps);
     for (int frame = 0; frame < frames; ++frame) {
         SwfPlace place{.depth = 1, .id = static_cast<uint16_t>(frame == 0 ? 1 : 0)};
         place.matrix = SwfMatrix{.tx = frame * 20, .ty = 40 * 20};
-        tags.Tag(26, PlaceObject2(place)).SoundStreamBlock(ToneBlock(frame));
+        tags.Tag(26, PlaceObject2(place)).SoundStreamBlock(ToneStreamBlock(frame, kMovieFps, kToneAmplitude));
         if (auto command = commands.find(frame); command != commands.end())
             tags.DoAction(SwfActions().GetUrl("FSCommand:" + command->second, "").End().Take());
         tags.ShowFrame();

@@ -2,6 +2,7 @@
 // Controls that show what happened to them, and pixels read back from what
 // windows painted.
 #include "Forms.h"
+#include "TestSupport.h"
 
 #include <string>
 #include <vector>
@@ -77,9 +78,5 @@ bool PumpUntil(F until)
     }
     return false;
 }
-
-// Moves the pointer to the screen point as the user would, with the
-// button changes of Flags (MOUSEEVENTF_LEFTDOWN, ...) there.
-void SendMouseInput(POINT screen, DWORD flags = 0);
 
 }

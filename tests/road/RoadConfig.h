@@ -1,0 +1,17 @@
+#pragma once
+// Where the road tests find the built program and keep their files, as
+// road-run gives them on the command line.
+#include <string>
+
+namespace road {
+
+struct RoadConfig {
+    // The built program folder, copied for every installation.
+    std::string program;
+    // The roads' own folder: movies, installations, outputs.
+    std::string work;
+};
+
+const RoadConfig& Config();
+
+}
