@@ -3,58 +3,37 @@
 #include <windows.h>
 
 #include "FastIni.h"
+#include "ProgramRun.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
 
 namespace {
 
-// tvmpro.exe started with Arguments; a run the test gives up on is ended,
-// so no failed test leaves the program behind.
-class Started {
-public:
-    explicit Started(const std::string& arguments)
-    {
-        const std::string exe = tvmtest::BinDir() + "tvmpro.exe";
-        std::string line = "\"" + exe + "\" " + arguments;
-        STARTUPINFOA startup{};
-        startup.cb = sizeof startup;
-        ok = CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                            &process);
-    }
-    Started(const Started&) = delete;
-    Started& operator=(const Started&) = delete;
-    ~Started()
-    {
-        if (!ok) return;
-        TerminateProcess(process.hProcess, 99);
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-    }
-
-    bool Running(DWORD wait) const { return WaitForSingleObject(process.hProcess, wait) == WAIT_TIMEOUT; }
+// tvmpro.exe started with Arguments.
+struct TvmproRun : tvmtest::ProgramRun {
+    explicit TvmproRun(const std::string& arguments) : ProgramRun(tvmtest::BinDir() + "tvmpro.exe", arguments) {}
+    bool Running(DWORD wait) const { return WaitForSingleObject(Process(), wait) == WAIT_TIMEOUT; }
     // The exit code, or STILL_ACTIVE when it did not end in time.
     DWORD WaitForExit(DWORD timeout) const
     {
         DWORD code = STILL_ACTIVE;
-        if (!Running(timeout)) GetExitCodeProcess(process.hProcess, &code);
+        if (!Running(timeout)) GetExitCodeProcess(Process(), &code);
         return code;
     }
-
-    PROCESS_INFORMATION process{};
-    bool ok = false;
+    // A window of this run only: a program another test left behind has
+    // windows of the same class. The window is made before it is shown: on a
+    // loaded machine the test can find it in between, so it waits for it to
+    // be shown too.
+    HWND WaitForShownWindow(const char* className, DWORD timeout) const
+    {
+        for (DWORD waited = 0; waited < timeout; waited += 50) {
+            if (HWND window = tvmtest::FindProcessWindow(Id(), className)) return window;
+            Sleep(50);
+        }
+        return nullptr;
+    }
 };
 
-// The window is made before it is shown: on a loaded machine the test can
-// find it in between, so it waits for it to be shown too.
-HWND WaitForShownWindow(const char* className, DWORD timeout)
-{
-    for (DWORD waited = 0; waited < timeout; waited += 50) {
-        HWND window = FindWindowA(className, nullptr);
-        if (window && IsWindowVisible(window)) return window;
-        Sleep(50);
-    }
-    return nullptr;
-}
 
 std::string Caption(HWND window)
 {
@@ -73,11 +52,11 @@ TEST(Program, MaintenanceRunRewritesTheProjectWithoutAWindow)
     const std::string text = "[Identifier]\r\nTasksCount=1\r\n\r\n[Task0_Source_FileInfo]\r\nFileName=D:\\m\\a.swf\r\n\r\n";
     tvmtest::WriteFile(project, tvmtest::Bytes(text.begin(), text.end()));
 
-    Started started("-a 1 -pf \"" + project + "\"");
-    ASSERT_TRUE(started.ok);
+    TvmproRun started("-a 1 -pf \"" + project + "\"");
+    ASSERT_TRUE(started.Started());
     bool sawWindow = false;
     for (int i = 0; i < 600 && started.Running(50) && !sawWindow; ++i)
-        sawWindow = FindWindowA("TfrmMain", nullptr) != nullptr;
+        sawWindow = tvmtest::FindProcessWindow(started.Id(), "TfrmMain", true) != nullptr;
     EXPECT_FALSE(sawWindow);
     EXPECT_EQ(started.WaitForExit(30000), 0u);
 
@@ -87,13 +66,13 @@ TEST(Program, MaintenanceRunRewritesTheProjectWithoutAWindow)
 
 TEST(Program, NormalRunCreatesItsWindowsAndEndsWithTheMainWindow)
 {
-    Started started("");
-    ASSERT_TRUE(started.ok);
-    HWND main = WaitForShownWindow("TfrmMain", 30000);
+    TvmproRun started("");
+    ASSERT_TRUE(started.Started());
+    HWND main = started.WaitForShownWindow("TfrmMain", 30000);
     ASSERT_NE(main, nullptr) << "the main window was not shown";
     EXPECT_EQ(Caption(main), "Tavelomatic Studio");
     // The other windows stay hidden (and without a system window) until used.
-    EXPECT_EQ(FindWindowA("TfrmSettings", nullptr), nullptr);
+    EXPECT_EQ(tvmtest::FindProcessWindow(started.Id(), "TfrmSettings", true), nullptr);
     PostMessageA(main, WM_CLOSE, 0, 0);
     EXPECT_EQ(started.WaitForExit(30000), 0u);
 }

@@ -10,6 +10,7 @@
 
 #include "ComCtrls.h"
 #include "Controls.h"
+#include "ProgramRun.h"
 
 namespace tvmtest {
 
@@ -76,35 +77,6 @@ void ClickMenuBarItem(HWND window, int index);
 // Sends the pointer and the button without handling messages: for steps
 // that run inside a modal loop.
 void ClickScreenPoint(POINT screen);
-
-// A program started with Arguments, as a user starts it. Ended when this
-// goes: asked through its window when Close was called, else by force.
-class ProgramRun {
-public:
-    ProgramRun(const std::string& exe, const std::string& arguments);
-    ~ProgramRun();
-    ProgramRun(const ProgramRun&) = delete;
-    ProgramRun& operator=(const ProgramRun&) = delete;
-    bool Started() const { return process_.hProcess != nullptr; }
-    DWORD Id() const { return process_.dwProcessId; }
-    HANDLE Process() const { return process_.hProcess; }
-    // When CreateProcess was called, in Milliseconds().
-    double StartedAt() const { return startedAt_; }
-    // Asks Window to close and waits up to 30 s for the program's end: its
-    // exit code, or STILL_ACTIVE.
-    DWORD Close(HWND window);
-
-private:
-    PROCESS_INFORMATION process_{};
-    double startedAt_ = 0;
-};
-
-// A steady clock in milliseconds.
-double Milliseconds();
-// The first visible top-level window of Class that Process owns, or null.
-HWND FindProcessWindow(DWORD process, const char* windowClass);
-// The first window of Class among Parent's descendants, or null.
-HWND FindChildWindow(HWND parent, const char* windowClass);
 
 // What the window shows now, as a PNG under the test output's "ui" folder.
 void Screenshot(HWND window, const std::string& name);
