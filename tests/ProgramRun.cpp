@@ -28,12 +28,17 @@ ProgramRun::~ProgramRun()
     CloseHandle(process_.hProcess);
 }
 
+DWORD ProgramRun::WaitForExit(DWORD timeout) const
+{
+    DWORD code = STILL_ACTIVE;
+    if (WaitForSingleObject(process_.hProcess, timeout) == WAIT_OBJECT_0) GetExitCodeProcess(process_.hProcess, &code);
+    return code;
+}
+
 DWORD ProgramRun::Close(HWND window)
 {
     PostMessageA(window, WM_CLOSE, 0, 0);
-    DWORD code = STILL_ACTIVE;
-    if (WaitForSingleObject(process_.hProcess, 30000) == WAIT_OBJECT_0) GetExitCodeProcess(process_.hProcess, &code);
-    return code;
+    return WaitForExit(30000);
 }
 
 namespace {

@@ -19,8 +19,10 @@ public:
     HANDLE Process() const { return process_.hProcess; }
     // When CreateProcess was called, in Milliseconds().
     double StartedAt() const { return startedAt_; }
-    // Asks Window to close and waits up to 30 s for the program's end: its
-    // exit code, or STILL_ACTIVE.
+    // Waits up to Timeout ms for the program's end: its exit code, or
+    // STILL_ACTIVE.
+    DWORD WaitForExit(DWORD timeout) const;
+    // Asks Window to close and waits up to 30 s for the program's end.
     DWORD Close(HWND window);
 
 private:

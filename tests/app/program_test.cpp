@@ -12,14 +12,7 @@ namespace {
 // tvmpro.exe started with Arguments.
 struct TvmproRun : tvmtest::ProgramRun {
     explicit TvmproRun(const std::string& arguments) : ProgramRun(tvmtest::BinDir() + "tvmpro.exe", arguments) {}
-    bool Running(DWORD wait) const { return WaitForSingleObject(Process(), wait) == WAIT_TIMEOUT; }
-    // The exit code, or STILL_ACTIVE when it did not end in time.
-    DWORD WaitForExit(DWORD timeout) const
-    {
-        DWORD code = STILL_ACTIVE;
-        if (!Running(timeout)) GetExitCodeProcess(Process(), &code);
-        return code;
-    }
+    bool Running(DWORD wait) const { return WaitForExit(wait) == STILL_ACTIVE; }
     // A window of this run only: a program another test left behind has
     // windows of the same class. The window is made before it is shown: on a
     // loaded machine the test can find it in between, so it waits for it to
