@@ -51,6 +51,7 @@ PlayerControl::PlayerControl() : Extent(DefaultExtent), oleObject_(*this), flash
     Engine.SetVideoDecoders(videoDecoders_);
     Engine.SetMediaSources(mediaSources_);
     Engine.SetMovieLoader(movieLoader_);
+    Engine.DrawingWorkers = &drawingThreads_;
 }
 
 PlayerControl::~PlayerControl()

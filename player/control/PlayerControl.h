@@ -26,7 +26,9 @@
 #include "SoundMixer.h"
 #include "StageWindows.h"
 #include "ViewObject.h"
+#include "SlimLocks.h"
 #include "SystemClock.h"
+#include "WorkerThreads.h"
 
 inline constexpr CLSID CLSID_PlayerControl = {
     0xD27CDB6E, 0xAE6D, 0x11CF, {0x96, 0xB8, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
@@ -39,6 +41,8 @@ class PlayerControl final : public ComObject<PlayerControl, IUnknown>,
     FFmpegVideoDecoders videoDecoders_;
     FFmpegMediaSources mediaSources_;
     FileMovieLoader movieLoader_;
+    // A frame's drawing is shared among them, by bands of rows.
+    tvmplayer::BasicWorkerThreads<SlimMutex, SlimCondition> drawingThreads_;
 
 public:
     PlayerControl();

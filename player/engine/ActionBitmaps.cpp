@@ -103,6 +103,7 @@ void DrawClip(ActionMachine& machine, Bitmap& image, const PlacedObject& clip, c
     Timeline* frames = machine.Root()->Clip->Frames();
     StageRenderer renderer(canvas, *machine.CurrentMovie().Characters, frames ? frames->Current() : 0);
     renderer.DrawContent(clip, matrix.Then(Matrix::Scale(1.0 / 20, 1.0 / 20)));
+    canvas.Finish();
 }
 
 void InstallMethods(ActionMachine& machine, ScriptObject* prototype)

@@ -1,53 +1,38 @@
 #pragma once
-// The rasterizer: anti-aliased paths filled and stroked with colours,
-// gradients and bitmaps into a Surface, and masks. Everything about cairo
-// stays behind this class.
+// Where a frame is drawn: what the renderer asks for is kept in order, then
+// drawn by a Rasterizer, in bands of rows on several threads when there are
+// workers to share them among. Shapes drawn again as they were come from
+// their pictures in the cache.
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <variant>
 #include <vector>
 
-#include "Bitmap.h"
-#include "BlendModes.h"
-#include "Filters.h"
-#include "Shape.h"
+#include "Rasterizer.h"
 #include "ShapeCache.h"
-#include "Surface.h"
-#include "TextLayout.h"
-
-struct _cairo;
-struct _cairo_surface;
-struct _cairo_pattern;
+#include "Workers.h"
 
 namespace tvmplayer {
-
-// A fill style ready to draw: its colours transformed, its bitmap found.
-struct Paint {
-    FillStyle Fill;
-    const Bitmap* Image = nullptr;  // for bitmap fills
-};
-
-// A rectangle of the surface, in pixels.
-struct SurfaceRect {
-    double X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
-};
 
 class Canvas {
 public:
     // shapes: where pictures of shapes stay from frame to frame; none draws
-    // every shape afresh. quality: low draws edges aliased; medium smooths
-    // them but not bitmaps, which high and best smooth where their fills
-    // ask for it.
+    // every shape afresh. workers: threads the drawing may be shared among,
+    // in bands of at least minBandPixels pixels to draw.
     explicit Canvas(const Surface& surface, ShapeCache* shapes = nullptr,
-                    RenderQuality quality = RenderQuality::High);
+                    RenderQuality quality = RenderQuality::High, Workers* workers = nullptr,
+                    int64_t minBandPixels = 0);
+    // What was not finished is not drawn.
     ~Canvas();
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
 
-    // toSurface maps the contours' space (twips) to surface pixels.
+    // toSurface maps the contours' space (twips) to surface pixels. The
+    // bitmaps paints name must last until the drawing is done (Finish),
+    // unless the paint holds them itself.
     void Fill(const std::vector<Contour>& contours, const Matrix& toSurface, const Paint& paint, bool winding);
-    // Lines no wider than a pixel on the surface are drawn a pixel wide,
-    // through the middle of the pixels their points fall in; pixel hinted
-    // ones with their points on whole pixels.
     void Stroke(const std::vector<Contour>& contours, const Matrix& toSurface, const LineStyle& line,
                 const Paint& paint);
 
@@ -58,40 +43,83 @@ public:
     void DrawShape(PictureKey key, const Extent& extent, const Matrix& toSurface,
                    const std::function<void(const Matrix&)>& draw);
 
-    // One character of a device font, its origin on the baseline at the
-    // origin of toSurface's space (twips).
     void ShowDeviceGlyph(const TextStyle& style, char32_t code, const Matrix& toSurface, const Paint& paint);
 
-    // What is drawn after BeginMask is the mask; what is drawn after
-    // BeginMasked shows only where the mask covers, once EndMasked comes.
+    // As the Rasterizer's.
     void BeginMask();
     void BeginMasked();
     void EndMasked();
-
-    // What is drawn after BeginLayer is filtered, then blended onto what
-    // was drawn before by EndLayer; scale: surface pixels per stage pixel.
-    // bounds: where the blend changes what is below, when not everywhere.
     void BeginLayer();
     void EndLayer(const std::vector<Filter>& filters, BlendMode mode, double scaleX, double scaleY,
                   const std::optional<SurfaceRect>& bounds = std::nullopt);
 
-private:
-    // How a line's points are put on the pixel grid: not at all, or in
-    // surface pixels, each moved to the middle of the pixel it falls in or
-    // to the nearest corner of pixels.
-    enum class Snap : uint8_t { None, Centres, Edges };
-    bool SetPath(const std::vector<Contour>& contours, const Matrix& toSurface, Snap snap);
-    // shapeToUser: from the shape's space to the space the path was set in.
-    bool SetSource(const Paint& paint, const Matrix& shapeToUser = Matrix());
-    // Sets the quality's anti-aliasing on a context that draws for this canvas.
-    void Prepare(_cairo* cairo) const;
+    // Draws everything asked for so far onto the surface.
+    void Finish();
 
-    _cairo_surface* surface_;
-    _cairo* cairo_;
+private:
+    // The rows a step can touch, from Top up to Bottom; a step without
+    // them may touch any.
+    struct Rows {
+        int Top = INT32_MIN, Bottom = INT32_MAX;
+    };
+    // A paint's shading, and what it holds that the shading reads.
+    struct Colours {
+        std::shared_ptr<const FillShading> Shading;
+        std::shared_ptr<const Bitmap> Held;
+    };
+    struct FillStep {
+        std::vector<Contour> Contours;
+        Matrix ToSurface;
+        Colours Paint;
+        bool Winding;
+    };
+    struct StrokeStep {
+        std::vector<Contour> Contours;
+        Matrix ToSurface;
+        LineStyle Line;
+        Colours Paint;
+    };
+    struct GlyphStep {
+        TextStyle Style;
+        char32_t Code;
+        Matrix ToSurface;
+        tvmplayer::Paint Paint;
+    };
+    // A picture from the cache, held while it is drawn.
+    struct PictureStep {
+        std::shared_ptr<_cairo_surface> Picture;
+        Surface Pixels;
+        int X, Y;
+    };
+    enum class Bracket : uint8_t { BeginMask, BeginMasked, EndMasked, BeginLayer };
+    struct LayerEndStep {
+        std::vector<Filter> Filters;
+        BlendMode Mode;
+        double ScaleX, ScaleY;
+        std::optional<SurfaceRect> Bounds;
+    };
+    using Operation = std::variant<FillStep, StrokeStep, GlyphStep, PictureStep, Bracket, LayerEndStep>;
+    struct Step {
+        Operation What;
+        Rows Where;
+    };
+
+    // The paint's colours in the surface's pixels; none when nothing of them
+    // would show.
+    std::optional<Colours> ColoursOf(const Paint& paint, const Matrix& toSurface) const;
+    // Draws steps onto rows first and on of band.
+    void Draw(const std::vector<Step>& steps, const Surface& band, int first) const;
+    // Into how many bands the steps are drawn.
+    int Bands() const;
+
+    Surface surface_;
     ShapeCache* shapes_;
     RenderQuality quality_;
-    std::vector<_cairo_pattern*> masks_;
-    int layers_ = 0;
+    Workers* workers_;
+    int64_t minBandPixels_;
+    std::vector<Step> steps_;
+    // Where steps go now: steps_, or a picture's while it is drawn.
+    std::vector<Step>* recording_ = &steps_;
 };
 
 }

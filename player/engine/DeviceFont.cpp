@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include "ActionText.h"
+#include "Rasterizer.h"
 
 namespace tvmplayer {
 namespace {
@@ -11,10 +12,19 @@ namespace {
 // fixed-point maths of font backends, large enough to stay exact.
 constexpr double MeasureSize = 1000;
 
+std::mutex deviceFonts;
+
+}
+
+std::unique_lock<std::mutex> LockDeviceFonts()
+{
+    return std::unique_lock<std::mutex>(deviceFonts);
 }
 
 _cairo_font_face* CreateDeviceFace(const TextStyle& style)
 {
+    // Text may be measured before anything is drawn.
+    PrepareCairo();
     return cairo_toy_font_face_create(style.Family.c_str(),
                                       style.Italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
                                       style.Bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
@@ -22,6 +32,7 @@ _cairo_font_face* CreateDeviceFace(const TextStyle& style)
 
 FieldMetrics::~FieldMetrics()
 {
+    std::unique_lock<std::mutex> fonts = LockDeviceFonts();
     for (auto& [key, font] : fonts_) cairo_scaled_font_destroy(font);
 }
 
@@ -48,6 +59,7 @@ double FieldMetrics::Advance(const TextStyle& style, char32_t code)
 {
     if (style.Embedded)
         return EmbeddedAdvance(*style.Embedded, style.Size, code);
+    std::unique_lock<std::mutex> fonts = LockDeviceFonts();
     cairo_scaled_font_t* font = Scaled(style);
     if (cairo_scaled_font_status(font) != CAIRO_STATUS_SUCCESS)
         return style.Size / 2;
@@ -60,6 +72,7 @@ void FieldMetrics::Extents(const TextStyle& style, double& ascent, double& desce
 {
     if (style.Embedded)
         return EmbeddedExtents(*style.Embedded, style.Size, ascent, descent);
+    std::unique_lock<std::mutex> fonts = LockDeviceFonts();
     cairo_scaled_font_t* font = Scaled(style);
     cairo_font_extents_t extents{};
     if (cairo_scaled_font_status(font) == CAIRO_STATUS_SUCCESS)

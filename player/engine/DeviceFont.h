@@ -3,6 +3,7 @@
 // face for a family name (the Windows font backend in the player, fontconfig
 // natively), measured here and drawn by the Canvas.
 #include <map>
+#include <mutex>
 #include <string>
 #include <tuple>
 
@@ -15,6 +16,10 @@ namespace tvmplayer {
 
 // A new reference to the face for the style's family, weight and slant.
 _cairo_font_face* CreateDeviceFace(const TextStyle& style);
+
+// cairo draws the system's fonts through one device context of the whole
+// process: one thread at a time measures or draws with them, this held.
+std::unique_lock<std::mutex> LockDeviceFonts();
 
 // Measures embedded fonts by their layout and device fonts through cairo.
 class FieldMetrics : public FontMetrics {

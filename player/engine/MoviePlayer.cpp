@@ -401,11 +401,12 @@ void MoviePlayer::Render(const Surface& surface)
     // Twips to surface pixels.
     double sx = fit.ScaleX / 20, sy = fit.ScaleY / 20;
     Matrix toSurface{sx, 0, 0, sy, fit.OffsetX - movie.XMin * sx, fit.OffsetY - movie.YMin * sy};
-    Canvas canvas(surface, &shapes_, Quality);
+    Canvas canvas(surface, &shapes_, Quality, DrawingWorkers, MinSharedPixels);
     StageRenderer renderer(canvas, *movie.Characters, timeline_.Current(), &videos_);
     renderer.ShowVariables(*this);
     renderer.DrawStage(*stage_, toSurface);
     loaded_.Draw(renderer, toSurface);
+    canvas.Finish();
     // Auto-low ends once drawing keeps the movie's pace, or once a script
     // changed the quality.
     if (RaiseQuality && Quality == RenderQuality::Low && clock_.Milliseconds() - started <= movie.FrameMilliseconds())

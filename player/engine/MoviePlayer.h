@@ -19,6 +19,7 @@
 #include "NetStream.h"
 #include "ScriptEvents.h"
 #include "ShapeCache.h"
+#include "Workers.h"
 #include "SpriteSounds.h"
 #include "StepClock.h"
 #include "Surface.h"
@@ -102,6 +103,11 @@ public:
     bool Transparent = false;
     // A background of the host's choosing instead of the movie's.
     std::optional<Colour> BackgroundOverride;
+    // Threads a frame's drawing is shared among; none draws it alone.
+    Workers* DrawingWorkers = nullptr;
+    // The fewest pixels to draw worth handing to another thread: handing a
+    // band over and waiting for it costs about as much as drawing thousands.
+    int64_t MinSharedPixels = 1 << 16;
 
     Colour Background() const;
     // The stage at the timeline's frame, scaled to the surface by Scale.

@@ -160,7 +160,7 @@ void StreamPlayback::Take(MediaPiece& piece)
         lastPicture_ = piece.Time;
         // Pictures before a seek's time only lead up to it.
         if (piece.Time < skipUntil_) {
-            picture_ = std::move(piece.Picture);
+            picture_ = std::make_shared<const Bitmap>(std::move(piece.Picture));
             ahead_.clear();
         } else {
             ahead_.emplace_back(piece.Time, std::move(piece.Picture));
@@ -207,7 +207,7 @@ void StreamPlayback::Step()
         next_.reset();
     }
     while (!ahead_.empty() && ahead_.front().first <= reached) {
-        picture_ = std::move(ahead_.front().second);
+        picture_ = std::make_shared<const Bitmap>(std::move(ahead_.front().second));
         ahead_.pop_front();
     }
     time_ = now;

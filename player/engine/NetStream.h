@@ -58,7 +58,7 @@ public:
     bool Playing() const { return state_ == State::Playing; }
     // The status codes that came up since the last call, oldest first.
     std::vector<std::string> TakeEvents();
-    const Bitmap* CurrentPicture() const override { return picture_ ? &*picture_ : nullptr; }
+    std::shared_ptr<const Bitmap> CurrentPicture() const override { return picture_; }
 
 private:
     enum class State { Idle, Playing, Paused, Ended };
@@ -101,7 +101,7 @@ private:
     double pictureSpacing_ = 0;
     std::optional<MediaPiece> next_;
     std::deque<std::pair<double, Bitmap>> ahead_;
-    std::optional<Bitmap> picture_;
+    std::shared_ptr<const Bitmap> picture_;
     std::vector<std::string> events_;
 };
 

@@ -47,16 +47,22 @@ ShapeCache::~ShapeCache()
     Clear();
 }
 
-ShapePicture& ShapeCache::Visit(const PictureKey& key)
+ShapePicture& ShapeCache::Visit(const PictureKey& key, size_t bytes)
 {
+    visited_ += bytes;
     auto found = index_.find(key);
     if (found != index_.end()) {
         used_.splice(used_.begin(), used_, found->second);
-        return found->second->second;
+        ShapePicture& picture = found->second->second;
+        // Had the key's picture been drawn last time, would all the pictures
+        // visited since have left it in place?
+        picture.Worth = visited_ - picture.LastVisit <= MaxPictureBytes;
+        picture.LastVisit = visited_;
+        return picture;
     }
     if (index_.size() >= MaxPictureKeys)
         DropOldest();
-    used_.emplace_front(key, ShapePicture());
+    used_.emplace_front(key, ShapePicture{.LastVisit = visited_});
     index_.emplace(key, used_.begin());
     return used_.front().second;
 }

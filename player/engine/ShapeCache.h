@@ -4,7 +4,10 @@
 // same bitmaps is copied from its picture instead of filled again: moving
 // shapes then cost one blended copy each, whatever their gradients and
 // bitmaps. A picture is drawn the second time its key comes, so that a
-// shape seen once (a tween's step) costs nothing more.
+// shape seen once (a tween's step) costs nothing more, and only when it
+// came back soon enough to be kept until it comes again: shapes that turn
+// through more pictures than the cache holds would otherwise each push out
+// a picture before it was ever used, and cost a picture every frame.
 #include <cstddef>
 #include <cstdint>
 #include <list>
@@ -39,7 +42,11 @@ struct ShapePicture {
     _cairo_surface* Image = nullptr;  // null until drawn
     // Its top left pixel, from the whole pixels of the shape's translation.
     int X = 0, Y = 0;
-    bool Seen = false;
+    // Whether the key came back soon enough for a picture to pay: set by
+    // each visit.
+    bool Worth = false;
+    // The cache's count of bytes visited at the key's last visit.
+    uint64_t LastVisit = 0;
 };
 
 // Pictures kept, in bytes, and keys remembered; the least recently used go
@@ -57,8 +64,8 @@ public:
     ShapeCache& operator=(const ShapeCache&) = delete;
 
     // The picture of key, remembered from now on if it was not: valid until
-    // the next call.
-    ShapePicture& Visit(const PictureKey& key);
+    // the next call. bytes: what its picture takes, drawn or not.
+    ShapePicture& Visit(const PictureKey& key, size_t bytes);
     // The picture Visit last gave now holds an image: older ones go while
     // they take more than MaxPictureBytes.
     void Keep(ShapePicture& picture);
@@ -71,6 +78,9 @@ private:
     std::list<Entry> used_;  // most recent first
     std::unordered_map<PictureKey, std::list<Entry>::iterator, PictureKeyHash> index_;
     size_t bytes_ = 0;
+    // The bytes of every picture visited so far, drawn or not: how far
+    // apart two visits of a key are.
+    uint64_t visited_ = 0;
 };
 
 }

@@ -182,7 +182,7 @@ void StageRenderer::DrawCharacter(const Character* character, const PlacedObject
     if (object.Field) {
         DrawField(*object.Field, matrix, colours);
     } else if (object.Image) {
-        DrawPicture(*object.Image, object.Image->Width * 20.0, object.Image->Height * 20.0, false, matrix, colours);
+        DrawPicture(object.Image, object.Image->Width * 20.0, object.Image->Height * 20.0, false, matrix, colours);
     } else if (const Shape* shape = std::get_if<Shape>(character)) {
         DrawShape(*shape, matrix, colours);
     } else if (const MorphShape* morph = std::get_if<MorphShape>(character)) {
@@ -232,32 +232,31 @@ void StageRenderer::DrawButton(const Button& button, const Matrix& matrix, const
 void StageRenderer::DrawVideo(const VideoStream& video, size_t frame, const Matrix& matrix,
                               const ColourTransform& colours)
 {
-    const Bitmap* picture = videos_ ? videos_->Picture(video, frame) : nullptr;
-    if (picture)
-        DrawPicture(*picture, video.Width * 20.0, video.Height * 20.0, video.Smoothing, matrix, colours);
+    if (std::shared_ptr<const Bitmap> picture = videos_ ? videos_->Picture(video, frame) : nullptr)
+        DrawPicture(std::move(picture), video.Width * 20.0, video.Height * 20.0, video.Smoothing, matrix, colours);
 }
 
 // The picture fills width by height twips from the origin whatever its size.
-void StageRenderer::DrawPicture(const Bitmap& picture, double width, double height, bool smooth, const Matrix& matrix,
-                                const ColourTransform& colours)
+void StageRenderer::DrawPicture(std::shared_ptr<const Bitmap> picture, double width, double height, bool smooth,
+                                const Matrix& matrix, const ColourTransform& colours)
 {
-    if (picture.Width <= 0 || picture.Height <= 0)
+    if (picture->Width <= 0 || picture->Height <= 0)
         return;
     Paint paint;
     paint.Fill.Kind = FillKind::Bitmap;
-    paint.Fill.Transform = Matrix::Scale(width / picture.Width, height / picture.Height);
+    paint.Fill.Transform = Matrix::Scale(width / picture->Width, height / picture->Height);
     paint.Fill.Repeat = false;
     paint.Fill.Smooth = smooth;
-    paint.Image = &picture;
     if (masking_) {
         paint = Paint();
         paint.Fill.Argb = 0xFF000000;
-    } else if (!colours.Identity()) {
-        recoloured_.push_back(Recolour(picture, colours));
-        paint.Image = &recoloured_.back();
+    } else {
+        if (!colours.Identity())
+            picture = std::make_shared<const Bitmap>(Recolour(*picture, colours));
+        paint.Image = picture.get();
+        paint.Held = std::move(picture);
     }
     canvas_.Fill({RectangleContour(0, 0, width, height)}, matrix, paint, false);
-    recoloured_.clear();
 }
 
 void StageRenderer::ScaleFilters(const Matrix& matrix)
@@ -367,7 +366,7 @@ void StageRenderer::DrawField(const EditText& field, const Matrix& matrix, const
 
 Paint StageRenderer::MakePaint(const FillStyle& fill, const ColourTransform& colours)
 {
-    Paint paint{fill, nullptr};
+    Paint paint{fill, nullptr, nullptr};
     if (masking_) {
         paint.Fill = FillStyle();
         paint.Fill.Argb = 0xFF000000;
@@ -378,8 +377,8 @@ Paint StageRenderer::MakePaint(const FillStyle& fill, const ColourTransform& col
     if (fill.Kind == FillKind::Bitmap) {
         paint.Image = fill.Image ? fill.Image.get() : characters_->Image(fill.BitmapId, frame_);
         if (paint.Image && !colours.Identity()) {
-            recoloured_.push_back(Recolour(*paint.Image, colours));
-            paint.Image = &recoloured_.back();
+            paint.Held = std::make_shared<const Bitmap>(Recolour(*paint.Image, colours));
+            paint.Image = paint.Held.get();
         }
     }
     return paint;
@@ -416,14 +415,12 @@ void StageRenderer::DrawShape(const ShapeRecords& records, const Outline& outlin
             if (fill.Style > records.Fills.size())
                 continue;
             canvas_.Fill(fill.Contours, matrix, MakePaint(records.Fills[fill.Style - 1], colours), winding);
-            recoloured_.clear();
         }
         for (const StyledContours& line : layer.Lines) {
             if (line.Style > records.Lines.size())
                 continue;
             const LineStyle& style = records.Lines[line.Style - 1];
             canvas_.Stroke(line.Contours, matrix, style, MakePaint(style.Fill, colours));
-            recoloured_.clear();
         }
     }
 }

@@ -51,8 +51,8 @@ private:
     void DrawGlyph(const Font& font, uint32_t index, const Matrix& glyph, const Paint& paint);
     void DrawButton(const Button& button, const Matrix& matrix, const ColourTransform& colours, int nesting);
     void DrawVideo(const VideoStream& video, size_t frame, const Matrix& matrix, const ColourTransform& colours);
-    void DrawPicture(const Bitmap& picture, double width, double height, bool smooth, const Matrix& matrix,
-                     const ColourTransform& colours);
+    void DrawPicture(std::shared_ptr<const Bitmap> picture, double width, double height, bool smooth,
+                     const Matrix& matrix, const ColourTransform& colours);
     void ScaleFilters(const Matrix& matrix);
     // An opaque background over the bounds of what the object shows.
     void DrawBackground(const PlacedObject& object, Colour argb, const Matrix& matrix, const ColourTransform& colours);
@@ -82,8 +82,6 @@ private:
     Matrix toSurface_;
     // Surface pixels per stage pixel, for filters.
     double pixelScaleX_ = 1, pixelScaleY_ = 1;
-    // Bitmaps recoloured by a colour transform, alive while they are drawn.
-    std::vector<Bitmap> recoloured_;
 };
 
 Bitmap Recolour(const Bitmap& bitmap, const ColourTransform& colours);

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <string>
+
+#include "PixelMath.h"
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -75,66 +78,99 @@ uint32_t Premultiply(Colour colour)
 
 namespace {
 
-// d (1 - sa) + s per channel, as (t + t / 256) / 256 with t = d (255 - sa) + 128,
-// saturated.
-uint32_t OverPixel(uint32_t s, uint32_t d)
-{
-    uint32_t inverse = 255 - (s >> 24), out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        uint32_t t = (d >> shift & 0xFF) * inverse + 0x80;
-        uint32_t c = (s >> shift & 0xFF) + ((t + (t >> 8)) >> 8);
-        out |= std::min(c, 255u) << shift;
-    }
-    return out;
-}
-
-void OverRowPlain(const uint32_t* from, uint32_t* to, int count)
-{
-    for (int x = 0; x < count; ++x) to[x] = OverPixel(from[x], to[x]);
-}
-
 #ifdef __SSE2__
 // Four pixels at a time, the same arithmetic in 16-bit lanes.
-void OverRowWide(const uint32_t* from, uint32_t* to, int count)
-{
-    const __m128i zero = _mm_setzero_si128(), round = _mm_set1_epi16(0x80), spread = _mm_set1_epi16(0x101),
-                  low = _mm_set1_epi16(0xFF), alphas = _mm_set1_epi32(static_cast<int>(0xFF000000));
-    auto scaled = [&](__m128i s16, __m128i d16) {
-        __m128i inverse = _mm_xor_si128(_mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF), low);
-        return _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(d16, inverse), round), spread);
-    };
-    int x = 0;
-    for (; x + 4 <= count; x += 4) {
-        __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(s, zero)) == 0xFFFF)
-            continue;
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, alphas), alphas)) == 0xFFFF) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x), s);
-            continue;
+class Wide {
+public:
+    // Lays s over the four pixels at to.
+    void Over(__m128i s, uint32_t* to) const
+    {
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(s, zero_)) == 0xFFFF)
+            return;
+        auto* at = reinterpret_cast<__m128i*>(to);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, alphas_), alphas_)) == 0xFFFF) {
+            _mm_storeu_si128(at, s);
+            return;
         }
-        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + x));
-        __m128i low16 = scaled(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
-        __m128i high16 = scaled(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x), _mm_adds_epu8(s, _mm_packus_epi16(low16, high16)));
+        __m128i d = _mm_loadu_si128(at);
+        __m128i low = Mul(_mm_unpacklo_epi8(d, zero_), Inverse(_mm_unpacklo_epi8(s, zero_)));
+        __m128i high = Mul(_mm_unpackhi_epi8(d, zero_), Inverse(_mm_unpackhi_epi8(s, zero_)));
+        _mm_storeu_si128(at, _mm_adds_epu8(s, _mm_packus_epi16(low, high)));
     }
-    OverRowPlain(from + x, to + x, count - x);
-}
+    // Each of four pixels times its coverage.
+    __m128i Covered(__m128i s, uint32_t coverage) const
+    {
+        __m128i c = _mm_cvtsi32_si128(static_cast<int>(coverage));
+        c = _mm_unpacklo_epi8(c, c);
+        c = _mm_unpacklo_epi16(c, c);
+        __m128i low = Mul(_mm_unpacklo_epi8(s, zero_), _mm_unpacklo_epi8(c, zero_));
+        __m128i high = Mul(_mm_unpackhi_epi8(s, zero_), _mm_unpackhi_epi8(c, zero_));
+        return _mm_packus_epi16(low, high);
+    }
+
+private:
+    // x * y / 255 per lane, rounded as MulPixel rounds.
+    __m128i Mul(__m128i x, __m128i y) const
+    {
+        return _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(x, y), round_), spread_);
+    }
+    // 255 less each pixel's alpha, in all its lanes.
+    __m128i Inverse(__m128i s) const
+    {
+        return _mm_xor_si128(_mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF), low_);
+    }
+
+    const __m128i zero_ = _mm_setzero_si128(), round_ = _mm_set1_epi16(0x80), spread_ = _mm_set1_epi16(0x101),
+                  low_ = _mm_set1_epi16(0xFF), alphas_ = _mm_set1_epi32(static_cast<int>(0xFF000000));
+};
 #endif
+
+void OverRow(const uint32_t* from, uint32_t* to, int count)
+{
+    int x = 0;
+#ifdef __SSE2__
+    const Wide wide;
+    for (; x + 4 <= count; x += 4) wide.Over(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x)), to + x);
+#endif
+    for (; x < count; ++x) to[x] = OverPixel(from[x], to[x]);
+}
 
 }
 
 void CompositeOver(const Surface& source, const Surface& target, int dx, int dy)
 {
-#ifdef __SSE2__
-    const auto row = OverRowWide;
-#else
-    const auto row = OverRowPlain;
-#endif
     int x0 = std::max(0, -dx), y0 = std::max(0, -dy);
     int x1 = std::min(source.Width, target.Width - dx), y1 = std::min(source.Height, target.Height - dy);
     for (int y = y0; y < y1; ++y)
-        row(source.Pixels + static_cast<ptrdiff_t>(y) * source.Stride + x0,
-            target.Pixels + static_cast<ptrdiff_t>(y + dy) * target.Stride + x0 + dx, x1 - x0);
+        OverRow(source.Pixels + static_cast<ptrdiff_t>(y) * source.Stride + x0,
+                target.Pixels + static_cast<ptrdiff_t>(y + dy) * target.Stride + x0 + dx, x1 - x0);
+}
+
+void OverRowCovered(const uint32_t* from, const uint8_t* coverage, uint32_t* to, int count)
+{
+    int x = 0;
+#ifdef __SSE2__
+    const Wide wide;
+    for (; x + 4 <= count; x += 4) {
+        uint32_t four;
+        std::memcpy(&four, coverage + x, sizeof four);
+        if (four == 0)
+            continue;
+        __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x));
+        wide.Over(four == 0xFFFFFFFF ? s : wide.Covered(s, four), to + x);
+    }
+#endif
+    for (; x < count; ++x) {
+        uint32_t c = coverage[x];
+        if (c != 0)
+            to[x] = OverPixel(c == 255 ? from[x] : MulPixel(from[x], c), to[x]);
+    }
+}
+
+void OverAlphaCovered(const uint8_t* coverage, uint8_t* to, int count)
+{
+    for (int x = 0; x < count; ++x)
+        to[x] = static_cast<uint8_t>(coverage[x] + (MulPixel(to[x], 255u - coverage[x]) & 0xFF));
 }
 
 Colour Unpremultiply(uint32_t pixel)

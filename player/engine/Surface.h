@@ -51,5 +51,10 @@ void Fill(const Surface& surface, Colour colour);
 // (x + dx, y + dy), rounding as pixman's OVER does: the same pixels
 // whichever draws them.
 void CompositeOver(const Surface& source, const Surface& target, int dx, int dy);
+// Lays count pixels of from over those of to, each first taken by its
+// coverage (0..255), with the same rounding.
+void OverRowCovered(const uint32_t* from, const uint8_t* coverage, uint32_t* to, int count);
+// Lays coverage over count alpha values, as an opaque colour would lay it.
+void OverAlphaCovered(const uint8_t* coverage, uint8_t* to, int count);
 
 }

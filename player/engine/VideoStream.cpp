@@ -79,7 +79,7 @@ VideoStream ReadVideoStream(SwfReader& body)
     return video;
 }
 
-const Bitmap* VideoPictures::Picture(const VideoStream& video, size_t frame)
+std::shared_ptr<const Bitmap> VideoPictures::Picture(const VideoStream& video, size_t frame)
 {
     if (auto attached = attached_.find(&video); attached != attached_.end())
         return attached->second ? attached->second->CurrentPicture() : nullptr;
@@ -107,10 +107,10 @@ const Bitmap* VideoPictures::Picture(const VideoStream& video, size_t frame)
         start = video.Frames.upper_bound(static_cast<uint16_t>(*playback.Decoded));
     for (size_t budget = MaxFramesDecodedPerPicture; start != after && budget > 0; ++start, --budget) {
         if (std::optional<Bitmap> picture = playback.Decoder->Decode(start->second.Data, start->second.Key))
-            playback.Picture = std::move(picture);
+            playback.Picture = std::make_shared<const Bitmap>(std::move(*picture));
         playback.Decoded = start->first;
     }
-    return playback.Picture ? &*playback.Picture : nullptr;
+    return playback.Picture;
 }
 
 }

@@ -47,7 +47,7 @@ inline constexpr size_t MaxFramesDecodedPerPicture = 1024;
 class PictureSource {
 public:
     // The picture to show now; null while there is none.
-    virtual const Bitmap* CurrentPicture() const = 0;
+    virtual std::shared_ptr<const Bitmap> CurrentPicture() const = 0;
 
 protected:
     ~PictureSource() = default;
@@ -64,8 +64,8 @@ public:
         Clear();
     }
     // The picture of the last frame at or before frame, or of one on the
-    // way there; null while none decodes. Valid until the next call or Clear.
-    const Bitmap* Picture(const VideoStream& video, size_t frame);
+    // way there; null while none decodes.
+    std::shared_ptr<const Bitmap> Picture(const VideoStream& video, size_t frame);
     // From now on video shows source's pictures instead of its own frames;
     // null shows nothing.
     void Attach(const VideoStream& video, const PictureSource* source) { attached_[&video] = source; }
@@ -81,7 +81,7 @@ private:
         std::unique_ptr<VideoDecoder> Decoder;
         bool Failed = false;
         std::optional<size_t> Decoded;  // the last frame given to the decoder
-        std::optional<Bitmap> Picture;
+        std::shared_ptr<const Bitmap> Picture;
     };
 
     VideoDecoders* decoders_ = nullptr;

@@ -12,6 +12,7 @@
 #include "SwfDrawing.h"
 #include "SwfFilters.h"
 #include "SwfFixtures.h"
+#include "WorkerThreads.h"
 
 namespace {
 
@@ -221,6 +222,14 @@ TEST_P(Drawing, PixelsAreAsDrawn)
 {
     const DrawCase& c = GetParam();
     ExpectProbes(DrawStage(c.movie(), c.steps), c.probes, c.tolerance);
+}
+
+// Drawn by three threads, a band of rows each, the stage is the stage one
+// thread draws, to the bit.
+TEST_P(Drawing, BandsOnThreadsDrawWhatOneThreadDraws)
+{
+    const DrawCase& c = GetParam();
+    EXPECT_EQ(DrawStageInBands(c.movie(), c.steps), DrawStage(c.movie(), c.steps));
 }
 
 SwfColours HalfRedPlusGreen()
@@ -537,21 +546,27 @@ Bytes MovingShapes()
 }
 
 // A player that draws every frame copies shapes from the pictures it kept;
-// each frame must look as it does drawn afresh.
+// each frame must look as it does drawn afresh, by one thread or by bands
+// on several.
 TEST(ShapePictures, FramesDrawnAgainMatchFramesDrawnAfresh)
 {
     Bytes swf = MovingShapes();
-    NoClock clock;
-    MoviePlayer player(clock);
-    ASSERT_TRUE(player.Load(swf));
-    std::vector<uint32_t> pixels(100 * 100);
-    for (int frame = 0; frame < 4; ++frame) {
-        if (frame > 0) player.Step();
-        player.Render({pixels.data(), 100, 100, 100});
-        std::vector<uint32_t> afresh = DrawStage(swf, frame);
-        int differing = 0;
-        for (size_t i = 0; i < pixels.size(); ++i) differing += !Near(pixels[i], afresh[i], 2);
-        EXPECT_EQ(differing, 0) << "frame " << frame;
+    for (int threads : {1, 4}) {
+        NoClock clock;
+        MoviePlayer player(clock);
+        WorkerThreads workers(threads);
+        player.DrawingWorkers = &workers;
+        player.MinSharedPixels = 0;
+        ASSERT_TRUE(player.Load(swf));
+        std::vector<uint32_t> pixels(100 * 128);
+        for (int frame = 0; frame < 4; ++frame) {
+            if (frame > 0) player.Step();
+            player.Render({pixels.data(), 100, 128, 100});
+            std::vector<uint32_t> afresh = DrawStage(swf, frame, 100, 128);
+            int differing = 0;
+            for (size_t i = 0; i < pixels.size(); ++i) differing += !Near(pixels[i], afresh[i], 2);
+            EXPECT_EQ(differing, 0) << "frame " << frame << ", " << threads << " threads";
+        }
     }
 }
 

@@ -55,6 +55,11 @@ TEST_P(Filters, PixelsAreAsFiltered)
     ExpectProbes(DrawStage(GetParam().movie()), GetParam().probes, GetParam().tolerance);
 }
 
+TEST_P(Filters, BandsOnThreadsDrawWhatOneThreadDraws)
+{
+    EXPECT_EQ(DrawStageInBands(GetParam().movie()), DrawStage(GetParam().movie()));
+}
+
 // The square from 40 to 60 blurred 10 pixels wide: each pixel the mean of
 // a box 10 pixels wide about it, the two pixels at its ends half in it, so
 // the edge climbs in steps of 1/10 from x 35 to 45 (0.15 at 36, 0.55 at
@@ -209,6 +214,11 @@ class Blend : public testing::TestWithParam<BlendCase> {};
 TEST_P(Blend, ArithmeticPerChannel)
 {
     ExpectProbes(DrawStage(GetParam().movie()), {{50, 50, GetParam().inside}, {10, 10, GetParam().outside}}, 3);
+}
+
+TEST_P(Blend, BandsOnThreadsDrawWhatOneThreadDraws)
+{
+    EXPECT_EQ(DrawStageInBands(GetParam().movie()), DrawStage(GetParam().movie()));
 }
 
 // Dest (144, 64, 32) under Source (64, 192, 128).

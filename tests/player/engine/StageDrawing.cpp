@@ -10,6 +10,7 @@
 #include <jpeglib.h>
 
 #include "SwfFixtures.h"
+#include "WorkerThreads.h"
 
 namespace tvmtest {
 
@@ -23,10 +24,13 @@ Bytes StageMovie(const Bytes& tags, uint16_t frames)
 }
 
 std::vector<uint32_t> DrawStage(const Bytes& swf, int steps, int width, int height, tvmplayer::ScaleMode mode,
-                                bool transparent, tvmplayer::RenderQuality quality)
+                                bool transparent, tvmplayer::RenderQuality quality, tvmplayer::Workers* workers)
 {
     NoClock clock;
     tvmplayer::MoviePlayer player(clock);
+    player.DrawingWorkers = workers;
+    // A test's stage is small: it is drawn in bands all the same.
+    player.MinSharedPixels = 0;
     // The host's quality comes first; the movie's scripts may change it.
     player.Quality = quality;
     EXPECT_TRUE(player.Load(swf));
@@ -36,6 +40,13 @@ std::vector<uint32_t> DrawStage(const Bytes& swf, int steps, int width, int heig
     std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
     player.Render({pixels.data(), width, height, width});
     return pixels;
+}
+
+std::vector<uint32_t> DrawStageInBands(const Bytes& swf, int steps)
+{
+    tvmplayer::WorkerThreads workers(3);
+    return DrawStage(swf, steps, 100, 100, tvmplayer::ScaleMode::ShowAll, false, tvmplayer::RenderQuality::High,
+                     &workers);
 }
 
 bool Near(uint32_t a, uint32_t b, int tolerance)

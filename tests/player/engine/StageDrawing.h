@@ -24,10 +24,16 @@ struct Probe {
 // A movie of a 100x100 pixel stage with these tags.
 Bytes StageMovie(const Bytes& tags, uint16_t frames = 1);
 
-// The movie drawn after steps frames.
+// The movie drawn after steps frames; by bands of rows on the workers'
+// threads when there are workers.
 std::vector<uint32_t> DrawStage(const Bytes& swf, int steps = 0, int width = 100, int height = 100,
                                 tvmplayer::ScaleMode mode = tvmplayer::ScaleMode::ShowAll, bool transparent = false,
-                                tvmplayer::RenderQuality quality = tvmplayer::RenderQuality::High);
+                                tvmplayer::RenderQuality quality = tvmplayer::RenderQuality::High,
+                                tvmplayer::Workers* workers = nullptr);
+
+// The movie drawn after steps frames by three threads, a band of rows
+// each: the same pixels as DrawStage's, to the bit.
+std::vector<uint32_t> DrawStageInBands(const Bytes& swf, int steps = 0);
 
 // A JPEG file of one colour.
 Bytes Jpeg(int width, int height, uint8_t r, uint8_t g, uint8_t b);

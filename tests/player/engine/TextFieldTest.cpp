@@ -177,7 +177,9 @@ TEST(TextFieldDeviceFont, DrawsInsideItsBox)
                  f.y1 = 40 * Px;
              })))
         .Tag(TagPlaceObject2, PlaceObject2({.depth = 1, .id = 2}));
-    std::vector<uint32_t> pixels = DrawStage(StageMovie(tags.ShowFrame().End().Take()));
+    const Bytes swf = StageMovie(tags.ShowFrame().End().Take());
+    std::vector<uint32_t> pixels = DrawStage(swf);
+    EXPECT_EQ(DrawStageInBands(swf), pixels);
     int inside = 0, outside = 0;
     for (int y = 0; y < 100; ++y)
         for (int x = 0; x < 100; ++x) {

@@ -1,0 +1,204 @@
+#include "Coverage.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tvmplayer {
+namespace {
+
+// Curves are cut into lines that stray from them by at most this much of a
+// pixel: a pixel's coverage then differs from the curve's by a few levels.
+constexpr double Flatness = 1.0 / 32;
+// However long a curve, it is cut into at most this many lines.
+constexpr int MaxCurveLines = 256;
+
+// A whole pixel's area, and a whole turn of winding, in fixed point.
+constexpr int32_t Whole = 1 << 16;
+
+// The coverage a pixel's winding (fixed point) gives, by the fill rule.
+uint8_t Level(int32_t wound, bool winding)
+{
+    uint32_t inside = static_cast<uint32_t>(wound < 0 ? -wound : wound);
+    if (!winding) {
+        // Twice round is outside again.
+        inside &= 2 * Whole - 1;
+        if (inside > Whole) inside = 2 * Whole - inside;
+    }
+    return inside >= Whole ? 255 : static_cast<uint8_t>((inside * 255 + Whole / 2) >> 16);
+}
+
+// To the nearest whole, halves away from zero; inline, where a library call
+// would cost more than the rest of a cell's work.
+int32_t Rounded(double value)
+{
+    return static_cast<int32_t>(value < 0 ? value - 0.5 : value + 0.5);
+}
+
+}
+
+CoverageBox CoverageRaster::Cover(const std::vector<Contour>& contours, const Matrix& toPixels, int x, int y,
+                                  int width, int height, bool winding)
+{
+    width_ = width;
+    height_ = height;
+    // The cells are left all zero by the last outline: only as many more as
+    // this one needs are made.
+    const size_t cells = static_cast<size_t>(width + 1) * static_cast<size_t>(height);
+    if (area_.size() < cells)
+        area_.resize(cells, 0);
+    touchedFrom_.assign(static_cast<size_t>(height), width + 1);
+    touchedTo_.assign(static_cast<size_t>(height), -1);
+    coverage_.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    // The box's pixels, from its corner.
+    const Matrix toBox = Matrix::Translate(-x, -y).Then(toPixels);
+    for (const Contour& contour : contours) {
+        Point at = toBox.Apply(contour.Start);
+        for (const Segment& segment : contour.Segments) {
+            Point to = toBox.Apply(segment.To);
+            if (segment.Curve) {
+                Point control = toBox.Apply(segment.Control);
+                // A quadratic curve strays from its chord by a quarter of the
+                // distance from its control to the chord's middle, and n
+                // lines cut that by n².
+                double bend = std::hypot(at.X - 2 * control.X + to.X, at.Y - 2 * control.Y + to.Y) / 4;
+                int lines = std::clamp(static_cast<int>(std::ceil(std::sqrt(bend / Flatness))), 1, MaxCurveLines);
+                Point from = at;
+                for (int i = 1; i <= lines; ++i) {
+                    double t = static_cast<double>(i) / lines, u = 1 - t;
+                    Point next{u * u * at.X + 2 * u * t * control.X + t * t * to.X,
+                               u * u * at.Y + 2 * u * t * control.Y + t * t * to.Y};
+                    Line(from, next);
+                    from = next;
+                }
+            } else {
+                Line(at, to);
+            }
+            at = to;
+        }
+        // An open contour closes as a fill closes it.
+        Line(at, toBox.Apply(contour.Start));
+    }
+    for (int row = 0; row < height; ++row) {
+        int32_t* area = &area_[static_cast<size_t>(row) * static_cast<size_t>(width + 1)];
+        uint8_t* covered = &coverage_[static_cast<size_t>(row) * static_cast<size_t>(width)];
+        const int from = std::min(touchedFrom_[static_cast<size_t>(row)], width);
+        const int to = std::min(touchedTo_[static_cast<size_t>(row)], width - 1);
+        std::fill(covered, covered + from, 0);
+        // Within a shape most cells hold nothing: the level stays as it was.
+        int32_t wound = 0;
+        uint8_t level = 0;
+        for (int column = from; column <= to; ++column) {
+            if (area[column] != 0) {
+                wound += area[column];
+                area[column] = 0;
+                level = Level(wound, winding);
+            }
+            covered[column] = level;
+        }
+        if (to + 1 < width)
+            std::fill(covered + std::max(to + 1, from), covered + width, level);
+        // What lay beyond the box, gathered in the row's last cell.
+        area[width] = 0;
+    }
+    return {x, y, width, height, coverage_.data(), width};
+}
+
+void CoverageRaster::Line(Point from, Point to)
+{
+    if (from.Y == to.Y || !std::isfinite(from.X + from.Y + to.X + to.Y))
+        return;
+    const float direction = from.Y < to.Y ? 1.0f : -1.0f;
+    if (from.Y > to.Y)
+        std::swap(from, to);
+    // Only the rows of the box.
+    double top = std::max(from.Y, 0.0), bottom = std::min(to.Y, static_cast<double>(height_));
+    if (top >= bottom)
+        return;
+    const double slope = (to.X - from.X) / (to.Y - from.Y);
+    for (int row = static_cast<int>(top); row < bottom; ++row) {
+        double y0 = std::max(top, static_cast<double>(row)), y1 = std::min(bottom, row + 1.0);
+        double x0 = from.X + (y0 - from.Y) * slope, x1 = from.X + (y1 - from.Y) * slope;
+        // Left of the box a line still winds round every pixel to its right:
+        // it counts as if it ran down the box's left edge. Right of the box
+        // it counts for nothing in it.
+        auto clipped = [&](double xa, double ya, double xb, double yb) {
+            if (xa > xb) {
+                std::swap(xa, xb);
+                std::swap(ya, yb);
+            }
+            const double w = width_;
+            if (xb <= 0) {
+                RowPart(row, 0, ya, 0, yb, direction);
+                return;
+            }
+            if (xa >= w) {
+                RowPart(row, w, ya, w, yb, direction);
+                return;
+            }
+            // Where the line meets the box's sides.
+            auto yAt = [&](double x) { return ya + (yb - ya) * (x - xa) / (xb - xa); };
+            double left = std::max(xa, 0.0), right = std::min(xb, w);
+            double yLeft = xa < 0 ? yAt(0) : ya, yRight = xb > w ? yAt(w) : yb;
+            if (xa < 0)
+                RowPart(row, 0, ya, 0, yLeft, direction);
+            RowPart(row, left, yLeft, right, yRight, direction);
+            if (xb > w)
+                RowPart(row, w, yRight, w, yb, direction);
+        };
+        clipped(x0, y0, x1, y1);
+    }
+}
+
+void CoverageRaster::RowPart(int row, double x0, double y0, double x1, double y1, float direction)
+{
+    // A pixel left of the part gains nothing from it, one right of it the
+    // part's whole signed height h, and one it crosses h times the share of
+    // the part's span that lies right of the part within the pixel. The
+    // cells take the differences from pixel to pixel, so that a row's
+    // running sum gives each pixel its own.
+    const int32_t height = Rounded(std::fabs(y1 - y0) * Whole) * static_cast<int32_t>(direction);
+    if (height == 0)
+        return;
+    int32_t* area = &area_[static_cast<size_t>(row) * static_cast<size_t>(width_ + 1)];
+    if (x0 > x1)
+        std::swap(x0, x1);
+    const int first = static_cast<int>(x0), last = std::min(static_cast<int>(x1), width_);
+    int& touchedFrom = touchedFrom_[static_cast<size_t>(row)];
+    int& touchedTo = touchedTo_[static_cast<size_t>(row)];
+    touchedFrom = std::min(touchedFrom, first);
+    // Each part's cells add up to its height exactly: the last takes what
+    // rounding left.
+    auto spread = [&](int column, double share, int32_t& left) {
+        int32_t part = Rounded(height * share);
+        area[column] += part;
+        left -= part;
+    };
+    int32_t left = height;
+    if (last == first || x1 == x0) {
+        // Within one column: the share right of the part's middle.
+        spread(first, 1 - ((x0 + x1) / 2 - first), left);
+        if (first < width_)
+            area[first + 1] += left;
+        touchedTo = std::max(touchedTo, first + 1);
+        return;
+    }
+    // Across columns: the share of the part left of column c's right edge,
+    // each bit of it weighed by how much of the column lies right of it.
+    auto share = [&](int column) {
+        double before = std::clamp(static_cast<double>(column), x0, x1);
+        double after = std::clamp(column + 1.0, x0, x1);
+        double within = (after - before) * (column + 1 - (before + after) / 2);
+        return ((before - x0) + within) / (x1 - x0);
+    };
+    double previous = 0;
+    for (int column = first; column <= last; ++column) {
+        double shared = share(column);
+        spread(column, shared - previous, left);
+        previous = shared;
+    }
+    if (last < width_)
+        area[last + 1] += left;
+    touchedTo = std::max(touchedTo, last + 1);
+}
+
+}

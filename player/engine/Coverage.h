@@ -1,0 +1,50 @@
+#pragma once
+// How much of each pixel of a box a filled outline covers. Each edge, its
+// curves cut into lines, adds the signed area it sweeps to the pixels it
+// passes through; summed along a row, that area is how often the outline
+// winds round each pixel, which the fill rule (non-zero or even-odd) turns
+// into the part of the pixel inside. Exact for every edge that is alone in
+// its pixel. Needs nothing of any other thread or library, and keeps its
+// memory from one outline to the next.
+#include <cstdint>
+#include <vector>
+
+#include "Records.h"
+#include "Shape.h"
+
+namespace tvmplayer {
+
+// A box of pixels and how much of each is covered, 0..255, row after row.
+struct CoverageBox {
+    int X = 0, Y = 0, Width = 0, Height = 0;
+    const uint8_t* Bytes = nullptr;
+    int Stride = 0;
+
+    const uint8_t* Row(int row) const { return Bytes + static_cast<ptrdiff_t>(row) * Stride; }
+};
+
+class CoverageRaster {
+public:
+    // Covers the pixels of the box (x, y, width, height) with contours
+    // drawn with toPixels; valid until the next call.
+    CoverageBox Cover(const std::vector<Contour>& contours, const Matrix& toPixels, int x, int y, int width,
+                      int height, bool winding);
+
+private:
+    // A straight edge, in the box's pixels.
+    void Line(Point from, Point to);
+    // The part of a line from one row's top to its bottom, within the box's
+    // columns, going down (direction 1) or up (-1).
+    void RowPart(int row, double x0, double y0, double x1, double y1, float direction);
+
+    int width_ = 0, height_ = 0;
+    // Per row, width + 1 cells of signed area in 16.16 fixed point: the last
+    // gathers what lies beyond the box, which no pixel of it needs.
+    std::vector<int32_t> area_;
+    // Per row, the first and last cells any edge touched: left of them the
+    // row is outside, right of them as the last one leaves it.
+    std::vector<int> touchedFrom_, touchedTo_;
+    std::vector<uint8_t> coverage_;
+};
+
+}

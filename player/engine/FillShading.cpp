@@ -1,0 +1,365 @@
+#include "FillShading.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "Surface.h"
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace tvmplayer {
+namespace {
+
+// The gradient square's half side, in the fill's space.
+constexpr double GradientHalf = 16384;
+
+// Places are stepped in 16.16 fixed point, as the rasterizer steps bitmap
+// coordinates, so that a row lands on the same texels wherever it starts.
+constexpr int FixedBits = 16;
+constexpr int64_t FixedOne = int64_t{1} << FixedBits;
+// Beyond these, a place only needs to be far outside the bitmap or the
+// ramp, and a step far longer than either: the clamps keep the fixed-point
+// sums of a row of up to 2^22 pixels from overflowing.
+constexpr double MaxPlace = double(int64_t{1} << 32), MaxStep = double(int64_t{1} << 24);
+
+// Smoothing weighs the four texels around a point by 7 bits of its place
+// between them.
+constexpr int WeightBits = 7;
+
+// A gradient's place along its ramp, t (0 at its start, 1 at its end) in
+// 16.16 fixed point, is kept within the first of these, and its step a
+// pixel within the second: far enough that pad, repeat and reflect all see
+// it as far away, near enough for the sums of a run to stay within 32 bits.
+constexpr double MaxRampPlace = 1 << 14, MaxRampStep = 1 << 5;
+
+// Colours are worked out this many at a time before they are laid down.
+constexpr int RunLength = 256;
+
+int64_t ToFixed(double value, double limit)
+{
+    return static_cast<int64_t>(std::llround(std::clamp(value, -limit, limit) * FixedOne));
+}
+
+double Channel(Colour colour, int shift)
+{
+    return (colour >> shift & 0xFF) / 255.0;
+}
+
+double ToLinear(double c)
+{
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double FromLinear(double c)
+{
+    return c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1 / 2.4) - 0.055;
+}
+
+// The straight colour t of the way from one stop's to the next's, its
+// colour channels blended in linear light when linear asks for it.
+Colour Mix(Colour from, Colour to, double t, bool linear)
+{
+    Colour mixed = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        double a = Channel(from, shift), b = Channel(to, shift);
+        bool light = linear && shift < 24;
+        double c = light ? FromLinear(ToLinear(a) + (ToLinear(b) - ToLinear(a)) * t) : a + (b - a) * t;
+        mixed |= static_cast<Colour>(std::clamp(c, 0.0, 1.0) * 255 + 0.5) << shift;
+    }
+    return mixed;
+}
+
+// The stops as the movie's 256-entry colour table takes them: a ratio
+// below the one before stands at it (a sharp step), and of the stops that
+// share the first ratio only the last shows.
+std::vector<GradientStop> TableStops(const std::vector<GradientStop>& given)
+{
+    std::vector<GradientStop> stops;
+    for (const GradientStop& stop : given) {
+        GradientStop kept = stop;
+        if (!stops.empty())
+            kept.Offset = std::max(kept.Offset, stops.back().Offset);
+        if (!stops.empty() && kept.Offset == 0)
+            stops.back() = kept;
+        else
+            stops.push_back(kept);
+    }
+    return stops;
+}
+
+// The ramp's entry for a place along it, t in 16.16 fixed point, spread
+// beyond 0..1 as TSpread has it: entry i is the table's colour at t = i / 255.
+template <Spread TSpread>
+int Entry(int32_t place)
+{
+    constexpr int32_t One = 1 << FixedBits;
+    int32_t t;
+    if constexpr (TSpread == Spread::Repeat) {
+        t = place & (One - 1);
+    } else if constexpr (TSpread == Spread::Reflect) {
+        int32_t folded = place & (2 * One - 1);
+        t = folded <= One ? folded : 2 * One - folded;
+    } else {
+        t = std::clamp(place, 0, One);
+    }
+    return (t * 255 + One / 2) >> FixedBits;
+}
+
+// Run colours from the ramp, the kth at place(k) along it.
+template <typename TPlace>
+void RampRun(const std::array<uint32_t, 256>& ramp, Spread spread, uint32_t* colours, int run, TPlace place)
+{
+    switch (spread) {
+    case Spread::Repeat:
+        for (int k = 0; k < run; ++k) colours[k] = ramp[Entry<Spread::Repeat>(place(k))];
+        break;
+    case Spread::Reflect:
+        for (int k = 0; k < run; ++k) colours[k] = ramp[Entry<Spread::Reflect>(place(k))];
+        break;
+    case Spread::Pad:
+        for (int k = 0; k < run; ++k) colours[k] = ramp[Entry<Spread::Pad>(place(k))];
+        break;
+    }
+}
+
+// How far along a radial gradient each of count pixels lies, from (x, y)
+// in the gradient square stepping by (stepX, stepY): t of the way out where
+// it lies on the circle of radius t about a centre moving from the focal
+// point (t = 0) to the middle (t = 1), the larger root of
+// (1 - f²) t² - 2 (d · F) t - |d|² = 0 with d the point less F; never
+// below 0, and so truncated to 16.16 fixed point.
+void RadialPlaces(double x, double y, double stepX, double stepY, double focal, int count, int32_t* places)
+{
+    const float f = static_cast<float>(focal), rim = 1 - f * f, perRim = FixedOne / rim;
+    const float most = static_cast<float>(MaxRampPlace * FixedOne);
+    int k = 0;
+#ifdef __SSE2__
+    const __m128 dx0 = _mm_set1_ps(static_cast<float>(x - focal)), dy0 = _mm_set1_ps(static_cast<float>(y)),
+                 sx = _mm_set1_ps(static_cast<float>(stepX)), sy = _mm_set1_ps(static_cast<float>(stepY)),
+                 fs = _mm_set1_ps(f), rims = _mm_set1_ps(rim), scale = _mm_set1_ps(perRim),
+                 farthest = _mm_set1_ps(most);
+    for (; k + 4 <= count; k += 4) {
+        __m128 ks = _mm_cvtepi32_ps(_mm_setr_epi32(k, k + 1, k + 2, k + 3));
+        __m128 dx = _mm_add_ps(dx0, _mm_mul_ps(sx, ks)), dy = _mm_add_ps(dy0, _mm_mul_ps(sy, ks));
+        __m128 along = _mm_mul_ps(dx, fs);
+        __m128 square = _mm_add_ps(_mm_mul_ps(along, along),
+                                   _mm_mul_ps(rims, _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy))));
+        __m128 t = _mm_mul_ps(_mm_add_ps(along, _mm_sqrt_ps(square)), scale);
+        // min takes its second operand for a NaN: the ramp's far end.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(places + k), _mm_cvttps_epi32(_mm_min_ps(t, farthest)));
+    }
+#endif
+    for (; k < count; ++k) {
+        float dx = static_cast<float>(x - focal + stepX * k), dy = static_cast<float>(y + stepY * k);
+        float along = dx * f;
+        float t = (along + std::sqrt(along * along + rim * (dx * dx + dy * dy))) * perRim;
+        places[k] = static_cast<int32_t>(t < most ? t : most);
+    }
+}
+
+// The pixel between columns x0 and x1 of the rows top and bottom, x and y
+// 7-bit weights of the way from the first column and row to the second:
+// each channel blended down the columns, then across, each time truncated.
+uint32_t Smoothed(const uint32_t* top, const uint32_t* bottom, int x0, int x1, uint32_t x, uint32_t y)
+{
+    constexpr int Scale = 8 - WeightBits;
+    x <<= Scale;
+    y <<= Scale;
+#ifdef __SSE2__
+    // Each row's two texels, the second beside the first in memory unless
+    // the bitmap wraps or ends there.
+    auto texels = [&](const uint32_t* row) {
+        if (x1 == x0 + 1)
+            return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + x0));
+        return _mm_set_epi32(0, 0, static_cast<int>(row[x1]), static_cast<int>(row[x0]));
+    };
+    const __m128i zero = _mm_setzero_si128();
+    // Channel by channel, the top texel's beside the bottom one's: one
+    // multiply-add weighs them down each column.
+    __m128i pairs = _mm_unpacklo_epi8(texels(top), texels(bottom));
+    const __m128i down = _mm_set1_epi32(static_cast<int>(y << 16 | (256 - y)));
+    __m128i left = _mm_srli_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(pairs, zero), down), 8);
+    __m128i right = _mm_srli_epi32(_mm_madd_epi16(_mm_unpackhi_epi8(pairs, zero), down), 8);
+    const __m128i across = _mm_set1_epi32(static_cast<int>(x << 16 | (256 - x)));
+    __m128i blended = _mm_srli_epi32(_mm_madd_epi16(_mm_or_si128(left, _mm_slli_epi32(right, 16)), across), 8);
+    blended = _mm_packs_epi32(blended, blended);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(blended, blended)));
+#else
+    auto blend = [](uint32_t first, uint32_t second, uint32_t weight) {
+        uint32_t out = 0;
+        for (int shift = 0; shift < 32; shift += 8)
+            out |= ((first >> shift & 0xFF) * (256 - weight) + (second >> shift & 0xFF) * weight) >> 8 << shift;
+        return out;
+    };
+    return blend(blend(top[x0], bottom[x0], y), blend(top[x1], bottom[x1], y), x);
+#endif
+}
+
+// A texel coordinate along one axis of a bitmap, stepped in fixed point:
+// kept within one period when the bitmap repeats, so that a wrap is one
+// subtraction, and clamped to the edge texels when it does not.
+template <bool TRepeat>
+struct Axis {
+    int64_t At;
+    int64_t Step;
+    int64_t Period;  // the bitmap's side in fixed point
+    int Last;        // its last texel
+
+    Axis(double start, double step, int size)
+        : At(ToFixed(start, MaxPlace)), Step(ToFixed(step, MaxStep)), Period(size * FixedOne), Last(size - 1)
+    {
+        if (TRepeat) {
+            At = (At % Period + Period) % Period;
+            Step = (Step % Period + Period) % Period;
+        }
+    }
+    void Advance()
+    {
+        At += Step;
+        if (TRepeat && At >= Period)
+            At -= Period;
+    }
+    // The texel the place falls in; a place on an edge between two goes to
+    // the first, as the rasterizer has it.
+    int Texel() const
+    {
+        int64_t texel = (At - 1) >> FixedBits;
+        if (TRepeat)
+            return texel < 0 ? Last : static_cast<int>(texel);
+        return static_cast<int>(std::clamp<int64_t>(texel, 0, Last));
+    }
+    // The texels at and after the place, for smoothing, and its weight
+    // towards the second.
+    void Between(int& first, int& second, uint32_t& weight) const
+    {
+        int64_t texel = At >> FixedBits;
+        weight = static_cast<uint32_t>(At >> (FixedBits - WeightBits) & ((1 << WeightBits) - 1));
+        if (TRepeat) {
+            first = static_cast<int>(texel);
+            second = first == Last ? 0 : first + 1;
+        } else {
+            first = static_cast<int>(std::clamp<int64_t>(texel, 0, Last));
+            second = static_cast<int>(std::clamp<int64_t>(texel + 1, 0, Last));
+        }
+    }
+};
+
+// Run colours of the bitmap from (x, y) in its pixels, stepping by
+// (stepX, stepY) a pixel; smoothed pixels lie between the texels whose
+// centres surround them.
+template <bool TRepeat, bool TSmooth>
+void BitmapRun(const Bitmap& image, double x, double y, double stepX, double stepY, uint32_t* colours, int run)
+{
+    const double half = TSmooth ? 0.5 : 0;
+    Axis<TRepeat> u(x - half, stepX, image.Width), v(y - half, stepY, image.Height);
+    const uint32_t* pixels = image.Pixels.data();
+    const size_t width = static_cast<size_t>(image.Width);
+    for (int k = 0; k < run; ++k) {
+        if constexpr (TSmooth) {
+            int x0, x1, y0, y1;
+            uint32_t wx, wy;
+            u.Between(x0, x1, wx);
+            v.Between(y0, y1, wy);
+            colours[k] = Smoothed(pixels + y0 * width, pixels + y1 * width, x0, x1, wx, wy);
+        } else {
+            colours[k] = pixels[v.Texel() * width + u.Texel()];
+        }
+        u.Advance();
+        v.Advance();
+    }
+}
+
+}
+
+FillShading::FillShading(const FillStyle& fill, const Bitmap* image, const Matrix& fillToPixels, bool smooth)
+{
+    if (fill.Kind == FillKind::Solid) {
+        kind_ = Kind::Solid;
+        colour_ = Premultiply(fill.Argb);
+        return;
+    }
+    bool bitmap = fill.Kind == FillKind::Bitmap;
+    Matrix toPixels = bitmap ? fillToPixels : fillToPixels.Then(Matrix::Scale(GradientHalf, GradientHalf));
+    double det = toPixels.Determinant();
+    bool usable = std::isfinite(det) && det != 0 && std::isfinite(toPixels.Tx) && std::isfinite(toPixels.Ty);
+    if (!usable)
+        return;
+    toFill_ = toPixels.Inverse();
+    if (bitmap) {
+        if (!image || image->Width <= 0 || image->Height <= 0)
+            return;
+        image_ = image;
+        repeat_ = fill.Repeat;
+        kind_ = fill.Smooth && smooth ? Kind::Smooth : Kind::Nearest;
+        return;
+    }
+    kind_ = fill.Kind == FillKind::Linear ? Kind::Linear : Kind::Radial;
+    spread_ = fill.SpreadMode;
+    // A focal point on the rim or beyond leaves no gradient to speak of.
+    focal_ = std::clamp(fill.Kind == FillKind::Radial ? fill.Focal : 0.0, -0.99, 0.99);
+    BuildRamp(fill);
+}
+
+void FillShading::BuildRamp(const FillStyle& fill)
+{
+    std::vector<GradientStop> stops = TableStops(fill.Stops);
+    if (stops.empty())
+        return;  // no stops: transparent, as the ramp starts
+    size_t next = 0;
+    for (size_t i = 0; i < ramp_.size(); ++i) {
+        double t = i / 255.0;
+        while (next < stops.size() && stops[next].Offset <= t) ++next;
+        Colour colour;
+        if (next == 0)
+            colour = stops.front().Argb;
+        else if (next == stops.size())
+            colour = stops.back().Argb;
+        else {
+            const GradientStop &from = stops[next - 1], &to = stops[next];
+            colour = Mix(from.Argb, to.Argb, (t - from.Offset) / (to.Offset - from.Offset), fill.LinearRgb);
+        }
+        ramp_[i] = Premultiply(colour);
+    }
+}
+
+void FillShading::Composite(int x, int y, const uint8_t* coverage, int count, uint32_t* target) const
+{
+    // Each pixel is taken at its centre; colours are worked out a run at a
+    // time, then laid over the target together.
+    const Point at = toFill_.Apply({x + 0.5, y + 0.5});
+    const double stepX = toFill_.A, stepY = toFill_.B;
+    uint32_t colours[RunLength];
+    int32_t places[RunLength];
+    for (int done = 0; done < count; done += RunLength) {
+        const int run = std::min(count - done, RunLength);
+        const double runX = at.X + stepX * done, runY = at.Y + stepY * done;
+        switch (kind_) {
+        case Kind::None: return;
+        case Kind::Solid: std::fill_n(colours, run, colour_); break;
+        case Kind::Linear: {
+            // The gradient square's -1..1 across is the ramp's length.
+            const int64_t start = ToFixed((runX + 1) / 2, MaxRampPlace), step = ToFixed(stepX / 2, MaxRampStep);
+            RampRun(ramp_, spread_, colours, run, [&](int k) { return static_cast<int32_t>(start + step * k); });
+            break;
+        }
+        case Kind::Radial:
+            RadialPlaces(runX, runY, stepX, stepY, focal_, run, places);
+            RampRun(ramp_, spread_, colours, run, [&](int k) { return places[k]; });
+            break;
+        case Kind::Nearest:
+            (repeat_ ? BitmapRun<true, false> : BitmapRun<false, false>)(*image_, runX, runY, stepX, stepY, colours,
+                                                                         run);
+            break;
+        case Kind::Smooth:
+            (repeat_ ? BitmapRun<true, true> : BitmapRun<false, true>)(*image_, runX, runY, stepX, stepY, colours,
+                                                                       run);
+            break;
+        }
+        OverRowCovered(colours, coverage + done, target + done, run);
+    }
+}
+
+}

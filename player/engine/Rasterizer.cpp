@@ -1,0 +1,472 @@
+#include "Rasterizer.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#include "ActionText.h"
+#include "DeviceFont.h"
+
+namespace tvmplayer {
+namespace {
+
+// How a line's points are put on the pixel grid: not at all, or in surface
+// pixels, each moved to the middle of the pixel it falls in or to the
+// nearest corner of pixels.
+enum class Snap : uint8_t { None, Centres, Edges };
+
+cairo_matrix_t ToCairo(const Matrix& m)
+{
+    cairo_matrix_t out;
+    cairo_matrix_init(&out, m.A, m.B, m.C, m.D, m.Tx, m.Ty);
+    return out;
+}
+
+double Channel(Colour colour, int shift)
+{
+    return (colour >> shift & 0xFF) / 255.0;
+}
+
+// A view of an image surface's pixels, flushed for reading.
+Surface Pixels(cairo_surface_t* image)
+{
+    cairo_surface_flush(image);
+    return {reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(image)), cairo_image_surface_get_width(image),
+            cairo_image_surface_get_height(image), cairo_image_surface_get_stride(image) / 4};
+}
+
+cairo_fill_rule_t FillRule(bool winding)
+{
+    return winding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD;
+}
+
+cairo_operator_t Operator(BlendMode mode)
+{
+    switch (mode) {
+    case BlendMode::Multiply: return CAIRO_OPERATOR_MULTIPLY;
+    case BlendMode::Screen: return CAIRO_OPERATOR_SCREEN;
+    case BlendMode::Lighten: return CAIRO_OPERATOR_LIGHTEN;
+    case BlendMode::Darken: return CAIRO_OPERATOR_DARKEN;
+    case BlendMode::Difference: return CAIRO_OPERATOR_DIFFERENCE;
+    case BlendMode::Add: return CAIRO_OPERATOR_ADD;
+    case BlendMode::Alpha: return CAIRO_OPERATOR_DEST_IN;
+    case BlendMode::Erase: return CAIRO_OPERATOR_DEST_OUT;
+    case BlendMode::Overlay: return CAIRO_OPERATOR_OVERLAY;
+    case BlendMode::HardLight: return CAIRO_OPERATOR_HARD_LIGHT;
+    default: return CAIRO_OPERATOR_OVER;
+    }
+}
+
+bool SetPath(cairo_t* cairo, const std::vector<Contour>& contours, const Matrix& toSurface, Snap snap)
+{
+    if (!Usable(toSurface))
+        return false;
+    bool snapped = snap != Snap::None;
+    Matrix matrix = snapped ? Matrix() : toSurface;
+    // A point on a pixel's edge stays there whatever rounding a scale such
+    // as 1.7 left in it: a whole pixel has no tiny part to the left.
+    constexpr double Slack = 1e-6;
+    double shift = snap == Snap::Centres ? 0 : 0.5, onto = snap == Snap::Centres ? 0.5 : 0;
+    auto place = [&](Point p) {
+        if (!snapped)
+            return p;
+        p = toSurface.Apply(p);
+        return Point{std::floor(p.X + shift + Slack) + onto, std::floor(p.Y + shift + Slack) + onto};
+    };
+    cairo_matrix_t cairoMatrix = ToCairo(matrix);
+    cairo_set_matrix(cairo, &cairoMatrix);
+    cairo_new_path(cairo);
+    for (const Contour& contour : contours) {
+        Point start = place(contour.Start), at = start, from = contour.Start;
+        cairo_move_to(cairo, at.X, at.Y);
+        for (const Segment& segment : contour.Segments) {
+            Point to = place(segment.To);
+            if (segment.Curve) {
+                // The control moves as its ends moved, on average.
+                Point c = snapped ? toSurface.Apply(segment.Control) : segment.Control;
+                if (snapped) {
+                    Point fromMoved = toSurface.Apply(from), toMoved = toSurface.Apply(segment.To);
+                    c.X += (at.X - fromMoved.X + to.X - toMoved.X) / 2;
+                    c.Y += (at.Y - fromMoved.Y + to.Y - toMoved.Y) / 2;
+                }
+                // The quadratic curve as the cubic that traces it.
+                cairo_curve_to(cairo, at.X + (c.X - at.X) * 2 / 3, at.Y + (c.Y - at.Y) * 2 / 3,
+                               to.X + (c.X - to.X) * 2 / 3, to.Y + (c.Y - to.Y) * 2 / 3, to.X, to.Y);
+            } else {
+                cairo_line_to(cairo, to.X, to.Y);
+            }
+            at = to;
+            from = segment.To;
+        }
+        if (from == contour.Start && contour.Segments.size() > 1)
+            cairo_close_path(cairo);
+    }
+    return true;
+}
+
+// A line's width on the surface, in pixels, and how its points meet the grid.
+struct LinePlacement {
+    double Width;
+    bool Thin;
+    Snap Snapping;
+};
+
+// Lines no wider than a pixel on the surface (hairlines among them) are
+// drawn a pixel wide through the middle of the pixels their points fall in,
+// covering them and not half of their neighbours. A pixel hinted line's
+// points move to whole pixels: its edges then fall on pixel edges.
+LinePlacement PlaceLine(const LineStyle& line, const Matrix& toSurface)
+{
+    double width = line.Width * std::sqrt(std::fabs(toSurface.Determinant()));
+    bool thin = width <= 1;
+    bool oddPixels = std::fmod(std::round(width), 2) == 1;
+    Snap snap = thin || (line.PixelHinting && oddPixels) ? Snap::Centres : line.PixelHinting ? Snap::Edges : Snap::None;
+    return {width, thin, snap};
+}
+
+// Strokes the path set with toSurface on cairo: a snapped path is in
+// surface pixels, and so is its width.
+void StrokeLine(cairo_t* cairo, const std::vector<Contour>& contours, const Matrix& toSurface, const LineStyle& line)
+{
+    LinePlacement placed = PlaceLine(line, toSurface);
+    if (!SetPath(cairo, contours, toSurface, placed.Snapping))
+        return;
+    cairo_set_line_width(cairo, placed.Thin ? 1 : placed.Snapping == Snap::None ? line.Width : placed.Width);
+    cairo_set_line_cap(cairo, line.StartCap == Cap::None     ? CAIRO_LINE_CAP_BUTT
+                              : line.StartCap == Cap::Square ? CAIRO_LINE_CAP_SQUARE
+                                                             : CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cairo, line.JoinStyle == Join::Bevel   ? CAIRO_LINE_JOIN_BEVEL
+                               : line.JoinStyle == Join::Miter ? CAIRO_LINE_JOIN_MITER
+                                                               : CAIRO_LINE_JOIN_ROUND);
+    cairo_set_miter_limit(cairo, std::max(line.MiterLimit, 1.0));
+    cairo_stroke(cairo);
+}
+
+struct PixelBox {
+    int X, Y, Width, Height;
+};
+
+// The run of a row of coverage from its first pixel covered to its last,
+// looked for eight pixels at a time.
+std::pair<int, int> CoveredSpan(const uint8_t* covered, int width)
+{
+    int first = 0, last = width;
+    auto clear = [&](int at) {
+        uint64_t eight;
+        std::memcpy(&eight, covered + at, sizeof eight);
+        return eight == 0;
+    };
+    while (first + 8 <= last && clear(first)) first += 8;
+    while (first < last && covered[first] == 0) ++first;
+    while (last - 8 >= first && clear(last - 8)) last -= 8;
+    while (last > first && covered[last - 1] == 0) --last;
+    return {first, last};
+}
+
+// The pixels of a width by height target that contours drawn with toPixels
+// may touch, widened by reach; none when they touch no pixel of it.
+std::optional<PixelBox> ContourBox(const std::vector<Contour>& contours, const Matrix& toPixels, double reach,
+                                   int width, int height)
+{
+    SurfaceRect bounds = ContourBounds(contours, toPixels);
+    double x0 = std::max(std::floor(bounds.X0 - reach), 0.0), y0 = std::max(std::floor(bounds.Y0 - reach), 0.0);
+    double x1 = std::min(std::ceil(bounds.X1 + reach), static_cast<double>(width));
+    double y1 = std::min(std::ceil(bounds.Y1 + reach), static_cast<double>(height));
+    if (!(x0 < x1 && y0 < y1))
+        return std::nullopt;
+    return PixelBox{static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0), static_cast<int>(y1 - y0)};
+}
+
+}
+
+void PrepareCairo()
+{
+    // cairo built into a program rather than as a library of its own sets
+    // its locks up when it first makes a surface or a pattern, for one thread
+    // only, and a lock taken before that waits for ever: making a font face
+    // takes one first. A surface is made once, before any other call.
+    static const bool prepared = [] {
+        cairo_surface_destroy(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
+        return true;
+    }();
+    (void)prepared;
+}
+
+bool Usable(const Matrix& m)
+{
+    double det = m.Determinant();
+    return std::isfinite(det) && det != 0 && std::isfinite(m.Tx) && std::isfinite(m.Ty);
+}
+
+SurfaceRect ContourBounds(const std::vector<Contour>& contours, const Matrix& toPixels)
+{
+    SurfaceRect bounds{INFINITY, INFINITY, -INFINITY, -INFINITY};
+    auto take = [&](Point p) {
+        p = toPixels.Apply(p);
+        bounds.X0 = std::min(bounds.X0, p.X);
+        bounds.Y0 = std::min(bounds.Y0, p.Y);
+        bounds.X1 = std::max(bounds.X1, p.X);
+        bounds.Y1 = std::max(bounds.Y1, p.Y);
+    };
+    for (const Contour& contour : contours) {
+        take(contour.Start);
+        for (const Segment& segment : contour.Segments) {
+            if (segment.Curve)
+                take(segment.Control);
+            take(segment.To);
+        }
+    }
+    return bounds;
+}
+
+double StrokeReach(const LineStyle& line, const Matrix& toSurface)
+{
+    const Matrix& m = toSurface;
+    LinePlacement placed = PlaceLine(line, toSurface);
+    double stretch = std::sqrt(m.A * m.A + m.B * m.B + m.C * m.C + m.D * m.D);
+    double half = placed.Thin ? 0.5 : std::max(line.Width * stretch, placed.Width) / 2;
+    return half * std::max(line.MiterLimit, 1.5) + 2;
+}
+
+Rasterizer::Rasterizer(const Surface& band, int firstRow, RenderQuality quality)
+    : surface_(cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(band.Pixels), CAIRO_FORMAT_ARGB32,
+                                                   band.Width, band.Height, band.Stride * 4)),
+      cairo_(nullptr),
+      quality_(quality)
+{
+    // The band's rows take the drawing's row numbers.
+    cairo_surface_set_device_offset(surface_, 0, -firstRow);
+    cairo_ = cairo_create(surface_);
+    Prepare(cairo_);
+}
+
+Rasterizer::~Rasterizer()
+{
+    for (cairo_pattern_t* mask : masks_) cairo_pattern_destroy(mask);
+    cairo_destroy(cairo_);
+    cairo_surface_flush(surface_);
+    cairo_surface_destroy(surface_);
+}
+
+void Rasterizer::Prepare(_cairo* cairo) const
+{
+    cairo_set_antialias(cairo, quality_ == RenderQuality::Low ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_DEFAULT);
+}
+
+Rasterizer::Target Rasterizer::CurrentTarget() const
+{
+    cairo_surface_t* target = cairo_get_group_target(cairo_);
+    cairo_surface_flush(target);
+    double offsetX, offsetY;
+    cairo_surface_get_device_offset(target, &offsetX, &offsetY);
+    return {target,
+            cairo_image_surface_get_format(target) == CAIRO_FORMAT_ARGB32,
+            cairo_image_surface_get_data(target),
+            cairo_image_surface_get_width(target),
+            cairo_image_surface_get_height(target),
+            cairo_image_surface_get_stride(target),
+            static_cast<int>(offsetX),
+            static_cast<int>(offsetY)};
+}
+
+void Rasterizer::SetColour(const Paint& paint)
+{
+    Colour argb = CurrentTarget().Colour ? paint.Fill.Argb : 0xFF000000;
+    cairo_set_source_rgba(cairo_, Channel(argb, 16), Channel(argb, 8), Channel(argb, 0), Channel(argb, 24));
+}
+
+void Rasterizer::Lay(const Target& target, const CoverageBox& coverage, const FillShading& shading)
+{
+    for (int row = 0; row < coverage.Height; ++row) {
+        const uint8_t* covered = coverage.Row(row);
+        auto [first, last] = CoveredSpan(covered, coverage.Width);
+        if (first == last)
+            continue;
+        const int x = coverage.X + first, y = coverage.Y + row;
+        uint8_t* line = target.Bytes + static_cast<ptrdiff_t>(y) * target.Stride;
+        if (target.Colour)
+            // The shading is the drawing's, wherever its pixels are laid.
+            shading.Composite(x - target.OffsetX, y - target.OffsetY, covered + first, last - first,
+                              reinterpret_cast<uint32_t*>(line) + x);
+        else
+            OverAlphaCovered(covered + first, line + x, last - first);
+    }
+    cairo_surface_mark_dirty(target.Surface);
+}
+
+template <typename TCover>
+void Rasterizer::LayCairoCoverage(const Target& target, const std::vector<Contour>& contours, const Matrix& toSurface,
+                                  double reach, const FillShading& shading, TCover cover)
+{
+    const Matrix toPixels = Matrix::Translate(target.OffsetX, target.OffsetY).Then(toSurface);
+    std::optional<PixelBox> box = ContourBox(contours, toPixels, reach, target.Width, target.Height);
+    if (!box)
+        return;
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, box->Width);
+    cairoCoverage_.assign(static_cast<size_t>(stride) * box->Height, 0);
+    cairo_surface_t* mask =
+        cairo_image_surface_create_for_data(cairoCoverage_.data(), CAIRO_FORMAT_A8, box->Width, box->Height, stride);
+    cairo_t* onMask = cairo_create(mask);
+    Prepare(onMask);
+    cover(onMask, Matrix::Translate(-box->X, -box->Y).Then(toPixels));
+    cairo_destroy(onMask);
+    cairo_surface_destroy(mask);
+    Lay(target, {box->X, box->Y, box->Width, box->Height, cairoCoverage_.data(), stride}, shading);
+}
+
+void Rasterizer::Fill(const std::vector<Contour>& contours, const Matrix& toSurface, const FillShading& shading,
+                      bool winding)
+{
+    if (shading.Empty() || !Usable(toSurface))
+        return;
+    const Target target = CurrentTarget();
+    // Aliased edges, for low quality, are cairo's.
+    if (quality_ == RenderQuality::Low) {
+        LayCairoCoverage(target, contours, toSurface, 0, shading, [&](cairo_t* onMask, const Matrix& toMask) {
+            cairo_set_fill_rule(onMask, FillRule(winding));
+            if (SetPath(onMask, contours, toMask, Snap::None))
+                cairo_fill(onMask);
+        });
+        return;
+    }
+    const Matrix toPixels = Matrix::Translate(target.OffsetX, target.OffsetY).Then(toSurface);
+    std::optional<PixelBox> box = ContourBox(contours, toPixels, 0, target.Width, target.Height);
+    if (box)
+        Lay(target, raster_.Cover(contours, toPixels, box->X, box->Y, box->Width, box->Height, winding), shading);
+}
+
+void Rasterizer::Stroke(const std::vector<Contour>& contours, const Matrix& toSurface, const LineStyle& line,
+                        const FillShading& shading)
+{
+    if (shading.Empty() || !Usable(toSurface))
+        return;
+    LayCairoCoverage(CurrentTarget(), contours, toSurface, StrokeReach(line, toSurface), shading,
+                     [&](cairo_t* onMask, const Matrix& toMask) { StrokeLine(onMask, contours, toMask, line); });
+}
+
+void Rasterizer::ShowDeviceGlyph(const TextStyle& style, char32_t code, const Matrix& toSurface, const Paint& paint)
+{
+    if (!Usable(toSurface))
+        return;
+    cairo_matrix_t matrix = ToCairo(toSurface);
+    cairo_set_matrix(cairo_, &matrix);
+    SetColour(paint);
+    std::unique_lock<std::mutex> fonts = LockDeviceFonts();
+    cairo_font_face_t* face = CreateDeviceFace(style);
+    cairo_set_font_face(cairo_, face);
+    cairo_font_face_destroy(face);
+    cairo_set_font_size(cairo_, style.Size);
+    if (quality_ == RenderQuality::Low) {
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_NONE);
+        cairo_set_font_options(cairo_, options);
+        cairo_font_options_destroy(options);
+    }
+    cairo_new_path(cairo_);
+    cairo_move_to(cairo_, 0, 0);
+    cairo_show_text(cairo_, Utf8FromCode(code).c_str());
+    // The face goes with the context's last use of it, under the lock.
+    cairo_set_font_face(cairo_, nullptr);
+}
+
+void Rasterizer::DrawPicture(const Surface& picture, int x, int y)
+{
+    // Straight onto the pixels where they are colour: the same sum as
+    // cairo's, in fewer steps.
+    if (const Target target = CurrentTarget(); target.Colour) {
+        CompositeOver(picture,
+                      {reinterpret_cast<uint32_t*>(target.Bytes), target.Width, target.Height, target.Stride / 4},
+                      x + target.OffsetX, y + target.OffsetY);
+        cairo_surface_mark_dirty(target.Surface);
+        return;
+    }
+    // cairo only reads the pixels of a source.
+    cairo_surface_t* image = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(picture.Pixels),
+                                                                 CAIRO_FORMAT_ARGB32, picture.Width, picture.Height,
+                                                                 picture.Stride * 4);
+    cairo_identity_matrix(cairo_);
+    cairo_set_source_surface(cairo_, image, x, y);
+    cairo_paint(cairo_);
+    cairo_set_source_rgb(cairo_, 0, 0, 0);
+    cairo_surface_destroy(image);
+}
+
+void Rasterizer::BeginLayer()
+{
+    cairo_identity_matrix(cairo_);
+    cairo_push_group_with_content(cairo_, CAIRO_CONTENT_COLOR_ALPHA);
+    ++layers_;
+}
+
+void Rasterizer::EndLayer(const std::vector<Filter>& filters, BlendMode mode, double scaleX, double scaleY,
+                          const std::optional<SurfaceRect>& bounds)
+{
+    cairo_identity_matrix(cairo_);
+    cairo_pattern_t* layer = cairo_pop_group(cairo_);
+    --layers_;
+    cairo_surface_t* image = nullptr;
+    if (cairo_pattern_get_surface(layer, &image) != CAIRO_STATUS_SUCCESS
+        || cairo_surface_get_type(image) != CAIRO_SURFACE_TYPE_IMAGE) {
+        cairo_pattern_destroy(layer);
+        return;
+    }
+    if (!filters.empty()) {
+        ApplyFilters(filters, Pixels(image), scaleX, scaleY);
+        cairo_surface_mark_dirty(image);
+    }
+    // Alpha and erase work on the layer they are in; on the stage itself
+    // they would wipe it, so there they draw nothing.
+    bool onParentLayer = mode != BlendMode::Alpha && mode != BlendMode::Erase;
+    if (onParentLayer || layers_ > 0) {
+        if (mode == BlendMode::Subtract || mode == BlendMode::Invert) {
+            cairo_surface_t* target = cairo_get_group_target(cairo_);
+            double sx, sy, tx, ty;
+            cairo_surface_get_device_offset(image, &sx, &sy);
+            cairo_surface_get_device_offset(target, &tx, &ty);
+            if (cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE) {
+                BlendPixels(mode, Pixels(image), Pixels(target), static_cast<int>(tx - sx), static_cast<int>(ty - sy));
+                cairo_surface_mark_dirty(target);
+            }
+        } else {
+            cairo_save(cairo_);
+            if (bounds) {
+                cairo_rectangle(cairo_, bounds->X0, bounds->Y0, bounds->X1 - bounds->X0, bounds->Y1 - bounds->Y0);
+                cairo_clip(cairo_);
+            }
+            cairo_set_source(cairo_, layer);
+            cairo_set_operator(cairo_, Operator(mode));
+            cairo_paint(cairo_);
+            cairo_restore(cairo_);
+        }
+    }
+    cairo_pattern_destroy(layer);
+}
+
+// Groups are pushed and popped in surface space, so that a mask and what it
+// masks line up whatever the last path's matrix was.
+void Rasterizer::BeginMask()
+{
+    cairo_identity_matrix(cairo_);
+    cairo_push_group_with_content(cairo_, CAIRO_CONTENT_ALPHA);
+}
+
+void Rasterizer::BeginMasked()
+{
+    cairo_identity_matrix(cairo_);
+    masks_.push_back(cairo_pop_group(cairo_));
+    cairo_push_group(cairo_);
+}
+
+void Rasterizer::EndMasked()
+{
+    cairo_identity_matrix(cairo_);
+    cairo_pop_group_to_source(cairo_);
+    cairo_mask(cairo_, masks_.back());
+    cairo_pattern_destroy(masks_.back());
+    masks_.pop_back();
+}
+
+}

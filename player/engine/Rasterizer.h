@@ -1,0 +1,128 @@
+#pragma once
+// Draws onto a band of rows of a drawing, one operation at a time: paths
+// filled and stroked, device-font characters, pictures, masks and layers.
+// Fills are covered by the engine's own CoverageRaster, lines and text by
+// cairo; either way their colours are laid down through that coverage by
+// FillShading. Everything about cairo stays behind this class.
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "Bitmap.h"
+#include "BlendModes.h"
+#include "Coverage.h"
+#include "FillShading.h"
+#include "Filters.h"
+#include "Shape.h"
+#include "Surface.h"
+#include "TextLayout.h"
+
+struct _cairo;
+struct _cairo_surface;
+struct _cairo_pattern;
+
+namespace tvmplayer {
+
+// A fill style ready to draw: its colours transformed, its bitmap found.
+struct Paint {
+    FillStyle Fill;
+    const Bitmap* Image = nullptr;  // for bitmap fills
+    // A bitmap made or taken for this paint (a recoloured one, a video's
+    // picture), kept alive with it: the drawing may come later.
+    std::shared_ptr<const Bitmap> Held;
+};
+
+// A rectangle of the drawing, in pixels.
+struct SurfaceRect {
+    double X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
+};
+
+class Rasterizer {
+public:
+    // band: rows firstRow and on of the drawing. quality: low draws edges
+    // aliased; medium smooths them but not bitmaps, which high and best
+    // smooth where their fills ask for it.
+    Rasterizer(const Surface& band, int firstRow, RenderQuality quality);
+    ~Rasterizer();
+    Rasterizer(const Rasterizer&) = delete;
+    Rasterizer& operator=(const Rasterizer&) = delete;
+
+    // toSurface maps the contours' space (twips) to the drawing's pixels;
+    // shading gives the colours. A mask takes only coverage: anything draws
+    // opaque there.
+    void Fill(const std::vector<Contour>& contours, const Matrix& toSurface, const FillShading& shading, bool winding);
+    // Lines no wider than a pixel are drawn a pixel wide, through the middle
+    // of the pixels their points fall in; pixel hinted ones with their
+    // points on whole pixels.
+    void Stroke(const std::vector<Contour>& contours, const Matrix& toSurface, const LineStyle& line,
+                const FillShading& shading);
+    // One character of a device font, in the paint's colour, its origin on
+    // the baseline at the origin of toSurface's space (twips).
+    void ShowDeviceGlyph(const TextStyle& style, char32_t code, const Matrix& toSurface, const Paint& paint);
+    // Lays picture over the drawing, its top left at pixel (x, y).
+    void DrawPicture(const Surface& picture, int x, int y);
+
+    // What is drawn after BeginMask is the mask; what is drawn after
+    // BeginMasked shows only where the mask covers, once EndMasked comes.
+    void BeginMask();
+    void BeginMasked();
+    void EndMasked();
+
+    // What is drawn after BeginLayer is filtered, then blended onto what
+    // was drawn before by EndLayer; scale: surface pixels per stage pixel.
+    // bounds: where the blend changes what is below, when not everywhere.
+    void BeginLayer();
+    void EndLayer(const std::vector<Filter>& filters, BlendMode mode, double scaleX, double scaleY,
+                  const std::optional<SurfaceRect>& bounds = std::nullopt);
+
+private:
+    // What is drawn on now: a layer's or a mask's pixels, or the band's own.
+    struct Target {
+        _cairo_surface* Surface;
+        bool Colour;  // premultiplied ARGB, or alpha alone
+        uint8_t* Bytes;
+        int Width, Height, Stride;
+        // The drawing's pixel (x, y) is the target's (x + OffsetX, y + OffsetY).
+        int OffsetX, OffsetY;
+    };
+    Target CurrentTarget() const;
+    // Lays coverage, in the target's pixels, over the target in the
+    // shading's colours.
+    void Lay(const Target& target, const CoverageBox& coverage, const FillShading& shading);
+    // Lays what cover draws with cairo onto a context for coverage, given
+    // the matrix from the drawing's pixels to the coverage's, over the
+    // target: the contours' box widened by reach holds all it draws.
+    template <typename TCover>
+    void LayCairoCoverage(const Target& target, const std::vector<Contour>& contours, const Matrix& toSurface,
+                          double reach, const FillShading& shading, TCover cover);
+    void SetColour(const Paint& paint);
+    // Sets the quality's anti-aliasing on a context that draws for this
+    // rasterizer.
+    void Prepare(_cairo* cairo) const;
+
+    _cairo_surface* surface_;
+    _cairo* cairo_;
+    RenderQuality quality_;
+    std::vector<_cairo_pattern*> masks_;
+    int layers_ = 0;
+    CoverageRaster raster_;
+    std::vector<uint8_t> cairoCoverage_;
+};
+
+// Readies cairo for use, from several threads too: call before anything
+// else of cairo's.
+void PrepareCairo();
+
+// Whether the matrix maps onto an area of pixels: finite, and not flat.
+bool Usable(const Matrix& m);
+
+// The box that holds contours drawn with toPixels: the hull of their
+// points, control points included, holds every curve.
+SurfaceRect ContourBounds(const std::vector<Contour>& contours, const Matrix& toPixels);
+
+// How far a stroke's pixels may lie from its points: half its width,
+// stretched by the widest of its joins and caps, and a pixel of
+// anti-aliasing and snapping.
+double StrokeReach(const LineStyle& line, const Matrix& toSurface);
+
+}

@@ -1,0 +1,44 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <vector>
+
+#include "WorkerThreads.h"
+
+namespace {
+
+using tvmplayer::WorkerThreads;
+
+// Runs after runs, each task once, whatever the number of tasks against the
+// number of threads.
+TEST(WorkerThreads, RunEveryTaskOnce)
+{
+    WorkerThreads workers(4);
+    EXPECT_EQ(workers.Count(), 4);
+    for (int count : {1, 3, 4, 50}) {
+        std::vector<std::atomic<int>> runs(static_cast<size_t>(count));
+        workers.Run(count, [&](int task) { ++runs[static_cast<size_t>(task)]; });
+        for (int task = 0; task < count; ++task) EXPECT_EQ(runs[static_cast<size_t>(task)], 1) << count << " tasks";
+    }
+}
+
+// A failing task does not stop the others; its exception reaches the
+// caller once all have ended, and the threads serve the next run.
+TEST(WorkerThreads, ATaskThatThrowsFailsItsRunOnly)
+{
+    WorkerThreads workers(3);
+    std::atomic<int> ended{0};
+    EXPECT_THROW(workers.Run(8,
+                             [&](int task) {
+                                 ++ended;
+                                 if (task == 2) throw std::runtime_error("task 2");
+                             }),
+                 std::runtime_error);
+    EXPECT_EQ(ended, 8);
+    std::atomic<int> again{0};
+    workers.Run(8, [&](int) { ++again; });
+    EXPECT_EQ(again, 8);
+}
+
+}
