@@ -1,8 +1,7 @@
 #include "SwfBenchShapes.h"
 
+#include <cmath>
 #include <vector>
-
-#include "SwfDrawing.h"
 
 namespace tvmtest {
 
@@ -27,6 +26,25 @@ void DefineBenchShapes(SwfTags& tags, uint16_t textureId, uint16_t firstShapeId,
             fill = BitmapFill(i % 4 == 0 ? 0x40 : 0x43, textureId, SwfMatrix{.a = 20, .d = 20});
         }
         tags.Tag(TagDefineShape3, RectangleShape(static_cast<uint16_t>(firstShapeId + i), {0, 0, 2400, 2400}, fill));
+    }
+}
+
+SwfMatrix Turned(double degrees, double scale, double x, double y)
+{
+    const double radians = degrees * 3.14159265358979 / 180;
+    const double cosine = std::cos(radians) * scale, sine = std::sin(radians) * scale;
+    return SwfMatrix{.a = cosine, .b = sine, .c = -sine, .d = cosine,
+                     .tx = static_cast<int32_t>(x * 20), .ty = static_cast<int32_t>(y * 20)};
+}
+
+void PlaceBenchShapes(SwfTags& tags, uint16_t firstShapeId, int count, bool first, int step, const BenchMotion& motion)
+{
+    for (int i = 0; i < count; ++i) {
+        SwfPlace place{.depth = static_cast<uint16_t>(1 + i)};
+        if (first) place.id = static_cast<uint16_t>(firstShapeId + i);
+        const int x = (i * 37 + step * 7) % motion.SpanX, y = (i * 53 + step * 3) % motion.SpanY;
+        place.matrix = Turned(motion.Turning ? (i * 15 + step * 15) % 360 : 0, motion.Scale, x, y);
+        tags.Tag(TagPlaceObject2, PlaceObject2(place));
     }
 }
 

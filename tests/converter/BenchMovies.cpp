@@ -1,7 +1,6 @@
 #include "BenchMovies.h"
 
 #include <algorithm>
-#include <cmath>
 #include <vector>
 
 #include "ConversionFixture.h"
@@ -68,15 +67,6 @@ std::string WriteMoviePerFrame(const char* name, int width, int height, const By
     return WriteMovie(name, width, height, Rate, Frames, tags);
 }
 
-// A matrix turned by Degrees and scaled by Scale, placed at (X, Y) pixels.
-SwfMatrix Turned(double degrees, double scale, double x, double y)
-{
-    const double radians = degrees * 3.14159265358979 / 180;
-    const double cosine = std::cos(radians) * scale, sine = std::sin(radians) * scale;
-    return SwfMatrix{.a = cosine, .b = sine, .c = -sine, .d = cosine,
-                     .tx = static_cast<int32_t>(x * 20), .ty = static_cast<int32_t>(y * 20)};
-}
-
 constexpr int Shapes = 200;
 constexpr uint16_t TextureId = 1, FirstShapeId = 10, SpriteId = 300, SpriteShapeId = 301, FontId = 302,
                    FieldId = 303;
@@ -133,17 +123,11 @@ std::string SceneMovie(int width, int height, const Bytes& mp3)
                       .argb = 0xFF000000, .border = true, .outlines = false, .variable = "caption"};
     tags.Tag(TagDefineFont2, SquareFont2(FontId, "_sans", "")).Tag(TagDefineEditText, EditTextTag(field));
     const double scale = std::min(width / 550.0, height / 400.0);
-    const int spanX = width - static_cast<int>(120 * scale), spanY = height - static_cast<int>(120 * scale);
+    const BenchMotion motion{.SpanX = width - static_cast<int>(120 * scale),
+                             .SpanY = height - static_cast<int>(120 * scale), .Scale = scale, .Turning = true};
     const uint16_t spriteDepth = Shapes + 1, fieldDepth = Shapes + 2;
     return WriteMoviePerFrame("bench-scene.swf", width, height, mp3, tags, [&](int frame, int step) {
-        // Each shape drifts and turns a full circle a second.
-        for (int i = 0; i < Shapes; ++i) {
-            SwfPlace place{.depth = static_cast<uint16_t>(1 + i)};
-            if (frame == 0) place.id = static_cast<uint16_t>(FirstShapeId + i);
-            const int x = (i * 37 + step * 7) % spanX, y = (i * 53 + step * 3) % spanY;
-            place.matrix = Turned((i * 15 + step * 15) % 360, scale, x, y);
-            tags.Tag(TagPlaceObject2, PlaceObject2(place));
-        }
+        PlaceBenchShapes(tags, FirstShapeId, Shapes, frame == 0, step, motion);
         if (frame == 0) {
             tags.Tag(TagPlaceObject2,
                      PlaceObject2({.depth = spriteDepth, .id = SpriteId,

@@ -1,19 +1,23 @@
 // Renders a 550x400 movie of 200 overlapping gradient and bitmap shapes,
-// moving a little every frame, and prints frames per second and the 99th
-// percentile frame time, by the wall clock and by the processor time the
-// process used (the fairer figure on a busy machine). A measurement, not a test.
+// moving a little every frame (and with "turning", also turning as the
+// conversion benchmark's scene does), and prints frames per second and the
+// 99th percentile frame time, by the wall clock and by the processor time
+// the process used (the fairer figure on a busy machine). A measurement,
+// not a test.
 //
-//   draw_benchmark [frames]    default 600
+//   draw_benchmark [frames] [turning] [threads N]    default 600 frames,
+//   drawn on the calling thread alone
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string_view>
 #include <vector>
 
 #include "MoviePlayer.h"
+#include "WorkerThreads.h"
 #include "SwfBenchShapes.h"
-#include "SwfDrawing.h"
 #include "SwfFixtures.h"
 
 namespace {
@@ -28,19 +32,13 @@ public:
     uint32_t Milliseconds() override { return 0; }
 };
 
-Bytes BenchmarkMovie()
+Bytes BenchmarkMovie(bool turning)
 {
     SwfTags tags;
     tags.Background(0x202020);
     DefineBenchShapes(tags, 1, 10, Shapes);
     for (int frame = 0; frame < Frames; ++frame) {
-        for (int i = 0; i < Shapes; ++i) {
-            SwfPlace place{.depth = static_cast<uint16_t>(1 + i)};
-            if (frame == 0) place.id = static_cast<uint16_t>(10 + i);
-            int x = (i * 37 + frame * 7) % 430, y = (i * 53 + frame * 3) % 280;
-            place.matrix = SwfMatrix{.tx = x * 20, .ty = y * 20};
-            tags.Tag(TagPlaceObject2, PlaceObject2(place));
-        }
+        PlaceBenchShapes(tags, 10, Shapes, frame == 0, frame, {.Turning = turning});
         tags.ShowFrame();
     }
     SwfMovie movie;
@@ -56,9 +54,20 @@ Bytes BenchmarkMovie()
 int main(int argc, char** argv)
 {
     int frames = argc > 1 ? std::atoi(argv[1]) : 600;
+    bool turning = false;
+    int threads = 1;
+    for (int i = 2; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "turning")
+            turning = true;
+        else if (std::string_view(argv[i]) == "threads" && i + 1 < argc)
+            threads = std::atoi(argv[++i]);
+    }
     NoClock clock;
     tvmplayer::MoviePlayer player(clock);
-    if (!player.Load(BenchmarkMovie()) || frames <= 0) {
+    tvmplayer::WorkerThreads workers(threads);
+    if (threads > 1)
+        player.DrawingWorkers = &workers;
+    if (!player.Load(BenchmarkMovie(turning)) || frames <= 0) {
         std::fprintf(stderr, "draw_benchmark: the benchmark movie did not load\n");
         return 1;
     }
@@ -77,8 +86,8 @@ int main(int argc, char** argv)
     double cpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
     std::sort(times.begin(), times.end());
     double p99 = times[std::min(times.size() - 1, times.size() * 99 / 100)];
-    std::printf("draw_benchmark: 550x400, %d shapes, %d frames: %.1f frames per second (%.1f per processor "
+    std::printf("draw_benchmark: 550x400, %d shapes%s, %d threads, %d frames: %.1f frames per second (%.1f per processor "
                 "second), p99 %.2f ms\n",
-                Shapes, frames, frames / total, frames / cpu, p99);
+                Shapes, turning ? " turning" : "", workers.Count(), frames, frames / total, frames / cpu, p99);
     return 0;
 }
