@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "Surface.h"
@@ -40,8 +42,14 @@ constexpr int RunLength = 256;
 
 int64_t ToFixed(double value, double limit)
 {
-    return static_cast<int64_t>(std::llround(std::clamp(value, -limit, limit) * FixedOne));
+    // Rounded inline: a library call here, once a run, cost more than the run's arithmetic.
+    const double fixed = std::clamp(value, -limit, limit) * FixedOne;
+    return static_cast<int64_t>(fixed < 0 ? fixed - 0.5 : fixed + 0.5);
 }
+
+// A movie's gradients are few and drawn again every frame; the ramps of
+// this many stay, beyond which they are built anew.
+constexpr size_t MostKeptRamps = 512;
 
 double Channel(Colour colour, int shift)
 {
@@ -300,16 +308,35 @@ FillShading::FillShading(const FillStyle& fill, const Bitmap* image, const Matri
     spread_ = fill.SpreadMode;
     // A focal point on the rim or beyond leaves no gradient to speak of.
     focal_ = std::clamp(fill.Kind == FillKind::Radial ? fill.Focal : 0.0, -0.99, 0.99);
-    BuildRamp(fill);
+    ramp_ = RampOf(fill);
 }
 
-void FillShading::BuildRamp(const FillStyle& fill)
+std::shared_ptr<const FillShading::Ramp> FillShading::RampOf(const FillStyle& fill)
 {
+    // Each thread keeps its own: fills are set up where a frame is recorded.
+    using Key = std::pair<bool, std::vector<std::pair<double, Colour>>>;
+    thread_local std::map<Key, std::shared_ptr<const Ramp>> kept;
+    Key key{fill.LinearRgb, {}};
+    for (const GradientStop& stop : fill.Stops) key.second.emplace_back(stop.Offset, stop.Argb);
+    std::shared_ptr<const Ramp>& ramp = kept[key];
+    if (!ramp) {
+        if (kept.size() > MostKeptRamps) {
+            kept.clear();
+            return std::make_shared<const Ramp>(BuildRamp(fill));
+        }
+        ramp = std::make_shared<const Ramp>(BuildRamp(fill));
+    }
+    return ramp;
+}
+
+FillShading::Ramp FillShading::BuildRamp(const FillStyle& fill)
+{
+    Ramp ramp{};
     std::vector<GradientStop> stops = TableStops(fill.Stops);
     if (stops.empty())
-        return;  // no stops: transparent, as the ramp starts
+        return ramp;  // no stops: transparent
     size_t next = 0;
-    for (size_t i = 0; i < ramp_.size(); ++i) {
+    for (size_t i = 0; i < ramp.size(); ++i) {
         double t = i / 255.0;
         while (next < stops.size() && stops[next].Offset <= t) ++next;
         Colour colour;
@@ -321,8 +348,9 @@ void FillShading::BuildRamp(const FillStyle& fill)
             const GradientStop &from = stops[next - 1], &to = stops[next];
             colour = Mix(from.Argb, to.Argb, (t - from.Offset) / (to.Offset - from.Offset), fill.LinearRgb);
         }
-        ramp_[i] = Premultiply(colour);
+        ramp[i] = Premultiply(colour);
     }
+    return ramp;
 }
 
 void FillShading::Composite(int x, int y, const uint8_t* coverage, int count, uint32_t* target) const
@@ -342,12 +370,12 @@ void FillShading::Composite(int x, int y, const uint8_t* coverage, int count, ui
         case Kind::Linear: {
             // The gradient square's -1..1 across is the ramp's length.
             const int64_t start = ToFixed((runX + 1) / 2, MaxRampPlace), step = ToFixed(stepX / 2, MaxRampStep);
-            RampRun(ramp_, spread_, colours, run, [&](int k) { return static_cast<int32_t>(start + step * k); });
+            RampRun(*ramp_, spread_, colours, run, [&](int k) { return static_cast<int32_t>(start + step * k); });
             break;
         }
         case Kind::Radial:
             RadialPlaces(runX, runY, stepX, stepY, focal_, run, places);
-            RampRun(ramp_, spread_, colours, run, [&](int k) { return places[k]; });
+            RampRun(*ramp_, spread_, colours, run, [&](int k) { return places[k]; });
             break;
         case Kind::Nearest:
             (repeat_ ? BitmapRun<true, false> : BitmapRun<false, false>)(*image_, runX, runY, stepX, stepY, colours,

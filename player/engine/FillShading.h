@@ -9,6 +9,7 @@
 // between four texels, repeated or with their edges stretched.
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "Bitmap.h"
 #include "Records.h"
@@ -35,7 +36,10 @@ public:
 
 private:
     enum class Kind : uint8_t { None, Solid, Linear, Radial, Nearest, Smooth };
-    void BuildRamp(const FillStyle& fill);
+    using Ramp = std::array<uint32_t, 256>;
+    // The gradient's ramp: the same stops give the same one, built once.
+    static std::shared_ptr<const Ramp> RampOf(const FillStyle& fill);
+    static Ramp BuildRamp(const FillStyle& fill);
 
     Kind kind_ = Kind::None;
     uint32_t colour_ = 0;  // premultiplied, of a solid fill
@@ -43,7 +47,7 @@ private:
     // Target pixels to the gradient square (-1..1) or to bitmap pixels.
     Matrix toFill_;
     double focal_ = 0;
-    std::array<uint32_t, 256> ramp_{};
+    std::shared_ptr<const Ramp> ramp_;
     const Bitmap* image_ = nullptr;
     bool repeat_ = true;
 };
