@@ -57,38 +57,40 @@ bool OfClass(HWND window, const char* windowClass)
     return std::string(name) == windowClass;
 }
 
+// Enumeration callbacks, named: a lambda has no calling convention of the
+// system's, which 32-bit Windows tells apart.
+BOOL CALLBACK TakeProcessWindow(HWND window, LPARAM data)
+{
+    auto* look = reinterpret_cast<WindowLook*>(data);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != look->process || (!look->hidden && !IsWindowVisible(window)) || !OfClass(window, look->windowClass))
+        return TRUE;
+    look->found = window;
+    return FALSE;
+}
+
+BOOL CALLBACK TakeChildWindow(HWND window, LPARAM data)
+{
+    auto* look = reinterpret_cast<WindowLook*>(data);
+    if (!OfClass(window, look->windowClass)) return TRUE;
+    look->found = window;
+    return FALSE;
+}
+
 }
 
 HWND FindProcessWindow(DWORD process, const char* windowClass, bool hidden)
 {
     WindowLook look{process, windowClass, nullptr, hidden};
-    EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-            auto* look = reinterpret_cast<WindowLook*>(data);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(window, &owner);
-            if (owner != look->process || (!look->hidden && !IsWindowVisible(window)) ||
-                !OfClass(window, look->windowClass))
-                return TRUE;
-            look->found = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&look));
+    EnumWindows(TakeProcessWindow, reinterpret_cast<LPARAM>(&look));
     return look.found;
 }
 
 HWND FindChildWindow(HWND parent, const char* windowClass)
 {
     WindowLook look{0, windowClass, nullptr};
-    EnumChildWindows(
-        parent,
-        [](HWND window, LPARAM data) -> BOOL {
-            auto* look = reinterpret_cast<WindowLook*>(data);
-            if (!OfClass(window, look->windowClass)) return TRUE;
-            look->found = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&look));
+    EnumChildWindows(parent, TakeChildWindow, reinterpret_cast<LPARAM>(&look));
     return look.found;
 }
 

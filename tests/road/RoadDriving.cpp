@@ -24,17 +24,19 @@ constexpr DWORD kInputWait = 30000;
 std::string screenshotFolder;
 std::string lastMissed;
 
+// Enumeration callbacks are named functions: a lambda has no calling
+// convention of the system's, which 32-bit Windows tells apart.
+BOOL CALLBACK KeepWindow(HWND child, LPARAM list)
+{
+    reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
+    return TRUE;
+}
+
 // Every descendant of Window, shown or not.
 std::vector<HWND> Descendants(HWND window)
 {
     std::vector<HWND> found;
-    EnumChildWindows(
-        window,
-        [](HWND child, LPARAM list) {
-            reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
+    EnumChildWindows(window, KeepWindow, reinterpret_cast<LPARAM>(&found));
     return found;
 }
 
@@ -153,24 +155,31 @@ std::string TextOf(HWND window)
     return Narrow(text);
 }
 
+namespace {
+
+struct ShownWindowSearch {
+    const std::string& caption;
+    bool dialog;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK TakeShownWindow(HWND window, LPARAM data)
+{
+    auto& s = *reinterpret_cast<ShownWindowSearch*>(data);
+    if (!IsWindowVisible(window) || (ClassOf(window) == "#32770") != s.dialog) return TRUE;
+    char text[512] = {};
+    GetWindowTextA(window, text, sizeof text);
+    if (s.caption != text) return TRUE;
+    s.found = window;
+    return FALSE;
+}
+
+}
+
 HWND FindShownWindow(const std::string& caption, bool dialog)
 {
-    struct Search {
-        const std::string& caption;
-        bool dialog;
-        HWND found = nullptr;
-    } search{caption, dialog};
-    EnumWindows(
-        [](HWND window, LPARAM data) {
-            auto& s = *reinterpret_cast<Search*>(data);
-            if (!IsWindowVisible(window) || (ClassOf(window) == "#32770") != s.dialog) return TRUE;
-            char text[512] = {};
-            GetWindowTextA(window, text, sizeof text);
-            if (s.caption != text) return TRUE;
-            s.found = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    ShownWindowSearch search{caption, dialog};
+    EnumWindows(TakeShownWindow, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
