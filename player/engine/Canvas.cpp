@@ -21,6 +21,9 @@ template <typename... TVisit>
 struct Visitor : TVisit... {
     using TVisit::operator()...;
 };
+// Spelt out for compilers that deduce no aggregate's arguments.
+template <typename... TVisit>
+Visitor(TVisit...) -> Visitor<TVisit...>;
 
 struct PixelBox {
     int X, Y, Width, Height;
