@@ -273,6 +273,21 @@ TEST_F(SelectWindow, ADamagedFileIsLoggedAsNotAddedWhileTheOthersAre)
 TEST_F(SelectWindow, CancelAfterTheFirstFileKeepsItsRowAndAddsNoMore)
 {
     Start(OutputDir() + "no-project.prj");
+    // Cancel is clicked as the first file's success is logged, between the
+    // files, and taken before the window goes on: a tick of the scenario's
+    // timer may come only once the next file has started. Each logged line
+    // scrolls the log, a message handled at once.
+    bool clicked = false;
+    const TWndMethod logHandler = frmAdd->meoMsg->WindowProc;
+    frmAdd->meoMsg->WindowProc = [&](TMessage& message) {
+        logHandler(message);
+        if (message.Msg != EM_LINESCROLL || clicked ||
+            frmAdd->meoMsg->Text().find(">>>Successful!") == std::string::npos)
+            return;
+        clicked = true;
+        ClickScreenPoint(frmAdd->btnAction->ClientToScreen(POINT{10, 10}));
+        PumpUntil([] { return frmAdd->FCancelled; }, 10000);
+    };
     Scenario scenario({
         [&] { return SelectShown(); },
         [&] {
@@ -281,17 +296,13 @@ TEST_F(SelectWindow, CancelAfterTheFirstFileKeepsItsRowAndAddsNoMore)
             ClickScreenPoint(frmSelect->btnOK->ClientToScreen(POINT{10, 10}));
             return true;
         },
-        [&] {
-            if (!frmAdd->Visible() || Rows() == 0) return false;
-            // Taken here, between the files: a click still on its way when
-            // the next file starts would come too late.
-            ClickScreenPoint(frmAdd->btnAction->ClientToScreen(POINT{10, 10}));
-            return PumpUntil([] { return frmAdd->FCancelled; }, 10000);
-        },
         [&] { return !SelectShown() && !frmAdd->Visible(); },
     });
     Click(frmMain->btnAdd);
-    ASSERT_TRUE(scenario.Completes());
+    const bool completed = scenario.Completes();
+    frmAdd->meoMsg->WindowProc = logHandler;
+    ASSERT_TRUE(completed);
+    EXPECT_TRUE(clicked);
 
     EXPECT_EQ(frmAdd->ModalResult(), mrCancel);
     ASSERT_FALSE(Log().empty());
