@@ -103,11 +103,11 @@ TDIBSize ReadDIBDataSize(const uint8_t* data, size_t size)
     if (size < kDIBDataHeaderSize) Damaged("The image data is too short.");
     const TDIBSize result{data[0] | data[1] << 8, data[2] | data[3] << 8};
     if (result.Width == 0 || result.Height == 0) Damaged("The image data has no size.");
-    // Data shorter than the size it claims is short, whether or not this
-    // process could hold an image of that size: the same data, the same error.
+    // Counted in 64 bits: data shorter than the size it claims is short,
+    // whether or not this process could hold an image of that size. Pixels
+    // that are all there fit in memory.
     const uint64_t claimed = static_cast<uint64_t>(result.Width) * static_cast<uint64_t>(result.Height) * 4;
     if (claimed > size - kDIBDataHeaderSize) Damaged("The image data is too short.");
-    DIBPixelBytes(result.Width, result.Height);
     return result;
 }
 

@@ -25,10 +25,6 @@ struct Visitor : TVisit... {
 template <typename... TVisit>
 Visitor(TVisit...) -> Visitor<TVisit...>;
 
-struct PixelBox {
-    int X, Y, Width, Height;
-};
-
 // The pixels a shape of that extent may touch when drawn with toSurface:
 // the edges' box, widened by the lines' reach and a pixel of
 // anti-aliasing. None when it would be too large to keep.
@@ -57,14 +53,6 @@ std::optional<PixelBox> PictureBox(const Extent& extent, const Matrix& toSurface
     if (!std::isfinite(x0 + y0 + x1 + y1) || (x1 - x0) * (y1 - y0) > MaxPicturePixels)
         return std::nullopt;
     return PixelBox{static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0), static_cast<int>(y1 - y0)};
-}
-
-// A view of an image surface's pixels, flushed for reading.
-Surface Pixels(cairo_surface_t* image)
-{
-    cairo_surface_flush(image);
-    return {reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(image)), cairo_image_surface_get_width(image),
-            cairo_image_surface_get_height(image), cairo_image_surface_get_stride(image) / 4};
 }
 
 // The row of a coordinate, which may lie far beyond the rows there are.
@@ -155,7 +143,7 @@ void Canvas::DrawShape(PictureKey key, const Extent& extent, const Matrix& toSur
         rest.Ty -= box->Y;
         draw(rest);
         recording_ = outer;
-        Draw(steps, Pixels(image), 0);
+        Draw(steps, ImagePixels(image), 0);
         cairo_surface_mark_dirty(image);
         picture.Image = image;
         picture.X = box->X;
@@ -165,7 +153,7 @@ void Canvas::DrawShape(PictureKey key, const Extent& extent, const Matrix& toSur
     int x = static_cast<int>(wholeX) + picture.X, y = static_cast<int>(wholeY) + picture.Y;
     // Held until drawn: the cache may let the picture go before that.
     std::shared_ptr<cairo_surface_t> held(cairo_surface_reference(picture.Image), cairo_surface_destroy);
-    Surface pixels = Pixels(picture.Image);
+    Surface pixels = ImagePixels(picture.Image);
     recording_->push_back({PictureStep{std::move(held), pixels, x, y}, {y, y + pixels.Height}});
 }
 

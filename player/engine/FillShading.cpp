@@ -51,11 +51,6 @@ int64_t ToFixed(double value, double limit)
 // this many stay, beyond which they are built anew.
 constexpr size_t MostKeptRamps = 512;
 
-double Channel(Colour colour, int shift)
-{
-    return (colour >> shift & 0xFF) / 255.0;
-}
-
 double ToLinear(double c)
 {
     return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
@@ -72,7 +67,7 @@ Colour Mix(Colour from, Colour to, double t, bool linear)
 {
     Colour mixed = 0;
     for (int shift = 0; shift < 32; shift += 8) {
-        double a = Channel(from, shift), b = Channel(to, shift);
+        double a = ChannelLevel(from, shift), b = ChannelLevel(to, shift);
         bool light = linear && shift < 24;
         double c = light ? FromLinear(ToLinear(a) + (ToLinear(b) - ToLinear(a)) * t) : a + (b - a) * t;
         mixed |= static_cast<Colour>(std::clamp(c, 0.0, 1.0) * 255 + 0.5) << shift;

@@ -25,19 +25,6 @@ cairo_matrix_t ToCairo(const Matrix& m)
     return out;
 }
 
-double Channel(Colour colour, int shift)
-{
-    return (colour >> shift & 0xFF) / 255.0;
-}
-
-// A view of an image surface's pixels, flushed for reading.
-Surface Pixels(cairo_surface_t* image)
-{
-    cairo_surface_flush(image);
-    return {reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(image)), cairo_image_surface_get_width(image),
-            cairo_image_surface_get_height(image), cairo_image_surface_get_stride(image) / 4};
-}
-
 cairo_fill_rule_t FillRule(bool winding)
 {
     return winding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD;
@@ -145,10 +132,6 @@ void StrokeLine(cairo_t* cairo, const std::vector<Contour>& contours, const Matr
     cairo_stroke(cairo);
 }
 
-struct PixelBox {
-    int X, Y, Width, Height;
-};
-
 // The run of a row of coverage from its first pixel covered to its last,
 // looked for eight pixels at a time.
 std::pair<int, int> CoveredSpan(const uint8_t* covered, int width)
@@ -180,6 +163,13 @@ std::optional<PixelBox> ContourBox(const std::vector<Contour>& contours, const M
     return PixelBox{static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0), static_cast<int>(y1 - y0)};
 }
 
+}
+
+Surface ImagePixels(cairo_surface_t* image)
+{
+    cairo_surface_flush(image);
+    return {reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(image)), cairo_image_surface_get_width(image),
+            cairo_image_surface_get_height(image), cairo_image_surface_get_stride(image) / 4};
 }
 
 void PrepareCairo()
@@ -275,7 +265,8 @@ Rasterizer::Target Rasterizer::CurrentTarget() const
 void Rasterizer::SetColour(const Paint& paint)
 {
     Colour argb = CurrentTarget().Colour ? paint.Fill.Argb : 0xFF000000;
-    cairo_set_source_rgba(cairo_, Channel(argb, 16), Channel(argb, 8), Channel(argb, 0), Channel(argb, 24));
+    cairo_set_source_rgba(cairo_, ChannelLevel(argb, 16), ChannelLevel(argb, 8), ChannelLevel(argb, 0),
+                          ChannelLevel(argb, 24));
 }
 
 void Rasterizer::Lay(const Target& target, const CoverageBox& coverage, const FillShading& shading)
@@ -414,7 +405,7 @@ void Rasterizer::EndLayer(const std::vector<Filter>& filters, BlendMode mode, do
         return;
     }
     if (!filters.empty()) {
-        ApplyFilters(filters, Pixels(image), scaleX, scaleY);
+        ApplyFilters(filters, ImagePixels(image), scaleX, scaleY);
         cairo_surface_mark_dirty(image);
     }
     // Alpha and erase work on the layer they are in; on the stage itself
@@ -427,7 +418,7 @@ void Rasterizer::EndLayer(const std::vector<Filter>& filters, BlendMode mode, do
             cairo_surface_get_device_offset(image, &sx, &sy);
             cairo_surface_get_device_offset(target, &tx, &ty);
             if (cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE) {
-                BlendPixels(mode, Pixels(image), Pixels(target), static_cast<int>(tx - sx), static_cast<int>(ty - sy));
+                BlendPixels(mode, ImagePixels(image), ImagePixels(target), static_cast<int>(tx - sx), static_cast<int>(ty - sy));
                 cairo_surface_mark_dirty(target);
             }
         } else {

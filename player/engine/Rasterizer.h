@@ -37,6 +37,11 @@ struct SurfaceRect {
     double X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
 };
 
+// A box of whole pixels.
+struct PixelBox {
+    int X, Y, Width, Height;
+};
+
 class Rasterizer {
 public:
     // band: rows firstRow and on of the drawing. quality: low draws edges
@@ -112,6 +117,9 @@ private:
 // Readies cairo for use, from several threads too: call before anything
 // else of cairo's.
 void PrepareCairo();
+
+// A view of an image surface's pixels, flushed for reading.
+Surface ImagePixels(_cairo_surface* image);
 
 // Whether the matrix maps onto an area of pixels: finite, and not flat.
 bool Usable(const Matrix& m);

@@ -44,6 +44,12 @@ struct StageTransform {
 StageTransform FitStage(int stageWidth, int stageHeight, int surfaceWidth, int surfaceHeight, ScaleMode mode);
 
 // Premultiplies a straight 0xAARRGGBB colour.
+// One channel of a straight colour, 0..1: shift 0 blue, 8 green, 16 red,
+// 24 alpha.
+inline double ChannelLevel(Colour colour, int shift)
+{
+    return (colour >> shift & 0xFF) / 255.0;
+}
 uint32_t Premultiply(Colour colour);
 Colour Unpremultiply(uint32_t pixel);
 void Fill(const Surface& surface, Colour colour);
