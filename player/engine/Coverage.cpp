@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace tvmplayer {
 namespace {
@@ -25,6 +30,20 @@ uint8_t Level(int32_t wound, bool winding)
         if (inside > Whole) inside = 2 * Whole - inside;
     }
     return inside >= Whole ? 255 : static_cast<uint8_t>((inside * 255 + Whole / 2) >> 16);
+}
+
+// Whether eight cells from cells all hold nothing.
+bool NoneSet(const int32_t* cells)
+{
+#ifdef __SSE2__
+    const __m128i either = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells)),
+                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + 4)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(either, _mm_setzero_si128())) == 0xFFFF;
+#else
+    int32_t either = 0;
+    for (int i = 0; i < 8; ++i) either |= cells[i];
+    return either == 0;
+#endif
 }
 
 // To the nearest whole, halves away from zero; inline, where a library call
@@ -87,13 +106,19 @@ CoverageBox CoverageRaster::Cover(const std::vector<Contour>& contours, const Ma
         // Within a shape most cells hold nothing: the level stays as it was.
         int32_t wound = 0;
         uint8_t level = 0;
-        for (int column = from; column <= to; ++column) {
+        for (int column = from; column <= to;) {
+            // Eight cells at a time where the row is empty of edges.
+            if (column + 8 <= to + 1 && NoneSet(area + column)) {
+                std::memset(covered + column, level, 8);
+                column += 8;
+                continue;
+            }
             if (area[column] != 0) {
                 wound += area[column];
                 area[column] = 0;
                 level = Level(wound, winding);
             }
-            covered[column] = level;
+            covered[column++] = level;
         }
         if (to + 1 < width)
             std::fill(covered + std::max(to + 1, from), covered + width, level);

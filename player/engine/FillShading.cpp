@@ -225,6 +225,10 @@ struct Axis {
         if (TRepeat && At >= Period)
             At -= Period;
     }
+    void Advance(int times)
+    {
+        At = TRepeat ? (At + Step * times) % Period : At + Step * times;
+    }
     // The texel the place falls in; a place on an edge between two goes to
     // the first, as the rasterizer has it.
     int Texel() const
@@ -250,6 +254,180 @@ struct Axis {
     }
 };
 
+#ifdef __SSE2__
+// Four places along one axis at once, in 32-bit lanes, for bitmaps no
+// wider or taller than this: their places then fit the lanes, and a row's
+// start (row times width) a 16-bit multiply.
+constexpr int MostLaneSide = (1 << 14) - 1;
+
+template <bool TRepeat>
+class AxisLanes {
+public:
+    // Whether the places of count pixels from the axis's own, and one more
+    // step, fit the lanes.
+    static bool Fit(const Axis<TRepeat>& axis, int count)
+    {
+        if (axis.Last >= MostLaneSide)
+            return false;
+        if (TRepeat)
+            return true;  // kept within one period
+        constexpr int64_t Most = int64_t{1} << 29;
+        const int64_t end = axis.At + axis.Step * count;
+        return std::max(axis.At, end) < Most && std::min(axis.At, end) > -Most;
+    }
+
+    explicit AxisLanes(Axis<TRepeat> axis)
+        : period_(_mm_set1_epi32(static_cast<int>(axis.Period))), last_(_mm_set1_epi32(axis.Last))
+    {
+        alignas(16) int32_t places[4];
+        for (int32_t& place : places) {
+            place = static_cast<int32_t>(axis.At);
+            axis.Advance();
+        }
+        at_ = _mm_load_si128(reinterpret_cast<const __m128i*>(places));
+        axis.At = 0;
+        axis.Advance(4);
+        step_ = _mm_set1_epi32(static_cast<int>(axis.At));
+    }
+
+    void Advance()
+    {
+        at_ = _mm_add_epi32(at_, step_);
+        if (TRepeat)
+            at_ = _mm_sub_epi32(at_, _mm_andnot_si128(_mm_cmpgt_epi32(period_, at_), period_));
+    }
+
+    // As Axis::Texel has it: the texel each place falls in.
+    __m128i Texel() const
+    {
+        const __m128i texel = _mm_srai_epi32(_mm_sub_epi32(at_, _mm_set1_epi32(1)), FixedBits);
+        if (TRepeat) {
+            const __m128i before = _mm_srai_epi32(texel, 31);
+            return _mm_or_si128(_mm_and_si128(before, last_), _mm_andnot_si128(before, texel));
+        }
+        return Clamped(texel);
+    }
+
+    // As Axis::Between has them: the texels at and after each place, and
+    // each place's weight towards the second, doubled to 0..254.
+    void Between(__m128i& first, __m128i& second, __m128i& weight) const
+    {
+        const __m128i texel = _mm_srai_epi32(at_, FixedBits);
+        weight = _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(at_, FixedBits - WeightBits),
+                                              _mm_set1_epi32((1 << WeightBits) - 1)),
+                                8 - WeightBits);
+        const __m128i next = _mm_add_epi32(texel, _mm_set1_epi32(1));
+        if (TRepeat) {
+            first = texel;
+            second = _mm_andnot_si128(_mm_cmpeq_epi32(texel, last_), next);
+        } else {
+            first = Clamped(texel);
+            second = Clamped(next);
+        }
+    }
+
+private:
+    __m128i Clamped(__m128i texel) const
+    {
+        texel = _mm_andnot_si128(_mm_srai_epi32(texel, 31), texel);
+        const __m128i beyond = _mm_cmpgt_epi32(texel, last_);
+        return _mm_or_si128(_mm_and_si128(beyond, last_), _mm_andnot_si128(beyond, texel));
+    }
+
+    __m128i at_, step_, period_, last_;
+};
+
+// Each pixel's weight (32-bit lanes) in the four 16-bit lanes of its
+// channels: the first two pixels' in low, the last two's in high.
+void ChannelWeights(__m128i weights, __m128i& low, __m128i& high)
+{
+    __m128i pairs = _mm_packs_epi32(weights, weights);
+    pairs = _mm_unpacklo_epi16(pairs, pairs);
+    low = _mm_unpacklo_epi32(pairs, pairs);
+    high = _mm_unpackhi_epi32(pairs, pairs);
+}
+
+// first * (256 - weight) + second * weight, over 256, per 16-bit channel:
+// at most 255 * 256, so the sum stays within the lanes.
+__m128i Between(__m128i first, __m128i second, __m128i weight)
+{
+    const __m128i inverse = _mm_sub_epi16(_mm_set1_epi16(256), weight);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(first, inverse), _mm_mullo_epi16(second, weight)), 8);
+}
+
+// Four pixels' texels: where in the bitmap's pixels each lies.
+struct FourPlaces {
+    alignas(16) int32_t At[4];
+};
+
+FourPlaces Places(__m128i rowStarts, __m128i columns)
+{
+    FourPlaces places;
+    _mm_store_si128(reinterpret_cast<__m128i*>(places.At), _mm_add_epi32(rowStarts, columns));
+    return places;
+}
+
+// Four smoothed colours, the same sums as Smoothed's.
+template <bool TRepeat>
+__m128i SmoothedFour(const Bitmap& image, const AxisLanes<TRepeat>& across, const AxisLanes<TRepeat>& down)
+{
+    __m128i x0, x1, wx, y0, y1, wy;
+    across.Between(x0, x1, wx);
+    down.Between(y0, y1, wy);
+    const __m128i width = _mm_set1_epi32(image.Width), zero = _mm_setzero_si128();
+    const __m128i top = _mm_madd_epi16(y0, width), bottom = _mm_madd_epi16(y1, width);
+    const FourPlaces topLeft = Places(top, x0), topRight = Places(top, x1), bottomLeft = Places(bottom, x0),
+                     bottomRight = Places(bottom, x1);
+    const uint32_t* pixels = image.Pixels.data();
+    // Pixels k and k + 1's texels, a channel a 16-bit lane.
+    auto two = [&](const FourPlaces& places, int k) {
+        __m128i both = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(pixels[places.At[k]])),
+                                          _mm_cvtsi32_si128(static_cast<int>(pixels[places.At[k + 1]])));
+        return _mm_unpacklo_epi8(both, zero);
+    };
+    __m128i acrossLow, acrossHigh, downLow, downHigh;
+    ChannelWeights(wx, acrossLow, acrossHigh);
+    ChannelWeights(wy, downLow, downHigh);
+    auto blend = [&](int k, __m128i acrossWeight, __m128i downWeight) {
+        __m128i left = Between(two(topLeft, k), two(bottomLeft, k), downWeight);
+        __m128i right = Between(two(topRight, k), two(bottomRight, k), downWeight);
+        return Between(left, right, acrossWeight);
+    };
+    return _mm_packus_epi16(blend(0, acrossLow, downLow), blend(2, acrossHigh, downHigh));
+}
+
+// Four colours of the texels the pixels fall in.
+template <bool TRepeat>
+__m128i NearestFour(const Bitmap& image, const AxisLanes<TRepeat>& across, const AxisLanes<TRepeat>& down)
+{
+    const FourPlaces places = Places(_mm_madd_epi16(down.Texel(), _mm_set1_epi32(image.Width)), across.Texel());
+    const uint32_t* pixels = image.Pixels.data();
+    return _mm_setr_epi32(static_cast<int>(pixels[places.At[0]]), static_cast<int>(pixels[places.At[1]]),
+                          static_cast<int>(pixels[places.At[2]]), static_cast<int>(pixels[places.At[3]]));
+}
+
+// Colours four pixels at a time, for as many fours of the run as the
+// places fit the lanes; u and v move on by the pixels done, which are
+// returned.
+template <bool TRepeat, bool TSmooth>
+int BitmapFours(const Bitmap& image, Axis<TRepeat>& u, Axis<TRepeat>& v, uint32_t* colours, int run)
+{
+    const int fours = run & ~3;
+    if (fours == 0 || !AxisLanes<TRepeat>::Fit(u, fours) || !AxisLanes<TRepeat>::Fit(v, fours))
+        return 0;
+    AxisLanes<TRepeat> across(u), down(v);
+    for (int k = 0; k < fours; k += 4) {
+        const __m128i four = TSmooth ? SmoothedFour(image, across, down) : NearestFour(image, across, down);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(colours + k), four);
+        across.Advance();
+        down.Advance();
+    }
+    u.Advance(fours);
+    v.Advance(fours);
+    return fours;
+}
+#endif
+
 // Run colours of the bitmap from (x, y) in its pixels, stepping by
 // (stepX, stepY) a pixel; smoothed pixels lie between the texels whose
 // centres surround them.
@@ -260,7 +438,11 @@ void BitmapRun(const Bitmap& image, double x, double y, double stepX, double ste
     Axis<TRepeat> u(x - half, stepX, image.Width), v(y - half, stepY, image.Height);
     const uint32_t* pixels = image.Pixels.data();
     const size_t width = static_cast<size_t>(image.Width);
-    for (int k = 0; k < run; ++k) {
+    int k = 0;
+#ifdef __SSE2__
+    k = BitmapFours<TRepeat, TSmooth>(image, u, v, colours, run);
+#endif
+    for (; k < run; ++k) {
         if constexpr (TSmooth) {
             int x0, x1, y0, y1;
             uint32_t wx, wy;
