@@ -276,18 +276,20 @@ void Dictionary::DefineSprite(SwfReader& body)
         TagHeader tag = ReadTag(body);
         if (tag.Code == TagEnd)
             break;
-        if (tag.Code == TagShowFrame)
+        if (tag.Code == TagShowFrame) {
+            frame.Display.ShrinkToFit();
             sprite.Frames.push_back(std::exchange(frame, {}));
-        else if (IsDisplayTag(tag.Code))
-            frame.Display.push_back({tag.Code, {tag.Body.begin(), tag.Body.end()}});
-        else if (tag.Code == TagVideoFrame)
+        } else if (IsDisplayTag(tag.Code)) {
+            frame.Display.Add(tag.Code, tag.Body);
+        } else if (tag.Code == TagVideoFrame) {
             AddVideoFrame(tag.Body);
-        else if (tag.Code == TagDoAction)
+        } else if (tag.Code == TagDoAction) {
             frame.Actions.emplace_back(tag.Body.begin(), tag.Body.end());
-        else if (tag.Code == TagFrameLabel)
+        } else if (tag.Code == TagFrameLabel) {
             frame.Labels.push_back(SwfReader(tag.Body).String());
-        else
+        } else {
             ReadTimelineSoundTag(tag.Code, tag.Body, sprite.Frames.size(), stream, frame.Sounds);
+        }
     }
     if (!frame.Display.empty() || !frame.Actions.empty() || !frame.Labels.empty() || !frame.Sounds.empty())
         sprite.Frames.push_back(std::move(frame));

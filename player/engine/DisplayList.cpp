@@ -332,7 +332,7 @@ bool DisplayList::Replace(PlacedObject& object, const Dictionary& characters, st
 void DisplayList::ApplyFrame(size_t frame)
 {
     if (frame < frames_.size())
-        for (const DisplayTag& tag : frames_[frame].Display) Apply(tag);
+        for (const DisplayTag tag : frames_[frame].Display) Apply(tag);
 }
 
 void DisplayList::Goto(size_t frame)

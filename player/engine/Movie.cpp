@@ -59,6 +59,7 @@ bool WalkTags(SwfReader& reader, Movie& movie, Dictionary& characters)
         case TagEnd:
             return true;
         case TagShowFrame:
+            current.Display.ShrinkToFit();
             movie.Frames.push_back(std::move(current));
             current = Frame();
             break;
@@ -104,7 +105,7 @@ bool WalkTags(SwfReader& reader, Movie& movie, Dictionary& characters)
         default:
             ReadSoundTag(tag.Code, tag.Body, movie.Frames.size(), movie.Sounds, current.Sounds);
             if (IsDisplayTag(tag.Code))
-                current.Display.push_back({tag.Code, {tag.Body.begin(), tag.Body.end()}});
+                current.Display.Add(tag.Code, tag.Body);
             else
                 characters.Define(tag.Code, tag.Body, movie.Frames.size());
             break;
@@ -114,22 +115,24 @@ bool WalkTags(SwfReader& reader, Movie& movie, Dictionary& characters)
 }
 
 // The body after the eight header bytes, unpacked, exactly as long as the
-// header says; shorter means the file was cut. Some writers of uncompressed
-// movies never come back to fill in the length: such a body is taken as it
-// is (overstated set), and must then reach its End tag to count as whole.
-std::vector<uint8_t> Body(std::span<const uint8_t> file, char kind, uint32_t declaredLength, bool& overstated)
+// header says; shorter means the file was cut. An uncompressed body is the
+// file's own bytes, not a copy: a long movie would be held twice while it
+// is read. Some writers of uncompressed movies never come back to fill in
+// the length: such a body is taken as it is (overstated set), and must then
+// reach its End tag to count as whole. unpacked: holds an unpacked body.
+std::span<const uint8_t> Body(std::span<const uint8_t> file, char kind, uint32_t declaredLength, bool& overstated,
+                              std::vector<uint8_t>& unpacked)
 {
     if (declaredLength < 8 || declaredLength - 8 > MaxMovieBytes)
         throw SwfFormatError("implausible movie length");
     size_t length = declaredLength - 8;
     std::span<const uint8_t> rest = file.subspan(8);
-    std::vector<uint8_t> body;
     if (kind == 'F') {
         overstated = rest.size() < length;
-        length = std::min(length, rest.size());
-        body.assign(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(length));
-    } else if (kind == 'C') {
-        body = Inflate(rest, length);
+        return rest.first(std::min(length, rest.size()));
+    }
+    if (kind == 'C') {
+        unpacked = Inflate(rest, length);
     } else {
         SwfReader reader(rest);
         uint32_t packedLength = reader.U32();
@@ -137,11 +140,11 @@ std::vector<uint8_t> Body(std::span<const uint8_t> file, char kind, uint32_t dec
         // Some writers count the properties in, some do not: take what is there.
         std::span<const uint8_t> packed = rest.subspan(reader.Position());
         packed = packed.first(std::min<size_t>(packed.size(), packedLength + 5u));
-        body = UnpackLzma(properties, packed, length);
+        unpacked = UnpackLzma(properties, packed, length);
     }
-    if (body.size() < length)
+    if (unpacked.size() < length)
         throw SwfFormatError("movie cut short");
-    return body;
+    return unpacked;
 }
 
 Movie Parse(std::span<const uint8_t> file)
@@ -155,7 +158,8 @@ Movie Parse(std::span<const uint8_t> file)
     movie.Version = header.U8();
     movie.FileLength = header.U32();
     bool overstated = false;
-    std::vector<uint8_t> body = Body(file, kind, movie.FileLength, overstated);
+    std::vector<uint8_t> unpacked;
+    std::span<const uint8_t> body = Body(file, kind, movie.FileLength, overstated, unpacked);
 
     SwfReader reader(body);
     int bits = static_cast<int>(reader.UnsignedBits(5));
@@ -199,6 +203,24 @@ int Movie::StageHeight() const
 double Movie::FrameMilliseconds() const
 {
     return Rate == 0 ? 0.0 : 1000.0 * 256.0 / Rate;
+}
+
+void DisplayTags::Add(uint16_t code, std::span<const uint8_t> body)
+{
+    bytes_.insert(bytes_.end(), body.begin(), body.end());
+    entries_.push_back({code, static_cast<uint32_t>(bytes_.size())});
+}
+
+void DisplayTags::ShrinkToFit()
+{
+    entries_.shrink_to_fit();
+    bytes_.shrink_to_fit();
+}
+
+DisplayTag DisplayTags::operator[](size_t index) const
+{
+    const uint32_t begin = index == 0 ? 0 : entries_[index - 1].End;
+    return {entries_[index].Code, std::span<const uint8_t>(bytes_).subspan(begin, entries_[index].End - begin)};
 }
 
 std::optional<size_t> FindLabel(std::span<const Frame> frames, const std::string& label)

@@ -20,14 +20,53 @@ using Colour = uint32_t;
 // A PlaceObject or RemoveObject tag, applied when its frame is reached.
 struct DisplayTag {
     uint16_t Code = 0;
-    std::vector<uint8_t> Body;
+    std::span<const uint8_t> Body;
+};
+
+// A frame's display tags, their bodies one after another in one block: a
+// long movie places hundreds of thousands of objects, and a block of memory
+// for each body would take more than the bytes themselves.
+class DisplayTags {
+public:
+    class Iterator {
+    public:
+        Iterator(const DisplayTags& tags, size_t index) : tags_(&tags), index_(index) {}
+        DisplayTag operator*() const { return (*tags_)[index_]; }
+        Iterator& operator++()
+        {
+            ++index_;
+            return *this;
+        }
+        bool operator==(const Iterator& other) const { return index_ == other.index_; }
+
+    private:
+        const DisplayTags* tags_;
+        size_t index_;
+    };
+
+    void Add(uint16_t code, std::span<const uint8_t> body);
+    // Gives back what growing left spare, once the frame is complete.
+    void ShrinkToFit();
+    bool empty() const { return entries_.empty(); }
+    size_t size() const { return entries_.size(); }
+    DisplayTag operator[](size_t index) const;
+    Iterator begin() const { return {*this, 0}; }
+    Iterator end() const { return {*this, entries_.size()}; }
+
+private:
+    struct Entry {
+        uint16_t Code;
+        uint32_t End;  // of its body; it begins where the one before ends
+    };
+    std::vector<Entry> entries_;
+    std::vector<uint8_t> bytes_;
 };
 
 class Dictionary;
 
 struct Frame {
     std::vector<std::string> Labels;
-    std::vector<DisplayTag> Display;
+    DisplayTags Display;
     // The bodies of the frame's DoAction tags, run when the frame is reached.
     std::vector<std::vector<uint8_t>> Actions;
     std::vector<SoundStart> Sounds;
