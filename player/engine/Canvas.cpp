@@ -107,7 +107,23 @@ void Canvas::Stroke(const std::vector<Contour>& contours, const Matrix& toSurfac
 
 void Canvas::ShowDeviceGlyph(const TextStyle& style, char32_t code, const Matrix& toSurface, const Paint& paint)
 {
-    recording_->push_back({GlyphStep{style, code, toSurface, paint}, {}});
+    if (!Usable(toSurface))
+        return;
+    // A character keeps within ems of its origin on the baseline, from 2 to
+    // its left to 4 to its right and from 3 above to 2 below, whatever the
+    // font: bands beyond them need not draw it, which each would do again.
+    const double em = std::fabs(style.Size);
+    double top = INFINITY, bottom = -INFINITY;
+    const Point corners[] = {{-2 * em, -3 * em}, {4 * em, -3 * em}, {-2 * em, 2 * em}, {4 * em, 2 * em}};
+    for (Point corner : corners) {
+        const double y = toSurface.Apply(corner).Y;
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    }
+    Rows where;
+    if (std::isfinite(top) && std::isfinite(bottom))
+        where = {RowAt(std::floor(top)), RowAt(std::ceil(bottom))};
+    recording_->push_back({GlyphStep{style, code, toSurface, paint}, where});
 }
 
 void Canvas::DrawShape(PictureKey key, const Extent& extent, const Matrix& toSurface,
