@@ -47,6 +47,13 @@ ShapeCache::~ShapeCache()
     Clear();
 }
 
+void ShapeCache::DrawingSize(int width, int height)
+{
+    const size_t drawing = static_cast<size_t>(std::max(width, 0)) * static_cast<size_t>(std::max(height, 0)) * 4;
+    budget_ = std::min(drawing * PictureBudgetDrawings, MaxPictureBytes);
+    while (bytes_ > budget_ && !used_.empty()) DropOldest();
+}
+
 ShapePicture& ShapeCache::Visit(const PictureKey& key, size_t bytes)
 {
     visited_ += bytes;
@@ -56,7 +63,7 @@ ShapePicture& ShapeCache::Visit(const PictureKey& key, size_t bytes)
         ShapePicture& picture = found->second->second;
         // Had the key's picture been drawn last time, would all the pictures
         // visited since have left it in place?
-        picture.Worth = visited_ - picture.LastVisit <= MaxPictureBytes;
+        picture.Worth = visited_ - picture.LastVisit <= budget_;
         picture.LastVisit = visited_;
         return picture;
     }
@@ -71,7 +78,7 @@ void ShapeCache::Keep(ShapePicture& picture)
 {
     bytes_ += PictureBytes(picture);
     // The picture just drawn is the most recent: it stays.
-    while (bytes_ > MaxPictureBytes && used_.size() > 1) DropOldest();
+    while (bytes_ > budget_ && used_.size() > 1) DropOldest();
 }
 
 void ShapeCache::Clear()
