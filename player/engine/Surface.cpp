@@ -10,6 +10,12 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+// AVX2 where the processor has it, chosen as the program runs: on 64-bit
+// builds only, whose stack the compiler keeps aligned for its registers.
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define TVM_AVX2 __attribute__((target("avx2")))
+#endif
 
 namespace tvmplayer {
 
@@ -125,6 +131,59 @@ private:
 };
 #endif
 
+#ifdef TVM_AVX2
+// Eight pixels at a time on processors that have AVX2, the same sums again.
+TVM_AVX2 __m256i MulEight(__m256i x, __m256i y)
+{
+    return _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(x, y), _mm256_set1_epi16(0x80)),
+                              _mm256_set1_epi16(0x101));
+}
+
+TVM_AVX2 __m256i InverseEight(__m256i s)
+{
+    return _mm256_xor_si256(_mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xFF), 0xFF), _mm256_set1_epi16(0xFF));
+}
+
+// As OverRowCovered, for as many whole eights as count holds: answers how
+// many pixels it laid.
+TVM_AVX2 int OverRowCoveredEights(const uint32_t* from, const uint8_t* coverage, uint32_t* to, int count)
+{
+    const __m256i zero = _mm256_setzero_si256(), alphas = _mm256_set1_epi32(static_cast<int>(0xFF000000));
+    // A half's four coverage bytes, each into all four bytes of its pixel.
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2,
+                                            2, 2, 3, 3, 3, 3);
+    int x = 0;
+    for (; x + 8 <= count; x += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, coverage + x, sizeof eight);
+        if (eight == 0)
+            continue;
+        __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + x));
+        if (eight != ~uint64_t{0}) {
+            // A shuffle keeps to its half: the coverage of pixels 4 to 7
+            // goes to the upper half first.
+            const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(coverage + x));
+            const __m256i c = _mm256_shuffle_epi8(
+                _mm256_inserti128_si256(_mm256_castsi128_si256(bytes), _mm_srli_si128(bytes, 4), 1), spread);
+            s = _mm256_packus_epi16(MulEight(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(c, zero)),
+                                    MulEight(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(c, zero)));
+        }
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(s, zero)) == -1)
+            continue;
+        auto* at = reinterpret_cast<__m256i*>(to + x);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(s, alphas), alphas)) == -1) {
+            _mm256_storeu_si256(at, s);
+            continue;
+        }
+        const __m256i d = _mm256_loadu_si256(at);
+        const __m256i low = MulEight(_mm256_unpacklo_epi8(d, zero), InverseEight(_mm256_unpacklo_epi8(s, zero)));
+        const __m256i high = MulEight(_mm256_unpackhi_epi8(d, zero), InverseEight(_mm256_unpackhi_epi8(s, zero)));
+        _mm256_storeu_si256(at, _mm256_adds_epu8(s, _mm256_packus_epi16(low, high)));
+    }
+    return x;
+}
+#endif
+
 void OverRow(const uint32_t* from, uint32_t* to, int count)
 {
     int x = 0;
@@ -149,6 +208,11 @@ void CompositeOver(const Surface& source, const Surface& target, int dx, int dy)
 void OverRowCovered(const uint32_t* from, const uint8_t* coverage, uint32_t* to, int count)
 {
     int x = 0;
+#ifdef TVM_AVX2
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        x = OverRowCoveredEights(from, coverage, to, count);
+#endif
 #ifdef __SSE2__
     const Wide wide;
     for (; x + 4 <= count; x += 4) {

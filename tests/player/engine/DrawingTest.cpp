@@ -605,4 +605,42 @@ TEST(ShapePictures, CopiedAsCairoCopiesThem)
     }
 }
 
+// A row laid through its coverage, many pixels at a time where it can be,
+// is laid as cairo lays the same colours through the same coverage: runs
+// wholly covered and wholly bare, opaque and clear colours, and the odd
+// pixels at the end.
+TEST(CoveredRows, LaidAsCairoLaysThem)
+{
+    constexpr int Width = 61;
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, Width);
+    for (int pattern = 0; pattern < 6; ++pattern) {
+        std::vector<uint32_t> from(Width), byHand(Width);
+        std::vector<uint8_t> coverage(static_cast<size_t>(stride));
+        for (int i = 0; i < Width; ++i) {
+            const uint32_t alpha = pattern == 1 ? 255 : pattern == 2 ? 0 : i % 5 == 0 ? 255 : (i * 53 + pattern) % 256;
+            from[i] = Premultiply(alpha << 24 | ((i * 2654435761u) & 0xFFFFFF));
+            byHand[i] = Premultiply((i * 40503u + pattern) | 0x30000000u << (i % 3));
+            const int run = i / 8;
+            coverage[i] = static_cast<uint8_t>(pattern == 3 ? 255 : run % 3 == 0 ? 0 : run % 3 == 1 ? 255 : i * 37 % 256);
+        }
+        std::vector<uint32_t> byCairo = byHand;
+        OverRowCovered(from.data(), coverage.data(), byHand.data(), Width);
+        auto image = [](std::vector<uint32_t>& pixels) {
+            return cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels.data()),
+                                                       CAIRO_FORMAT_ARGB32, Width, 1, Width * 4);
+        };
+        cairo_surface_t* source = image(from);
+        cairo_surface_t* target = image(byCairo);
+        cairo_surface_t* mask = cairo_image_surface_create_for_data(coverage.data(), CAIRO_FORMAT_A8, Width, 1, stride);
+        cairo_t* cairo = cairo_create(target);
+        cairo_set_source_surface(cairo, source, 0, 0);
+        cairo_mask_surface(cairo, mask, 0, 0);
+        cairo_destroy(cairo);
+        cairo_surface_destroy(mask);
+        cairo_surface_destroy(target);
+        cairo_surface_destroy(source);
+        EXPECT_EQ(byHand, byCairo) << "pattern " << pattern;
+    }
+}
+
 }
