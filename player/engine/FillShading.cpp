@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "Simd.h"
 #include "Surface.h"
 
 #ifdef __SSE2__
@@ -111,20 +112,58 @@ int Entry(int32_t place)
     return (t * 255 + One / 2) >> FixedBits;
 }
 
-// Run colours from the ramp, the kth at place(k) along it.
-template <typename TPlace>
-void RampRun(const std::array<uint32_t, 256>& ramp, Spread spread, uint32_t* colours, int run, TPlace place)
+#ifdef TVM_AVX2
+// Eight entries at a time, as Entry has them.
+template <Spread TSpread>
+TVM_AVX2 __m256i EntryEight(__m256i place)
+{
+    const __m256i one = _mm256_set1_epi32(1 << FixedBits);
+    __m256i t;
+    if constexpr (TSpread == Spread::Repeat) {
+        t = _mm256_and_si256(place, _mm256_sub_epi32(one, _mm256_set1_epi32(1)));
+    } else if constexpr (TSpread == Spread::Reflect) {
+        const __m256i two = _mm256_add_epi32(one, one);
+        const __m256i folded = _mm256_and_si256(place, _mm256_sub_epi32(two, _mm256_set1_epi32(1)));
+        t = _mm256_min_epi32(folded, _mm256_sub_epi32(two, folded));
+    } else {
+        t = _mm256_min_epi32(_mm256_max_epi32(place, _mm256_setzero_si256()), one);
+    }
+    return _mm256_srli_epi32(
+        _mm256_add_epi32(_mm256_mullo_epi32(t, _mm256_set1_epi32(255)), _mm256_set1_epi32(1 << (FixedBits - 1))),
+        FixedBits);
+}
+
+template <Spread TSpread>
+TVM_AVX2 int RampEights(const uint32_t* ramp, const int32_t* places, uint32_t* colours, int run)
+{
+    int k = 0;
+    for (; k + 8 <= run; k += 8) {
+        const __m256i entries = EntryEight<TSpread>(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(places + k)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(colours + k),
+                            _mm256_i32gather_epi32(reinterpret_cast<const int*>(ramp), entries, 4));
+    }
+    return k;
+}
+#endif
+
+// Run colours from the ramp, the kth at places[k] along it.
+template <Spread TSpread>
+void RampRun(const std::array<uint32_t, 256>& ramp, const int32_t* places, uint32_t* colours, int run)
+{
+    int k = 0;
+#ifdef TVM_AVX2
+    if (HasAvx2())
+        k = RampEights<TSpread>(ramp.data(), places, colours, run);
+#endif
+    for (; k < run; ++k) colours[k] = ramp[Entry<TSpread>(places[k])];
+}
+
+void RampRun(const std::array<uint32_t, 256>& ramp, Spread spread, const int32_t* places, uint32_t* colours, int run)
 {
     switch (spread) {
-    case Spread::Repeat:
-        for (int k = 0; k < run; ++k) colours[k] = ramp[Entry<Spread::Repeat>(place(k))];
-        break;
-    case Spread::Reflect:
-        for (int k = 0; k < run; ++k) colours[k] = ramp[Entry<Spread::Reflect>(place(k))];
-        break;
-    case Spread::Pad:
-        for (int k = 0; k < run; ++k) colours[k] = ramp[Entry<Spread::Pad>(place(k))];
-        break;
+    case Spread::Repeat: return RampRun<Spread::Repeat>(ramp, places, colours, run);
+    case Spread::Reflect: return RampRun<Spread::Reflect>(ramp, places, colours, run);
+    case Spread::Pad: return RampRun<Spread::Pad>(ramp, places, colours, run);
     }
 }
 
@@ -547,12 +586,13 @@ void FillShading::Composite(int x, int y, const uint8_t* coverage, int count, ui
         case Kind::Linear: {
             // The gradient square's -1..1 across is the ramp's length.
             const int64_t start = ToFixed((runX + 1) / 2, MaxRampPlace), step = ToFixed(stepX / 2, MaxRampStep);
-            RampRun(*ramp_, spread_, colours, run, [&](int k) { return static_cast<int32_t>(start + step * k); });
+            for (int k = 0; k < run; ++k) places[k] = static_cast<int32_t>(start + step * k);
+            RampRun(*ramp_, spread_, places, colours, run);
             break;
         }
         case Kind::Radial:
             RadialPlaces(runX, runY, stepX, stepY, focal_, run, places);
-            RampRun(*ramp_, spread_, colours, run, [&](int k) { return places[k]; });
+            RampRun(*ramp_, spread_, places, colours, run);
             break;
         case Kind::Nearest:
             (repeat_ ? BitmapRun<true, false> : BitmapRun<false, false>)(*image_, runX, runY, stepX, stepY, colours,

@@ -6,15 +6,10 @@
 #include <string>
 
 #include "PixelMath.h"
+#include "Simd.h"
 
 #ifdef __SSE2__
 #include <emmintrin.h>
-#endif
-// AVX2 where the processor has it, chosen as the program runs: on 64-bit
-// builds only, whose stack the compiler keeps aligned for its registers.
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#define TVM_AVX2 __attribute__((target("avx2")))
 #endif
 
 namespace tvmplayer {
@@ -209,8 +204,7 @@ void OverRowCovered(const uint32_t* from, const uint8_t* coverage, uint32_t* to,
 {
     int x = 0;
 #ifdef TVM_AVX2
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2)
+    if (HasAvx2())
         x = OverRowCoveredEights(from, coverage, to, count);
 #endif
 #ifdef __SSE2__

@@ -24,6 +24,25 @@ Bitmap Noise(int width, int height, std::mt19937& random)
     return image;
 }
 
+// A run of pixels of a random length and row, shaded at once, against the
+// same pixels shaded one at a time.
+testing::AssertionResult RunMatchesPixels(const FillShading& shading, std::mt19937& random)
+{
+    if (shading.Empty())
+        return testing::AssertionFailure() << "nothing to draw";
+    const int count = 1 + static_cast<int>(random() % 600), y = static_cast<int>(random() % 200);
+    const std::vector<uint8_t> coverage(static_cast<size_t>(count), 255);
+    std::vector<uint32_t> together(static_cast<size_t>(count), 0), alone(together);
+    shading.Composite(3, y, coverage.data(), count, together.data());
+    for (int x = 0; x < count; ++x) shading.Composite(3 + x, y, coverage.data(), 1, alone.data() + x);
+    for (int x = 0; x < count; ++x)
+        if (together[static_cast<size_t>(x)] != alone[static_cast<size_t>(x)])
+            return testing::AssertionFailure() << "pixel " << x << " of " << count << " in row " << y << ": "
+                                               << std::hex << together[static_cast<size_t>(x)] << " at once, "
+                                               << alone[static_cast<size_t>(x)] << " alone";
+    return testing::AssertionSuccess();
+}
+
 // A long run of pixels is shaded many at a time; one pixel at a time it is
 // shaded by the plain per-pixel sums. With places that fixed point holds
 // exactly, so that stepping along the run lands where starting afresh
@@ -61,18 +80,32 @@ TEST(FillShading, BitmapRunsMatchPixelByPixelShading)
                 fill.Kind = FillKind::Bitmap;
                 fill.Repeat = given.Repeat;
                 fill.Smooth = smooth;
-                const FillShading shading(fill, &image, toPixels, true);
-                ASSERT_FALSE(shading.Empty());
-                const int count = 1 + static_cast<int>(random() % 600), y = static_cast<int>(random() % 200);
-                const std::vector<uint8_t> coverage(static_cast<size_t>(count), 255);
-                std::vector<uint32_t> together(static_cast<size_t>(count), 0), alone(together);
-                shading.Composite(3, y, coverage.data(), count, together.data());
-                for (int x = 0; x < count; ++x) shading.Composite(3 + x, y, coverage.data(), 1, alone.data() + x);
-                ASSERT_EQ(together, alone) << given.Width << "x" << given.Height
-                                           << (given.Repeat ? " repeated" : " clamped") << (smooth ? " smoothed" : "")
-                                           << ", matrix " << &shape - shapes << ", " << count << " pixels";
+                ASSERT_TRUE(RunMatchesPixels(FillShading(fill, &image, toPixels, true), random))
+                    << given.Width << "x" << given.Height << (given.Repeat ? " repeated" : " clamped")
+                    << (smooth ? " smoothed" : "") << ", matrix " << &shape - shapes;
             }
     }
+}
+
+// Linear gradients as the bitmaps above: runs of many pixels against one
+// pixel at a time, for each spread, across stops that leave no entry of
+// the ramp like its neighbour, with gradient squares a power of two wide.
+TEST(FillShading, GradientRunsMatchPixelByPixelShading)
+{
+    std::mt19937 random(45);
+    FillStyle fill;
+    fill.Kind = FillKind::Linear;
+    fill.Stops = {{0, 0xFF0000FF}, {0.3, 0x80FF8000}, {0.7, 0x4000FF00}, {1, 0xFFFFFFFF}};
+    for (Spread spread : {Spread::Pad, Spread::Repeat, Spread::Reflect})
+        for (double side : {1.0, 8.0, 64.0, 1024.0})
+            for (double turn : {1.0, -1.0}) {
+                fill.SpreadMode = spread;
+                // The gradient square (-16384..16384) onto side pixels either way.
+                Matrix toPixels{turn * side / 32768, 0, 0, side / 32768, 0, 0};
+                toPixels.Tx = static_cast<int>(random() % 6400) / 16.0 - 200;
+                ASSERT_TRUE(RunMatchesPixels(FillShading(fill, nullptr, toPixels, true), random))
+                    << "spread " << static_cast<int>(spread) << ", side " << side;
+            }
 }
 
 }

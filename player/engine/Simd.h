@@ -1,0 +1,18 @@
+#pragma once
+// Wider vector instructions, where the processor has them: the functions
+// marked TVM_AVX2 may use AVX2 and run only when HasAvx2() says so. On
+// 64-bit builds only, whose stack the compiler keeps aligned for them.
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define TVM_AVX2 __attribute__((target("avx2")))
+
+namespace tvmplayer {
+
+inline bool HasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+}
+#endif
