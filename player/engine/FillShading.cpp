@@ -465,6 +465,122 @@ int BitmapFours(const Bitmap& image, Axis<TRepeat>& u, Axis<TRepeat>& v, uint32_
     v.Advance(fours);
     return fours;
 }
+
+#ifdef TVM_AVX2
+// Eight places along one axis at once, as AxisLanes has four.
+template <bool TRepeat>
+class AxisEights {
+public:
+    TVM_AVX2 explicit AxisEights(Axis<TRepeat> axis)
+        : period_(_mm256_set1_epi32(static_cast<int>(axis.Period))), last_(_mm256_set1_epi32(axis.Last))
+    {
+        int32_t places[8];
+        for (int32_t& place : places) {
+            place = static_cast<int32_t>(axis.At);
+            axis.Advance();
+        }
+        at_ = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(places));
+        axis.At = 0;
+        axis.Advance(8);
+        step_ = _mm256_set1_epi32(static_cast<int>(axis.At));
+    }
+
+    TVM_AVX2 void Advance()
+    {
+        at_ = _mm256_add_epi32(at_, step_);
+        if (TRepeat)
+            at_ = _mm256_sub_epi32(at_, _mm256_andnot_si256(_mm256_cmpgt_epi32(period_, at_), period_));
+    }
+
+    TVM_AVX2 void Between(__m256i& first, __m256i& second, __m256i& weight) const
+    {
+        const __m256i texel = _mm256_srai_epi32(at_, FixedBits);
+        weight = _mm256_slli_epi32(_mm256_and_si256(_mm256_srli_epi32(at_, FixedBits - WeightBits),
+                                                    _mm256_set1_epi32((1 << WeightBits) - 1)),
+                                   8 - WeightBits);
+        const __m256i next = _mm256_add_epi32(texel, _mm256_set1_epi32(1));
+        if (TRepeat) {
+            first = texel;
+            second = _mm256_andnot_si256(_mm256_cmpeq_epi32(texel, last_), next);
+        } else {
+            first = _mm256_min_epi32(_mm256_max_epi32(texel, _mm256_setzero_si256()), last_);
+            second = _mm256_min_epi32(_mm256_max_epi32(next, _mm256_setzero_si256()), last_);
+        }
+    }
+
+private:
+    __m256i at_, step_, period_, last_;
+};
+
+TVM_AVX2 __m256i BetweenEight(__m256i first, __m256i second, __m256i weight)
+{
+    const __m256i inverse = _mm256_sub_epi16(_mm256_set1_epi16(256), weight);
+    return _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(first, inverse), _mm256_mullo_epi16(second, weight)), 8);
+}
+
+// Each of eight pixels' weight in the 16-bit lanes of its channels, as
+// unpacking the low (or high) bytes of each 128-bit half lays them out.
+TVM_AVX2 __m256i EightWeights(__m256i each, bool high)
+{
+    __m256i pairs = _mm256_packs_epi32(each, each);
+    pairs = _mm256_unpacklo_epi16(pairs, pairs);
+    return high ? _mm256_unpackhi_epi32(pairs, pairs) : _mm256_unpacklo_epi32(pairs, pairs);
+}
+
+TVM_AVX2 __m256i EightChannels(__m256i pixels, bool high)
+{
+    return high ? _mm256_unpackhi_epi8(pixels, _mm256_setzero_si256())
+                : _mm256_unpacklo_epi8(pixels, _mm256_setzero_si256());
+}
+
+// Eight smoothed colours, the same sums as Smoothed's.
+template <bool TRepeat>
+TVM_AVX2 __m256i SmoothedEight(const Bitmap& image, const AxisEights<TRepeat>& across,
+                               const AxisEights<TRepeat>& down)
+{
+    __m256i x0, x1, wx, y0, y1, wy;
+    across.Between(x0, x1, wx);
+    down.Between(y0, y1, wy);
+    const __m256i width = _mm256_set1_epi32(image.Width);
+    const __m256i top = _mm256_mullo_epi32(y0, width), bottom = _mm256_mullo_epi32(y1, width);
+    const int* pixels = reinterpret_cast<const int*>(image.Pixels.data());
+    const __m256i texels[4] = {
+        _mm256_i32gather_epi32(pixels, _mm256_add_epi32(top, x0), 4),
+        _mm256_i32gather_epi32(pixels, _mm256_add_epi32(top, x1), 4),
+        _mm256_i32gather_epi32(pixels, _mm256_add_epi32(bottom, x0), 4),
+        _mm256_i32gather_epi32(pixels, _mm256_add_epi32(bottom, x1), 4),
+    };
+    __m256i halves[2];
+    for (bool high : {false, true}) {
+        const __m256i downWeight = EightWeights(wy, high);
+        const __m256i left =
+            BetweenEight(EightChannels(texels[0], high), EightChannels(texels[2], high), downWeight);
+        const __m256i right =
+            BetweenEight(EightChannels(texels[1], high), EightChannels(texels[3], high), downWeight);
+        halves[high] = BetweenEight(left, right, EightWeights(wx, high));
+    }
+    return _mm256_packus_epi16(halves[0], halves[1]);
+}
+
+// As BitmapFours, smoothed colours eight pixels at a time.
+template <bool TRepeat>
+TVM_AVX2 int SmoothedEights(const Bitmap& image, Axis<TRepeat>& u, Axis<TRepeat>& v, uint32_t* colours, int run)
+{
+    const int eights = run & ~7;
+    if (eights == 0 || !AxisLanes<TRepeat>::Fit(u, eights) || !AxisLanes<TRepeat>::Fit(v, eights))
+        return 0;
+    AxisEights<TRepeat> across(u), down(v);
+    for (int k = 0; k < eights; k += 8) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(colours + k), SmoothedEight(image, across, down));
+        across.Advance();
+        down.Advance();
+    }
+    u.Advance(eights);
+    v.Advance(eights);
+    return eights;
+}
+#endif
 #endif
 
 // Run colours of the bitmap from (x, y) in its pixels, stepping by
@@ -479,7 +595,11 @@ void BitmapRun(const Bitmap& image, double x, double y, double stepX, double ste
     const size_t width = static_cast<size_t>(image.Width);
     int k = 0;
 #ifdef __SSE2__
-    k = BitmapFours<TRepeat, TSmooth>(image, u, v, colours, run);
+#ifdef TVM_AVX2
+    if (TSmooth && HasAvx2())
+        k = SmoothedEights(image, u, v, colours, run);
+#endif
+    k += BitmapFours<TRepeat, TSmooth>(image, u, v, colours + k, run - k);
 #endif
     for (; k < run; ++k) {
         if constexpr (TSmooth) {

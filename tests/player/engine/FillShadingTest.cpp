@@ -38,7 +38,7 @@ testing::AssertionResult RunMatchesPixels(const FillShading& shading, std::mt199
     for (int x = 0; x < count; ++x)
         if (together[static_cast<size_t>(x)] != alone[static_cast<size_t>(x)])
             return testing::AssertionFailure() << "pixel " << x << " of " << count << " in row " << y << ": "
-                                               << std::hex << together[static_cast<size_t>(x)] << " at once, "
+                                               << together[static_cast<size_t>(x)] << " at once, "
                                                << alone[static_cast<size_t>(x)] << " alone";
     return testing::AssertionSuccess();
 }
