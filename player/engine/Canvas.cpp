@@ -13,6 +13,9 @@ namespace {
 // surface's origin: beyond, pixel coordinates would overflow.
 constexpr double MaxPictureOffset = 1 << 20;
 
+// How far beyond its box of ems a device character's pixels may lie.
+constexpr int GlyphPixelReach = 2;
+
 // A band has at least this many rows: below, each band would spend more on
 // setting every path up again than on its pixels.
 constexpr int MinBandRows = 12;
@@ -111,7 +114,8 @@ void Canvas::ShowDeviceGlyph(const TextStyle& style, char32_t code, const Matrix
         return;
     // A character keeps within ems of its origin on the baseline, from 2 to
     // its left to 4 to its right and from 3 above to 2 below, whatever the
-    // font: bands beyond them need not draw it, which each would do again.
+    // font, and within pixels of that as its origin is rounded and its edges
+    // smoothed: bands beyond need not draw it, which each would do again.
     const double em = std::fabs(style.Size);
     double top = INFINITY, bottom = -INFINITY;
     const Point corners[] = {{-2 * em, -3 * em}, {4 * em, -3 * em}, {-2 * em, 2 * em}, {4 * em, 2 * em}};
@@ -122,7 +126,7 @@ void Canvas::ShowDeviceGlyph(const TextStyle& style, char32_t code, const Matrix
     }
     Rows where;
     if (std::isfinite(top) && std::isfinite(bottom))
-        where = {RowAt(std::floor(top)), RowAt(std::ceil(bottom))};
+        where = {RowAt(std::floor(top) - GlyphPixelReach), RowAt(std::ceil(bottom) + GlyphPixelReach)};
     recording_->push_back({GlyphStep{style, code, toSurface, paint}, where});
 }
 

@@ -49,9 +49,9 @@ ShapeCache::~ShapeCache()
 
 void ShapeCache::DrawingSize(int width, int height)
 {
-    const size_t drawing = static_cast<size_t>(std::max(width, 0)) * static_cast<size_t>(std::max(height, 0)) * 4;
-    budget_ = std::min(drawing * PictureBudgetDrawings, MaxPictureBytes);
-    while (bytes_ > budget_ && !used_.empty()) DropOldest();
+    // In 64 bits: a large drawing's sixteen times over would overflow 32.
+    const uint64_t drawing = uint64_t(std::max(width, 0)) * uint64_t(std::max(height, 0)) * 4 * PictureBudgetDrawings;
+    budget_ = std::max(budget_, static_cast<size_t>(std::min<uint64_t>(drawing, MaxPictureBytes)));
 }
 
 ShapePicture& ShapeCache::Visit(const PictureKey& key, size_t bytes)

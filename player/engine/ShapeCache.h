@@ -49,9 +49,9 @@ struct ShapePicture {
     uint64_t LastVisit = 0;
 };
 
-// Pictures kept, in bytes: as many as would cover the drawing this many
-// times over, within the most kept whatever its size; and keys remembered.
-// The least recently used go first.
+// Pictures kept, in bytes: as many as would cover the largest drawing made
+// this many times over, within the most kept whatever its size; and keys
+// remembered. The least recently used go first.
 inline constexpr int PictureBudgetDrawings = 16;
 inline constexpr size_t MaxPictureBytes = 64u << 20;
 inline constexpr size_t MaxPictureKeys = 8192;
@@ -65,8 +65,10 @@ public:
     ShapeCache(const ShapeCache&) = delete;
     ShapeCache& operator=(const ShapeCache&) = delete;
 
-    // The pictures kept from now on are for a drawing of width by height
-    // pixels; older ones go while they take more than its budget.
+    // A drawing of width by height pixels is to be made. A host may draw
+    // the same frames at two sizes by turns (its window's and its grabs'):
+    // the budget is the largest drawing's, so that neither pushes out the
+    // other's pictures.
     void DrawingSize(int width, int height);
     // The picture of key, remembered from now on if it was not: valid until
     // the next call. bytes: what its picture takes, drawn or not.
@@ -83,7 +85,7 @@ private:
     std::list<Entry> used_;  // most recent first
     std::unordered_map<PictureKey, std::list<Entry>::iterator, PictureKeyHash> index_;
     size_t bytes_ = 0;
-    size_t budget_ = MaxPictureBytes;
+    size_t budget_ = 0;
     // The bytes of every picture visited so far, drawn or not: how far
     // apart two visits of a key are.
     uint64_t visited_ = 0;

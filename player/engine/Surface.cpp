@@ -145,8 +145,8 @@ TVM_AVX2 int OverRowCoveredEights(const uint32_t* from, const uint8_t* coverage,
 {
     const __m256i zero = _mm256_setzero_si256(), alphas = _mm256_set1_epi32(static_cast<int>(0xFF000000));
     // A half's four coverage bytes, each into all four bytes of its pixel.
-    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2,
-                                            2, 2, 3, 3, 3, 3);
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3,  //
+                                            0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
     int x = 0;
     for (; x + 8 <= count; x += 8) {
         uint64_t eight;

@@ -61,6 +61,8 @@ TEST(FillShading, BitmapRunsMatchPixelByPixelShading)
         {64, 64, true, 0},   {64, 64, false, 0},    {7, 3, true, 50},     {7, 3, false, -40},
         {1, 1, true, 0},     {1, 5, false, 1e6},    {300, 2, true, 9},    {5, 300, false, 3},
         {20000, 1, true, 0}, {2, 20000, false, -7}, {33, 17, true, -1e5}, {33, 17, false, 2e4},
+        // The widest bitmaps whose places fit many at a time, and the first beyond.
+        {16383, 2, true, 0}, {16383, 1, false, 8190}, {16384, 1, true, -3}, {2, 16384, false, 8190},
     };
     // Bitmap pixels to target pixels: their inverses hold only halves,
     // quarters and the like.

@@ -45,17 +45,21 @@ TEST(ShapeCache, KeepsAsManyPicturesAsItsDrawingsBudget)
         for (uint64_t shape = 1; shape <= 18; ++shape) EXPECT_FALSE(Show(crowded, shape)) << shape;
 }
 
-// A smaller drawing lets the oldest pictures go at once.
-TEST(ShapeCache, ASmallerDrawingLetsTheOldestPicturesGo)
+// A host that draws at two sizes by turns keeps the larger drawing's budget:
+// the smaller drawing pushes none of the pictures out.
+TEST(ShapeCache, TheLargestDrawingSetsTheBudget)
 {
     ShapeCache cache;
-    cache.DrawingSize(20, 20);
-    for (int round = 0; round < 2; ++round)
-        for (uint64_t shape = 1; shape <= 16; ++shape) Show(cache, shape);
-    cache.DrawingSize(10, 5);
-    int kept = 0;
-    for (uint64_t shape = 1; shape <= 16; ++shape) kept += cache.Visit(Key(shape), 400).Image != nullptr;
-    EXPECT_EQ(kept, 8);
+    for (int round = 0; round < 3; ++round)
+        for (uint64_t shape = 1; shape <= 16; ++shape) {
+            cache.DrawingSize(shape % 2 ? 10 : 5, 10);
+            EXPECT_EQ(Show(cache, shape), round == 2) << shape;
+        }
+    // Sides whose product overflows 32 bits still give the most kept.
+    ShapeCache huge;
+    huge.DrawingSize(1 << 15, 1 << 15);
+    for (int round = 0; round < 3; ++round)
+        for (uint64_t shape = 1; shape <= 18; ++shape) EXPECT_EQ(Show(huge, shape), round == 2) << shape;
 }
 
 }

@@ -3,6 +3,7 @@
 // device font's text kept inside its box.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <tuple>
@@ -14,6 +15,7 @@
 #include "SwfDrawing.h"
 #include "SwfFixtures.h"
 #include "SwfText.h"
+#include "WorkerThreads.h"
 
 namespace {
 
@@ -189,6 +191,34 @@ TEST(TextFieldDeviceFont, DrawsInsideItsBox)
         }
     EXPECT_GT(inside, 50);
     EXPECT_EQ(outside, 0);
+}
+
+// Bands draw a device font's characters as one thread does, however small
+// or turned: a band leaves out only characters that cannot reach its rows.
+TEST(TextFieldDeviceFont, BandsDrawWhatOneThreadDrawsAtAnySizeAndTurn)
+{
+    for (double degrees : {0.0, 45.0, 90.0})
+        for (int side : {30, 100, 300}) {
+            SwfTags tags;
+            const double radians = degrees * 3.14159265358979 / 180;
+            tags.Background(0xFFFFFF)
+                .Tag(TagDefineFont2, SquareFont2(1, "_sans", ""))
+                .Tag(TagDefineEditText, EditTextTag(With(Field("HgjyQ|"), [](auto& f) {
+                         f.outlines = false;
+                         f.argb = Black;
+                         f.x1 = 80 * Px;
+                         f.y1 = 40 * Px;
+                     })))
+                .Tag(TagPlaceObject2,
+                     PlaceObject2({.depth = 1, .id = 2, .matrix = SwfMatrix{.a = std::cos(radians), .b = std::sin(radians),
+                                                                     .c = -std::sin(radians), .d = std::cos(radians),
+                                                                     .tx = 50 * Px, .ty = 20 * Px}}));
+            const Bytes swf = StageMovie(tags.ShowFrame().End().Take());
+            WorkerThreads workers(3);
+            EXPECT_EQ(DrawStage(swf, 0, side, side, ScaleMode::ShowAll, false, RenderQuality::High, &workers),
+                      DrawStage(swf, 0, side, side))
+                << degrees << " degrees, " << side << " pixels";
+        }
 }
 
 }
