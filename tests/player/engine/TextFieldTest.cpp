@@ -166,20 +166,27 @@ TEST(TextFieldVariable, TextAndVariableAreOne)
     ExpectProbes(Drawn(player), {{22, 22, Blue}, {47, 22, White}}, 3);
 }
 
-// A device font draws the text in the box, and nothing beyond it.
-TEST(TextFieldDeviceFont, DrawsInsideItsBox)
+// A stage with a device font's field of text, black on white, its box from
+// (10, 10) to the given corner, placed with the given matrix.
+Bytes DeviceTextMovie(const std::string& text, int right, int bottom, const SwfMatrix& place = {})
 {
     SwfTags tags;
     tags.Background(0xFFFFFF)
         .Tag(TagDefineFont2, SquareFont2(1, "_sans", ""))
-        .Tag(TagDefineEditText, EditTextTag(With(Field("HHHHHHHHHHHHHHHH"), [](auto& f) {
+        .Tag(TagDefineEditText, EditTextTag(With(Field(text), [&](auto& f) {
                  f.outlines = false;
                  f.argb = Black;
-                 f.x1 = 60 * Px;
-                 f.y1 = 40 * Px;
+                 f.x1 = right * Px;
+                 f.y1 = bottom * Px;
              })))
-        .Tag(TagPlaceObject2, PlaceObject2({.depth = 1, .id = 2}));
-    const Bytes swf = StageMovie(tags.ShowFrame().End().Take());
+        .Tag(TagPlaceObject2, PlaceObject2({.depth = 1, .id = 2, .matrix = place}));
+    return StageMovie(tags.ShowFrame().End().Take());
+}
+
+// A device font draws the text in the box, and nothing beyond it.
+TEST(TextFieldDeviceFont, DrawsInsideItsBox)
+{
+    const Bytes swf = DeviceTextMovie("HHHHHHHHHHHHHHHH", 60, 40);
     std::vector<uint32_t> pixels = DrawStage(swf);
     EXPECT_EQ(DrawStageInBands(swf), pixels);
     int inside = 0, outside = 0;
@@ -199,21 +206,10 @@ TEST(TextFieldDeviceFont, BandsDrawWhatOneThreadDrawsAtAnySizeAndTurn)
 {
     for (double degrees : {0.0, 45.0, 90.0})
         for (int side : {30, 100, 300}) {
-            SwfTags tags;
             const double radians = degrees * 3.14159265358979 / 180;
-            tags.Background(0xFFFFFF)
-                .Tag(TagDefineFont2, SquareFont2(1, "_sans", ""))
-                .Tag(TagDefineEditText, EditTextTag(With(Field("HgjyQ|"), [](auto& f) {
-                         f.outlines = false;
-                         f.argb = Black;
-                         f.x1 = 80 * Px;
-                         f.y1 = 40 * Px;
-                     })))
-                .Tag(TagPlaceObject2,
-                     PlaceObject2({.depth = 1, .id = 2, .matrix = SwfMatrix{.a = std::cos(radians), .b = std::sin(radians),
-                                                                     .c = -std::sin(radians), .d = std::cos(radians),
-                                                                     .tx = 50 * Px, .ty = 20 * Px}}));
-            const Bytes swf = StageMovie(tags.ShowFrame().End().Take());
+            const SwfMatrix turned{.a = std::cos(radians), .b = std::sin(radians), .c = -std::sin(radians),
+                                   .d = std::cos(radians), .tx = 50 * Px, .ty = 20 * Px};
+            const Bytes swf = DeviceTextMovie("HgjyQ|", 80, 40, turned);
             WorkerThreads workers(3);
             EXPECT_EQ(DrawStage(swf, 0, side, side, ScaleMode::ShowAll, false, RenderQuality::High, &workers),
                       DrawStage(swf, 0, side, side))
