@@ -268,6 +268,19 @@ struct Axis {
     {
         At = TRepeat ? (At + Step * times) % Period : At + Step * times;
     }
+    // The places of the next TCount pixels, and the step over as many.
+    template <int TCount>
+    void Lanes(int32_t (&places)[TCount], int32_t& step) const
+    {
+        Axis axis = *this;
+        for (int32_t& place : places) {
+            place = static_cast<int32_t>(axis.At);
+            axis.Advance();
+        }
+        axis.At = 0;
+        axis.Advance(TCount);
+        step = static_cast<int32_t>(axis.At);
+    }
     // The texel the place falls in; a place on an edge between two goes to
     // the first, as the rasterizer has it.
     int Texel() const
@@ -315,18 +328,14 @@ public:
         return std::max(axis.At, end) < Most && std::min(axis.At, end) > -Most;
     }
 
-    explicit AxisLanes(Axis<TRepeat> axis)
+    explicit AxisLanes(const Axis<TRepeat>& axis)
         : period_(_mm_set1_epi32(static_cast<int>(axis.Period))), last_(_mm_set1_epi32(axis.Last))
     {
         alignas(16) int32_t places[4];
-        for (int32_t& place : places) {
-            place = static_cast<int32_t>(axis.At);
-            axis.Advance();
-        }
+        int32_t step;
+        axis.Lanes(places, step);
         at_ = _mm_load_si128(reinterpret_cast<const __m128i*>(places));
-        axis.At = 0;
-        axis.Advance(4);
-        step_ = _mm_set1_epi32(static_cast<int>(axis.At));
+        step_ = _mm_set1_epi32(step);
     }
 
     void Advance()
@@ -471,18 +480,14 @@ int BitmapFours(const Bitmap& image, Axis<TRepeat>& u, Axis<TRepeat>& v, uint32_
 template <bool TRepeat>
 class AxisEights {
 public:
-    TVM_AVX2 explicit AxisEights(Axis<TRepeat> axis)
+    TVM_AVX2 explicit AxisEights(const Axis<TRepeat>& axis)
         : period_(_mm256_set1_epi32(static_cast<int>(axis.Period))), last_(_mm256_set1_epi32(axis.Last))
     {
         int32_t places[8];
-        for (int32_t& place : places) {
-            place = static_cast<int32_t>(axis.At);
-            axis.Advance();
-        }
+        int32_t step;
+        axis.Lanes(places, step);
         at_ = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(places));
-        axis.At = 0;
-        axis.Advance(8);
-        step_ = _mm256_set1_epi32(static_cast<int>(axis.At));
+        step_ = _mm256_set1_epi32(step);
     }
 
     TVM_AVX2 void Advance()
