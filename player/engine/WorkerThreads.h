@@ -5,6 +5,7 @@
 // choice: the standard ones, or faster ones where the standard ones go
 // through the system for every wait.
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -52,6 +53,7 @@ public:
         if (count <= 0)
             return;
         std::lock_guard run(runs_);
+        uint32_t number;
         {
             std::lock_guard lock(lock_);
             // The asking thread is one of those that work.
@@ -59,73 +61,86 @@ public:
             while (threads_.size() < helpers) threads_.emplace_back([this] { Serve(); });
             task_ = &task;
             tasks_ = count;
-            started_ = ended_ = 0;
+            ended_.store(0, std::memory_order_relaxed);
             failure_ = nullptr;
-            ++run_;
+            number = ++run_;
+            next_.store(Claim(number, 0), std::memory_order_release);
         }
         wake_.notify_all();
-        while (TakeTask()) {
+        while (TakeTask(number, task, count)) {
         }
         std::unique_lock lock(lock_);
-        done_.wait(lock, [this] { return ended_ == tasks_; });
+        done_.wait(lock, [&] { return ended_.load(std::memory_order_acquire) == count; });
         task_ = nullptr;
         if (failure_)
             std::rethrow_exception(std::exchange(failure_, nullptr));
     }
 
 private:
-    // Runs a task of the run under way; false when none is left to start.
-    bool TakeTask()
+    // The next task to start, with the number of its run above it: tasks
+    // are taken without the lock, which every thread of a frame's bands
+    // would otherwise wait on twice a band, and a thread still taking tasks
+    // of an earlier run takes none of a later one.
+    static uint64_t Claim(uint32_t run, uint32_t index) { return uint64_t{run} << 32 | index; }
+
+    // Runs a task of run number, which has tasks; false when none is left
+    // to start.
+    bool TakeTask(uint32_t number, const std::function<void(int)>& task, int tasks)
     {
-        const std::function<void(int)>* task;
-        int index;
-        {
-            std::lock_guard lock(lock_);
-            if (!task_ || started_ == tasks_)
+        uint64_t claim = next_.load(std::memory_order_acquire);
+        do {
+            if (claim >> 32 != number || static_cast<int>(claim & 0xFFFFFFFF) >= tasks)
                 return false;
-            task = task_;
-            index = started_++;
-        }
-        std::exception_ptr failure;
+        } while (!next_.compare_exchange_weak(claim, claim + 1, std::memory_order_acq_rel));
         try {
-            (*task)(index);
+            task(static_cast<int>(claim & 0xFFFFFFFF));
         } catch (...) {
-            failure = std::current_exception();
+            std::lock_guard lock(lock_);
+            if (!failure_)
+                failure_ = std::current_exception();
         }
-        std::lock_guard lock(lock_);
-        if (failure && !failure_)
-            failure_ = failure;
-        if (++ended_ == tasks_)
+        if (ended_.fetch_add(1, std::memory_order_acq_rel) + 1 == tasks) {
+            // Under the lock, so that the asking thread cannot miss it
+            // between its look at the count and its wait.
+            std::lock_guard lock(lock_);
             done_.notify_all();
+        }
         return true;
     }
 
     void Serve()
     {
-        uint64_t served = 0;
+        uint32_t served = 0;
         for (;;) {
+            uint32_t number;
+            const std::function<void(int)>* task;
+            int tasks;
             {
                 std::unique_lock lock(lock_);
-                wake_.wait(lock, [&] { return stopping_ || (run_ != served && task_ && started_ < tasks_); });
+                wake_.wait(lock, [&] { return stopping_ || (run_ != served && task_); });
                 if (stopping_)
                     return;
-                served = run_;
+                served = number = run_;
+                task = task_;
+                tasks = tasks_;
             }
-            while (TakeTask()) {
+            while (TakeTask(number, *task, tasks)) {
             }
         }
     }
 
     const int count_;
     TMutex runs_;  // held for a whole run
-    TMutex lock_;  // over what follows
+    TMutex lock_;  // over what follows, but for the counts
     TCondition wake_, done_;
     std::vector<std::thread> threads_;
     const std::function<void(int)>* task_ = nullptr;
-    int tasks_ = 0, started_ = 0, ended_ = 0;
-    uint64_t run_ = 0;
+    int tasks_ = 0;
+    uint32_t run_ = 0;
     bool stopping_ = false;
     std::exception_ptr failure_;
+    std::atomic<uint64_t> next_{0};
+    std::atomic<int> ended_{0};
 };
 
 using WorkerThreads = BasicWorkerThreads<std::mutex, std::condition_variable>;

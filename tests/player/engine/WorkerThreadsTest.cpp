@@ -23,6 +23,21 @@ TEST(WorkerThreads, RunEveryTaskOnce)
     }
 }
 
+// A thread still looking for tasks of a short run, as the next and longer
+// run begins, takes none of the new run's twice nor runs the old task.
+TEST(WorkerThreads, RunsInQuickSuccessionKeepTheirTasksApart)
+{
+    WorkerThreads workers(8);
+    std::vector<std::atomic<int>> runs(40);
+    for (int round = 0; round < 2000; ++round) {
+        const int count = round % 2 ? 40 : 2;
+        for (int task = 0; task < count; ++task) runs[static_cast<size_t>(task)] = 0;
+        workers.Run(count, [&, round](int task) { runs[static_cast<size_t>(task)] += 1 + round % 2; });
+        for (int task = 0; task < count; ++task)
+            ASSERT_EQ(runs[static_cast<size_t>(task)], 1 + round % 2) << "round " << round << ", task " << task;
+    }
+}
+
 // A failing task does not stop the others; its exception reaches the
 // caller once all have ended, and the threads serve the next run.
 TEST(WorkerThreads, ATaskThatThrowsFailsItsRunOnly)
