@@ -13,7 +13,8 @@ namespace {
 // surface's origin: beyond, pixel coordinates would overflow.
 constexpr double MaxPictureOffset = 1 << 20;
 
-// How far beyond its box of ems a device character's pixels may lie.
+// How far beyond its ink's box a device character's pixels may lie, as its
+// origin is rounded to a pixel and its edges smoothed.
 constexpr int GlyphPixelReach = 2;
 
 // A band has at least this many rows: below, each band would spend more on
@@ -112,17 +113,26 @@ void Canvas::ShowDeviceGlyph(const TextStyle& style, char32_t code, const Matrix
 {
     if (!Usable(toSurface))
         return;
-    // A character keeps within ems of its origin on the baseline, from 2 to
-    // its left to 4 to its right and from 3 above to 2 below, whatever the
-    // font, and within pixels of that as its origin is rounded and its edges
-    // smoothed: bands beyond need not draw it, which each would do again.
-    const double em = std::fabs(style.Size);
+    // Bands beyond the rows a character can reach need not draw it, which
+    // each would do again, one at a time under the fonts' lock.
+    std::optional<SurfaceRect> ink = Rasterizer::DeviceGlyphInk(style, code, toSurface, quality_);
+    if (ink && ink->X0 == ink->X1)
+        return;
     double top = INFINITY, bottom = -INFINITY;
-    const Point corners[] = {{-2 * em, -3 * em}, {4 * em, -3 * em}, {-2 * em, 2 * em}, {4 * em, 2 * em}};
-    for (Point corner : corners) {
-        const double y = toSurface.Apply(corner).Y;
-        top = std::min(top, y);
-        bottom = std::max(bottom, y);
+    if (ink) {
+        top = ink->Y0;
+        bottom = ink->Y1;
+    } else {
+        // Unmeasured, a character keeps within ems of its origin on the
+        // baseline, from 2 to its left to 4 to its right and from 3 above
+        // to 2 below, whatever the font.
+        const double em = std::fabs(style.Size);
+        const Point corners[] = {{-2 * em, -3 * em}, {4 * em, -3 * em}, {-2 * em, 2 * em}, {4 * em, 2 * em}};
+        for (Point corner : corners) {
+            const double y = toSurface.Apply(corner).Y;
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
     }
     Rows where;
     if (std::isfinite(top) && std::isfinite(bottom))

@@ -163,6 +163,24 @@ std::optional<PixelBox> ContourBox(const std::vector<Contour>& contours, const M
     return PixelBox{static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0), static_cast<int>(y1 - y0)};
 }
 
+// Sets the style's device font on a context, drawn with toSurface at the
+// quality's smoothing; the device fonts' lock held.
+void SetDeviceFont(cairo_t* cairo, const TextStyle& style, const Matrix& toSurface, RenderQuality quality)
+{
+    cairo_matrix_t matrix = ToCairo(toSurface);
+    cairo_set_matrix(cairo, &matrix);
+    cairo_font_face_t* face = CreateDeviceFace(style);
+    cairo_set_font_face(cairo, face);
+    cairo_font_face_destroy(face);
+    cairo_set_font_size(cairo, style.Size);
+    if (quality == RenderQuality::Low) {
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_NONE);
+        cairo_set_font_options(cairo, options);
+        cairo_font_options_destroy(options);
+    }
+}
+
 }
 
 Surface ImagePixels(cairo_surface_t* image)
@@ -342,25 +360,45 @@ void Rasterizer::ShowDeviceGlyph(const TextStyle& style, char32_t code, const Ma
 {
     if (!Usable(toSurface))
         return;
-    cairo_matrix_t matrix = ToCairo(toSurface);
-    cairo_set_matrix(cairo_, &matrix);
     SetColour(paint);
     std::unique_lock<std::mutex> fonts = LockDeviceFonts();
-    cairo_font_face_t* face = CreateDeviceFace(style);
-    cairo_set_font_face(cairo_, face);
-    cairo_font_face_destroy(face);
-    cairo_set_font_size(cairo_, style.Size);
-    if (quality_ == RenderQuality::Low) {
-        cairo_font_options_t* options = cairo_font_options_create();
-        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_NONE);
-        cairo_set_font_options(cairo_, options);
-        cairo_font_options_destroy(options);
-    }
+    SetDeviceFont(cairo_, style, toSurface, quality_);
     cairo_new_path(cairo_);
     cairo_move_to(cairo_, 0, 0);
     cairo_show_text(cairo_, Utf8FromCode(code).c_str());
     // The face goes with the context's last use of it, under the lock.
     cairo_set_font_face(cairo_, nullptr);
+}
+
+std::optional<SurfaceRect> Rasterizer::DeviceGlyphInk(const TextStyle& style, char32_t code, const Matrix& toSurface,
+                                                      RenderQuality quality)
+{
+    if (!Usable(toSurface))
+        return std::nullopt;
+    std::unique_lock<std::mutex> fonts = LockDeviceFonts();
+    // An image surface's font options are those of every image surface:
+    // the ink measured here is the ink ShowDeviceGlyph draws.
+    static cairo_surface_t* const measuring = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+    cairo_t* cairo = cairo_create(measuring);
+    SetDeviceFont(cairo, style, toSurface, quality);
+    cairo_text_extents_t ink{};
+    cairo_text_extents(cairo, Utf8FromCode(code).c_str(), &ink);
+    const bool measured = cairo_status(cairo) == CAIRO_STATUS_SUCCESS;
+    cairo_destroy(cairo);
+    if (!measured)
+        return std::nullopt;
+    if (ink.width <= 0 || ink.height <= 0)
+        return SurfaceRect{};
+    SurfaceRect box{INFINITY, INFINITY, -INFINITY, -INFINITY};
+    for (Point corner : {Point{ink.x_bearing, ink.y_bearing}, Point{ink.x_bearing + ink.width, ink.y_bearing},
+                         Point{ink.x_bearing, ink.y_bearing + ink.height},
+                         Point{ink.x_bearing + ink.width, ink.y_bearing + ink.height}}) {
+        // The extents are in the font's units of the context's space: the
+        // drawing's space is toSurface's.
+        const Point at = toSurface.Apply(corner);
+        box = {std::min(box.X0, at.X), std::min(box.Y0, at.Y), std::max(box.X1, at.X), std::max(box.Y1, at.Y)};
+    }
+    return box;
 }
 
 void Rasterizer::DrawPicture(const Surface& picture, int x, int y)

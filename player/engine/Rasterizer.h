@@ -64,6 +64,12 @@ public:
     // One character of a device font, in the paint's colour, its origin on
     // the baseline at the origin of toSurface's space (twips).
     void ShowDeviceGlyph(const TextStyle& style, char32_t code, const Matrix& toSurface, const Paint& paint);
+    // The box, in the drawing's pixels, of the ink ShowDeviceGlyph lays for
+    // the character at the quality, before its edges are smoothed and its
+    // origin rounded: empty for a character without ink, none when the font
+    // cannot say.
+    static std::optional<SurfaceRect> DeviceGlyphInk(const TextStyle& style, char32_t code, const Matrix& toSurface,
+                                                     RenderQuality quality);
     // Lays picture over the drawing, its top left at pixel (x, y).
     void DrawPicture(const Surface& picture, int x, int y);
 
