@@ -124,8 +124,10 @@ CoverageBox CoverageRaster::Cover(const std::vector<Contour>& contours, const Ma
             std::fill(covered + std::max(to + 1, from), covered + width, level);
         // What lay beyond the box, gathered in the row's last cell.
         area[width] = 0;
+        touchedFrom_[static_cast<size_t>(row)] = from;
+        touchedTo_[static_cast<size_t>(row)] = level != 0 ? width : std::max(to + 1, from);
     }
-    return {x, y, width, height, coverage_.data(), width};
+    return {x, y, width, height, coverage_.data(), width, touchedFrom_.data(), touchedTo_.data()};
 }
 
 void CoverageRaster::Line(Point from, Point to)

@@ -19,6 +19,10 @@ struct CoverageBox {
     int X = 0, Y = 0, Width = 0, Height = 0;
     const uint8_t* Bytes = nullptr;
     int Stride = 0;
+    // Per row, when known, the columns its coverage lies in, from
+    // SpanFrom up to SpanTo: every pixel outside is 0.
+    const int* SpanFrom = nullptr;
+    const int* SpanTo = nullptr;
 
     const uint8_t* Row(int row) const { return Bytes + static_cast<ptrdiff_t>(row) * Stride; }
 };
@@ -42,7 +46,8 @@ private:
     // gathers what lies beyond the box, which no pixel of it needs.
     std::vector<int32_t> area_;
     // Per row, the first and last cells any edge touched: left of them the
-    // row is outside, right of them as the last one leaves it.
+    // row is outside, right of them as the last one leaves it. Once the
+    // rows are covered, the spans of their coverage.
     std::vector<int> touchedFrom_, touchedTo_;
     std::vector<uint8_t> coverage_;
 };

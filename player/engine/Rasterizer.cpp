@@ -291,7 +291,8 @@ void Rasterizer::Lay(const Target& target, const CoverageBox& coverage, const Fi
 {
     for (int row = 0; row < coverage.Height; ++row) {
         const uint8_t* covered = coverage.Row(row);
-        auto [first, last] = CoveredSpan(covered, coverage.Width);
+        auto [first, last] = coverage.SpanFrom ? std::pair(coverage.SpanFrom[row], coverage.SpanTo[row])
+                                               : CoveredSpan(covered, coverage.Width);
         if (first == last)
             continue;
         const int x = coverage.X + first, y = coverage.Y + row;

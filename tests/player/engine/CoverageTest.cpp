@@ -46,7 +46,15 @@ std::vector<uint8_t> Covered(const std::vector<Contour>& contours, int width, in
     CoverageRaster raster;
     CoverageBox box = raster.Cover(contours, Matrix(), x, y, width, height, winding);
     std::vector<uint8_t> out;
-    for (int row = 0; row < height; ++row) out.insert(out.end(), box.Row(row), box.Row(row) + width);
+    for (int row = 0; row < height; ++row) {
+        out.insert(out.end(), box.Row(row), box.Row(row) + width);
+        // Each row's span holds all of its coverage.
+        for (int column = 0; column < width; ++column) {
+            if (column < box.SpanFrom[row] || column >= box.SpanTo[row]) {
+                EXPECT_EQ(box.Row(row)[column], 0) << "row " << row << ", column " << column;
+            }
+        }
+    }
     return out;
 }
 
