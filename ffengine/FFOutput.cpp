@@ -13,8 +13,11 @@ namespace {
 constexpr double QP2Lambda = 118.0;
 constexpr AVRational Microseconds = {1, 1000000};
 constexpr int SubtitleBufferSize = 1024 * 1024;
-// Jobs an encoder's thread may have waiting before the run waits for it.
-constexpr size_t kMostPendingEncodes = 2;
+// Jobs an encoder's thread may have waiting before the run waits for it. A
+// source that draws its pictures on every processor leaves the encoder
+// behind for the while it draws: a few jobs in hand see it through that,
+// each holding its picture.
+constexpr size_t kMostPendingEncodes = 4;
 
 void Check(int code, const std::string& what)
 {
@@ -453,7 +456,6 @@ void TOutputStream::Encode(AVFrame* frame)
         Deliver(RunEncoder(encoder_, frame));
         return;
     }
-    // A job or two waiting is overlap enough; each holds its picture.
     if (worker_->Pending() >= kMostPendingEncodes) encodes_->CompleteThrough(this);
     AVFrame* copy = frame ? ff::av_frame_clone(frame) : nullptr;
     if (frame && !copy) throw FFmpegException("Could not alloc buffer.");
