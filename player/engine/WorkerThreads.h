@@ -67,7 +67,7 @@ public:
             next_.store(Claim(number, 0), std::memory_order_release);
         }
         wake_.notify_all();
-        while (TakeTask(number, task, count)) {
+        while (TakeTask(number, &task, count)) {
         }
         std::unique_lock lock(lock_);
         done_.wait(lock, [&] { return ended_.load(std::memory_order_acquire) == count; });
@@ -84,8 +84,9 @@ private:
     static uint64_t Claim(uint32_t run, uint32_t index) { return uint64_t{run} << 32 | index; }
 
     // Runs a task of run number, which has tasks; false when none is left
-    // to start.
-    bool TakeTask(uint32_t number, const std::function<void(int)>& task, int tasks)
+    // to start. The task is reached only once one is taken: its run may
+    // have ended before.
+    bool TakeTask(uint32_t number, const std::function<void(int)>* task, int tasks)
     {
         uint64_t claim = next_.load(std::memory_order_acquire);
         do {
@@ -93,7 +94,7 @@ private:
                 return false;
         } while (!next_.compare_exchange_weak(claim, claim + 1, std::memory_order_acq_rel));
         try {
-            task(static_cast<int>(claim & 0xFFFFFFFF));
+            (*task)(static_cast<int>(claim & 0xFFFFFFFF));
         } catch (...) {
             std::lock_guard lock(lock_);
             if (!failure_)
@@ -124,7 +125,7 @@ private:
                 task = task_;
                 tasks = tasks_;
             }
-            while (TakeTask(number, *task, tasks)) {
+            while (TakeTask(number, task, tasks)) {
             }
         }
     }
