@@ -133,10 +133,12 @@ void StrokeLine(cairo_t* cairo, const std::vector<Contour>& contours, const Matr
 }
 
 // The run of a row of coverage from its first pixel covered to its last,
-// looked for eight pixels at a time.
-std::pair<int, int> CoveredSpan(const uint8_t* covered, int width)
+// within the columns from up to to, looked for eight pixels at a time: the
+// colours' stepping starts at that first pixel, wherever the span known
+// for the row begins.
+std::pair<int, int> CoveredSpan(const uint8_t* covered, int from, int to)
 {
-    int first = 0, last = width;
+    int first = from, last = to;
     auto clear = [&](int at) {
         uint64_t eight;
         std::memcpy(&eight, covered + at, sizeof eight);
@@ -291,8 +293,8 @@ void Rasterizer::Lay(const Target& target, const CoverageBox& coverage, const Fi
 {
     for (int row = 0; row < coverage.Height; ++row) {
         const uint8_t* covered = coverage.Row(row);
-        auto [first, last] = coverage.SpanFrom ? std::pair(coverage.SpanFrom[row], coverage.SpanTo[row])
-                                               : CoveredSpan(covered, coverage.Width);
+        auto [first, last] = coverage.SpanFrom ? CoveredSpan(covered, coverage.SpanFrom[row], coverage.SpanTo[row])
+                                               : CoveredSpan(covered, 0, coverage.Width);
         if (first == last)
             continue;
         const int x = coverage.X + first, y = coverage.Y + row;
