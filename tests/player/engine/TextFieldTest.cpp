@@ -3,6 +3,7 @@
 // device font's text kept inside its box.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -200,21 +201,33 @@ TEST(TextFieldDeviceFont, DrawsInsideItsBox)
     EXPECT_EQ(outside, 0);
 }
 
-// Bands draw a device font's characters as one thread does, however small
-// or turned: a band leaves out only characters that cannot reach its rows.
-TEST(TextFieldDeviceFont, BandsDrawWhatOneThreadDrawsAtAnySizeAndTurn)
+// Bands draw a device font's characters as one thread does, however small,
+// turned or mirrored, smoothed or not: a band leaves out only characters
+// that cannot reach its rows.
+TEST(TextFieldDeviceFont, BandsDrawWhatOneThreadDrawsAtAnySizeTurnAndQuality)
 {
-    for (double degrees : {0.0, 45.0, 90.0})
-        for (int side : {30, 100, 300}) {
-            const double radians = degrees * 3.14159265358979 / 180;
-            const SwfMatrix turned{.a = std::cos(radians), .b = std::sin(radians), .c = -std::sin(radians),
-                                   .d = std::cos(radians), .tx = 50 * Px, .ty = 20 * Px};
-            const Bytes swf = DeviceTextMovie("HgjyQ|", 80, 40, turned);
-            WorkerThreads workers(3);
-            EXPECT_EQ(DrawStage(swf, 0, side, side, ScaleMode::ShowAll, false, RenderQuality::High, &workers),
-                      DrawStage(swf, 0, side, side))
-                << degrees << " degrees, " << side << " pixels";
-        }
+    for (RenderQuality quality : {RenderQuality::High, RenderQuality::Low})
+        for (double mirror : {1.0, -1.0})
+            for (double degrees : {0.0, 45.0, 90.0})
+                for (int side : {30, 100, 300}) {
+                    const double radians = degrees * 3.14159265358979 / 180;
+                    const SwfMatrix turned{.a = mirror * std::cos(radians), .b = mirror * std::sin(radians),
+                                           .c = -std::sin(radians), .d = std::cos(radians),
+                                           .tx = (mirror > 0 ? 50 : 90) * Px, .ty = 20 * Px};
+                    const Bytes swf = DeviceTextMovie("HgjyQ|", 80, 40, turned);
+                    const std::vector<uint32_t> alone = DrawStage(swf, 0, side, side, ScaleMode::ShowAll, false,
+                                                                  quality);
+                    WorkerThreads workers(3);
+                    const auto how = ::testing::Message() << degrees << " degrees, " << side << " pixels, mirror "
+                                                          << mirror << ", quality " << static_cast<int>(quality);
+                    EXPECT_EQ(DrawStage(swf, 0, side, side, ScaleMode::ShowAll, false, quality, &workers), alone)
+                        << how;
+                    // Where they are drawn large enough to leave a dark pixel, they are drawn at all.
+                    if (side >= 100) {
+                        const auto dark = [](uint32_t pixel) { return (pixel & 0xFF) < 128; };
+                        EXPECT_TRUE(std::any_of(alone.begin(), alone.end(), dark)) << how;
+                    }
+                }
 }
 
 }
