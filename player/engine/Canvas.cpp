@@ -41,19 +41,9 @@ std::optional<PixelBox> PictureBox(const Extent& extent, const Matrix& toSurface
         double width = std::max(extent.WidestLine, 1 / std::sqrt(std::fabs(m.Determinant())));
         reach += width * stretch * extent.JoinReach / 2;
     }
-    Point corners[4] = {m.Apply(extent.Min), m.Apply({extent.Max.X, extent.Min.Y}),
-                        m.Apply({extent.Min.X, extent.Max.Y}), m.Apply(extent.Max)};
-    double x0 = corners[0].X, y0 = corners[0].Y, x1 = x0, y1 = y0;
-    for (const Point& p : corners) {
-        x0 = std::min(x0, p.X);
-        y0 = std::min(y0, p.Y);
-        x1 = std::max(x1, p.X);
-        y1 = std::max(y1, p.Y);
-    }
-    x0 = std::floor(x0 - reach);
-    y0 = std::floor(y0 - reach);
-    x1 = std::ceil(x1 + reach);
-    y1 = std::ceil(y1 + reach);
+    const SurfaceRect edges = RectangleBounds(extent.Min, extent.Max, m);
+    const double x0 = std::floor(edges.X0 - reach), y0 = std::floor(edges.Y0 - reach);
+    const double x1 = std::ceil(edges.X1 + reach), y1 = std::ceil(edges.Y1 + reach);
     if (!std::isfinite(x0 + y0 + x1 + y1) || (x1 - x0) * (y1 - y0) > MaxPicturePixels)
         return std::nullopt;
     return PixelBox{static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0), static_cast<int>(y1 - y0)};
@@ -115,25 +105,10 @@ void Canvas::ShowDeviceGlyph(const TextStyle& style, char32_t code, const Matrix
         return;
     // Bands beyond the rows a character can reach need not draw it, which
     // each would do again, one at a time under the fonts' lock.
-    std::optional<SurfaceRect> ink = Rasterizer::DeviceGlyphInk(style, code, toSurface, quality_);
-    if (ink && ink->X0 == ink->X1)
+    const std::optional<SurfaceRect> ink = Rasterizer::DeviceGlyphInk(style, code, toSurface, quality_);
+    if (!ink)
         return;
-    double top = INFINITY, bottom = -INFINITY;
-    if (ink) {
-        top = ink->Y0;
-        bottom = ink->Y1;
-    } else {
-        // Unmeasured, a character keeps within ems of its origin on the
-        // baseline, from 2 to its left to 4 to its right and from 3 above
-        // to 2 below, whatever the font.
-        const double em = std::fabs(style.Size);
-        const Point corners[] = {{-2 * em, -3 * em}, {4 * em, -3 * em}, {-2 * em, 2 * em}, {4 * em, 2 * em}};
-        for (Point corner : corners) {
-            const double y = toSurface.Apply(corner).Y;
-            top = std::min(top, y);
-            bottom = std::max(bottom, y);
-        }
-    }
+    const double top = ink->Y0, bottom = ink->Y1;
     Rows where;
     if (std::isfinite(top) && std::isfinite(bottom))
         where = {RowAt(std::floor(top) - GlyphPixelReach), RowAt(std::ceil(bottom) + GlyphPixelReach)};

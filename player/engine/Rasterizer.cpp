@@ -232,6 +232,19 @@ SurfaceRect ContourBounds(const std::vector<Contour>& contours, const Matrix& to
     return bounds;
 }
 
+SurfaceRect RectangleBounds(Point min, Point max, const Matrix& toPixels)
+{
+    // From a corner, so that one lost to a NaN loses the box.
+    const Point first = toPixels.Apply(min);
+    SurfaceRect bounds{first.X, first.Y, first.X, first.Y};
+    for (Point corner : {Point{max.X, min.Y}, Point{min.X, max.Y}, max}) {
+        const Point p = toPixels.Apply(corner);
+        bounds = {std::min(bounds.X0, p.X), std::min(bounds.Y0, p.Y), std::max(bounds.X1, p.X),
+                  std::max(bounds.Y1, p.Y)};
+    }
+    return bounds;
+}
+
 double StrokeReach(const LineStyle& line, const Matrix& toSurface)
 {
     const Matrix& m = toSurface;
@@ -376,8 +389,6 @@ void Rasterizer::ShowDeviceGlyph(const TextStyle& style, char32_t code, const Ma
 std::optional<SurfaceRect> Rasterizer::DeviceGlyphInk(const TextStyle& style, char32_t code, const Matrix& toSurface,
                                                       RenderQuality quality)
 {
-    if (!Usable(toSurface))
-        return std::nullopt;
     std::unique_lock<std::mutex> fonts = LockDeviceFonts();
     // An image surface's font options are those of every image surface:
     // the ink measured here is the ink ShowDeviceGlyph draws.
@@ -388,20 +399,18 @@ std::optional<SurfaceRect> Rasterizer::DeviceGlyphInk(const TextStyle& style, ch
     cairo_text_extents(cairo, Utf8FromCode(code).c_str(), &ink);
     const bool measured = cairo_status(cairo) == CAIRO_STATUS_SUCCESS;
     cairo_destroy(cairo);
-    if (!measured)
-        return std::nullopt;
-    if (ink.width <= 0 || ink.height <= 0)
-        return SurfaceRect{};
-    SurfaceRect box{INFINITY, INFINITY, -INFINITY, -INFINITY};
-    for (Point corner : {Point{ink.x_bearing, ink.y_bearing}, Point{ink.x_bearing + ink.width, ink.y_bearing},
-                         Point{ink.x_bearing, ink.y_bearing + ink.height},
-                         Point{ink.x_bearing + ink.width, ink.y_bearing + ink.height}}) {
-        // The extents are in the font's units of the context's space: the
-        // drawing's space is toSurface's.
-        const Point at = toSurface.Apply(corner);
-        box = {std::min(box.X0, at.X), std::min(box.Y0, at.Y), std::max(box.X1, at.X), std::max(box.Y1, at.Y)};
+    if (!measured) {
+        // A character keeps within ems of its origin on the baseline, from
+        // 2 to its left to 4 to its right and from 3 above to 2 below,
+        // whatever the font.
+        const double em = std::fabs(style.Size);
+        return RectangleBounds({-2 * em, -3 * em}, {4 * em, 2 * em}, toSurface);
     }
-    return box;
+    if (ink.width <= 0 || ink.height <= 0)
+        return std::nullopt;
+    // The extents are in the context's space, which toSurface maps.
+    return RectangleBounds({ink.x_bearing, ink.y_bearing},
+                           {ink.x_bearing + ink.width, ink.y_bearing + ink.height}, toSurface);
 }
 
 void Rasterizer::DrawPicture(const Surface& picture, int x, int y)

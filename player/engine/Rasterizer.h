@@ -66,8 +66,8 @@ public:
     void ShowDeviceGlyph(const TextStyle& style, char32_t code, const Matrix& toSurface, const Paint& paint);
     // The box, in the drawing's pixels, of the ink ShowDeviceGlyph lays for
     // the character at the quality, before its edges are smoothed and its
-    // origin rounded: empty for a character without ink, none when the font
-    // cannot say.
+    // origin rounded; where the font cannot say, the box of ems any
+    // character keeps within. None for a character without ink.
     static std::optional<SurfaceRect> DeviceGlyphInk(const TextStyle& style, char32_t code, const Matrix& toSurface,
                                                      RenderQuality quality);
     // Lays picture over the drawing, its top left at pixel (x, y).
@@ -133,6 +133,9 @@ bool Usable(const Matrix& m);
 // The box that holds contours drawn with toPixels: the hull of their
 // points, control points included, holds every curve.
 SurfaceRect ContourBounds(const std::vector<Contour>& contours, const Matrix& toPixels);
+
+// The box that holds the rectangle from min to max drawn with toPixels.
+SurfaceRect RectangleBounds(Point min, Point max, const Matrix& toPixels);
 
 // How far a stroke's pixels may lie from its points: half its width,
 // stretched by the widest of its joins and caps, and a pixel of
