@@ -7,7 +7,7 @@
 #include <utility>
 
 TEncodeResult::TEncodeResult(TEncodeResult&& other) noexcept
-    : Packets(std::move(other.Packets)), Error(other.Error), Sending(other.Sending)
+    : Packets(std::move(other.Packets)), Error(other.Error), Preparing(other.Preparing), Sending(other.Sending)
 {
     other.Packets.clear();
 }
@@ -19,6 +19,7 @@ TEncodeResult& TEncodeResult::operator=(TEncodeResult&& other) noexcept
         Packets = std::move(other.Packets);
         other.Packets.clear();
         Error = other.Error;
+        Preparing = other.Preparing;
         Sending = other.Sending;
     }
     return *this;
@@ -80,10 +81,11 @@ TEncodeWorker::~TEncodeWorker()
     for (auto& job : jobs_) ff::av_frame_free(&job->Frame);
 }
 
-void TEncodeWorker::Submit(AVFrame* frame)
+void TEncodeWorker::Submit(AVFrame* frame, TFramePreparation prepare)
 {
     auto job = std::make_unique<TJob>();
     job->Frame = frame;
+    job->Prepare = std::move(prepare);
     {
         std::lock_guard guard(lock_);
         jobs_.push_back(std::move(job));
@@ -115,7 +117,13 @@ void TEncodeWorker::Run()
         if (stopping_) return;
         TJob& job = *jobs_[begun_++];
         guard.unlock();
-        job.Result = RunEncoder(encoder_, job.Frame);
+        const int prepared = job.Prepare && job.Frame ? job.Prepare(job.Frame) : 0;
+        if (prepared < 0) {
+            job.Result.Error = prepared;
+            job.Result.Preparing = true;
+        } else {
+            job.Result = RunEncoder(encoder_, job.Frame);
+        }
         ff::av_frame_free(&job.Frame);
         guard.lock();
         job.Done = true;

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -24,11 +25,13 @@ struct TEncodedPacket {
 };
 
 // What one frame (null: the end) gave: its packets, and the failure that
-// ended the job if one did: Sending tells whether the encoder refused the
+// ended the job if one did: Preparing tells that the frame's preparation
+// failed and nothing was encoded, Sending whether the encoder refused the
 // frame or failed while giving packets.
 struct TEncodeResult {
     std::vector<TEncodedPacket> Packets;
     int Error = 0;
+    bool Preparing = false;
     bool Sending = false;
 
     TEncodeResult() = default;
@@ -40,6 +43,11 @@ struct TEncodeResult {
 // Hands Frame to Encoder and takes every packet it gives.
 TEncodeResult RunEncoder(AVCodecContext* encoder, const AVFrame* frame);
 
+// What a job does to its frame, in place, before the encoder takes it: work
+// on the picture that may run beside the run's thread as well. A negative
+// code fails the job.
+using TFramePreparation = std::function<int(AVFrame* frame)>;
+
 // One encoder's thread: the jobs it is given run in order.
 class TEncodeWorker {
 public:
@@ -49,8 +57,9 @@ public:
     TEncodeWorker(const TEncodeWorker&) = delete;
     TEncodeWorker& operator=(const TEncodeWorker&) = delete;
 
-    // Takes Frame (null: the end of the stream), which the worker frees.
-    void Submit(AVFrame* frame);
+    // Takes Frame (null: the end of the stream), which the worker frees,
+    // and prepares it with Prepare when one is given.
+    void Submit(AVFrame* frame, TFramePreparation prepare = {});
     // Waits for the oldest job handed over and answers what it gave.
     TEncodeResult TakeOldest();
     size_t Pending() const;
@@ -58,6 +67,7 @@ public:
 private:
     struct TJob {
         AVFrame* Frame = nullptr;
+        TFramePreparation Prepare;
         bool Done = false;
         TEncodeResult Result;
     };

@@ -450,7 +450,7 @@ void TOutputStream::SendSubtitle(const AVSubtitle* subtitle, int64_t pts)
     }
 }
 
-void TOutputStream::Encode(AVFrame* frame)
+void TOutputStream::Encode(AVFrame* frame, TFramePreparation prepare)
 {
     if (!worker_) {
         Deliver(RunEncoder(encoder_, frame));
@@ -459,17 +459,27 @@ void TOutputStream::Encode(AVFrame* frame)
     if (worker_->Pending() >= kMostPendingEncodes) encodes_->CompleteThrough(this);
     AVFrame* copy = frame ? ff::av_frame_clone(frame) : nullptr;
     if (frame && !copy) throw FFmpegException("Could not alloc buffer.");
-    worker_->Submit(copy);
+    const bool usesGraph = static_cast<bool>(prepare);
+    worker_->Submit(copy, std::move(prepare));
     encodes_->Push(this);
+    ++jobsHandedOver_;
+    if (usesGraph) graphJobsThrough_ = jobsHandedOver_;
 }
 
 void TOutputStream::CompleteOldest()
 {
+    ++jobsTaken_;
     Deliver(worker_->TakeOldest());
+}
+
+void TOutputStream::SettleGraph()
+{
+    while (jobsTaken_ < graphJobsThrough_) encodes_->CompleteThrough(this);
 }
 
 void TOutputStream::Deliver(TEncodeResult result)
 {
+    if (result.Preparing) throw FFmpegException(ErrorText("Video filters", result.Error));
     const char* failure = type_ == AVMEDIA_TYPE_VIDEO ? "Video encoding failed" : "Audio encoding failed";
     if (result.Sending) throw FFmpegException(ErrorText(failure, result.Error));
     for (TEncodedPacket& encoded : result.Packets) {

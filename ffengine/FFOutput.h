@@ -151,7 +151,21 @@ private:
     void CheckPictureLayout(const AVFrame* frame);
     // The video sync method: how often the picture is written.
     int FrameRepeats(int64_t pts);
-    void EncodePicture(AVFrame* picture, int repeats);
+    // Converted: the graph has made Picture already; else the graph makes
+    // it on the encoder's thread, just before the encoder takes it.
+    void EncodePicture(AVFrame* picture, int repeats, bool converted);
+    // Whether the frame hooks want the pictures now.
+    bool HooksWantPictures() const;
+    // Whether the graph may take pictures on the encoder's thread: it only
+    // scales and converts them, one picture out of each one in, at its time.
+    bool ConvertsBesideRun() const;
+    // The graph's work on one picture on the encoder's thread, the picture
+    // then given its place (Pts) and whether it is forced to be a key frame.
+    int ConvertOnWorker(AVFrame* frame, int64_t pts, bool key);
+    void StampPicture(AVFrame* frame, int64_t pts, bool key) const;
+    // Waits until the encoder's thread is done with the graph, before the
+    // run's thread uses it.
+    void SettleGraph();
 
     // Audio (FFAudioOut.cpp).
     void CreateResampler();
@@ -166,7 +180,7 @@ private:
 
     // What the sync methods place by: the sync clock, else Own.
     int64_t SyncTime(int64_t own) const { return SyncClock ? SyncClock() : own; }
-    void Encode(AVFrame* frame);
+    void Encode(AVFrame* frame, TFramePreparation prepare = {});
     void CompleteOldest() override;
     // Writes what the encoder gave for one frame, then raises its failure.
     void Deliver(TEncodeResult result);
@@ -190,6 +204,9 @@ private:
     // Set when the encoder runs on a thread of its own.
     std::unique_ptr<TEncodeWorker> worker_;
     TEncodeOrder* encodes_ = nullptr;
+    // Jobs handed to the worker and taken back, and how many had been
+    // handed over with the last that uses the graph.
+    int64_t jobsHandedOver_ = 0, jobsTaken_ = 0, graphJobsThrough_ = 0;
     std::vector<int64_t> forcedKeyFrames_;  // microseconds, then encoder units
     size_t forcedKeyIndex_ = 0;
     FILE* passLog_ = nullptr;

@@ -243,17 +243,40 @@ void TOutputStream::ChangeSource(int source, int sourceFile, int sourceStream, c
     }
 }
 
+bool TOutputStream::ConvertsBesideRun() const
+{
+    return worker_ && !options_.Deinterlace && options_.VideoFilters.empty();
+}
+
 void TOutputStream::FilterVideo(AVFrame* frame)
 {
     CheckPictureLayout(frame);
     lastInputPts_ = frame->pts;
     if (frame->sample_aspect_ratio.num == 0) frame->sample_aspect_ratio = input_.SampleAspect;
+    // The conversion to the encoder's format is most of a picture's cost
+    // after its reading: on the encoder's thread it goes on while the next
+    // picture is read. The hooks see the converted picture on this thread.
+    if (ConvertsBesideRun() && !HooksWantPictures()) {
+        EncodePicture(frame, FrameRepeats(frame->pts), false);
+        return;
+    }
+    SettleGraph();
     Check(ff::av_buffersrc_add_frame_flags(source_, frame, AV_BUFFERSRC_FLAG_KEEP_REF), "Video filters");
     DrainFilters(false, true);
 }
 
+int TOutputStream::ConvertOnWorker(AVFrame* frame, int64_t pts, bool key)
+{
+    // The graph keeps every picture's time and gives one for each it takes.
+    int code = ff::av_buffersrc_add_frame_flags(source_, frame, 0);
+    if (code >= 0) code = ff::av_buffersink_get_frame(sink_, frame);
+    if (code >= 0) StampPicture(frame, pts, key);
+    return code;
+}
+
 void TOutputStream::DrainFilters(bool close, bool endEncoder)
 {
+    SettleGraph();
     if (close) {
         int64_t end = lastInputPts_ == AV_NOPTS_VALUE
                           ? 0
@@ -270,7 +293,7 @@ void TOutputStream::DrainFilters(bool close, bool endEncoder)
         }
         Check(result, "Video filters");
         int repeats = FrameRepeats(ff::av_rescale_q(work_->pts, sinkBase, Microseconds));
-        EncodePicture(work_, repeats);
+        EncodePicture(work_, repeats, true);
         ff::av_frame_unref(work_);
     }
 }
@@ -309,28 +332,41 @@ int TOutputStream::FrameRepeats(int64_t pts)
     return static_cast<int>(std::min<int64_t>(repeats, options_.FrameLimits[AVMEDIA_TYPE_VIDEO] - frameNumber_));
 }
 
-void TOutputStream::EncodePicture(AVFrame* picture, int repeats)
+bool TOutputStream::HooksWantPictures() const
 {
-    const bool hooked = OnEncodeFrame && (!WantsEncodeFrames || WantsEncodeFrames());
+    return OnEncodeFrame && (!WantsEncodeFrames || WantsEncodeFrames());
+}
+
+void TOutputStream::StampPicture(AVFrame* frame, int64_t pts, bool key) const
+{
+    frame->pts = pts;
+    frame->pict_type = key ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+    if ((encoder_->flags & (AV_CODEC_FLAG_INTERLACED_ME | AV_CODEC_FLAG_INTERLACED_DCT)) && options_.Top >= 0)
+        frame->top_field_first = options_.Top;
+    if (options_.QScale > 0) frame->quality = encoder_->global_quality;
+}
+
+void TOutputStream::EncodePicture(AVFrame* picture, int repeats, bool converted)
+{
+    const bool hooked = converted && HooksWantPictures();
     // A stop ends the duplicates too: a gap of hours would otherwise be filled first.
     for (int i = 0; i < repeats && !(counters_.StopRequested && *counters_.StopRequested); ++i) {
-        // A picture written more than once is handed to the hooks afresh each time.
-        AVFrame* copy = repeats > 1 && hooked ? ff::av_frame_clone(picture) : nullptr;
-        AVFrame* frame = copy ? copy : picture;
-        frame->pts = syncOpts_;
-        frame->pict_type = AV_PICTURE_TYPE_NONE;
-        if (forcedKeyIndex_ < forcedKeyFrames_.size() && frame->pts >= forcedKeyFrames_[forcedKeyIndex_]) {
-            frame->pict_type = AV_PICTURE_TYPE_I;
-            ++forcedKeyIndex_;
-        }
-        if ((encoder_->flags & (AV_CODEC_FLAG_INTERLACED_ME | AV_CODEC_FLAG_INTERLACED_DCT)) && options_.Top >= 0)
-            frame->top_field_first = options_.Top;
-        if (options_.QScale > 0) frame->quality = encoder_->global_quality;
-        if (hooked && MakeHookWritable(frame))
-            OnEncodeFrame(frame, static_cast<int>(frameNumber_ + 1), ff::av_rescale_q(frame->pts, encoder_->time_base, Microseconds));
+        const int64_t pts = syncOpts_;
+        const bool key = forcedKeyIndex_ < forcedKeyFrames_.size() && pts >= forcedKeyFrames_[forcedKeyIndex_];
+        if (key) ++forcedKeyIndex_;
         ++frameNumber_;
         ++syncOpts_;
         fedUntil_ = ff::av_rescale_q(syncOpts_, encoder_->time_base, Microseconds);
+        if (!converted) {
+            Encode(picture, [this, pts, key](AVFrame* frame) { return ConvertOnWorker(frame, pts, key); });
+            continue;
+        }
+        // A picture written more than once is handed to the hooks afresh each time.
+        AVFrame* copy = repeats > 1 && hooked ? ff::av_frame_clone(picture) : nullptr;
+        AVFrame* frame = copy ? copy : picture;
+        StampPicture(frame, pts, key);
+        if (hooked && MakeHookWritable(frame))
+            OnEncodeFrame(frame, static_cast<int>(frameNumber_), ff::av_rescale_q(pts, encoder_->time_base, Microseconds));
         try {
             Encode(frame);
         } catch (...) {

@@ -353,12 +353,17 @@ TEST_F(FFOptionLinesTest, EachLineHasItsOutcome)
 }
 
 // Encoders run on threads of their own unless a statistics line is written
-// per picture; either way the file comes out byte for byte the same.
+// per picture, and then convert their pictures there too; either way the
+// file comes out byte for byte the same: scaled, converted, with key frames
+// forced and a fixed quantiser.
 TEST_F(FFOptionLinesTest, EncodersOnThreadsOfTheirOwnWriteTheSameFile)
 {
     const TLineCase targets[] = {
         {"threaded.mp4", Pattern, "", "", "mp4", "mpeg4", "aac", nullptr},
         {"threaded.avi", Pattern, "", "", "avi", "libx264", "libmp3lame", nullptr},
+        {"threaded-scaled.avi", Pattern, "", "s=176x144\nforce_key_frames=0.5,1.5\nqscale=4", "avi", "mpeg4",
+         "mp2", nullptr},
+        {"threaded-converted.avi", Pattern, "", "pix_fmt=yuv444p", "avi", "libx264", "", nullptr},
     };
     auto bytes = [](const std::string& file) {
         std::ifstream in(file, std::ios::binary);
@@ -369,7 +374,8 @@ TEST_F(FFOptionLinesTest, EncodersOnThreadsOfTheirOwnWriteTheSameFile)
         ASSERT_EQ(RunRow(threaded), "");
         const std::string once = bytes(Output(threaded.File));
         TLineCase inLine = threaded;
-        inLine.Lines = "vstats_file={dir}in-line-vstats.log";
+        const std::string lines = std::string(threaded.Lines) + "\nvstats_file={dir}in-line-vstats.log";
+        inLine.Lines = lines.c_str();
         ASSERT_EQ(RunRow(inLine), "");
         const std::string again = bytes(Output(threaded.File));
         EXPECT_GT(once.size(), 10000u);
