@@ -215,7 +215,9 @@ int main(int argc, char** argv)
     const auto [Width, Height] = size;
     Application->Initialize();
     tvmtest::MapPlayerFromProgram();
-    FFLoader().SetLibraryPath(AnsiToWide(tvmtest::BinDir() + "libav"));
+    // The libraries beside the program, which the player and the conversion
+    // load too, as in the program itself: one copy of each in the process.
+    FFLoader().SetLibraryPath(AnsiToWide(tvmtest::TestsDir() + "libav"));
     if (!FFLoader().LoadLibraries(EncoderLibraries)) {
         std::printf("%s\n", FFLoader().LastErrorMessage().c_str());
         return 1;
