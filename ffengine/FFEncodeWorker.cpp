@@ -68,7 +68,21 @@ TEncodeResult RunEncoder(AVCodecContext* encoder, const AVFrame* frame)
     }
 }
 
-TEncodeWorker::TEncodeWorker(AVCodecContext* encoder) : encoder_(encoder), thread_([this] { Run(); }) {}
+TEncodeWorker::TEncodeWorker(AVCodecContext* encoder, bool prepares) : encoder_(encoder), thread_([this] { Run(); })
+{
+    if (!prepares) return;
+    try {
+        preparer_ = std::thread([this] { Prepare(); });
+    } catch (...) {
+        {
+            std::lock_guard guard(lock_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+        throw;
+    }
+}
 
 TEncodeWorker::~TEncodeWorker()
 {
@@ -78,6 +92,7 @@ TEncodeWorker::~TEncodeWorker()
     }
     changed_.notify_all();
     thread_.join();
+    if (preparer_.joinable()) preparer_.join();
     for (auto& job : jobs_) ff::av_frame_free(&job->Frame);
 }
 
@@ -85,6 +100,7 @@ void TEncodeWorker::Submit(AVFrame* frame, TFramePreparation prepare)
 {
     auto job = std::make_unique<TJob>();
     job->Frame = frame;
+    job->Prepared = !prepare || !frame;
     job->Prepare = std::move(prepare);
     {
         std::lock_guard guard(lock_);
@@ -100,6 +116,7 @@ TEncodeResult TEncodeWorker::TakeOldest()
     TEncodeResult result = std::move(jobs_.front()->Result);
     jobs_.pop_front();
     --begun_;
+    if (preparing_ > 0) --preparing_;
     return result;
 }
 
@@ -109,21 +126,35 @@ size_t TEncodeWorker::Pending() const
     return jobs_.size();
 }
 
+void TEncodeWorker::Prepare()
+{
+    std::unique_lock guard(lock_);
+    for (;;) {
+        changed_.wait(guard, [this] { return stopping_ || preparing_ < jobs_.size(); });
+        if (stopping_) return;
+        TJob& job = *jobs_[preparing_++];
+        if (job.Prepared) continue;
+        guard.unlock();
+        const int code = job.Prepare(job.Frame);
+        guard.lock();
+        if (code < 0) {
+            job.Result.Error = code;
+            job.Result.Preparing = true;
+        }
+        job.Prepared = true;
+        changed_.notify_all();
+    }
+}
+
 void TEncodeWorker::Run()
 {
     std::unique_lock guard(lock_);
     for (;;) {
-        changed_.wait(guard, [this] { return stopping_ || begun_ < jobs_.size(); });
+        changed_.wait(guard, [this] { return stopping_ || (begun_ < jobs_.size() && jobs_[begun_]->Prepared); });
         if (stopping_) return;
         TJob& job = *jobs_[begun_++];
         guard.unlock();
-        const int prepared = job.Prepare && job.Frame ? job.Prepare(job.Frame) : 0;
-        if (prepared < 0) {
-            job.Result.Error = prepared;
-            job.Result.Preparing = true;
-        } else {
-            job.Result = RunEncoder(encoder_, job.Frame);
-        }
+        if (!job.Result.Preparing) job.Result = RunEncoder(encoder_, job.Frame);
         ff::av_frame_free(&job.Frame);
         guard.lock();
         job.Done = true;

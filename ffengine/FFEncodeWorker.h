@@ -44,21 +44,24 @@ struct TEncodeResult {
 TEncodeResult RunEncoder(AVCodecContext* encoder, const AVFrame* frame);
 
 // What a job does to its frame, in place, before the encoder takes it: work
-// on the picture that may run beside the run's thread as well. A negative
-// code fails the job.
+// on the picture that goes on beside both the run's thread and the
+// encoder. A negative code fails the job.
 using TFramePreparation = std::function<int(AVFrame* frame)>;
 
-// One encoder's thread: the jobs it is given run in order.
+// One encoder's thread: the jobs it is given run in order. A worker that
+// prepares frames has a second thread that prepares each job's frame, in
+// the same order, while the encoder takes the one before.
 class TEncodeWorker {
 public:
-    explicit TEncodeWorker(AVCodecContext* encoder);
-    // Waits for the job running, drops those not begun.
+    TEncodeWorker(AVCodecContext* encoder, bool prepares);
+    // Waits for the jobs running, drops those not begun.
     ~TEncodeWorker();
     TEncodeWorker(const TEncodeWorker&) = delete;
     TEncodeWorker& operator=(const TEncodeWorker&) = delete;
 
     // Takes Frame (null: the end of the stream), which the worker frees,
-    // and prepares it with Prepare when one is given.
+    // and prepares it with Prepare when one is given (only to a worker
+    // that prepares frames).
     void Submit(AVFrame* frame, TFramePreparation prepare = {});
     // Waits for the oldest job handed over and answers what it gave.
     TEncodeResult TakeOldest();
@@ -68,18 +71,21 @@ private:
     struct TJob {
         AVFrame* Frame = nullptr;
         TFramePreparation Prepare;
+        bool Prepared = false;
         bool Done = false;
         TEncodeResult Result;
     };
     void Run();
+    void Prepare();
 
     AVCodecContext* encoder_;
     mutable std::mutex lock_;
     std::condition_variable changed_;
     std::deque<std::unique_ptr<TJob>> jobs_;  // oldest first
-    size_t begun_ = 0;  // jobs at the front the thread has taken
+    size_t begun_ = 0;  // jobs at the front the encoding thread has taken
+    size_t preparing_ = 0;  // jobs at the front the preparing thread has taken
     bool stopping_ = false;
-    std::thread thread_;
+    std::thread thread_, preparer_;
 };
 
 // The order jobs were handed over in, over all the streams of a run. A

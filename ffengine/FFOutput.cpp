@@ -227,7 +227,7 @@ void TOutputStream::Open(const TInputStream& input, const TEngineSettings& setti
         if ((type_ == AVMEDIA_TYPE_VIDEO || type_ == AVMEDIA_TYPE_AUDIO) && counters_.Encodes && !passLog_ &&
             !counters_.OnVideoStats) {
             try {
-                worker_ = std::make_unique<TEncodeWorker>(encoder_);
+                worker_ = std::make_unique<TEncodeWorker>(encoder_, type_ == AVMEDIA_TYPE_VIDEO && GraphOnlyConverts());
                 encodes_ = counters_.Encodes;
             } catch (const std::system_error&) {
                 // No thread to be had: the stream encodes in line, as it always could.

@@ -156,9 +156,10 @@ private:
     void EncodePicture(AVFrame* picture, int repeats, bool converted);
     // Whether the frame hooks want the pictures now.
     bool HooksWantPictures() const;
-    // Whether the graph may take pictures on the encoder's thread: it only
-    // scales and converts them, one picture out of each one in, at its time.
-    bool ConvertsBesideRun() const;
+    // Whether the graph only scales and converts the pictures, one picture
+    // out of each one in, at its time: then it may take them on a thread
+    // of the encoder's.
+    bool GraphOnlyConverts() const;
     // The graph's work on one picture on the encoder's thread, the picture
     // then given its place (Pts) and whether it is forced to be a key frame.
     int ConvertOnWorker(AVFrame* frame, int64_t pts, bool key);

@@ -243,9 +243,9 @@ void TOutputStream::ChangeSource(int source, int sourceFile, int sourceStream, c
     }
 }
 
-bool TOutputStream::ConvertsBesideRun() const
+bool TOutputStream::GraphOnlyConverts() const
 {
-    return worker_ && !options_.Deinterlace && options_.VideoFilters.empty();
+    return !options_.Deinterlace && options_.VideoFilters.empty();
 }
 
 void TOutputStream::FilterVideo(AVFrame* frame)
@@ -254,9 +254,10 @@ void TOutputStream::FilterVideo(AVFrame* frame)
     lastInputPts_ = frame->pts;
     if (frame->sample_aspect_ratio.num == 0) frame->sample_aspect_ratio = input_.SampleAspect;
     // The conversion to the encoder's format is most of a picture's cost
-    // after its reading: on the encoder's thread it goes on while the next
-    // picture is read. The hooks see the converted picture on this thread.
-    if (ConvertsBesideRun() && !HooksWantPictures()) {
+    // after its reading: on a thread of the encoder's it goes on while the
+    // next picture is read and the last encoded. The hooks see the
+    // converted picture on this thread.
+    if (worker_ && GraphOnlyConverts() && !HooksWantPictures()) {
         EncodePicture(frame, FrameRepeats(frame->pts), false);
         return;
     }

@@ -3,6 +3,7 @@
 // Linux side by Debian's ffprobe and ffmpeg (check-encoded), from the list
 // this test writes.
 #include "FFEncode.h"
+#include "FFEncodeWorker.h"
 #include "FFTestSupport.h"
 #include "MyUtils.h"
 #include "PatternSource.h"
@@ -10,6 +11,7 @@
 #include "TestSupport.h"
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 
 namespace {
@@ -214,6 +216,56 @@ TEST_F(FFEncodeTest, UnicodeOutputNames)
         EXPECT_EQ(found.Name, file);
         EXPECT_GT(found.Size, 0);
     }
+}
+
+// A worker that prepares frames prepares each on its own thread before the
+// encoder takes it, in the order handed over; a frame handed over without a
+// preparation is encoded as it is, and a preparation that fails fails its
+// job alone.
+TEST_F(FFEncodeTest, WorkerPreparesEachFrameBeforeItIsEncoded)
+{
+    const AVCodec* codec = ff::avcodec_find_encoder_by_name("rawvideo");
+    ASSERT_NE(codec, nullptr);
+    AVCodecContext* context = ff::avcodec_alloc_context3(codec);
+    context->width = 16, context->height = 4, context->pix_fmt = AV_PIX_FMT_GRAY8, context->time_base = {1, 25};
+    ASSERT_EQ(ff::avcodec_open2(context, codec, nullptr), 0);
+    std::vector<int> preparedOrder;
+    {
+        TEncodeWorker worker(context, true);
+        constexpr int Jobs = 6, Unprepared = 2, Failing = 4;
+        for (int job = 0; job < Jobs; ++job) {
+            AVFrame* frame = ff::av_frame_alloc();
+            frame->format = AV_PIX_FMT_GRAY8, frame->width = 16, frame->height = 4, frame->pts = job;
+            ASSERT_EQ(ff::av_frame_get_buffer(frame, 0), 0);
+            std::memset(frame->data[0], 0, static_cast<size_t>(frame->linesize[0]) * 4);
+            TFramePreparation prepare = [job, &preparedOrder](AVFrame* picture) {
+                preparedOrder.push_back(job);
+                if (job == Failing) return AVERROR(EINVAL);
+                std::memset(picture->data[0], 10 * (job + 1), static_cast<size_t>(picture->linesize[0]) * 4);
+                return 0;
+            };
+            worker.Submit(frame, job == Unprepared ? TFramePreparation() : prepare);
+        }
+        worker.Submit(nullptr);
+        for (int job = 0; job < Jobs; ++job) {
+            SCOPED_TRACE(job);
+            TEncodeResult result = worker.TakeOldest();
+            if (job == Failing) {
+                EXPECT_TRUE(result.Preparing);
+                EXPECT_EQ(result.Error, AVERROR(EINVAL));
+                EXPECT_TRUE(result.Packets.empty());
+                continue;
+            }
+            EXPECT_EQ(result.Error, 0);
+            ASSERT_EQ(result.Packets.size(), 1u);
+            EXPECT_EQ(result.Packets[0].Packet->data[0], job == Unprepared ? 0 : 10 * (job + 1));
+        }
+        TEncodeResult end = worker.TakeOldest();
+        EXPECT_EQ(end.Error, 0);
+        EXPECT_FALSE(end.Preparing);
+    }
+    ff::avcodec_free_context(&context);
+    EXPECT_EQ(preparedOrder, (std::vector<int>{0, 1, 3, 4, 5}));
 }
 
 }
