@@ -98,13 +98,16 @@ TEncodeWorker::~TEncodeWorker()
 
 void TEncodeWorker::Submit(AVFrame* frame, TFramePreparation prepare)
 {
-    auto job = std::make_unique<TJob>();
-    job->Frame = frame;
-    job->Prepared = !prepare || !frame;
-    job->Prepare = std::move(prepare);
-    {
+    try {
+        auto job = std::make_unique<TJob>();
+        job->Frame = frame;
+        job->Prepared = !prepare || !frame;
+        job->Prepare = std::move(prepare);
         std::lock_guard guard(lock_);
         jobs_.push_back(std::move(job));
+    } catch (...) {
+        ff::av_frame_free(&frame);
+        throw;
     }
     changed_.notify_all();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Encoding beside the run's own thread. An encoder takes its pictures or
-// sound on a thread of its own, so that reading and converting what comes
-// next goes on meanwhile; what it gives back is written by the run's thread,
+// sound on a thread of its own, so that reading what comes next goes on
+// meanwhile, and a picture's conversion may run on a second thread ahead of
+// it; what the encoder gives back is written by the run's thread,
 // job by job, in the very order the jobs were handed over, so that every
 // file comes out as if each job had been written at once.
 #include "AVCodecStubs.h"
@@ -66,6 +67,7 @@ public:
     // Waits for the oldest job handed over and answers what it gave.
     TEncodeResult TakeOldest();
     size_t Pending() const;
+    bool Prepares() const { return preparer_.joinable(); }
 
 private:
     struct TJob {

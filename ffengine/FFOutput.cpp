@@ -474,7 +474,7 @@ void TOutputStream::CompleteOldest()
 
 void TOutputStream::SettleGraph()
 {
-    while (jobsTaken_ < graphJobsThrough_) encodes_->CompleteThrough(this);
+    while (jobsTaken_ < graphJobsThrough_ && worker_->Pending() > 0) encodes_->CompleteThrough(this);
 }
 
 void TOutputStream::Deliver(TEncodeResult result)

@@ -152,20 +152,30 @@ private:
     // The video sync method: how often the picture is written.
     int FrameRepeats(int64_t pts);
     // Converted: the graph has made Picture already; else the graph makes
-    // it on the encoder's thread, just before the encoder takes it.
+    // it on the worker's preparing thread, ahead of the encoder, once for
+    // all of its copies.
     void EncodePicture(AVFrame* picture, int repeats, bool converted);
+    // Whether a key frame is forced at output position Pts; one forced there
+    // is taken.
+    bool ForcedKeyAt(int64_t pts);
+    // A picture takes the output's next position.
+    void PassOutputPlace();
     // Whether the frame hooks want the pictures now.
     bool HooksWantPictures() const;
     // Whether the graph only scales and converts the pictures, one picture
-    // out of each one in, at its time: then it may take them on a thread
-    // of the encoder's.
+    // out of each one in, at its time: then the encoder's worker may have a
+    // thread that takes them through it.
     bool GraphOnlyConverts() const;
-    // The graph's work on one picture on the encoder's thread, the picture
-    // then given its place (Pts) and whether it is forced to be a key frame.
-    int ConvertOnWorker(AVFrame* frame, int64_t pts, bool key);
+    struct TConversion;
+    // The graph's work on one picture on the worker's preparing thread, the
+    // picture then given its place (Pts) and whether it is forced to be a
+    // key frame. Shared, when not null, is the conversion of the picture
+    // written more than once that the frame is a copy of.
+    int ConvertOnWorker(AVFrame* frame, int64_t pts, bool key, TConversion* shared);
     void StampPicture(AVFrame* frame, int64_t pts, bool key) const;
-    // Waits until the encoder's thread is done with the graph, before the
-    // run's thread uses it.
+    // Waits until the worker is done with the graph, before the run's
+    // thread uses it: every job of every stream handed over before the
+    // last that uses it is completed and written.
     void SettleGraph();
 
     // Audio (FFAudioOut.cpp).

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -257,7 +258,7 @@ void TOutputStream::FilterVideo(AVFrame* frame)
     // after its reading: on a thread of the encoder's it goes on while the
     // next picture is read and the last encoded. The hooks see the
     // converted picture on this thread.
-    if (worker_ && GraphOnlyConverts() && !HooksWantPictures()) {
+    if (worker_ && worker_->Prepares() && !HooksWantPictures()) {
         EncodePicture(frame, FrameRepeats(frame->pts), false);
         return;
     }
@@ -266,11 +267,31 @@ void TOutputStream::FilterVideo(AVFrame* frame)
     DrainFilters(false, true);
 }
 
-int TOutputStream::ConvertOnWorker(AVFrame* frame, int64_t pts, bool key)
+// The picture a preparation made, which the later copies of a picture
+// written more than once take rather than convert it again.
+struct TOutputStream::TConversion {
+    AVFrame* Picture = nullptr;
+    int Code = 0;
+    bool Done = false;
+    ~TConversion() { ff::av_frame_free(&Picture); }
+};
+
+int TOutputStream::ConvertOnWorker(AVFrame* frame, int64_t pts, bool key, TConversion* shared)
 {
-    // The graph keeps every picture's time and gives one for each it takes.
-    int code = ff::av_buffersrc_add_frame_flags(source_, frame, 0);
-    if (code >= 0) code = ff::av_buffersink_get_frame(sink_, frame);
+    int code;
+    if (shared && shared->Done) {
+        ff::av_frame_unref(frame);
+        code = shared->Code < 0 ? shared->Code : ff::av_frame_ref(frame, shared->Picture);
+    } else {
+        // The graph keeps every picture's time and gives one for each it takes.
+        code = ff::av_buffersrc_add_frame_flags(source_, frame, 0);
+        if (code >= 0) code = ff::av_buffersink_get_frame(sink_, frame);
+        if (shared) {
+            shared->Done = true;
+            shared->Picture = code >= 0 ? ff::av_frame_clone(frame) : nullptr;
+            shared->Code = code >= 0 && !shared->Picture ? AVERROR(ENOMEM) : code;
+        }
+    }
     if (code >= 0) StampPicture(frame, pts, key);
     return code;
 }
@@ -347,19 +368,33 @@ void TOutputStream::StampPicture(AVFrame* frame, int64_t pts, bool key) const
     if (options_.QScale > 0) frame->quality = encoder_->global_quality;
 }
 
+bool TOutputStream::ForcedKeyAt(int64_t pts)
+{
+    const bool key = forcedKeyIndex_ < forcedKeyFrames_.size() && pts >= forcedKeyFrames_[forcedKeyIndex_];
+    if (key) ++forcedKeyIndex_;
+    return key;
+}
+
+void TOutputStream::PassOutputPlace()
+{
+    ++frameNumber_;
+    ++syncOpts_;
+    fedUntil_ = ff::av_rescale_q(syncOpts_, encoder_->time_base, Microseconds);
+}
+
 void TOutputStream::EncodePicture(AVFrame* picture, int repeats, bool converted)
 {
     const bool hooked = converted && HooksWantPictures();
+    const auto conversion = !converted && repeats > 1 ? std::make_shared<TConversion>() : nullptr;
     // A stop ends the duplicates too: a gap of hours would otherwise be filled first.
     for (int i = 0; i < repeats && !(counters_.StopRequested && *counters_.StopRequested); ++i) {
         const int64_t pts = syncOpts_;
-        const bool key = forcedKeyIndex_ < forcedKeyFrames_.size() && pts >= forcedKeyFrames_[forcedKeyIndex_];
-        if (key) ++forcedKeyIndex_;
-        ++frameNumber_;
-        ++syncOpts_;
-        fedUntil_ = ff::av_rescale_q(syncOpts_, encoder_->time_base, Microseconds);
+        const bool key = ForcedKeyAt(pts);
         if (!converted) {
-            Encode(picture, [this, pts, key](AVFrame* frame) { return ConvertOnWorker(frame, pts, key); });
+            PassOutputPlace();
+            Encode(picture, [this, pts, key, conversion](AVFrame* frame) {
+                return ConvertOnWorker(frame, pts, key, conversion.get());
+            });
             continue;
         }
         // A picture written more than once is handed to the hooks afresh each time.
@@ -367,7 +402,8 @@ void TOutputStream::EncodePicture(AVFrame* picture, int repeats, bool converted)
         AVFrame* frame = copy ? copy : picture;
         StampPicture(frame, pts, key);
         if (hooked && MakeHookWritable(frame))
-            OnEncodeFrame(frame, static_cast<int>(frameNumber_), ff::av_rescale_q(pts, encoder_->time_base, Microseconds));
+            OnEncodeFrame(frame, static_cast<int>(frameNumber_ + 1), ff::av_rescale_q(pts, encoder_->time_base, Microseconds));
+        PassOutputPlace();
         try {
             Encode(frame);
         } catch (...) {

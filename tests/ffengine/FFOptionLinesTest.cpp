@@ -352,10 +352,11 @@ TEST_F(FFOptionLinesTest, EachLineHasItsOutcome)
     }
 }
 
-// Encoders run on threads of their own unless a statistics line is written
-// per picture, and then convert their pictures there too; either way the
-// file comes out byte for byte the same: scaled, converted, with key frames
-// forced and a fixed quantiser.
+// Encoders run on threads of their own, with a thread ahead of each video
+// encoder that converts its pictures, unless a statistics line is written
+// per picture; either way the file comes out byte for byte the same:
+// scaled, converted, with key frames forced (one on a duplicate) and a fixed
+// quantiser, with pictures written twice or dropped.
 TEST_F(FFOptionLinesTest, EncodersOnThreadsOfTheirOwnWriteTheSameFile)
 {
     const TLineCase targets[] = {
@@ -364,6 +365,8 @@ TEST_F(FFOptionLinesTest, EncodersOnThreadsOfTheirOwnWriteTheSameFile)
         {"threaded-scaled.avi", Pattern, "", "s=176x144\nforce_key_frames=0.5,1.5\nqscale=4", "avi", "mpeg4",
          "mp2", nullptr},
         {"threaded-converted.avi", Pattern, "", "pix_fmt=yuv444p", "avi", "libx264", "", nullptr},
+        {"threaded-doubled.avi", Pattern, "", "r=50\nforce_key_frames=0.54", "avi", "mpeg4", "", nullptr},
+        {"threaded-dropped.avi", Pattern, "", "r=10\ns=176x144", "avi", "mpeg4", "", nullptr},
     };
     auto bytes = [](const std::string& file) {
         std::ifstream in(file, std::ios::binary);
