@@ -74,23 +74,26 @@ TEncodeWorker::TEncodeWorker(AVCodecContext* encoder, bool prepares) : encoder_(
     try {
         preparer_ = std::thread([this] { Prepare(); });
     } catch (...) {
-        {
-            std::lock_guard guard(lock_);
-            stopping_ = true;
-        }
-        changed_.notify_all();
+        Stop();
         thread_.join();
         throw;
     }
 }
 
-TEncodeWorker::~TEncodeWorker()
+void TEncodeWorker::Stop()
 {
     {
         std::lock_guard guard(lock_);
         stopping_ = true;
     }
-    changed_.notify_all();
+    toPrepare_.notify_all();
+    toEncode_.notify_all();
+    encoded_.notify_all();
+}
+
+TEncodeWorker::~TEncodeWorker()
+{
+    Stop();
     thread_.join();
     if (preparer_.joinable()) preparer_.join();
     for (auto& job : jobs_) ff::av_frame_free(&job->Frame);
@@ -98,10 +101,11 @@ TEncodeWorker::~TEncodeWorker()
 
 void TEncodeWorker::Submit(AVFrame* frame, TFramePreparation prepare)
 {
+    bool prepared;
     try {
         auto job = std::make_unique<TJob>();
         job->Frame = frame;
-        job->Prepared = !prepare || !frame;
+        job->Prepared = prepared = !prepare || !frame;
         job->Prepare = std::move(prepare);
         std::lock_guard guard(lock_);
         jobs_.push_back(std::move(job));
@@ -109,13 +113,13 @@ void TEncodeWorker::Submit(AVFrame* frame, TFramePreparation prepare)
         ff::av_frame_free(&frame);
         throw;
     }
-    changed_.notify_all();
+    (prepared ? toEncode_ : toPrepare_).notify_one();
 }
 
 TEncodeResult TEncodeWorker::TakeOldest()
 {
     std::unique_lock guard(lock_);
-    changed_.wait(guard, [this] { return !jobs_.empty() && jobs_.front()->Done; });
+    encoded_.wait(guard, [this] { return !jobs_.empty() && jobs_.front()->Done; });
     TEncodeResult result = std::move(jobs_.front()->Result);
     jobs_.pop_front();
     --begun_;
@@ -133,7 +137,7 @@ void TEncodeWorker::Prepare()
 {
     std::unique_lock guard(lock_);
     for (;;) {
-        changed_.wait(guard, [this] { return stopping_ || preparing_ < jobs_.size(); });
+        toPrepare_.wait(guard, [this] { return stopping_ || preparing_ < jobs_.size(); });
         if (stopping_) return;
         TJob& job = *jobs_[preparing_++];
         if (job.Prepared) continue;
@@ -145,7 +149,7 @@ void TEncodeWorker::Prepare()
             job.Result.Preparing = true;
         }
         job.Prepared = true;
-        changed_.notify_all();
+        toEncode_.notify_one();
     }
 }
 
@@ -153,7 +157,7 @@ void TEncodeWorker::Run()
 {
     std::unique_lock guard(lock_);
     for (;;) {
-        changed_.wait(guard, [this] { return stopping_ || (begun_ < jobs_.size() && jobs_[begun_]->Prepared); });
+        toEncode_.wait(guard, [this] { return stopping_ || (begun_ < jobs_.size() && jobs_[begun_]->Prepared); });
         if (stopping_) return;
         TJob& job = *jobs_[begun_++];
         guard.unlock();
@@ -161,7 +165,7 @@ void TEncodeWorker::Run()
         ff::av_frame_free(&job.Frame);
         guard.lock();
         job.Done = true;
-        changed_.notify_all();
+        encoded_.notify_one();
     }
 }
 

@@ -6,13 +6,12 @@
 // job by job, in the very order the jobs were handed over, so that every
 // file comes out as if each job had been written at once.
 #include "AVCodecStubs.h"
+#include "SlimLocks.h"
 
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -79,10 +78,13 @@ private:
     };
     void Run();
     void Prepare();
+    // Tells the threads to end.
+    void Stop();
 
     AVCodecContext* encoder_;
-    mutable std::mutex lock_;
-    std::condition_variable changed_;
+    mutable SlimMutex lock_;
+    // Each thread is woken only for what it waits on.
+    SlimCondition toPrepare_, toEncode_, encoded_;
     std::deque<std::unique_ptr<TJob>> jobs_;  // oldest first
     size_t begun_ = 0;  // jobs at the front the encoding thread has taken
     size_t preparing_ = 0;  // jobs at the front the preparing thread has taken

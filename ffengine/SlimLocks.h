@@ -1,7 +1,8 @@
 #pragma once
 // A lock and a condition of the system's slim kind, which wait and wake
 // within the process: the threading library's own go through the system
-// for every wait, which costs a frame's bands more than their pixels.
+// for every wait, which costs a frame's bands more than their pixels, and
+// an encoder's hand-offs more than their pictures' conversion.
 #include <windows.h>
 
 #include <mutex>
@@ -32,6 +33,7 @@ public:
     {
         while (!ready()) SleepConditionVariableSRW(&condition_, &lock.mutex()->lock_, INFINITE, 0);
     }
+    void notify_one() { WakeConditionVariable(&condition_); }
     void notify_all() { WakeAllConditionVariable(&condition_); }
 
 private:
