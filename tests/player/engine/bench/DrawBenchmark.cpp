@@ -3,12 +3,15 @@
 // conversion benchmark's scene does), and prints frames per second and the
 // 99th percentile frame time, by the wall clock and by the processor time
 // the process used (the fairer figure on a busy machine). A measurement,
-// not a test.
+// not a test. With "checksum" it also prints a checksum of every pixel of
+// every frame, by which a faster drawing is seen to draw the same frames;
+// its figures then include the summing.
 //
-//   draw_benchmark [frames] [turning] [threads N]    default 600 frames,
-//   drawn on the calling thread alone
+//   draw_benchmark [frames] [turning] [threads N] [checksum]    default 600
+//   frames, drawn on the calling thread alone
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -54,11 +57,13 @@ Bytes BenchmarkMovie(bool turning)
 int main(int argc, char** argv)
 {
     int frames = argc > 1 ? std::atoi(argv[1]) : 600;
-    bool turning = false;
+    bool turning = false, checksum = false;
     int threads = 1;
     for (int i = 2; i < argc; ++i) {
         if (std::string_view(argv[i]) == "turning")
             turning = true;
+        else if (std::string_view(argv[i]) == "checksum")
+            checksum = true;
         else if (std::string_view(argv[i]) == "threads" && i + 1 < argc)
             threads = std::atoi(argv[++i]);
     }
@@ -73,6 +78,9 @@ int main(int argc, char** argv)
     }
     std::vector<uint32_t> pixels(550 * 400);
     std::vector<double> times;
+    // FNV-1a over the pixels, a 32-bit pixel at a time.
+    constexpr uint64_t FnvPrime = 1099511628211u;
+    uint64_t sum = 14695981039346656037u;
     using Clock = std::chrono::steady_clock;
     Clock::time_point start = Clock::now();
     std::clock_t cpuStart = std::clock();
@@ -81,6 +89,8 @@ int main(int argc, char** argv)
         player.Step();
         player.Render({pixels.data(), 550, 400, 550});
         times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - before).count());
+        if (checksum)
+            for (uint32_t pixel : pixels) sum = (sum ^ pixel) * FnvPrime;
     }
     double total = std::chrono::duration<double>(Clock::now() - start).count();
     double cpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
@@ -89,5 +99,7 @@ int main(int argc, char** argv)
     std::printf("draw_benchmark: 550x400, %d shapes%s, %d threads, %d frames: %.1f frames per second (%.1f per processor "
                 "second), p99 %.2f ms\n",
                 Shapes, turning ? " turning" : "", workers.Count(), frames, frames / total, frames / cpu, p99);
+    if (checksum)
+        std::printf("draw_benchmark: checksum of the frames drawn %016llx\n", static_cast<unsigned long long>(sum));
     return 0;
 }
