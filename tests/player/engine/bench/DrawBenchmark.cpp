@@ -11,12 +11,13 @@
 //   frames, drawn on the calling thread alone
 #include <algorithm>
 #include <chrono>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string_view>
 #include <vector>
+
+#include <zlib.h>
 
 #include "MoviePlayer.h"
 #include "WorkerThreads.h"
@@ -78,9 +79,7 @@ int main(int argc, char** argv)
     }
     std::vector<uint32_t> pixels(550 * 400);
     std::vector<double> times;
-    // FNV-1a over the pixels, a 32-bit pixel at a time.
-    constexpr uint64_t FnvPrime = 1099511628211u;
-    uint64_t sum = 14695981039346656037u;
+    uLong sum = crc32(0, nullptr, 0);
     using Clock = std::chrono::steady_clock;
     Clock::time_point start = Clock::now();
     std::clock_t cpuStart = std::clock();
@@ -90,7 +89,7 @@ int main(int argc, char** argv)
         player.Render({pixels.data(), 550, 400, 550});
         times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - before).count());
         if (checksum)
-            for (uint32_t pixel : pixels) sum = (sum ^ pixel) * FnvPrime;
+            sum = crc32(sum, reinterpret_cast<const Bytef*>(pixels.data()), static_cast<uInt>(pixels.size() * 4));
     }
     double total = std::chrono::duration<double>(Clock::now() - start).count();
     double cpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
@@ -100,6 +99,6 @@ int main(int argc, char** argv)
                 "second), p99 %.2f ms\n",
                 Shapes, turning ? " turning" : "", workers.Count(), frames, frames / total, frames / cpu, p99);
     if (checksum)
-        std::printf("draw_benchmark: checksum of the frames drawn %016llx\n", static_cast<unsigned long long>(sum));
+        std::printf("draw_benchmark: CRC-32 of the frames drawn %08lx\n", static_cast<unsigned long>(sum));
     return 0;
 }
