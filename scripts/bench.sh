@@ -6,20 +6,25 @@
 # target and, in the same run, encodes the same frames and sound with the
 # same FFmpeg libraries directly, then prints both times, their ratio, the
 # conversion's speed against the movie's length and the peak memory, after
-# the machine's load average when it began.
+# the machine's load average when it began. First, the scene's drawing
+# alone, as the player draws it (draw_benchmark, built for Windows): on one
+# thread and on as many as the player uses.
 #
 #   bench.sh [rectangles|scene [WIDTHxHEIGHT]]    default: every case
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/arch.sh"
 build=$(arch_build_dir x64)
-cmake --build "$build" --target converter_bench -j "$(nproc)"
+cmake --build "$build" --target converter_bench draw_benchmark -j "$(nproc)"
 out=$build/player-tests/output
 mkdir -p "$out"
 # The movie's sound: an MP3 tone, and the same decoded for the direct encode.
 ffmpeg -v error -y -f lavfi -i sine=frequency=440:sample_rate=44100 -t 60 -ac 2 -c:a libmp3lame -b:a 128k \
   -write_xing 0 -id3v2_version 0 -f mp3 "$out/bench-tone.mp3"
 ffmpeg -v error -y -i "$out/bench-tone.mp3" -f s16le -ar 44100 -ac 2 "$out/bench-tone.pcm"
+for threads in 1 "$(nproc)"; do
+  "$root/scripts/wine-run" --arch x64 "$build/tests/draw_benchmark.exe" 1200 turning threads "$threads"
+done
 movies=(${1:-rectangles scene})
 sizes=(${2:-550x400 1280x720})
 for movie in "${movies[@]}"; do

@@ -5,12 +5,14 @@
 // the process used (the fairer figure on a busy machine). A measurement,
 // not a test. With "checksum" it also prints a checksum of every pixel of
 // every frame, by which a faster drawing is seen to draw the same frames;
-// its figures then include the summing.
+// its figures then include the summing. Built for Windows, its threads
+// wait on the locks the player's own drawing threads use.
 //
 //   draw_benchmark [frames] [turning] [threads N] [checksum]    default 600
 //   frames, drawn on the calling thread alone
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -21,12 +23,37 @@
 
 #include "MoviePlayer.h"
 #include "WorkerThreads.h"
+#ifdef _WIN32
+#include "SlimLocks.h"
+#endif
 #include "SwfBenchShapes.h"
 #include "SwfFixtures.h"
 
 namespace {
 
 using namespace tvmtest;
+
+#ifdef _WIN32
+using DrawingThreads = tvmplayer::BasicWorkerThreads<SlimMutex, SlimCondition>;
+
+// Windows' clock() counts the wall clock's time, not the processor's.
+double ProcessorSeconds()
+{
+    FILETIME created, exited, kernel, user;
+    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+    auto seconds = [](const FILETIME& time) {
+        return (static_cast<uint64_t>(time.dwHighDateTime) << 32 | time.dwLowDateTime) / 1e7;
+    };
+    return seconds(kernel) + seconds(user);
+}
+#else
+using DrawingThreads = tvmplayer::WorkerThreads;
+
+double ProcessorSeconds()
+{
+    return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+}
+#endif
 
 constexpr int Shapes = 200;
 constexpr int Frames = 24;
@@ -70,7 +97,7 @@ int main(int argc, char** argv)
     }
     NoClock clock;
     tvmplayer::MoviePlayer player(clock);
-    tvmplayer::WorkerThreads workers(threads);
+    DrawingThreads workers(threads);
     if (threads > 1)
         player.DrawingWorkers = &workers;
     if (!player.Load(BenchmarkMovie(turning)) || frames <= 0) {
@@ -82,7 +109,7 @@ int main(int argc, char** argv)
     uLong sum = crc32(0, nullptr, 0);
     using Clock = std::chrono::steady_clock;
     Clock::time_point start = Clock::now();
-    std::clock_t cpuStart = std::clock();
+    double cpuStart = ProcessorSeconds();
     for (int i = 0; i < frames; ++i) {
         Clock::time_point before = Clock::now();
         player.Step();
@@ -92,7 +119,7 @@ int main(int argc, char** argv)
             sum = crc32(sum, reinterpret_cast<const Bytef*>(pixels.data()), static_cast<uInt>(pixels.size() * 4));
     }
     double total = std::chrono::duration<double>(Clock::now() - start).count();
-    double cpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+    double cpu = ProcessorSeconds() - cpuStart;
     std::sort(times.begin(), times.end());
     double p99 = times[std::min(times.size() - 1, times.size() * 99 / 100)];
     std::printf("draw_benchmark: 550x400, %d shapes%s, %d threads, %d frames: %.1f frames per second (%.1f per processor "
