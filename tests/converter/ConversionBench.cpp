@@ -23,6 +23,7 @@
 #include "FFEncode.h"
 #include "FFLoad.h"
 #include "MyUtils.h"
+#include "ProcessorTime.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
 #include "MappedPlayer.h"
@@ -179,15 +180,6 @@ double PeakMegabytes()
     PROCESS_MEMORY_COUNTERS counters{};
     GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
     return static_cast<double>(counters.PeakWorkingSetSize) / (1024.0 * 1024.0);
-}
-
-// Processor seconds of every thread of the process so far.
-double ProcessorSeconds()
-{
-    FILETIME creation, exit, kernel, user;
-    GetProcessTimes(GetCurrentProcess(), &creation, &exit, &kernel, &user);
-    auto seconds = [](const FILETIME& t) { return double(uint64_t(t.dwHighDateTime) << 32 | t.dwLowDateTime) / 1e7; };
-    return seconds(kernel) + seconds(user);
 }
 
 // Wall-clock seconds of Run, below 0 when it failed; Processor gets its processor seconds.

@@ -8,6 +8,7 @@
 #include "FFLoad.h"
 #include "FrameInput.h"
 #include "MyUtils.h"
+#include "ProcessorTime.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
 
@@ -39,14 +40,6 @@ std::vector<std::vector<uint8_t>> Pictures()
 struct TCost {
     double Wall = 0, Cpu = 0;
 };
-
-double ProcessorSeconds()
-{
-    FILETIME creation, exit, kernel, user;
-    GetProcessTimes(GetCurrentProcess(), &creation, &exit, &kernel, &user);
-    auto seconds = [](const FILETIME& t) { return (uint64_t(t.dwHighDateTime) << 32 | t.dwLowDateTime) / 1e7; };
-    return seconds(kernel) + seconds(user);
-}
 
 template <typename TRun>
 TCost Measure(TRun run)

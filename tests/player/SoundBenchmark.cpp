@@ -13,6 +13,7 @@
 
 #include "PlayerBindings.h"
 #include "PlayerLoader.h"
+#include "ProcessorTime.h"
 #include "TestSupport.h"
 
 namespace {
@@ -28,16 +29,6 @@ void OnWrite(HWAVEOUT, const WAVEFORMATEX*, LPWAVEHDR header, double, UINT)
     for (size_t i = 0; i < count; ++i)
         if (samples[2 * i] != 0)
             heard = written - count + i + 1;
-}
-
-double CpuSeconds()
-{
-    FILETIME created, exited, kernel, user;
-    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
-    auto seconds = [](const FILETIME& time) {
-        return static_cast<double>(static_cast<uint64_t>(time.dwHighDateTime) << 32 | time.dwLowDateTime) / 1e7;
-    };
-    return seconds(kernel) + seconds(user);
 }
 
 }
@@ -66,7 +57,7 @@ int main(int argc, char** argv)
         return 1;
     }
     SetWaveOutWriteHandlers(OnWrite, nullptr);
-    double cpuBefore = CpuSeconds();
+    double cpuBefore = ProcessorSeconds();
     DWORD wallBefore = GetTickCount();
     std::string path = argv[1];
     BSTR movie = SysAllocString(std::wstring(path.begin(), path.end()).c_str());
@@ -75,7 +66,7 @@ int main(int argc, char** argv)
     SysFreeString(movie);
     // The sound is over once a second of silence has followed it.
     while (written == 0 || written - heard < 44100) Sleep(50);
-    double cpu = CpuSeconds() - cpuBefore;
+    double cpu = ProcessorSeconds() - cpuBefore;
     double wall = (GetTickCount() - wallBefore) / 1000.0;
     SetWaveOutWriteHandlers(nullptr, nullptr);
     static_cast<IUnknown*>(flash)->Release();

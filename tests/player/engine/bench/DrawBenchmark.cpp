@@ -12,16 +12,15 @@
 //   frames, drawn on the calling thread alone
 #include <algorithm>
 #include <chrono>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <string_view>
 #include <vector>
 
 #include <zlib.h>
 
 #include "MoviePlayer.h"
+#include "ProcessorTime.h"
 #include "WorkerThreads.h"
 #ifdef _WIN32
 #include "SlimLocks.h"
@@ -35,24 +34,8 @@ using namespace tvmtest;
 
 #ifdef _WIN32
 using DrawingThreads = tvmplayer::BasicWorkerThreads<SlimMutex, SlimCondition>;
-
-// Windows' clock() counts the wall clock's time, not the processor's.
-double ProcessorSeconds()
-{
-    FILETIME created, exited, kernel, user;
-    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
-    auto seconds = [](const FILETIME& time) {
-        return (static_cast<uint64_t>(time.dwHighDateTime) << 32 | time.dwLowDateTime) / 1e7;
-    };
-    return seconds(kernel) + seconds(user);
-}
 #else
 using DrawingThreads = tvmplayer::WorkerThreads;
-
-double ProcessorSeconds()
-{
-    return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
-}
 #endif
 
 constexpr int Shapes = 200;
