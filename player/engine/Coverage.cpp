@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "Simd.h"
+
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -44,6 +46,32 @@ bool NoneSet(const int32_t* cells)
     for (int i = 0; i < 8; ++i) either |= cells[i];
     return either == 0;
 #endif
+}
+
+#ifdef TVM_AVX2
+TVM_AVX2 int EmptyEightsWide(const int32_t* cells, int count)
+{
+    int empty = 0;
+    for (; empty + 8 <= count; empty += 8) {
+        const __m256i eight = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cells + empty));
+        if (!_mm256_testz_si256(eight, eight))
+            break;
+    }
+    return empty;
+}
+#endif
+
+// How many of the count cells from cells hold nothing, in whole eights up
+// to the first eight that holds something: within a shape most do.
+int EmptyEights(const int32_t* cells, int count)
+{
+#ifdef TVM_AVX2
+    if (HasAvx2())
+        return EmptyEightsWide(cells, count);
+#endif
+    int empty = 0;
+    while (empty + 8 <= count && NoneSet(cells + empty)) empty += 8;
+    return empty;
 }
 
 // To the nearest whole, halves away from zero; inline, where a library call
@@ -107,10 +135,11 @@ CoverageBox CoverageRaster::Cover(const std::vector<Contour>& contours, const Ma
         int32_t wound = 0;
         uint8_t level = 0;
         for (int column = from; column <= to;) {
-            // Eight cells at a time where the row is empty of edges.
+            // Eights of cells at a time where the row is empty of edges.
             if (column + 8 <= to + 1 && NoneSet(area + column)) {
-                std::memset(covered + column, level, 8);
-                column += 8;
+                const int empty = 8 + EmptyEights(area + column + 8, to + 1 - column - 8);
+                std::memset(covered + column, level, static_cast<size_t>(empty));
+                column += empty;
                 continue;
             }
             if (area[column] != 0) {
