@@ -773,8 +773,11 @@ void FillShading::Composite(int x, int y, const uint8_t* coverage, int count, ui
         case Kind::Solid: std::fill_n(colours, run, colour_); break;
         case Kind::Linear: {
             // The gradient square's -1..1 across is the ramp's length.
-            const int64_t start = ToFixed((runX + 1) / 2, MaxRampPlace), step = ToFixed(stepX / 2, MaxRampStep);
-            for (int k = 0; k < run; ++k) places[k] = static_cast<int32_t>(start + step * k);
+            // A place keeps 32 bits: stepped in them, the compiler steps
+            // many lanes at once, with no multiply.
+            auto at = static_cast<uint32_t>(ToFixed((runX + 1) / 2, MaxRampPlace));
+            const auto step = static_cast<uint32_t>(ToFixed(stepX / 2, MaxRampStep));
+            for (int k = 0; k < run; ++k, at += step) places[k] = static_cast<int32_t>(at);
             RampRun(*ramp_, spread_, places, colours, run);
             break;
         }
