@@ -48,29 +48,38 @@ bool NoneSet(const int32_t* cells)
 #endif
 }
 
+// Eight coverage bytes of one level.
+void FillEight(uint8_t* covered, uint8_t level)
+{
+    const uint64_t eight = level * uint64_t{0x0101010101010101};
+    std::memcpy(covered, &eight, sizeof eight);
+}
+
 #ifdef TVM_AVX2
-TVM_AVX2 int EmptyEightsWide(const int32_t* cells, int count)
+TVM_AVX2 int FillEmptyEightsWide(const int32_t* cells, int count, uint8_t* covered, uint8_t level)
 {
     int empty = 0;
     for (; empty + 8 <= count; empty += 8) {
         const __m256i eight = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cells + empty));
         if (!_mm256_testz_si256(eight, eight))
             break;
+        FillEight(covered + empty, level);
     }
     return empty;
 }
 #endif
 
-// How many of the count cells from cells hold nothing, in whole eights up
-// to the first eight that holds something: within a shape most do.
-int EmptyEights(const int32_t* cells, int count)
+// Covers with level the pixels of as many of the count cells from cells as
+// hold nothing, in whole eights up to the first eight that holds
+// something: within a shape most do. Answers how many it covered.
+int FillEmptyEights(const int32_t* cells, int count, uint8_t* covered, uint8_t level)
 {
 #ifdef TVM_AVX2
     if (HasAvx2())
-        return EmptyEightsWide(cells, count);
+        return FillEmptyEightsWide(cells, count, covered, level);
 #endif
     int empty = 0;
-    while (empty + 8 <= count && NoneSet(cells + empty)) empty += 8;
+    for (; empty + 8 <= count && NoneSet(cells + empty); empty += 8) FillEight(covered + empty, level);
     return empty;
 }
 
@@ -137,9 +146,9 @@ CoverageBox CoverageRaster::Cover(const std::vector<Contour>& contours, const Ma
         for (int column = from; column <= to;) {
             // Eights of cells at a time where the row is empty of edges.
             if (column + 8 <= to + 1 && NoneSet(area + column)) {
-                const int empty = 8 + EmptyEights(area + column + 8, to + 1 - column - 8);
-                std::memset(covered + column, level, static_cast<size_t>(empty));
-                column += empty;
+                FillEight(covered + column, level);
+                column += 8;
+                column += FillEmptyEights(area + column, to + 1 - column, covered + column, level);
                 continue;
             }
             if (area[column] != 0) {
