@@ -211,14 +211,14 @@ void RadialPlaces(double x, double y, double stepX, double stepY, double focal, 
     const float f = static_cast<float>(focal), rim = 1 - f * f, perRim = FixedOne / rim;
     const float most = static_cast<float>(MaxRampPlace * FixedOne);
     const RadialTerms terms{f, rim};
+    int k = 0;
+#ifdef __SSE2__
     const float dx0 = static_cast<float>(x - focal), dy0 = static_cast<float>(y);
     const float sx = static_cast<float>(stepX), sy = static_cast<float>(stepY);
-    int k = 0;
 #ifdef TVM_AVX2
     if (HasAvx2())
         k = RadialEights(dx0, dy0, sx, sy, terms, perRim, most, count, places);
 #endif
-#ifdef __SSE2__
     for (; k + 4 <= count; k += 4) {
         const __m128 ks = _mm_cvtepi32_ps(_mm_setr_epi32(k, k + 1, k + 2, k + 3));
         const auto [along, square] = terms.AlongAndSquare<__m128>(dx0 + sx * ks, dy0 + sy * ks);
