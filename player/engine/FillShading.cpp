@@ -180,11 +180,13 @@ void RampRun(const std::array<uint32_t, 256>& ramp, Spread spread, const int32_t
 struct RadialTerms {
     float F, Rim;
 
+    // By reference: a wide vector passed by value would be passed as this
+    // function's own target passes it, not as its caller's.
     template <typename T>
-    [[gnu::always_inline]] std::pair<T, T> AlongAndSquare(T dx, T dy) const
+    [[gnu::always_inline]] void AlongAndSquare(const T& dx, const T& dy, T& along, T& square) const
     {
-        const T along = dx * F;
-        return {along, along * along + Rim * (dx * dx + dy * dy)};
+        along = dx * F;
+        square = along * along + Rim * (dx * dx + dy * dy);
     }
 };
 
@@ -197,7 +199,8 @@ TVM_AVX2 int RadialEights(float dx0, float dy0, float stepX, float stepY, Radial
     for (; k + 8 <= count; k += 8) {
         const __m256 ks =
             _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(k), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
-        const auto [along, square] = terms.AlongAndSquare<__m256>(dx0 + stepX * ks, dy0 + stepY * ks);
+        __m256 along, square;
+        terms.AlongAndSquare<__m256>(dx0 + stepX * ks, dy0 + stepY * ks, along, square);
         const __m256 t = (along + _mm256_sqrt_ps(square)) * perRim;
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(places + k),
                             _mm256_cvttps_epi32(_mm256_min_ps(t, _mm256_set1_ps(most))));
@@ -221,15 +224,17 @@ void RadialPlaces(double x, double y, double stepX, double stepY, double focal, 
 #endif
     for (; k + 4 <= count; k += 4) {
         const __m128 ks = _mm_cvtepi32_ps(_mm_setr_epi32(k, k + 1, k + 2, k + 3));
-        const auto [along, square] = terms.AlongAndSquare<__m128>(dx0 + sx * ks, dy0 + sy * ks);
+        __m128 along, square;
+        terms.AlongAndSquare<__m128>(dx0 + sx * ks, dy0 + sy * ks, along, square);
         const __m128 t = (along + _mm_sqrt_ps(square)) * perRim;
         // min takes its second operand for a NaN: the ramp's far end.
         _mm_storeu_si128(reinterpret_cast<__m128i*>(places + k), _mm_cvttps_epi32(_mm_min_ps(t, _mm_set1_ps(most))));
     }
 #endif
     for (; k < count; ++k) {
-        const auto [along, square] =
-            terms.AlongAndSquare(static_cast<float>(x - focal + stepX * k), static_cast<float>(y + stepY * k));
+        float along, square;
+        const float dx = static_cast<float>(x - focal + stepX * k), dy = static_cast<float>(y + stepY * k);
+        terms.AlongAndSquare(dx, dy, along, square);
         const float t = (along + std::sqrt(square)) * perRim;
         places[k] = static_cast<int32_t>(t < most ? t : most);
     }
