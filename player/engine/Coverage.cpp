@@ -59,6 +59,7 @@ void FillEight(uint8_t* covered, uint8_t level)
 }
 
 #ifdef TVM_AVX2
+// As FillEmptyEights, eight cells a test in one instruction.
 TVM_AVX2 int FillEmptyEightsWide(const int32_t* cells, int count, uint8_t* covered, uint8_t level)
 {
     int empty = 0;

@@ -167,12 +167,6 @@ void RampRun(const std::array<uint32_t, 256>& ramp, Spread spread, const int32_t
     }
 }
 
-// How far along a radial gradient each of count pixels lies, from (x, y)
-// in the gradient square stepping by (stepX, stepY): t of the way out where
-// it lies on the circle of radius t about a centre moving from the focal
-// point (t = 0) to the middle (t = 1), the larger root of
-// (1 - f²) t² - 2 (d · F) t - |d|² = 0 with d the point less F; never
-// below 0, and so truncated to 16.16 fixed point.
 // A radial gradient's sums at points (dx, dy) from its focal point, f its
 // focal place, rim 1 - f²: t = (along + root(square)) / rim. For one point
 // and for lanes of four or eight alike: the compiler's vector types take +
@@ -209,6 +203,12 @@ TVM_AVX2 int RadialEights(float dx0, float dy0, float stepX, float stepY, Radial
 }
 #endif
 
+// How far along a radial gradient each of count pixels lies, from (x, y)
+// in the gradient square stepping by (stepX, stepY): t of the way out where
+// it lies on the circle of radius t about a centre moving from the focal
+// point (t = 0) to the middle (t = 1), the larger root of
+// (1 - f²) t² - 2 (d · F) t - |d|² = 0 with d the point less F; never
+// below 0, and so truncated to 16.16 fixed point.
 void RadialPlaces(double x, double y, double stepX, double stepY, double focal, int count, int32_t* places)
 {
     const float f = static_cast<float>(focal), rim = 1 - f * f, perRim = FixedOne / rim;
