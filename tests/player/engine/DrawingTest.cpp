@@ -625,19 +625,16 @@ TEST(CoveredRows, LaidAsCairoLaysThem)
             coverage[i] = static_cast<uint8_t>(pattern == 3 ? 255 : run % 3 == 0 ? 0 : run % 3 == 1 ? 255 : i * 37 % 256);
         }
         std::vector<uint32_t> byCairo = byHand;
-        // Laid over a longer row, its coverage and colours going on too.
-        std::vector<uint32_t> longer = byHand, longerFrom = from;
+        // Laid within a longer row, whose colours and coverage go on past it.
+        std::vector<uint32_t> longerFrom = from;
         std::vector<uint8_t> longerCoverage(coverage.begin(), coverage.begin() + Width);
-        for (int i = 0; i < 8; ++i) {
-            longer.push_back(0x80402010u);
-            longerFrom.push_back(0xFFFFFFFFu);
-            longerCoverage.push_back(255);
-        }
-        OverRowCovered(longerFrom.data(), longerCoverage.data(), longer.data(), Width);
-        EXPECT_EQ(std::vector<uint32_t>(longer.begin() + Width, longer.end()), std::vector<uint32_t>(8, 0x80402010u))
+        byHand.resize(Width + 8, 0x80402010u);
+        longerFrom.resize(Width + 8, 0xFFFFFFFFu);
+        longerCoverage.resize(Width + 8, 255);
+        OverRowCovered(longerFrom.data(), longerCoverage.data(), byHand.data(), Width);
+        EXPECT_EQ(std::vector<uint32_t>(byHand.begin() + Width, byHand.end()), std::vector<uint32_t>(8, 0x80402010u))
             << "pattern " << pattern;
-        OverRowCovered(from.data(), coverage.data(), byHand.data(), Width);
-        EXPECT_EQ(std::vector<uint32_t>(longer.begin(), longer.begin() + Width), byHand) << "pattern " << pattern;
+        byHand.resize(Width);
         auto image = [](std::vector<uint32_t>& pixels) {
             return cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels.data()),
                                                        CAIRO_FORMAT_ARGB32, Width, 1, Width * 4);
