@@ -1,8 +1,11 @@
 #include "Coverage.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+
+#include "Simd.h"
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -32,18 +35,56 @@ uint8_t Level(int32_t wound, bool winding)
     return inside >= Whole ? 255 : static_cast<uint8_t>((inside * 255 + Whole / 2) >> 16);
 }
 
-// Whether eight cells from cells all hold nothing.
-bool NoneSet(const int32_t* cells)
+// A bit for each of the eight cells from cells, set where it holds
+// something.
+unsigned SetCells(const int32_t* cells)
 {
 #ifdef __SSE2__
-    const __m128i either = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells)),
-                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + 4)));
-    return _mm_movemask_epi8(_mm_cmpeq_epi32(either, _mm_setzero_si128())) == 0xFFFF;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells)), zero);
+    const __m128i high = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + 4)), zero);
+    return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(_mm_packs_epi32(low, high), zero))) & 0xFF;
 #else
-    int32_t either = 0;
-    for (int i = 0; i < 8; ++i) either |= cells[i];
-    return either == 0;
+    unsigned set = 0;
+    for (int i = 0; i < 8; ++i) set |= (cells[i] != 0 ? 1u : 0u) << i;
+    return set;
 #endif
+}
+
+// Eight coverage bytes of one level.
+void FillEight(uint8_t* covered, uint8_t level)
+{
+    const uint64_t eight = level * uint64_t{0x0101010101010101};
+    std::memcpy(covered, &eight, sizeof eight);
+}
+
+#ifdef TVM_AVX2
+// As FillEmptyEights, eight cells a test in one instruction.
+TVM_AVX2 int FillEmptyEightsWide(const int32_t* cells, int count, uint8_t* covered, uint8_t level)
+{
+    int empty = 0;
+    for (; empty + 8 <= count; empty += 8) {
+        const __m256i eight = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cells + empty));
+        if (!_mm256_testz_si256(eight, eight))
+            break;
+        FillEight(covered + empty, level);
+    }
+    return empty;
+}
+#endif
+
+// Covers with level the pixels of as many of the count cells from cells as
+// hold nothing, in whole eights up to the first eight that holds
+// something: within a shape most do. Answers how many it covered.
+int FillEmptyEights(const int32_t* cells, int count, uint8_t* covered, uint8_t level)
+{
+#ifdef TVM_AVX2
+    if (HasAvx2())
+        return FillEmptyEightsWide(cells, count, covered, level);
+#endif
+    int empty = 0;
+    for (; empty + 8 <= count && SetCells(cells + empty) == 0; empty += 8) FillEight(covered + empty, level);
+    return empty;
 }
 
 // To the nearest whole, halves away from zero; inline, where a library call
@@ -106,20 +147,32 @@ CoverageBox CoverageRaster::Cover(const std::vector<Contour>& contours, const Ma
         // Within a shape most cells hold nothing: the level stays as it was.
         int32_t wound = 0;
         uint8_t level = 0;
-        for (int column = from; column <= to;) {
-            // Eight cells at a time where the row is empty of edges.
-            if (column + 8 <= to + 1 && NoneSet(area + column)) {
-                std::memset(covered + column, level, 8);
-                column += 8;
-                continue;
-            }
+        // Each cell that holds something changes the level from there on.
+        auto take = [&](int column) {
             if (area[column] != 0) {
                 wound += area[column];
                 area[column] = 0;
                 level = Level(wound, winding);
             }
-            covered[column++] = level;
+            covered[column] = level;
+        };
+        int column = from;
+        // Eight cells at a time: where the row is empty of edges, the level
+        // as it was; else cell by cell from the first that holds something
+        // to the last.
+        while (column + 8 <= to + 1) {
+            const unsigned set = SetCells(area + column);
+            FillEight(covered + column, level);
+            if (set == 0) {
+                column += 8;
+                column += FillEmptyEights(area + column, to + 1 - column, covered + column, level);
+                continue;
+            }
+            const int last = column + std::bit_width(set) - 1;
+            for (int cell = column + std::countr_zero(set); cell <= last; ++cell) take(cell);
+            column = last + 1;
         }
+        for (; column <= to; ++column) take(column);
         if (to + 1 < width)
             std::fill(covered + std::max(to + 1, from), covered + width, level);
         // What lay beyond the box, gathered in the row's last cell.

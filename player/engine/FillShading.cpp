@@ -167,6 +167,42 @@ void RampRun(const std::array<uint32_t, 256>& ramp, Spread spread, const int32_t
     }
 }
 
+// A radial gradient's sums at points (dx, dy) from its focal point, f its
+// focal place, rim 1 - f²: t = (along + root(square)) / rim. For one point
+// and for lanes of four or eight alike: the compiler's vector types take +
+// and *, and a plain float as every lane's.
+struct RadialTerms {
+    float F, Rim;
+
+    // By reference: a wide vector passed by value would be passed as this
+    // function's own target passes it, not as its caller's.
+    template <typename T>
+    [[gnu::always_inline]] void AlongAndSquare(const T& dx, const T& dy, T& along, T& square) const
+    {
+        along = dx * F;
+        square = along * along + Rim * (dx * dx + dy * dy);
+    }
+};
+
+#ifdef TVM_AVX2
+// As RadialPlaces, eight at a time, the same sums; answers how many it did.
+TVM_AVX2 int RadialEights(float dx0, float dy0, float stepX, float stepY, RadialTerms terms, float perRim, float most,
+                          int count, int32_t* places)
+{
+    int k = 0;
+    for (; k + 8 <= count; k += 8) {
+        const __m256 ks =
+            _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(k), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+        __m256 along, square;
+        terms.AlongAndSquare<__m256>(dx0 + stepX * ks, dy0 + stepY * ks, along, square);
+        const __m256 t = (along + _mm256_sqrt_ps(square)) * perRim;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(places + k),
+                            _mm256_cvttps_epi32(_mm256_min_ps(t, _mm256_set1_ps(most))));
+    }
+    return k;
+}
+#endif
+
 // How far along a radial gradient each of count pixels lies, from (x, y)
 // in the gradient square stepping by (stepX, stepY): t of the way out where
 // it lies on the circle of radius t about a centre moving from the focal
@@ -177,27 +213,29 @@ void RadialPlaces(double x, double y, double stepX, double stepY, double focal, 
 {
     const float f = static_cast<float>(focal), rim = 1 - f * f, perRim = FixedOne / rim;
     const float most = static_cast<float>(MaxRampPlace * FixedOne);
+    const RadialTerms terms{f, rim};
     int k = 0;
 #ifdef __SSE2__
-    const __m128 dx0 = _mm_set1_ps(static_cast<float>(x - focal)), dy0 = _mm_set1_ps(static_cast<float>(y)),
-                 sx = _mm_set1_ps(static_cast<float>(stepX)), sy = _mm_set1_ps(static_cast<float>(stepY)),
-                 fs = _mm_set1_ps(f), rims = _mm_set1_ps(rim), scale = _mm_set1_ps(perRim),
-                 farthest = _mm_set1_ps(most);
+    const float dx0 = static_cast<float>(x - focal), dy0 = static_cast<float>(y);
+    const float sx = static_cast<float>(stepX), sy = static_cast<float>(stepY);
+#ifdef TVM_AVX2
+    if (HasAvx2())
+        k = RadialEights(dx0, dy0, sx, sy, terms, perRim, most, count, places);
+#endif
     for (; k + 4 <= count; k += 4) {
-        __m128 ks = _mm_cvtepi32_ps(_mm_setr_epi32(k, k + 1, k + 2, k + 3));
-        __m128 dx = _mm_add_ps(dx0, _mm_mul_ps(sx, ks)), dy = _mm_add_ps(dy0, _mm_mul_ps(sy, ks));
-        __m128 along = _mm_mul_ps(dx, fs);
-        __m128 square = _mm_add_ps(_mm_mul_ps(along, along),
-                                   _mm_mul_ps(rims, _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy))));
-        __m128 t = _mm_mul_ps(_mm_add_ps(along, _mm_sqrt_ps(square)), scale);
+        const __m128 ks = _mm_cvtepi32_ps(_mm_setr_epi32(k, k + 1, k + 2, k + 3));
+        __m128 along, square;
+        terms.AlongAndSquare<__m128>(dx0 + sx * ks, dy0 + sy * ks, along, square);
+        const __m128 t = (along + _mm_sqrt_ps(square)) * perRim;
         // min takes its second operand for a NaN: the ramp's far end.
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(places + k), _mm_cvttps_epi32(_mm_min_ps(t, farthest)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(places + k), _mm_cvttps_epi32(_mm_min_ps(t, _mm_set1_ps(most))));
     }
 #endif
     for (; k < count; ++k) {
-        float dx = static_cast<float>(x - focal + stepX * k), dy = static_cast<float>(y + stepY * k);
-        float along = dx * f;
-        float t = (along + std::sqrt(along * along + rim * (dx * dx + dy * dy))) * perRim;
+        float along, square;
+        const float dx = static_cast<float>(x - focal + stepX * k), dy = static_cast<float>(y + stepY * k);
+        terms.AlongAndSquare(dx, dy, along, square);
+        const float t = (along + std::sqrt(square)) * perRim;
         places[k] = static_cast<int32_t>(t < most ? t : most);
     }
 }
@@ -497,6 +535,17 @@ public:
             at_ = _mm256_sub_epi32(at_, _mm256_andnot_si256(_mm256_cmpgt_epi32(period_, at_), period_));
     }
 
+    // As Axis::Texel has it: the texel each place falls in.
+    TVM_AVX2 __m256i Texel() const
+    {
+        const __m256i texel = _mm256_srai_epi32(_mm256_sub_epi32(at_, _mm256_set1_epi32(1)), FixedBits);
+        if (TRepeat) {
+            const __m256i before = _mm256_srai_epi32(texel, 31);
+            return _mm256_or_si256(_mm256_and_si256(before, last_), _mm256_andnot_si256(before, texel));
+        }
+        return _mm256_min_epi32(_mm256_max_epi32(texel, _mm256_setzero_si256()), last_);
+    }
+
     TVM_AVX2 void Between(__m256i& first, __m256i& second, __m256i& weight) const
     {
         const __m256i texel = _mm256_srai_epi32(at_, FixedBits);
@@ -568,22 +617,36 @@ TVM_AVX2 __m256i SmoothedEight(const Bitmap& image, const AxisEights<TRepeat>& a
     return _mm256_packus_epi16(halves[0], halves[1]);
 }
 
-// As BitmapFours, smoothed colours eight pixels at a time.
+// Eight colours of the texels the pixels fall in.
 template <bool TRepeat>
-TVM_AVX2 int SmoothedEights(const Bitmap& image, Axis<TRepeat>& u, Axis<TRepeat>& v, uint32_t* colours, int run)
+TVM_AVX2 __m256i NearestEight(const Bitmap& image, const AxisEights<TRepeat>& across,
+                              const AxisEights<TRepeat>& down)
 {
-    const int eights = run & ~7;
-    if (eights == 0 || !AxisLanes<TRepeat>::Fit(u, eights) || !AxisLanes<TRepeat>::Fit(v, eights))
+    const __m256i places =
+        _mm256_add_epi32(_mm256_mullo_epi32(down.Texel(), _mm256_set1_epi32(image.Width)), across.Texel());
+    return _mm256_i32gather_epi32(reinterpret_cast<const int*>(image.Pixels.data()), places, 4);
+}
+
+// As BitmapFours, eight pixels at a time, the whole run: a last eight that
+// runs past its end is worked out whole, its lanes' places clamped or
+// wrapped into the bitmap like any other, and only the run's are kept.
+template <bool TRepeat, bool TSmooth>
+TVM_AVX2 int BitmapEights(const Bitmap& image, Axis<TRepeat>& u, Axis<TRepeat>& v, uint32_t* colours, int run)
+{
+    const int lanes = (run + 7) & ~7;
+    if (run == 0 || !AxisLanes<TRepeat>::Fit(u, lanes) || !AxisLanes<TRepeat>::Fit(v, lanes))
         return 0;
     AxisEights<TRepeat> across(u), down(v);
-    for (int k = 0; k < eights; k += 8) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(colours + k), SmoothedEight(image, across, down));
+    for (int k = 0; k < run; k += 8) {
+        const __m256i eight = TSmooth ? SmoothedEight(image, across, down) : NearestEight(image, across, down);
+        const __m256i kept = _mm256_cmpgt_epi32(_mm256_set1_epi32(run - k), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(colours + k), kept, eight);
         across.Advance();
         down.Advance();
     }
-    u.Advance(eights);
-    v.Advance(eights);
-    return eights;
+    u.Advance(run);
+    v.Advance(run);
+    return run;
 }
 #endif
 #endif
@@ -601,8 +664,8 @@ void BitmapRun(const Bitmap& image, double x, double y, double stepX, double ste
     int k = 0;
 #ifdef __SSE2__
 #ifdef TVM_AVX2
-    if (TSmooth && HasAvx2())
-        k = SmoothedEights(image, u, v, colours, run);
+    if (HasAvx2())
+        k = BitmapEights<TRepeat, TSmooth>(image, u, v, colours, run);
 #endif
     k += BitmapFours<TRepeat, TSmooth>(image, u, v, colours + k, run - k);
 #endif
@@ -710,8 +773,11 @@ void FillShading::Composite(int x, int y, const uint8_t* coverage, int count, ui
         case Kind::Solid: std::fill_n(colours, run, colour_); break;
         case Kind::Linear: {
             // The gradient square's -1..1 across is the ramp's length.
-            const int64_t start = ToFixed((runX + 1) / 2, MaxRampPlace), step = ToFixed(stepX / 2, MaxRampStep);
-            for (int k = 0; k < run; ++k) places[k] = static_cast<int32_t>(start + step * k);
+            // A place keeps 32 bits: stepped in them, the compiler steps
+            // many lanes at once, with no multiply.
+            auto at = static_cast<uint32_t>(ToFixed((runX + 1) / 2, MaxRampPlace));
+            const auto step = static_cast<uint32_t>(ToFixed(stepX / 2, MaxRampStep));
+            for (int k = 0; k < run; ++k, at += step) places[k] = static_cast<int32_t>(at);
             RampRun(*ramp_, spread_, places, colours, run);
             break;
         }

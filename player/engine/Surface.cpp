@@ -134,19 +134,41 @@ TVM_AVX2 __m256i MulEight(__m256i x, __m256i y)
                               _mm256_set1_epi16(0x101));
 }
 
-TVM_AVX2 __m256i InverseEight(__m256i s)
+// Eight pixels times their eight coverage bytes.
+TVM_AVX2 __m256i CoveredEight(__m256i s, uint64_t eight)
 {
-    return _mm256_xor_si256(_mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xFF), 0xFF), _mm256_set1_epi16(0xFF));
-}
-
-// As OverRowCovered, for as many whole eights as count holds: answers how
-// many pixels it laid.
-TVM_AVX2 int OverRowCoveredEights(const uint32_t* from, const uint8_t* coverage, uint32_t* to, int count)
-{
-    const __m256i zero = _mm256_setzero_si256(), alphas = _mm256_set1_epi32(static_cast<int>(0xFF000000));
     // A half's four coverage bytes, each into all four bytes of its pixel.
+    // A shuffle keeps to its half: the coverage of pixels 4 to 7 goes to
+    // the upper half first.
     const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3,  //
                                             0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
+    const __m128i bytes = _mm_cvtsi64_si128(static_cast<long long>(eight));
+    const __m256i halves = _mm256_inserti128_si256(_mm256_castsi128_si256(bytes), _mm_srli_si128(bytes, 4), 1);
+    const __m256i c = _mm256_shuffle_epi8(halves, spread);
+    const __m256i zero = _mm256_setzero_si256();
+    return _mm256_packus_epi16(MulEight(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(c, zero)),
+                               MulEight(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(c, zero)));
+}
+
+// s laid over d.
+TVM_AVX2 __m256i OverEight(__m256i s, __m256i d)
+{
+    // Each pixel's alpha into its four bytes, 255 less it.
+    const __m256i alphas = _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15,  //
+                                            3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
+    const __m256i inverse = _mm256_xor_si256(_mm256_shuffle_epi8(s, alphas), _mm256_set1_epi8(-1));
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i low = MulEight(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(inverse, zero));
+    const __m256i high = MulEight(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(inverse, zero));
+    return _mm256_adds_epu8(s, _mm256_packus_epi16(low, high));
+}
+
+// As OverRowCovered, eight pixels at a time. The last few, short of an
+// eight, are read and written through a mask: the pixels beyond them may be
+// another band's, which its own thread is drawing.
+TVM_AVX2 void OverRowCoveredEights(const uint32_t* from, const uint8_t* coverage, uint32_t* to, int count)
+{
+    const __m256i alphas = _mm256_set1_epi32(static_cast<int>(0xFF000000));
     int x = 0;
     for (; x + 8 <= count; x += 8) {
         uint64_t eight;
@@ -154,28 +176,28 @@ TVM_AVX2 int OverRowCoveredEights(const uint32_t* from, const uint8_t* coverage,
         if (eight == 0)
             continue;
         __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + x));
-        if (eight != ~uint64_t{0}) {
-            // A shuffle keeps to its half: the coverage of pixels 4 to 7
-            // goes to the upper half first.
-            const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(coverage + x));
-            const __m256i c = _mm256_shuffle_epi8(
-                _mm256_inserti128_si256(_mm256_castsi128_si256(bytes), _mm_srli_si128(bytes, 4), 1), spread);
-            s = _mm256_packus_epi16(MulEight(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(c, zero)),
-                                    MulEight(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(c, zero)));
-        }
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(s, zero)) == -1)
+        if (eight != ~uint64_t{0})
+            s = CoveredEight(s, eight);
+        if (_mm256_testz_si256(s, s))
             continue;
         auto* at = reinterpret_cast<__m256i*>(to + x);
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(s, alphas), alphas)) == -1) {
+        // Every alpha whole: nothing shows through.
+        if (_mm256_testc_si256(s, alphas)) {
             _mm256_storeu_si256(at, s);
             continue;
         }
-        const __m256i d = _mm256_loadu_si256(at);
-        const __m256i low = MulEight(_mm256_unpacklo_epi8(d, zero), InverseEight(_mm256_unpacklo_epi8(s, zero)));
-        const __m256i high = MulEight(_mm256_unpackhi_epi8(d, zero), InverseEight(_mm256_unpackhi_epi8(s, zero)));
-        _mm256_storeu_si256(at, _mm256_adds_epu8(s, _mm256_packus_epi16(low, high)));
+        _mm256_storeu_si256(at, OverEight(s, _mm256_loadu_si256(at)));
     }
-    return x;
+    const int left = count - x;
+    uint64_t eight = 0;
+    if (left > 0)
+        std::memcpy(&eight, coverage + x, static_cast<size_t>(left));
+    if (eight == 0)
+        return;
+    const __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(left), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    auto* pixels = reinterpret_cast<int*>(to + x);
+    const __m256i s = CoveredEight(_mm256_maskload_epi32(reinterpret_cast<const int*>(from + x), lanes), eight);
+    _mm256_maskstore_epi32(pixels, lanes, OverEight(s, _mm256_maskload_epi32(pixels, lanes)));
 }
 #endif
 
@@ -205,7 +227,7 @@ void OverRowCovered(const uint32_t* from, const uint8_t* coverage, uint32_t* to,
     int x = 0;
 #ifdef TVM_AVX2
     if (HasAvx2())
-        x = OverRowCoveredEights(from, coverage, to, count);
+        return OverRowCoveredEights(from, coverage, to, count);
 #endif
 #ifdef __SSE2__
     const Wide wide;
