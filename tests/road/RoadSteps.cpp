@@ -305,17 +305,30 @@ std::string ChoosePreset(HWND settings, int presetClass, int row, const std::str
     const std::vector<HWND> trees = ControlsOfClass(drop, "TGtTree");
     if (trees.size() != 2) return missed(std::to_string(trees.size()) + " trees in the presets' drop-down");
     // One-column lists of 48 and 32 pixel rows: a class under the pointer
-    // fills the contents beside it.
+    // fills the contents beside it, a row at a time with the window
+    // answering between rows. An empty row is all one colour. A drop-down
+    // still coming up may paint its empty contents after the pointer came,
+    // which is no sign that the class heard of the pointer: the pointer is
+    // stirred until the row itself shows.
     HWND classes = trees[0], contents = trees[1];
-    const Picture empty = SettledGrab(ScreenRect(contents));
-    if (!HoverUntil(ScreenPoint(classes, 100, presetClass * 48 + 24),
-                    [&] { return !(Grab(ScreenRect(contents)) == empty); }, kShortWait))
-        return missed("no presets beside the class under the pointer");
-    const RECT rowBox{0, row * 32, 200, row * 32 + 32};
-    const Picture untracked = GrabClient(contents, rowBox);
+    const POINT rowCorner = ScreenPoint(contents, 0, row * 32);
+    const RECT rowOnScreen{rowCorner.x, rowCorner.y, rowCorner.x + 200, rowCorner.y + 32};
+    auto rowShown = [&] { return DistinctColours(Grab(rowOnScreen)) > 1; };
     const POINT content = ScreenPoint(contents, 150, row * 32 + 16);
-    if (!HoverUntil(content, [&] { return !(GrabClient(contents, rowBox) == untracked); }, kShortWait))
-        return missed("the preset under the pointer did not light up");
+    // The row lights up under the pointer. The contents are filled again as
+    // the pointer leaves the class, and a loaded machine shows them empty
+    // for a while: then the pointer goes back to the class, as a user's
+    // would.
+    bool lit = false;
+    for (const DWORD start = GetTickCount(); !lit && GetTickCount() - start < kShortWait;) {
+        if (!HoverUntil(ScreenPoint(classes, 100, presetClass * 48 + 24), rowShown, kShortWait))
+            return missed("no presets beside the class under the pointer");
+        const Picture untracked = SettledGrab(rowOnScreen);
+        if (!HoverUntil(content, [&] { return !(Grab(rowOnScreen) == untracked); }, kShortWait))
+            return missed("the preset under the pointer did not light up");
+        lit = rowShown();
+    }
+    if (!lit) return missed("the preset under the pointer did not light up");
     if (!screenshot.empty()) Screenshot(drop, screenshot);
     // The row under the pointer is chosen once the lists have followed the
     // pointer, which a loaded machine may not have done by the first click:
