@@ -639,8 +639,7 @@ TVM_AVX2 int BitmapEights(const Bitmap& image, Axis<TRepeat>& u, Axis<TRepeat>& 
     AxisEights<TRepeat> across(u), down(v);
     for (int k = 0; k < run; k += 8) {
         const __m256i eight = TSmooth ? SmoothedEight(image, across, down) : NearestEight(image, across, down);
-        const __m256i kept = _mm256_cmpgt_epi32(_mm256_set1_epi32(run - k), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-        _mm256_maskstore_epi32(reinterpret_cast<int*>(colours + k), kept, eight);
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(colours + k), FirstLanes(run - k), eight);
         across.Advance();
         down.Advance();
     }

@@ -17,5 +17,12 @@ inline bool HasAvx2()
     return has;
 }
 
+// All ones in the first count of eight 32-bit lanes: a masked load or store
+// of a run's last few values leaves what lies after the run alone.
+TVM_AVX2 inline __m256i FirstLanes(int count)
+{
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+
 }
 #endif

@@ -194,7 +194,7 @@ TVM_AVX2 void OverRowCoveredEights(const uint32_t* from, const uint8_t* coverage
         std::memcpy(&eight, coverage + x, static_cast<size_t>(left));
     if (eight == 0)
         return;
-    const __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(left), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256i lanes = FirstLanes(left);
     auto* pixels = reinterpret_cast<int*>(to + x);
     const __m256i s = CoveredEight(_mm256_maskload_epi32(reinterpret_cast<const int*>(from + x), lanes), eight);
     _mm256_maskstore_epi32(pixels, lanes, OverEight(s, _mm256_maskload_epi32(pixels, lanes)));

@@ -314,6 +314,7 @@ std::string ChoosePreset(HWND settings, int presetClass, int row, const std::str
     const POINT rowCorner = ScreenPoint(contents, 0, row * 32);
     const RECT rowOnScreen{rowCorner.x, rowCorner.y, rowCorner.x + 200, rowCorner.y + 32};
     auto rowShown = [&] { return DistinctColours(Grab(rowOnScreen)) > 1; };
+    const POINT classPlace = ScreenPoint(classes, 100, presetClass * 48 + 24);
     const POINT content = ScreenPoint(contents, 150, row * 32 + 16);
     // The row lights up under the pointer. The contents are filled again as
     // the pointer leaves the class, and a loaded machine shows them empty
@@ -321,7 +322,7 @@ std::string ChoosePreset(HWND settings, int presetClass, int row, const std::str
     // would.
     bool lit = false;
     for (const DWORD start = GetTickCount(); !lit && GetTickCount() - start < kShortWait;) {
-        if (!HoverUntil(ScreenPoint(classes, 100, presetClass * 48 + 24), rowShown, kShortWait))
+        if (!HoverUntil(classPlace, rowShown, kShortWait))
             return missed("no presets beside the class under the pointer");
         const Picture untracked = SettledGrab(rowOnScreen);
         if (!HoverUntil(content, [&] { return !(Grab(rowOnScreen) == untracked); }, kShortWait))
