@@ -3,6 +3,7 @@
 #include <cwctype>
 
 #include "ComGuard.h"
+#include "FrameTarget.h"
 #include "MovieFile.h"
 
 namespace {
@@ -151,7 +152,14 @@ void PlayerControl::PaintFrame(HDC dc, const RECT& area)
     // The engine paints every pixel: nothing needs clearing.
     std::vector<uint32_t>& pixels = paintPixels_;
     pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
-    Engine.Render({pixels.data(), width, height, width});
+    const tvmplayer::Surface surface{pixels.data(), width, height, width};
+    // A transparent stage needs what lies below, which only the whole
+    // frame's blit takes in.
+    if (std::optional<FrameTarget> target = Engine.Transparent ? std::nullopt : FrameTarget::Of(dc, area)) {
+        Engine.Render(surface, [&](int first, int next) { target->WriteRows(pixels.data(), first, next); });
+        return;
+    }
+    Engine.Render(surface);
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(info.bmiHeader);
     info.bmiHeader.biWidth = width;

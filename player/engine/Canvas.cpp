@@ -206,19 +206,22 @@ int Canvas::Bands() const
     return static_cast<int>(std::clamp<int64_t>(minBandPixels_ > 0 ? pixels / minBandPixels_ : most, 1, most));
 }
 
-void Canvas::Finish()
+void Canvas::Finish(const RowsDrawn& drawn)
 {
-    if (steps_.empty())
-        return;
-    const int bands = Bands();
+    const int bands = steps_.empty() ? 1 : Bands();
     if (bands == 1) {
-        Draw(steps_, surface_, 0);
+        if (!steps_.empty())
+            Draw(steps_, surface_, 0);
+        if (drawn)
+            drawn(0, surface_.Height);
     } else {
         workers_->Run(bands, [&](int band) {
             int first = surface_.Height * band / bands, next = surface_.Height * (band + 1) / bands;
             Surface rows{surface_.Pixels + static_cast<ptrdiff_t>(first) * surface_.Stride, surface_.Width,
                          next - first, surface_.Stride};
             Draw(steps_, rows, first);
+            if (drawn)
+                drawn(first, next);
         });
     }
     steps_.clear();

@@ -53,8 +53,13 @@ public:
     void EndLayer(const std::vector<Filter>& filters, BlendMode mode, double scaleX, double scaleY,
                   const std::optional<SurfaceRect>& bounds = std::nullopt);
 
-    // Draws everything asked for so far onto the surface.
-    void Finish();
+    // Hears that rows first up to next of the surface are drawn, once for
+    // each band as it ends, on the thread that drew it.
+    using RowsDrawn = std::function<void(int first, int next)>;
+
+    // Draws everything asked for so far onto the surface; drawn, when
+    // given, hears of every row of it once.
+    void Finish(const RowsDrawn& drawn = {});
 
 private:
     // The rows a step can touch, from Top up to Bottom; a step without

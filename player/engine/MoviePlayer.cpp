@@ -388,12 +388,17 @@ Colour MoviePlayer::Background() const
     return movie_ ? movie_->Background : 0xFFFFFFFF;
 }
 
-void MoviePlayer::Render(const Surface& surface)
+void MoviePlayer::Render(const Surface& surface, const Canvas::RowsDrawn& drawn)
 {
     // The background also fills the margins that showAll leaves.
     Fill(surface, Transparent ? 0 : Background());
-    if (!stage_ || surface.Width <= 0 || surface.Height <= 0)
+    if (surface.Width <= 0 || surface.Height <= 0)
         return;
+    if (!stage_) {
+        if (drawn)
+            drawn(0, surface.Height);
+        return;
+    }
     ShowCurrentFrame();
     uint32_t started = clock_.Milliseconds();
     const Movie& movie = *movie_;
@@ -407,7 +412,7 @@ void MoviePlayer::Render(const Surface& surface)
     renderer.ShowVariables(*this);
     renderer.DrawStage(*stage_, toSurface);
     loaded_.Draw(renderer, toSurface);
-    canvas.Finish();
+    canvas.Finish(drawn);
     // Auto-low ends once drawing keeps the movie's pace, or once a script
     // changed the quality.
     if (RaiseQuality && Quality == RenderQuality::Low && clock_.Milliseconds() - started <= movie.FrameMilliseconds())

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ActionSound.h"
+#include "Canvas.h"
 #include "Clock.h"
 #include "DisplayList.h"
 #include "LoadedMovies.h"
@@ -111,7 +112,9 @@ public:
 
     Colour Background() const;
     // The stage at the timeline's frame, scaled to the surface by Scale.
-    void Render(const Surface& surface);
+    // drawn, when given, hears of every row once it is final, band by band
+    // and perhaps on the drawing threads, while others are still drawn.
+    void Render(const Surface& surface, const Canvas::RowsDrawn& drawn = {});
 
     // What the movie sounds like; the process's mixer plays it.
     MovieSound Sound;

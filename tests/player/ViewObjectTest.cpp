@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <utility>
@@ -20,14 +21,54 @@ namespace {
 
 enum Slot { PutQuality = 12, PutBackgroundColor = 18, PutMovie = 22, PutWMode = 41, PutQuality2 = 57 };
 
+// A new control and its view, released with it.
+struct ViewedControl {
+    IOleObject* Control = tvmtest::NewPlayerControl();
+    IViewObject* View = nullptr;
+
+    ViewedControl()
+    {
+        if (Control) Control->QueryInterface(IID_IViewObject, reinterpret_cast<void**>(&View));
+    }
+    ~ViewedControl()
+    {
+        if (View) View->Release();
+        if (Control) Control->Release();
+    }
+};
+
+struct Rectangle {
+    tvmtest::SwfRect Where;
+    uint32_t Argb;
+};
+
+// A 100x100 movie of solid rectangles over the background, the first
+// lowest, written as name; answers its path.
+std::string RectanglesMovie(const std::string& name, uint32_t background, std::initializer_list<Rectangle> rectangles)
+{
+    tvmtest::SwfMovie movie;
+    movie.widthTwips = movie.heightTwips = 2000;
+    tvmtest::SwfTags tags;
+    tags.Background(background);
+    uint16_t id = 0;
+    for (const Rectangle& rectangle : rectangles) {
+        ++id;
+        tags.Tag(tvmtest::TagDefineShape3, tvmtest::RectangleShape(id, rectangle.Where, tvmtest::SolidFill(rectangle.Argb)))
+            .Tag(tvmtest::TagPlaceObject2, tvmtest::PlaceObject2({.depth = id, .id = id}));
+    }
+    movie.tags = tags.ShowFrame().End().Take();
+    std::string path = tvmtest::OutputDir() + name;
+    tvmtest::WriteFile(path, tvmtest::MakeSwf(movie));
+    return path;
+}
+
 TEST(ViewObject, DrawsTheMoviesBackgroundOrTheHostsIntoTheBounds)
 {
-    IOleObject* control = tvmtest::NewPlayerControl();
-    ASSERT_NE(control, nullptr);
-    IViewObject* view = nullptr;
-    ASSERT_EQ(control->QueryInterface(IID_IViewObject, reinterpret_cast<void**>(&view)), S_OK);
+    ViewedControl viewed;
+    ASSERT_NE(viewed.View, nullptr);
+    IViewObject* view = viewed.View;
     {
-        tvmtest::RawFlash flash(control);
+        tvmtest::RawFlash flash(viewed.Control);
         tvmtest::SwfMovie movie;
         movie.tags = tvmtest::SwfTags().Background(0x336699).ShowFrame().End().Take();
         std::string path = tvmtest::OutputDir() + "view_object.swf";
@@ -59,8 +100,6 @@ TEST(ViewObject, DrawsTheMoviesBackgroundOrTheHostsIntoTheBounds)
         EXPECT_EQ(view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, nullptr, &bounds, nullptr, nullptr, 0),
                   E_INVALIDARG);
     }
-    view->Release();
-    control->Release();
 }
 
 // A 100x100 movie of a red square on white whose left edge lies a quarter
@@ -68,29 +107,17 @@ TEST(ViewObject, DrawsTheMoviesBackgroundOrTheHostsIntoTheBounds)
 // blend it with the white stage.
 std::string EdgeMovie()
 {
-    tvmtest::SwfMovie movie;
-    movie.widthTwips = movie.heightTwips = 2000;
-    movie.tags = tvmtest::SwfTags()
-                     .Background(0xFFFFFF)
-                     .Tag(tvmtest::TagDefineShape3, tvmtest::RectangleShape(1, {405, 400, 1200, 1200}, tvmtest::SolidFill(0xFFFF0000)))
-                     .Tag(tvmtest::TagPlaceObject2, tvmtest::PlaceObject2({.depth = 1, .id = 1}))
-                     .ShowFrame()
-                     .End()
-                     .Take();
-    std::string path = tvmtest::OutputDir() + "view_object_quality.swf";
-    tvmtest::WriteFile(path, tvmtest::MakeSwf(movie));
-    return path;
+    return RectanglesMovie("view_object_quality.swf", 0xFFFFFF, {{{405, 400, 1200, 1200}, 0xFFFF0000}});
 }
 
 // The last quality written, by number or by name, holds.
 TEST(ViewObject, QualityByNumberOrNameDecidesAntiAliasing)
 {
-    IOleObject* control = tvmtest::NewPlayerControl();
-    ASSERT_NE(control, nullptr);
-    IViewObject* view = nullptr;
-    ASSERT_EQ(control->QueryInterface(IID_IViewObject, reinterpret_cast<void**>(&view)), S_OK);
+    ViewedControl viewed;
+    ASSERT_NE(viewed.View, nullptr);
+    IViewObject* view = viewed.View;
     {
-        tvmtest::RawFlash flash(control);
+        tvmtest::RawFlash flash(viewed.Control);
         std::string path = EdgeMovie();
         ASSERT_EQ(flash.PutString(PutMovie, std::wstring(path.begin(), path.end())), S_OK);
         auto edge = [&] {
@@ -110,8 +137,58 @@ TEST(ViewObject, QualityByNumberOrNameDecidesAntiAliasing)
         EXPECT_EQ(flash.PutString(PutQuality2, L"medium"), S_OK);
         EXPECT_NE(edge(), 0xFF0000u);
     }
-    view->Release();
-    control->Release();
+}
+
+// A 24-bit picture the frame is written into straight holds what a blit of
+// the frame leaves, top-down or bottom-up, bands and all; where the DC
+// clips or shifts its drawing, that is kept as a blit keeps it.
+TEST(ViewObject, TwentyFourBitPicturesHoldWhatABlitLeaves)
+{
+    ViewedControl viewed;
+    ASSERT_NE(viewed.View, nullptr);
+    IViewObject* view = viewed.View;
+    {
+        tvmtest::RawFlash flash(viewed.Control);
+        std::string path = RectanglesMovie("view_object_24bit.swf", 0x336699,
+                                           {{{105, 100, 1900, 1710}, 0xFFFF8000}, {{333, 290, 1500, 1900}, 0x8000C020}});
+        ASSERT_EQ(flash.PutString(PutMovie, std::wstring(path.begin(), path.end())), S_OK);
+        constexpr int Width = 420, Height = 330;
+        RECTL bounds = {7, 5, 407, 325};
+        auto draw = [&](tvmtest::DibCanvas& canvas) {
+            return view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, canvas.Dc(), &bounds, nullptr, nullptr, 0);
+        };
+        tvmtest::DibCanvas blitted(Width, Height);
+        ASSERT_EQ(draw(blitted), S_OK);
+        const struct {
+            const char* name;
+            bool topDown;
+            RECT clip;  // none when empty
+            POINT shift;
+        } cases[] = {
+            {"top-down", true, {}, {}},
+            {"bottom-up", false, {}, {}},
+            {"clipped", false, {40, 30, 200, 150}, {}},
+            {"shifted", true, {}, {5, 3}},
+        };
+        for (const auto& c : cases) {
+            tvmtest::DibCanvas canvas(Width, Height, 24, c.topDown);
+            if (c.clip.right > 0) IntersectClipRect(canvas.Dc(), c.clip.left, c.clip.top, c.clip.right, c.clip.bottom);
+            SetViewportOrgEx(canvas.Dc(), c.shift.x, c.shift.y, nullptr);
+            ASSERT_EQ(draw(canvas), S_OK) << c.name;
+            int differing = 0;
+            for (int y = 0; y < Height; ++y)
+                for (int x = 0; x < Width; ++x) {
+                    const int fromX = x - c.shift.x, fromY = y - c.shift.y;
+                    const bool drawn = fromX >= bounds.left && fromX < bounds.right && fromY >= bounds.top
+                                       && fromY < bounds.bottom
+                                       && (c.clip.right == 0 || (fromX >= c.clip.left && fromX < c.clip.right
+                                                                 && fromY >= c.clip.top && fromY < c.clip.bottom));
+                    const uint32_t expected = drawn ? blitted.Pixel(fromX, fromY) & 0xFFFFFF : 0xADBEEF;
+                    differing += canvas.Pixel(x, y) != expected;
+                }
+            EXPECT_EQ(differing, 0) << c.name;
+        }
+    }
 }
 
 // render_frames_host, started as a user starts it, draws with the quality

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 #include "StageDrawing.h"
@@ -545,6 +546,19 @@ Bytes MovingShapes()
     return Movie(tags.End().Take(), 4);
 }
 
+// A player whose frames are drawn in as many bands as they have rows for,
+// shared among threads.
+struct BandedPlayer {
+    explicit BandedPlayer(int threads) : Workers(threads)
+    {
+        Player.DrawingWorkers = &Workers;
+        Player.MinSharedPixels = 0;
+    }
+    NoClock Clock;
+    MoviePlayer Player{Clock};
+    WorkerThreads Workers;
+};
+
 // A player that draws every frame copies shapes from the pictures it kept;
 // each frame must look as it does drawn afresh, by one thread or by bands
 // on several.
@@ -552,11 +566,8 @@ TEST(ShapePictures, FramesDrawnAgainMatchFramesDrawnAfresh)
 {
     Bytes swf = MovingShapes();
     for (int threads : {1, 4}) {
-        NoClock clock;
-        MoviePlayer player(clock);
-        WorkerThreads workers(threads);
-        player.DrawingWorkers = &workers;
-        player.MinSharedPixels = 0;
+        BandedPlayer banded(threads);
+        MoviePlayer& player = banded.Player;
         ASSERT_TRUE(player.Load(swf));
         std::vector<uint32_t> pixels(100 * 128);
         for (int frame = 0; frame < 4; ++frame) {
@@ -566,6 +577,34 @@ TEST(ShapePictures, FramesDrawnAgainMatchFramesDrawnAfresh)
             int differing = 0;
             for (size_t i = 0; i < pixels.size(); ++i) differing += !Near(pixels[i], afresh[i], 2);
             EXPECT_EQ(differing, 0) << "frame " << frame << ", " << threads << " threads";
+        }
+    }
+}
+
+// Whoever takes the frame's rows as their bands end hears of each row once,
+// when it is final: a copy taken then is the frame, on one thread or on
+// several, with a movie or without one.
+TEST(ShapePictures, EveryRowIsHeardOfOnceWhenFinal)
+{
+    Bytes swf = MovingShapes();
+    for (bool loaded : {true, false}) {
+        for (int threads : {1, 4}) {
+            BandedPlayer banded(threads);
+            MoviePlayer& player = banded.Player;
+            if (loaded) {
+                ASSERT_TRUE(player.Load(swf));
+                player.Step();
+            }
+            std::vector<uint32_t> pixels(100 * 128, 0x12345678), heard(pixels.size());
+            std::vector<int> times(128);
+            std::mutex lock;
+            player.Render({pixels.data(), 100, 128, 100}, [&](int first, int next) {
+                std::lock_guard guard(lock);
+                for (int row = first; row < next; ++row) ++times[row];
+                std::copy(pixels.begin() + first * 100, pixels.begin() + next * 100, heard.begin() + first * 100);
+            });
+            EXPECT_EQ(std::count(times.begin(), times.end(), 1), 128) << threads << " threads, loaded " << loaded;
+            EXPECT_TRUE(heard == pixels) << threads << " threads, loaded " << loaded;
         }
     }
 }
