@@ -206,22 +206,25 @@ int Canvas::Bands() const
     return static_cast<int>(std::clamp<int64_t>(minBandPixels_ > 0 ? pixels / minBandPixels_ : most, 1, most));
 }
 
-void Canvas::Finish(const RowsDrawn& drawn)
+void Canvas::Finish(const RowsDrawn& drawn, std::optional<Colour> ground)
 {
+    auto finish = [&](const Surface& rows, int first) {
+        if (ground)
+            tvmplayer::Fill(rows, *ground);
+        if (!steps_.empty())
+            Draw(steps_, rows, first);
+        if (drawn)
+            drawn(first, first + rows.Height);
+    };
     const int bands = steps_.empty() ? 1 : Bands();
     if (bands == 1) {
-        if (!steps_.empty())
-            Draw(steps_, surface_, 0);
-        if (drawn)
-            drawn(0, surface_.Height);
+        finish(surface_, 0);
     } else {
         workers_->Run(bands, [&](int band) {
             int first = surface_.Height * band / bands, next = surface_.Height * (band + 1) / bands;
-            Surface rows{surface_.Pixels + static_cast<ptrdiff_t>(first) * surface_.Stride, surface_.Width,
-                         next - first, surface_.Stride};
-            Draw(steps_, rows, first);
-            if (drawn)
-                drawn(first, next);
+            finish({surface_.Pixels + static_cast<ptrdiff_t>(first) * surface_.Stride, surface_.Width, next - first,
+                    surface_.Stride},
+                   first);
         });
     }
     steps_.clear();

@@ -58,8 +58,9 @@ public:
     using RowsDrawn = std::function<void(int first, int next)>;
 
     // Draws everything asked for so far onto the surface; drawn, when
-    // given, hears of every row of it once.
-    void Finish(const RowsDrawn& drawn = {});
+    // given, hears of every row of it once. ground, when given, is the
+    // colour each band is laid in first, on the thread that draws it.
+    void Finish(const RowsDrawn& drawn = {}, std::optional<Colour> ground = std::nullopt);
 
 private:
     // The rows a step can touch, from Top up to Bottom; a step without

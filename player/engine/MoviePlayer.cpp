@@ -391,10 +391,11 @@ Colour MoviePlayer::Background() const
 void MoviePlayer::Render(const Surface& surface, const Canvas::RowsDrawn& drawn)
 {
     // The background also fills the margins that showAll leaves.
-    Fill(surface, Transparent ? 0 : Background());
+    const Colour ground = Transparent ? 0 : Background();
     if (surface.Width <= 0 || surface.Height <= 0)
         return;
     if (!stage_) {
+        Fill(surface, ground);
         if (drawn)
             drawn(0, surface.Height);
         return;
@@ -412,7 +413,7 @@ void MoviePlayer::Render(const Surface& surface, const Canvas::RowsDrawn& drawn)
     renderer.ShowVariables(*this);
     renderer.DrawStage(*stage_, toSurface);
     loaded_.Draw(renderer, toSurface);
-    canvas.Finish(drawn);
+    canvas.Finish(drawn, ground);
     // Auto-low ends once drawing keeps the movie's pace, or once a script
     // changed the quality.
     if (RaiseQuality && Quality == RenderQuality::Low && clock_.Milliseconds() - started <= movie.FrameMilliseconds())
