@@ -58,8 +58,9 @@ int RowAt(double y)
 }
 
 Canvas::Canvas(const Surface& surface, ShapeCache* shapes, RenderQuality quality, Workers* workers,
-               int64_t minBandPixels)
-    : surface_(surface), shapes_(shapes), quality_(quality), workers_(workers), minBandPixels_(minBandPixels)
+               int64_t minBandPixels, CoverageRasters* rasters)
+    : surface_(surface), shapes_(shapes), quality_(quality), workers_(workers), minBandPixels_(minBandPixels),
+      rasters_(rasters)
 {
     PrepareCairo();
 }
@@ -232,7 +233,7 @@ void Canvas::Finish(const RowsDrawn& drawn, std::optional<Colour> ground)
 
 void Canvas::Draw(const std::vector<Step>& steps, const Surface& band, int first) const
 {
-    Rasterizer rasterizer(band, first, quality_);
+    Rasterizer rasterizer(band, first, quality_, rasters_);
     const int next = first + band.Height;
     const Visitor draw{
         [&](const FillStep& fill) {

@@ -20,10 +20,11 @@ class Canvas {
 public:
     // shapes: where pictures of shapes stay from frame to frame; none draws
     // every shape afresh. workers: threads the drawing may be shared among,
-    // in bands of at least minBandPixels pixels to draw.
+    // in bands of at least minBandPixels pixels to draw. rasters: where the
+    // bands' rasters stay from frame to frame; none makes them afresh.
     explicit Canvas(const Surface& surface, ShapeCache* shapes = nullptr,
                     RenderQuality quality = RenderQuality::High, Workers* workers = nullptr,
-                    int64_t minBandPixels = 0);
+                    int64_t minBandPixels = 0, CoverageRasters* rasters = nullptr);
     // What was not finished is not drawn.
     ~Canvas();
     Canvas(const Canvas&) = delete;
@@ -123,6 +124,7 @@ private:
     RenderQuality quality_;
     Workers* workers_;
     int64_t minBandPixels_;
+    CoverageRasters* rasters_;
     std::vector<Step> steps_;
     // Where steps go now: steps_, or a picture's while it is drawn.
     std::vector<Step>* recording_ = &steps_;

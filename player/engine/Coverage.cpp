@@ -281,4 +281,20 @@ void CoverageRaster::RowPart(int row, double x0, double y0, double x1, double y1
     touchedTo = std::max(touchedTo, last + 1);
 }
 
+std::unique_ptr<CoverageRaster> CoverageRasters::Take()
+{
+    std::lock_guard guard(lock_);
+    if (kept_.empty())
+        return std::make_unique<CoverageRaster>();
+    std::unique_ptr<CoverageRaster> raster = std::move(kept_.back());
+    kept_.pop_back();
+    return raster;
+}
+
+void CoverageRasters::Keep(std::unique_ptr<CoverageRaster> raster)
+{
+    std::lock_guard guard(lock_);
+    kept_.push_back(std::move(raster));
+}
+
 }

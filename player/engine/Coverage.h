@@ -5,8 +5,11 @@
 // winds round each pixel, which the fill rule (non-zero or even-odd) turns
 // into the part of the pixel inside. Exact for every edge that is alone in
 // its pixel. Needs nothing of any other thread or library, and keeps its
-// memory from one outline to the next.
+// memory from one outline to the next; CoverageRasters keep rasters, and so
+// their memory, from one band and frame to the next.
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "Records.h"
@@ -50,6 +53,20 @@ private:
     // rows are covered, the spans of their coverage.
     std::vector<int> touchedFrom_, touchedTo_;
     std::vector<uint8_t> coverage_;
+};
+
+// Rasters for bands drawn at once to take one each: a raster's memory made
+// afresh for every band of every frame costs more than covering the band's
+// smaller outlines.
+class CoverageRasters {
+public:
+    // One kept before, or a new one.
+    std::unique_ptr<CoverageRaster> Take();
+    void Keep(std::unique_ptr<CoverageRaster> raster);
+
+private:
+    std::mutex lock_;
+    std::vector<std::unique_ptr<CoverageRaster>> kept_;
 };
 
 }

@@ -408,7 +408,7 @@ void MoviePlayer::Render(const Surface& surface, const Canvas::RowsDrawn& drawn)
     double sx = fit.ScaleX / 20, sy = fit.ScaleY / 20;
     Matrix toSurface{sx, 0, 0, sy, fit.OffsetX - movie.XMin * sx, fit.OffsetY - movie.YMin * sy};
     shapes_.DrawingSize(surface.Width, surface.Height);
-    Canvas canvas(surface, &shapes_, Quality, DrawingWorkers, MinSharedPixels);
+    Canvas canvas(surface, &shapes_, Quality, DrawingWorkers, MinSharedPixels, &rasters_);
     StageRenderer renderer(canvas, *movie.Characters, timeline_.Current(), &videos_);
     renderer.ShowVariables(*this);
     renderer.DrawStage(*stage_, toSurface);

@@ -254,11 +254,13 @@ double StrokeReach(const LineStyle& line, const Matrix& toSurface)
     return half * std::max(line.MiterLimit, 1.5) + 2;
 }
 
-Rasterizer::Rasterizer(const Surface& band, int firstRow, RenderQuality quality)
+Rasterizer::Rasterizer(const Surface& band, int firstRow, RenderQuality quality, CoverageRasters* rasters)
     : surface_(cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(band.Pixels), CAIRO_FORMAT_ARGB32,
                                                    band.Width, band.Height, band.Stride * 4)),
       cairo_(nullptr),
-      quality_(quality)
+      quality_(quality),
+      rasters_(rasters),
+      raster_(rasters ? rasters->Take() : std::make_unique<CoverageRaster>())
 {
     // The band's rows take the drawing's row numbers.
     cairo_surface_set_device_offset(surface_, 0, -firstRow);
@@ -272,6 +274,8 @@ Rasterizer::~Rasterizer()
     cairo_destroy(cairo_);
     cairo_surface_flush(surface_);
     cairo_surface_destroy(surface_);
+    if (rasters_)
+        rasters_->Keep(std::move(raster_));
 }
 
 void Rasterizer::Prepare(_cairo* cairo) const
@@ -360,7 +364,7 @@ void Rasterizer::Fill(const std::vector<Contour>& contours, const Matrix& toSurf
     const Matrix toPixels = Matrix::Translate(target.OffsetX, target.OffsetY).Then(toSurface);
     std::optional<PixelBox> box = ContourBox(contours, toPixels, 0, target.Width, target.Height);
     if (box)
-        Lay(target, raster_.Cover(contours, toPixels, box->X, box->Y, box->Width, box->Height, winding), shading);
+        Lay(target, raster_->Cover(contours, toPixels, box->X, box->Y, box->Width, box->Height, winding), shading);
 }
 
 void Rasterizer::Stroke(const std::vector<Contour>& contours, const Matrix& toSurface, const LineStyle& line,

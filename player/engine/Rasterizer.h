@@ -46,8 +46,9 @@ class Rasterizer {
 public:
     // band: rows firstRow and on of the drawing. quality: low draws edges
     // aliased; medium smooths them but not bitmaps, which high and best
-    // smooth where their fills ask for it.
-    Rasterizer(const Surface& band, int firstRow, RenderQuality quality);
+    // smooth where their fills ask for it. rasters: where the raster for
+    // covering fills is taken from and given back to; none makes one.
+    Rasterizer(const Surface& band, int firstRow, RenderQuality quality, CoverageRasters* rasters = nullptr);
     ~Rasterizer();
     Rasterizer(const Rasterizer&) = delete;
     Rasterizer& operator=(const Rasterizer&) = delete;
@@ -116,7 +117,8 @@ private:
     RenderQuality quality_;
     std::vector<_cairo_pattern*> masks_;
     int layers_ = 0;
-    CoverageRaster raster_;
+    CoverageRasters* rasters_;
+    std::unique_ptr<CoverageRaster> raster_;
     std::vector<uint8_t> cairoCoverage_;
 };
 

@@ -41,9 +41,8 @@ Contour Circle(double cx, double cy, double r, bool clockwise = true)
 }
 
 std::vector<uint8_t> Covered(const std::vector<Contour>& contours, int width, int height, bool winding,
-                             int x = 0, int y = 0)
+                             int x = 0, int y = 0, CoverageRaster&& raster = CoverageRaster())
 {
-    CoverageRaster raster;
     CoverageBox box = raster.Cover(contours, Matrix(), x, y, width, height, winding);
     std::vector<uint8_t> out;
     for (int row = 0; row < height; ++row) {
@@ -199,6 +198,23 @@ TEST(Coverage, APartOfTheShapeCoversAsTheWhole)
             EXPECT_NEAR(part[static_cast<size_t>(row) * width + column],
                         whole[static_cast<size_t>(row + y) * 60 + column + x], 1)
                 << "pixel " << column + x << "," << row + y;
+}
+
+// Rasters taken at once are apart; one kept and taken again, after a wider
+// and taller box, covers a narrower one as a new raster does.
+TEST(Coverage, AKeptRasterCoversAsANewOne)
+{
+    CoverageRasters rasters;
+    std::unique_ptr<CoverageRaster> first = rasters.Take(), second = rasters.Take();
+    EXPECT_NE(first.get(), second.get());
+    CoverageRaster* used = first.get();
+    const std::vector<Contour> ring{Circle(30, 25, 20), Circle(28, 25, 9)};
+    Covered(ring, 60, 50, false, 0, 0, std::move(*first));
+    rasters.Keep(std::move(first));
+    std::unique_ptr<CoverageRaster> again = rasters.Take();
+    EXPECT_EQ(again.get(), used);
+    const std::vector<Contour> triangle{Polygon({{3.1, 4.9}, {55.2, 12.7}, {20.4, 47.3}})};
+    EXPECT_EQ(Covered(triangle, 25, 30, true, 17, 9, std::move(*again)), Covered(triangle, 25, 30, true, 17, 9));
 }
 
 }
