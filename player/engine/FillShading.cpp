@@ -717,9 +717,13 @@ FillShading::FillShading(const FillStyle& fill, const Bitmap* image, const Matri
 std::shared_ptr<const FillShading::Ramp> FillShading::RampOf(const FillStyle& fill)
 {
     // Each thread keeps its own: fills are set up where a frame is recorded.
+    // The key looked for keeps its memory too: a frame looks for a ramp for
+    // every gradient it fills.
     using Key = std::pair<bool, std::vector<std::pair<double, Colour>>>;
     thread_local std::map<Key, std::shared_ptr<const Ramp>> kept;
-    Key key{fill.LinearRgb, {}};
+    thread_local Key key;
+    key.first = fill.LinearRgb;
+    key.second.clear();
     for (const GradientStop& stop : fill.Stops) key.second.emplace_back(stop.Offset, stop.Argb);
     std::shared_ptr<const Ramp>& ramp = kept[key];
     if (!ramp) {
