@@ -78,25 +78,26 @@ std::optional<Canvas::Colours> Canvas::ColoursOf(const Paint& paint, const Matri
     return Colours{std::move(shading), paint.Held};
 }
 
-void Canvas::Fill(const std::vector<Contour>& contours, const Matrix& toSurface, const Paint& paint, bool winding)
+void Canvas::Fill(const std::vector<Contour>& contours, const Matrix& toSurface, const Paint& paint, bool winding,
+                  Keeping keeping)
 {
     std::optional<Colours> colours = ColoursOf(paint, toSurface);
     if (!colours)
         return;
     SurfaceRect bounds = ContourBounds(contours, toSurface);
-    recording_->push_back({FillStep{contours, toSurface, std::move(*colours), winding},
+    recording_->push_back({FillStep{{contours, keeping}, toSurface, std::move(*colours), winding},
                            {RowAt(std::floor(bounds.Y0)), RowAt(std::ceil(bounds.Y1))}});
 }
 
 void Canvas::Stroke(const std::vector<Contour>& contours, const Matrix& toSurface, const LineStyle& line,
-                    const Paint& paint)
+                    const Paint& paint, Keeping keeping)
 {
     std::optional<Colours> colours = ColoursOf(paint, toSurface);
     if (!colours)
         return;
     SurfaceRect bounds = ContourBounds(contours, toSurface);
     double reach = StrokeReach(line, toSurface);
-    recording_->push_back({StrokeStep{contours, toSurface, line, std::move(*colours)},
+    recording_->push_back({StrokeStep{{contours, keeping}, toSurface, line, std::move(*colours)},
                            {RowAt(std::floor(bounds.Y0 - reach)), RowAt(std::ceil(bounds.Y1 + reach))}});
 }
 
@@ -237,10 +238,10 @@ void Canvas::Draw(const std::vector<Step>& steps, const Surface& band, int first
     const int next = first + band.Height;
     const Visitor draw{
         [&](const FillStep& fill) {
-            rasterizer.Fill(fill.Contours, fill.ToSurface, *fill.Paint.Shading, fill.Winding);
+            rasterizer.Fill(*fill.Contours, fill.ToSurface, *fill.Paint.Shading, fill.Winding);
         },
         [&](const StrokeStep& line) {
-            rasterizer.Stroke(line.Contours, line.ToSurface, line.Line, *line.Paint.Shading);
+            rasterizer.Stroke(*line.Contours, line.ToSurface, line.Line, *line.Paint.Shading);
         },
         [&](const GlyphStep& glyph) {
             rasterizer.ShowDeviceGlyph(glyph.Style, glyph.Code, glyph.ToSurface, glyph.Paint);

@@ -30,12 +30,17 @@ public:
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
 
+    // Whether contours are copied, or last as they are until the drawing is
+    // done (Finish).
+    enum class Keeping : bool { Copy, Lasting };
+
     // toSurface maps the contours' space (twips) to surface pixels. The
     // bitmaps paints name must last until the drawing is done (Finish),
     // unless the paint holds them itself.
-    void Fill(const std::vector<Contour>& contours, const Matrix& toSurface, const Paint& paint, bool winding);
+    void Fill(const std::vector<Contour>& contours, const Matrix& toSurface, const Paint& paint, bool winding,
+              Keeping keeping = Keeping::Copy);
     void Stroke(const std::vector<Contour>& contours, const Matrix& toSurface, const LineStyle& line,
-                const Paint& paint);
+                const Paint& paint, Keeping keeping = Keeping::Copy);
 
     // Draws a shape that reaches as far as extent through its picture in the
     // cache, once its key has come before; draw draws the shape with the
@@ -74,14 +79,28 @@ private:
         std::shared_ptr<const FillShading> Shading;
         std::shared_ptr<const Bitmap> Held;
     };
+    // A step's contours: a copy of its own, or those that last.
+    class StepContours {
+    public:
+        StepContours(const std::vector<Contour>& contours, Keeping keeping)
+            : copied_(keeping == Keeping::Copy ? contours : std::vector<Contour>()),
+              lasting_(keeping == Keeping::Lasting ? &contours : nullptr)
+        {
+        }
+        const std::vector<Contour>& operator*() const { return lasting_ ? *lasting_ : copied_; }
+
+    private:
+        std::vector<Contour> copied_;
+        const std::vector<Contour>* lasting_;
+    };
     struct FillStep {
-        std::vector<Contour> Contours;
+        StepContours Contours;
         Matrix ToSurface;
         Colours Paint;
         bool Winding;
     };
     struct StrokeStep {
-        std::vector<Contour> Contours;
+        StepContours Contours;
         Matrix ToSurface;
         LineStyle Line;
         Colours Paint;

@@ -398,13 +398,17 @@ void StageRenderer::DrawShape(const Shape& shape, const Matrix& matrix, const Co
     };
     for (const FillStyle& fill : shape.Records.Fills) addBitmap(fill);
     for (const LineStyle& line : shape.Records.Lines) addBitmap(line.Fill);
-    canvas_.DrawShape(std::move(key), shape.Bounds, matrix, [&](const Matrix& toSurface) {
-        DrawShape(shape.Records, shape.Paths, shape.Winding, toSurface, colours);
-    });
+    // A shape's outline lasts with the movie's characters.
+    const auto draw = [&](const Matrix& toSurface) {
+        DrawShape(shape.Records, shape.Paths, shape.Winding, toSurface, colours, Canvas::Keeping::Lasting);
+    };
+    // A closure of one reference stays within the function object, which
+    // makes no memory for it: every shape of every frame passes here.
+    canvas_.DrawShape(std::move(key), shape.Bounds, matrix, [&draw](const Matrix& toSurface) { draw(toSurface); });
 }
 
 void StageRenderer::DrawShape(const ShapeRecords& records, const Outline& outline, bool winding,
-                              const Matrix& matrix, const ColourTransform& colours)
+                              const Matrix& matrix, const ColourTransform& colours, Canvas::Keeping keeping)
 {
     size_t edges = records.Edges.size();
     if (edges > edgesLeft_)
@@ -414,13 +418,13 @@ void StageRenderer::DrawShape(const ShapeRecords& records, const Outline& outlin
         for (const StyledContours& fill : layer.Fills) {
             if (fill.Style > records.Fills.size())
                 continue;
-            canvas_.Fill(fill.Contours, matrix, MakePaint(records.Fills[fill.Style - 1], colours), winding);
+            canvas_.Fill(fill.Contours, matrix, MakePaint(records.Fills[fill.Style - 1], colours), winding, keeping);
         }
         for (const StyledContours& line : layer.Lines) {
             if (line.Style > records.Lines.size())
                 continue;
             const LineStyle& style = records.Lines[line.Style - 1];
-            canvas_.Stroke(line.Contours, matrix, style, MakePaint(style.Fill, colours));
+            canvas_.Stroke(line.Contours, matrix, style, MakePaint(style.Fill, colours), keeping);
         }
     }
 }

@@ -44,8 +44,9 @@ private:
     void DrawCharacter(const Character* character, const PlacedObject& object, const Matrix& matrix,
                        const ColourTransform& colours, int nesting);
     void DrawShape(const Shape& shape, const Matrix& matrix, const ColourTransform& colours);
+    // keeping: whether the outline lasts until the drawing is done.
     void DrawShape(const ShapeRecords& records, const Outline& outline, bool winding, const Matrix& matrix,
-                   const ColourTransform& colours);
+                   const ColourTransform& colours, Canvas::Keeping keeping = Canvas::Keeping::Copy);
     void DrawText(const Text& text, const Matrix& matrix, const ColourTransform& colours);
     void DrawField(const EditText& field, const Matrix& matrix, const ColourTransform& colours);
     void DrawGlyph(const Font& font, uint32_t index, const Matrix& glyph, const Paint& paint);
