@@ -192,11 +192,12 @@ int TkvnFFmpegBackEnd::EndOfInput(TkvnFeedSide side, bool otherSideHasData)
     return EndOfStream;
 }
 
-int TkvnFFmpegBackEnd::ReadFrameHook(TObject*, TCanvas* canvas, TInputFrameInfo*)
+int TkvnFFmpegBackEnd::ReadFrameHook(TObject*, TCanvas* canvas, TInputFrameInfo* info)
 {
     const double clock = feed_.CaptureStep(TkvnFeedSide::Frames, 0);
     auto drawOldest = [&] {
-        canvas->Draw(0, 0, *feed_.OldestFrame());
+        TBitmap& oldest = *feed_.OldestFrame();
+        if (!info || !FillFrameFromBitmap(*info, oldest)) canvas->Draw(0, 0, oldest);
         feed_.DeleteOldestFrame();
     };
     if (feed_.Running()) {

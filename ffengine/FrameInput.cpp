@@ -45,6 +45,18 @@ TPixelFormat BitmapLayout(int bits)
 
 }
 
+bool FillFrameFromBitmap(TInputFrameInfo& info, TBitmap& bitmap)
+{
+    if (!info.Frame || info.InputType == itYUV || info.PixelFormat != AV_PIX_FMT_BGR24 ||
+        bitmap.PixelFormat() != pf24bit || bitmap.Width() != info.Width || bitmap.Height() != info.Height)
+        return false;
+    const size_t rowBytes = static_cast<size_t>(info.Width) * 3;
+    for (int row = 0; row < info.Height; ++row)
+        memcpy(info.Frame->data[0] + int64_t(row) * info.Frame->linesize[0], bitmap.ScanLine(row), rowBytes);
+    info.FrameFilled = true;
+    return true;
+}
+
 TFrameInputAdapter::TFrameInputAdapter(TComponent* owner) : TFFBaseComponent(owner)
 {
     LiveAdapters().Add(this);
@@ -254,6 +266,7 @@ int TFrameInputReader::ReadFrame(AVFrame* frame)
     int result = GetBuffer(frame);
     if (result < 0) return result;
     info_.Frame = frame;
+    info_.FrameFilled = false;
     info_.PTS = std::llround(double(info_.TimeBase.num) * info_.FrameClock / info_.TimeBase.den);
     result = FireReadEvent(frame);
     info_.Frame = nullptr;
@@ -262,7 +275,7 @@ int TFrameInputReader::ReadFrame(AVFrame* frame)
         return result;
     }
     if (info_.InputType != itYUV) {
-        CopyBitmapRows(frame);
+        if (!info_.FrameFilled) CopyBitmapRows(frame);
         frame->key_frame = 1;
     }
     frame->pts = info_.PTS;

@@ -36,6 +36,9 @@ struct TInputFrameInfo {
     TBitmap* Bitmap = nullptr;
     TCanvas* Canvas = nullptr;
     AVFrame* Frame = nullptr;  // being filled
+    // Set by a handler that filled Frame itself (FillFrameFromBitmap): the
+    // canvas's pixels are then not copied into it.
+    bool FrameFilled = false;
     AVRational TimeBase = {0, 1};  // the frame period
     int64_t FrameClock = 0;  // frame index x 1000000
     TFrameInputAdapter* Adapter = nullptr;
@@ -44,6 +47,11 @@ struct TInputFrameInfo {
 using TReadFrameCanvasEvent = std::function<int(TObject* sender, TCanvas* canvas, TInputFrameInfo* info)>;
 using TReadFrameDataEvent = std::function<int(TObject* sender, void* data, TInputFrameInfo* info)>;
 using TReadFrameDCEvent = std::function<int(TObject* sender, HDC dc, TInputFrameInfo* info)>;
+
+// Copies a bitmap of the frame's size, 24 bits a pixel as the frame's, into
+// the frame being read: one copy where drawing it on the canvas makes two.
+// False, copying nothing, for any other bitmap or frame.
+bool FillFrameFromBitmap(TInputFrameInfo& info, TBitmap& bitmap);
 
 class TFrameInputAdapter : public TFFBaseComponent {
 public:

@@ -1,11 +1,15 @@
 // The program-fed inputs read their option strings, refuse what names no
-// live adapter, and never hand the engine an empty piece of sound; the
-// option parsers take only whole values.
+// live adapter, never hand the engine an empty piece of sound, and take a
+// frame's bitmap as the canvas would; the option parsers take only whole
+// values.
+#include "Canvas.h"
 #include "FFOptions.h"
 #include "FFTestSupport.h"
 #include "FrameInput.h"
 #include "SysUtils.h"
 #include "WaveInput.h"
+
+#include <vector>
 
 namespace {
 
@@ -87,6 +91,62 @@ TEST_F(FFInputTest, WavePiecesBecomeWholeFrames)
     ff::av_frame_unref(frame);
     EXPECT_EQ(reader.ReadFrame(frame), -1);
     ff::av_frame_free(&frame);
+}
+
+// A bitmap copied into the frame straight gives the frame that drawing it
+// on the canvas gives; a bitmap of another size or depth is left to the
+// canvas.
+TEST_F(FFInputTest, ABitmapFillsTheFrameAsTheCanvasWould)
+{
+    constexpr int Width = 37, Height = 5;
+    TBitmap picture;
+    picture.SetPixelFormat(pf24bit);
+    picture.SetSize(Width, Height);
+    for (int row = 0; row < Height; ++row) {
+        auto* bytes = static_cast<uint8_t*>(picture.ScanLine(row));
+        for (int i = 0; i < Width * 3; ++i) bytes[i] = static_cast<uint8_t>(row * 53 + i * 7);
+    }
+    TBitmap wider, deeper;
+    wider.SetPixelFormat(pf24bit);
+    wider.SetSize(Width + 1, Height);
+    deeper.SetPixelFormat(pf32bit);
+    deeper.SetSize(Width, Height);
+    TBitmap* given = nullptr;
+    bool filled = false;
+    frames.OnReadFrameCanvas = [&](TObject*, TCanvas* canvas, TInputFrameInfo* info) {
+        filled = FillFrameFromBitmap(*info, *given);
+        if (!filled) canvas->Draw(0, 0, *given);
+        return 0;
+    };
+    frames.TriggerEventInMainThread = false;
+    TFrameInputReader reader;
+    ASSERT_EQ(reader.ReadHeader(Named(Format("r=25/1;s=%dx%d;bpp=24;t=canvas", Width, Height).c_str())), 0);
+    auto read = [&](TBitmap& bitmap) {
+        given = &bitmap;
+        AVFrame* frame = ff::av_frame_alloc();
+        EXPECT_EQ(reader.ReadFrame(frame), 0);
+        std::vector<uint8_t> rows;
+        for (int row = 0; row < Height; ++row)
+            rows.insert(rows.end(), frame->data[0] + row * frame->linesize[0],
+                        frame->data[0] + row * frame->linesize[0] + Width * 3);
+        ff::av_frame_free(&frame);
+        return rows;
+    };
+    const std::vector<uint8_t> straight = read(picture);
+    EXPECT_TRUE(filled);
+    frames.OnReadFrameCanvas = [&](TObject*, TCanvas* canvas, TInputFrameInfo*) {
+        canvas->Draw(0, 0, *given);
+        return 0;
+    };
+    EXPECT_EQ(read(picture), straight);
+    frames.OnReadFrameCanvas = [&](TObject*, TCanvas*, TInputFrameInfo* info) {
+        filled = FillFrameFromBitmap(*info, *given);
+        return 0;
+    };
+    for (TBitmap* other : {&wider, &deeper}) {
+        read(*other);
+        EXPECT_FALSE(filled);
+    }
 }
 
 TEST_F(FFInputTest, OptionValues)
