@@ -23,6 +23,11 @@ constexpr int MaxCurveLines = 256;
 // A whole pixel's area, and a whole turn of winding, in fixed point.
 constexpr int32_t Whole = 1 << 16;
 
+// Rasters kept for bands: as many as threads may draw bands, each of at most
+// the cells of a band of a frame of a few million pixels (about 1.3 MB).
+constexpr size_t MostKeptRasters = 16;
+constexpr size_t MostKeptCells = size_t{1} << 18;
+
 // The coverage a pixel's winding (fixed point) gives, by the fill rule.
 uint8_t Level(int32_t wound, bool winding)
 {
@@ -291,10 +296,17 @@ std::unique_ptr<CoverageRaster> CoverageRasters::Take()
     return raster;
 }
 
-void CoverageRasters::Keep(std::unique_ptr<CoverageRaster> raster)
+void CoverageRasters::Keep(std::unique_ptr<CoverageRaster> raster) noexcept
 {
-    std::lock_guard guard(lock_);
-    kept_.push_back(std::move(raster));
+    if (!raster || raster->Cells() > MostKeptCells)
+        return;
+    try {
+        std::lock_guard guard(lock_);
+        if (kept_.size() < MostKeptRasters)
+            kept_.push_back(std::move(raster));
+    } catch (...) {
+        // Not kept: the next band makes a raster afresh.
+    }
 }
 
 }

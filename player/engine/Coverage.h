@@ -36,6 +36,8 @@ public:
     // drawn with toPixels; valid until the next call.
     CoverageBox Cover(const std::vector<Contour>& contours, const Matrix& toPixels, int x, int y, int width,
                       int height, bool winding);
+    // The cells its memory holds, for the largest box covered so far.
+    size_t Cells() const { return area_.size(); }
 
 private:
     // A straight edge, in the box's pixels.
@@ -57,12 +59,16 @@ private:
 
 // Rasters for bands drawn at once to take one each: a raster's memory made
 // afresh for every band of every frame costs more than covering the band's
-// smaller outlines.
+// smaller outlines. Only as many as threads draw bands are kept, and none
+// grown past the size of a band of a large frame: a frame or picture drawn
+// whole makes its raster afresh.
 class CoverageRasters {
 public:
     // One kept before, or a new one.
     std::unique_ptr<CoverageRaster> Take();
-    void Keep(std::unique_ptr<CoverageRaster> raster);
+    // Keeps raster if it is not too large and too many are not kept; never
+    // fails, at worst letting the raster go.
+    void Keep(std::unique_ptr<CoverageRaster> raster) noexcept;
 
 private:
     std::mutex lock_;

@@ -255,12 +255,12 @@ double StrokeReach(const LineStyle& line, const Matrix& toSurface)
 }
 
 Rasterizer::Rasterizer(const Surface& band, int firstRow, RenderQuality quality, CoverageRasters* rasters)
-    : surface_(cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(band.Pixels), CAIRO_FORMAT_ARGB32,
+    : rasters_(rasters),
+      raster_(rasters ? rasters->Take() : std::make_unique<CoverageRaster>()),
+      surface_(cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(band.Pixels), CAIRO_FORMAT_ARGB32,
                                                    band.Width, band.Height, band.Stride * 4)),
       cairo_(nullptr),
-      quality_(quality),
-      rasters_(rasters),
-      raster_(rasters ? rasters->Take() : std::make_unique<CoverageRaster>())
+      quality_(quality)
 {
     // The band's rows take the drawing's row numbers.
     cairo_surface_set_device_offset(surface_, 0, -firstRow);

@@ -112,13 +112,14 @@ private:
     // rasterizer.
     void Prepare(_cairo* cairo) const;
 
+    // First, so that a raster not had leaves nothing of cairo's made.
+    CoverageRasters* rasters_;
+    std::unique_ptr<CoverageRaster> raster_;
     _cairo_surface* surface_;
     _cairo* cairo_;
     RenderQuality quality_;
     std::vector<_cairo_pattern*> masks_;
     int layers_ = 0;
-    CoverageRasters* rasters_;
-    std::unique_ptr<CoverageRaster> raster_;
     std::vector<uint8_t> cairoCoverage_;
 };
 

@@ -201,7 +201,8 @@ TEST(Coverage, APartOfTheShapeCoversAsTheWhole)
 }
 
 // Rasters taken at once are apart; one kept and taken again, after a wider
-// and taller box, covers a narrower one as a new raster does.
+// and taller box, covers a narrower one as a new raster does. One grown for
+// a whole large frame is not kept.
 TEST(Coverage, AKeptRasterCoversAsANewOne)
 {
     CoverageRasters rasters;
@@ -215,6 +216,10 @@ TEST(Coverage, AKeptRasterCoversAsANewOne)
     EXPECT_EQ(again.get(), used);
     const std::vector<Contour> triangle{Polygon({{3.1, 4.9}, {55.2, 12.7}, {20.4, 47.3}})};
     EXPECT_EQ(Covered(triangle, 25, 30, true, 17, 9, std::move(*again)), Covered(triangle, 25, 30, true, 17, 9));
+
+    Covered(triangle, 1280, 720, true, 0, 0, std::move(*again));
+    rasters.Keep(std::move(again));
+    EXPECT_EQ(rasters.Take()->Cells(), 0u) << "a new raster, none grown";
 }
 
 }
