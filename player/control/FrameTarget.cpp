@@ -7,6 +7,9 @@ namespace {
 bool OneForOne(HDC dc)
 {
     POINT viewport{}, window{};
+    // Colour matching would change the pixels a blit lays.
+    if (SetICMMode(dc, ICM_QUERY) == ICM_ON)
+        return false;
     if (GetMapMode(dc) != MM_TEXT || GetLayout(dc) != 0 || !GetViewportOrgEx(dc, &viewport)
         || !GetWindowOrgEx(dc, &window) || viewport.x != window.x || viewport.y != window.y)
         return false;

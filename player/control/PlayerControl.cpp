@@ -152,14 +152,21 @@ void PlayerControl::PaintFrame(HDC dc, const RECT& area)
     // The engine paints every pixel: nothing needs clearing.
     std::vector<uint32_t>& pixels = paintPixels_;
     pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
-    const tvmplayer::Surface surface{pixels.data(), width, height, width};
-    // A transparent stage needs what lies below, which only the whole
-    // frame's blit takes in.
-    if (std::optional<FrameTarget> target = Engine.Transparent ? std::nullopt : FrameTarget::Of(dc, area)) {
-        Engine.Render(surface, [&](int first, int next) { target->WriteRows(pixels.data(), first, next); });
+    // The DC is looked at once the frame is recorded: scripts run while it
+    // is may have the host change what the DC holds. A transparent stage
+    // needs what lies below, which only the whole frame's blit takes in. A
+    // drawing that fails leaves written the rows of the bands that ended;
+    // the host hears that it failed.
+    std::optional<FrameTarget> target;
+    Engine.Render({pixels.data(), width, height, width}, [&]() -> tvmplayer::Canvas::RowsDrawn {
+        if (!Engine.Transparent)
+            target = FrameTarget::Of(dc, area);
+        if (!target)
+            return nullptr;
+        return [&](int first, int next) { target->WriteRows(pixels.data(), first, next); };
+    });
+    if (target)
         return;
-    }
-    Engine.Render(surface);
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(info.bmiHeader);
     info.bmiHeader.biWidth = width;

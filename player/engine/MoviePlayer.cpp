@@ -388,7 +388,7 @@ Colour MoviePlayer::Background() const
     return movie_ ? movie_->Background : 0xFFFFFFFF;
 }
 
-void MoviePlayer::Render(const Surface& surface, const Canvas::RowsDrawn& drawn)
+void MoviePlayer::Render(const Surface& surface, const std::function<Canvas::RowsDrawn()>& rows)
 {
     // The background also fills the margins that showAll leaves.
     const Colour ground = Transparent ? 0 : Background();
@@ -396,7 +396,7 @@ void MoviePlayer::Render(const Surface& surface, const Canvas::RowsDrawn& drawn)
         return;
     if (!stage_) {
         Fill(surface, ground);
-        if (drawn)
+        if (const Canvas::RowsDrawn drawn = rows ? rows() : nullptr)
             drawn(0, surface.Height);
         return;
     }
@@ -413,7 +413,7 @@ void MoviePlayer::Render(const Surface& surface, const Canvas::RowsDrawn& drawn)
     renderer.ShowVariables(*this);
     renderer.DrawStage(*stage_, toSurface);
     loaded_.Draw(renderer, toSurface);
-    canvas.Finish(drawn, ground);
+    canvas.Finish(rows ? rows() : nullptr, ground);
     // Auto-low ends once drawing keeps the movie's pace, or once a script
     // changed the quality.
     if (RaiseQuality && Quality == RenderQuality::Low && clock_.Milliseconds() - started <= movie.FrameMilliseconds())

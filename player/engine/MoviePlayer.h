@@ -112,9 +112,11 @@ public:
 
     Colour Background() const;
     // The stage at the timeline's frame, scaled to the surface by Scale.
-    // drawn, when given, hears of every row once it is final, band by band
-    // and perhaps on the drawing threads, while others are still drawn.
-    void Render(const Surface& surface, const Canvas::RowsDrawn& drawn = {});
+    // rows, when given, is asked on this thread, once the frame is recorded
+    // and before any row is handed over, who is to hear of every row once it
+    // is final: band by band, perhaps on the drawing threads, while others
+    // are still drawn. An empty answer hears of none.
+    void Render(const Surface& surface, const std::function<Canvas::RowsDrawn()>& rows = {});
 
     // What the movie sounds like; the process's mixer plays it.
     MovieSound Sound;

@@ -598,10 +598,12 @@ TEST(ShapePictures, EveryRowIsHeardOfOnceWhenFinal)
             std::vector<uint32_t> pixels(100 * 128, 0x12345678), heard(pixels.size());
             std::vector<int> times(128);
             std::mutex lock;
-            player.Render({pixels.data(), 100, 128, 100}, [&](int first, int next) {
-                std::lock_guard guard(lock);
-                for (int row = first; row < next; ++row) ++times[row];
-                std::copy(pixels.begin() + first * 100, pixels.begin() + next * 100, heard.begin() + first * 100);
+            player.Render({pixels.data(), 100, 128, 100}, [&]() -> Canvas::RowsDrawn {
+                return [&](int first, int next) {
+                    std::lock_guard guard(lock);
+                    for (int row = first; row < next; ++row) ++times[row];
+                    std::copy(pixels.begin() + first * 100, pixels.begin() + next * 100, heard.begin() + first * 100);
+                };
             });
             EXPECT_EQ(std::count(times.begin(), times.end(), 1), 128) << threads << " threads, loaded " << loaded;
             EXPECT_TRUE(heard == pixels) << threads << " threads, loaded " << loaded;
