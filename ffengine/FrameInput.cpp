@@ -45,10 +45,11 @@ TPixelFormat BitmapLayout(int bits)
 
 }
 
-bool FillFrameFromBitmap(TInputFrameInfo& info, TBitmap& bitmap)
+bool FillFrameFromBitmap(TInputFrameInfo& info, const TBitmap& bitmap)
 {
     if (!info.Frame || info.InputType == itYUV || info.PixelFormat != AV_PIX_FMT_BGR24 ||
-        bitmap.PixelFormat() != pf24bit || bitmap.Width() != info.Width || bitmap.Height() != info.Height)
+        bitmap.PixelFormat() != pf24bit || bitmap.Width() != info.Width || bitmap.Height() != info.Height ||
+        bitmap.Transparent() || (info.Canvas && info.Canvas->GetCopyMode() != cmSrcCopy))
         return false;
     const size_t rowBytes = static_cast<size_t>(info.Width) * 3;
     for (int row = 0; row < info.Height; ++row)

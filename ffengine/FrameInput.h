@@ -50,8 +50,10 @@ using TReadFrameDCEvent = std::function<int(TObject* sender, HDC dc, TInputFrame
 
 // Copies a bitmap of the frame's size, 24 bits a pixel as the frame's, into
 // the frame being read: one copy where drawing it on the canvas makes two.
-// False, copying nothing, for any other bitmap or frame.
-bool FillFrameFromBitmap(TInputFrameInfo& info, TBitmap& bitmap);
+// False, copying nothing, for any other bitmap or frame, and where drawing
+// would not copy it as it is (a transparent bitmap, a canvas that draws in
+// another mode).
+bool FillFrameFromBitmap(TInputFrameInfo& info, const TBitmap& bitmap);
 
 class TFrameInputAdapter : public TFFBaseComponent {
 public:

@@ -1,5 +1,7 @@
 #include "Graphics.h"
 
+#include <utility>
+
 #include "Canvas.h"
 #include "DibLayout.h"
 #include "Exceptions.h"
@@ -364,12 +366,17 @@ int TBitmap::ScanLineSize() const
     return LineSize(Width(), BitsPerPixel(PixelFormat()));
 }
 
-void* TBitmap::ScanLine(int row)
+const void* TBitmap::ScanLine(int row) const
 {
     if (!image_->bits || row < 0 || row >= Height()) throw EInvalidGraphicOperation("Scan line index out of range");
-    Unshare();
     GdiFlush();
     return Row(*image_, row);
+}
+
+void* TBitmap::ScanLine(int row)
+{
+    if (image_->bits && row >= 0 && row < Height()) Unshare();
+    return const_cast<void*>(std::as_const(*this).ScanLine(row));
 }
 
 void TBitmap::SetHandle(HBITMAP bitmap)

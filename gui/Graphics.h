@@ -121,6 +121,9 @@ public:
     // Row 0 is the top row; a row outside the bitmap, or a DDB, raises
     // EInvalidGraphicOperation "Scan line index out of range".
     void* ScanLine(int row);
+    // The same for reading: a picture shared with another bitmap stays
+    // shared.
+    const void* ScanLine(int row) const;
 
     // The bitmap; null while the bitmap is empty.
     HBITMAP Handle() const;

@@ -94,8 +94,9 @@ TEST_F(FFInputTest, WavePiecesBecomeWholeFrames)
 }
 
 // A bitmap copied into the frame straight gives the frame that drawing it
-// on the canvas gives; a bitmap of another size or depth is left to the
-// canvas.
+// on the canvas gives, and stays shared with the bitmap it was assigned
+// from; a bitmap of another size or depth, or a transparent one, is left to
+// the canvas.
 TEST_F(FFInputTest, ABitmapFillsTheFrameAsTheCanvasWould)
 {
     constexpr int Width = 37, Height = 5;
@@ -106,11 +107,14 @@ TEST_F(FFInputTest, ABitmapFillsTheFrameAsTheCanvasWould)
         auto* bytes = static_cast<uint8_t*>(picture.ScanLine(row));
         for (int i = 0; i < Width * 3; ++i) bytes[i] = static_cast<uint8_t>(row * 53 + i * 7);
     }
-    TBitmap wider, deeper;
+    TBitmap wider, deeper, transparent, shared;
     wider.SetPixelFormat(pf24bit);
     wider.SetSize(Width + 1, Height);
     deeper.SetPixelFormat(pf32bit);
     deeper.SetSize(Width, Height);
+    transparent.Assign(&picture);
+    transparent.SetTransparent(true);
+    shared.Assign(&picture);
     TBitmap* given = nullptr;
     bool filled = false;
     frames.OnReadFrameCanvas = [&](TObject*, TCanvas* canvas, TInputFrameInfo* info) {
@@ -132,8 +136,9 @@ TEST_F(FFInputTest, ABitmapFillsTheFrameAsTheCanvasWould)
         ff::av_frame_free(&frame);
         return rows;
     };
-    const std::vector<uint8_t> straight = read(picture);
+    const std::vector<uint8_t> straight = read(shared);
     EXPECT_TRUE(filled);
+    EXPECT_EQ(shared.Handle(), picture.Handle()) << "still one picture";
     frames.OnReadFrameCanvas = [&](TObject*, TCanvas* canvas, TInputFrameInfo*) {
         canvas->Draw(0, 0, *given);
         return 0;
@@ -143,7 +148,7 @@ TEST_F(FFInputTest, ABitmapFillsTheFrameAsTheCanvasWould)
         filled = FillFrameFromBitmap(*info, *given);
         return 0;
     };
-    for (TBitmap* other : {&wider, &deeper}) {
+    for (TBitmap* other : {&wider, &deeper, &transparent}) {
         read(*other);
         EXPECT_FALSE(filled);
     }
