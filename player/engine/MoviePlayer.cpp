@@ -392,14 +392,11 @@ void MoviePlayer::Render(const Surface& surface, const std::function<Canvas::Row
 {
     // The background also fills the margins that showAll leaves.
     const Colour ground = Transparent ? 0 : Background();
+    auto heard = [&] { return rows ? rows() : Canvas::RowsDrawn(); };
     if (surface.Width <= 0 || surface.Height <= 0)
         return;
-    if (!stage_) {
-        Fill(surface, ground);
-        if (const Canvas::RowsDrawn drawn = rows ? rows() : nullptr)
-            drawn(0, surface.Height);
-        return;
-    }
+    if (!stage_)
+        return Canvas(surface).Finish(heard(), ground);
     ShowCurrentFrame();
     uint32_t started = clock_.Milliseconds();
     const Movie& movie = *movie_;
@@ -413,7 +410,7 @@ void MoviePlayer::Render(const Surface& surface, const std::function<Canvas::Row
     renderer.ShowVariables(*this);
     renderer.DrawStage(*stage_, toSurface);
     loaded_.Draw(renderer, toSurface);
-    canvas.Finish(rows ? rows() : nullptr, ground);
+    canvas.Finish(heard(), ground);
     // Auto-low ends once drawing keeps the movie's pace, or once a script
     // changed the quality.
     if (RaiseQuality && Quality == RenderQuality::Low && clock_.Milliseconds() - started <= movie.FrameMilliseconds())

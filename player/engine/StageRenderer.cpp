@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "DeviceFont.h"
 
@@ -402,9 +403,9 @@ void StageRenderer::DrawShape(const Shape& shape, const Matrix& matrix, const Co
     const auto draw = [&](const Matrix& toSurface) {
         DrawShape(shape.Records, shape.Paths, shape.Winding, toSurface, colours, Canvas::Keeping::Lasting);
     };
-    // A closure of one reference stays within the function object, which
-    // makes no memory for it: every shape of every frame passes here.
-    canvas_.DrawShape(std::move(key), shape.Bounds, matrix, [&draw](const Matrix& toSurface) { draw(toSurface); });
+    // Held by reference, the drawing makes the function object no memory:
+    // every shape of every frame passes here.
+    canvas_.DrawShape(std::move(key), shape.Bounds, matrix, std::cref(draw));
 }
 
 void StageRenderer::DrawShape(const ShapeRecords& records, const Outline& outline, bool winding,
