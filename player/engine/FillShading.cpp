@@ -588,6 +588,21 @@ TVM_AVX2 __m256i EightChannels(__m256i pixels, bool high)
                 : _mm256_unpacklo_epi8(pixels, _mm256_setzero_si256());
 }
 
+// The texels at eight places and the ones beside them, to their right in
+// the same row: each pair in one 64-bit read, half the reads of taking the
+// sixteen one by one. Places 0, 1, 4 and 5 are read first, 2, 3, 6 and 7
+// second, so that the even and the odd values of each half of the two
+// come out in the places' order.
+TVM_AVX2 void TexelPairs(const int* pixels, __m256i places, __m256i& first, __m256i& second)
+{
+    const __m256i sorted = _mm256_permutevar8x32_epi32(places, _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7));
+    const auto* base = reinterpret_cast<const long long*>(pixels);
+    const __m256 low = _mm256_castsi256_ps(_mm256_i32gather_epi64(base, _mm256_castsi256_si128(sorted), 4));
+    const __m256 high = _mm256_castsi256_ps(_mm256_i32gather_epi64(base, _mm256_extracti128_si256(sorted, 1), 4));
+    first = _mm256_castps_si256(_mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0)));
+    second = _mm256_castps_si256(_mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
 // Eight smoothed colours, the same sums as Smoothed's.
 template <bool TRepeat>
 TVM_AVX2 __m256i SmoothedEight(const Bitmap& image, const AxisEights<TRepeat>& across,
@@ -599,12 +614,17 @@ TVM_AVX2 __m256i SmoothedEight(const Bitmap& image, const AxisEights<TRepeat>& a
     const __m256i width = _mm256_set1_epi32(image.Width);
     const __m256i top = _mm256_mullo_epi32(y0, width), bottom = _mm256_mullo_epi32(y1, width);
     const int* pixels = reinterpret_cast<const int*>(image.Pixels.data());
-    const __m256i texels[4] = {
-        _mm256_i32gather_epi32(pixels, _mm256_add_epi32(top, x0), 4),
-        _mm256_i32gather_epi32(pixels, _mm256_add_epi32(top, x1), 4),
-        _mm256_i32gather_epi32(pixels, _mm256_add_epi32(bottom, x0), 4),
-        _mm256_i32gather_epi32(pixels, _mm256_add_epi32(bottom, x1), 4),
-    };
+    __m256i texels[4];
+    const __m256i beside = _mm256_cmpeq_epi32(x1, _mm256_add_epi32(x0, _mm256_set1_epi32(1)));
+    if (_mm256_movemask_epi8(beside) == -1) {
+        TexelPairs(pixels, _mm256_add_epi32(top, x0), texels[0], texels[1]);
+        TexelPairs(pixels, _mm256_add_epi32(bottom, x0), texels[2], texels[3]);
+    } else {
+        texels[0] = _mm256_i32gather_epi32(pixels, _mm256_add_epi32(top, x0), 4);
+        texels[1] = _mm256_i32gather_epi32(pixels, _mm256_add_epi32(top, x1), 4);
+        texels[2] = _mm256_i32gather_epi32(pixels, _mm256_add_epi32(bottom, x0), 4);
+        texels[3] = _mm256_i32gather_epi32(pixels, _mm256_add_epi32(bottom, x1), 4);
+    }
     __m256i halves[2];
     for (bool high : {false, true}) {
         const __m256i downWeight = EightWeights(wy, high);
