@@ -111,8 +111,10 @@ CoverageBox CoverageRaster::Cover(const std::vector<Contour>& contours, const Ma
     const size_t cells = static_cast<size_t>(width + 1) * static_cast<size_t>(height);
     if (area_.size() < cells)
         area_.resize(cells, 0);
-    touchedFrom_.assign(static_cast<size_t>(height), width + 1);
-    touchedTo_.assign(static_cast<size_t>(height), -1);
+    runs_.resize(static_cast<size_t>(height) * MostRuns);
+    runCounts_.assign(static_cast<size_t>(height), 0);
+    spanFrom_.resize(static_cast<size_t>(height));
+    spanTo_.resize(static_cast<size_t>(height));
     coverage_.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
     // The box's pixels, from its corner.
     const Matrix toBox = Matrix::Translate(-x, -y).Then(toPixels);
@@ -146,46 +148,89 @@ CoverageBox CoverageRaster::Cover(const std::vector<Contour>& contours, const Ma
     for (int row = 0; row < height; ++row) {
         int32_t* area = &area_[static_cast<size_t>(row) * static_cast<size_t>(width + 1)];
         uint8_t* covered = &coverage_[static_cast<size_t>(row) * static_cast<size_t>(width)];
-        const int from = std::min(touchedFrom_[static_cast<size_t>(row)], width);
-        const int to = std::min(touchedTo_[static_cast<size_t>(row)], width - 1);
-        std::fill(covered, covered + from, 0);
-        // Within a shape most cells hold nothing: the level stays as it was.
+        const CellRun* runs = &runs_[static_cast<size_t>(row) * MostRuns];
+        const int count = runCounts_[static_cast<size_t>(row)];
         int32_t wound = 0;
         uint8_t level = 0;
-        // Each cell that holds something changes the level from there on.
-        auto take = [&](int column) {
-            if (area[column] != 0) {
-                wound += area[column];
-                area[column] = 0;
-                level = Level(wound, winding);
-            }
-            covered[column] = level;
-        };
-        int column = from;
-        // Eight cells at a time: where the row is empty of edges, the level
-        // as it was; else cell by cell from the first that holds something
-        // to the last.
-        while (column + 8 <= to + 1) {
-            const unsigned set = SetCells(area + column);
-            FillEight(covered + column, level);
-            if (set == 0) {
-                column += 8;
-                column += FillEmptyEights(area + column, to + 1 - column, covered + column, level);
-                continue;
-            }
-            const int last = column + std::bit_width(set) - 1;
-            for (int cell = column + std::countr_zero(set); cell <= last; ++cell) take(cell);
-            column = last + 1;
+        int column = 0, to = -1;
+        for (const CellRun* run = runs; run != runs + count; ++run) {
+            const int from = std::min(run->From, width);
+            to = std::min(run->To, width - 1);
+            std::fill(covered + column, covered + from, level);
+            TakeCells(area, covered, from, to, winding, wound, level);
+            column = std::max(to + 1, from);
         }
-        for (; column <= to; ++column) take(column);
-        if (to + 1 < width)
-            std::fill(covered + std::max(to + 1, from), covered + width, level);
+        std::fill(covered + column, covered + width, level);
         // What lay beyond the box, gathered in the row's last cell.
         area[width] = 0;
-        touchedFrom_[static_cast<size_t>(row)] = from;
-        touchedTo_[static_cast<size_t>(row)] = level != 0 ? width : std::max(to + 1, from);
+        const int from = count > 0 ? std::min(runs[0].From, width) : width;
+        spanFrom_[static_cast<size_t>(row)] = from;
+        spanTo_[static_cast<size_t>(row)] = level != 0 ? width : std::max(to + 1, from);
     }
-    return {x, y, width, height, coverage_.data(), width, touchedFrom_.data(), touchedTo_.data()};
+    return {x, y, width, height, coverage_.data(), width, spanFrom_.data(), spanTo_.data()};
+}
+
+void CoverageRaster::TakeCells(int32_t* area, uint8_t* covered, int column, int to, bool winding, int32_t& wound,
+                               uint8_t& level)
+{
+    // Each cell that holds something changes the level from there on.
+    auto take = [&](int cell) {
+        if (area[cell] != 0) {
+            wound += area[cell];
+            area[cell] = 0;
+            level = Level(wound, winding);
+        }
+        covered[cell] = level;
+    };
+    // Eight cells at a time: where the cells hold nothing, the level as it
+    // was; else cell by cell from the first that holds something to the last.
+    while (column + 8 <= to + 1) {
+        const unsigned set = SetCells(area + column);
+        FillEight(covered + column, level);
+        if (set == 0) {
+            column += 8;
+            column += FillEmptyEights(area + column, to + 1 - column, covered + column, level);
+            continue;
+        }
+        const int last = column + std::bit_width(set) - 1;
+        for (int cell = column + std::countr_zero(set); cell <= last; ++cell) take(cell);
+        column = last + 1;
+    }
+    for (; column <= to; ++column) take(column);
+}
+
+void CoverageRaster::Touch(int row, int from, int to)
+{
+    // Runs this few cells apart are kept as one: the cells between cost
+    // less to look through than a run to keep.
+    constexpr int Near = 8;
+    CellRun* runs = &runs_[static_cast<size_t>(row) * MostRuns];
+    uint8_t& count = runCounts_[static_cast<size_t>(row)];
+    int k = 0;
+    while (k < count && runs[k].To + Near < from) ++k;
+    if (k < count && runs[k].From <= to + Near) {
+        // Joins run k, and with it any later runs it now reaches.
+        CellRun& joined = runs[k];
+        joined.From = std::min(joined.From, from);
+        joined.To = std::max(joined.To, to);
+        int next = k + 1;
+        for (; next < count && runs[next].From <= joined.To + Near; ++next)
+            joined.To = std::max(joined.To, runs[next].To);
+        std::copy(runs + next, runs + count, runs + k + 1);
+        count = static_cast<uint8_t>(count - (next - k - 1));
+        return;
+    }
+    if (count == MostRuns) {
+        // No place for another: the run beside it takes it in, and the
+        // cells between are looked through.
+        CellRun& wider = runs[k == count ? k - 1 : k];
+        wider.From = std::min(wider.From, from);
+        wider.To = std::max(wider.To, to);
+        return;
+    }
+    std::copy_backward(runs + k, runs + count, runs + count + 1);
+    runs[k] = {from, to};
+    ++count;
 }
 
 void CoverageRaster::Line(Point from, Point to)
@@ -248,9 +293,6 @@ void CoverageRaster::RowPart(int row, double x0, double y0, double x1, double y1
     if (x0 > x1)
         std::swap(x0, x1);
     const int first = static_cast<int>(x0), last = std::min(static_cast<int>(x1), width_);
-    int& touchedFrom = touchedFrom_[static_cast<size_t>(row)];
-    int& touchedTo = touchedTo_[static_cast<size_t>(row)];
-    touchedFrom = std::min(touchedFrom, first);
     // Each part's cells add up to its height exactly: the last takes what
     // rounding left.
     auto spread = [&](int column, double share, int32_t& left) {
@@ -264,7 +306,7 @@ void CoverageRaster::RowPart(int row, double x0, double y0, double x1, double y1
         spread(first, 1 - ((x0 + x1) / 2 - first), left);
         if (first < width_)
             area[first + 1] += left;
-        touchedTo = std::max(touchedTo, first + 1);
+        Touch(row, first, first + 1);
         return;
     }
     // Across columns: the share of the part left of column c's right edge,
@@ -283,7 +325,7 @@ void CoverageRaster::RowPart(int row, double x0, double y0, double x1, double y1
     }
     if (last < width_)
         area[last + 1] += left;
-    touchedTo = std::max(touchedTo, last + 1);
+    Touch(row, first, last + 1);
 }
 
 std::unique_ptr<CoverageRaster> CoverageRasters::Take()

@@ -46,14 +46,33 @@ private:
     // columns, going down (direction 1) or up (-1).
     void RowPart(int row, double x0, double y0, double x1, double y1, float direction);
 
+    // Cells from From to To (inclusive) that edges touched in one row.
+    struct CellRun {
+        int From, To;
+    };
+    // Per row, this many runs of touched cells at most: a shape's outline
+    // crosses most rows a few times.
+    static constexpr int MostRuns = 4;
+
+    // Notes that edges touched cells from up to to of row.
+    void Touch(int row, int from, int to);
+    // Turns the cells of a row from column up to to into its coverage, the
+    // winding and level carried on from the cells before.
+    void TakeCells(int32_t* area, uint8_t* covered, int column, int to, bool winding, int32_t& wound,
+                   uint8_t& level);
+
     int width_ = 0, height_ = 0;
     // Per row, width + 1 cells of signed area in 16.16 fixed point: the last
     // gathers what lies beyond the box, which no pixel of it needs.
     std::vector<int32_t> area_;
-    // Per row, the first and last cells any edge touched: left of them the
-    // row is outside, right of them as the last one leaves it. Once the
-    // rows are covered, the spans of their coverage.
-    std::vector<int> touchedFrom_, touchedTo_;
+    // Per row, MostRuns places for the runs of cells edges touched, in
+    // order and apart, and how many are used. Between them every cell
+    // holds nothing: a row's coverage there stays what it was, and is laid
+    // without a look at the cells.
+    std::vector<CellRun> runs_;
+    std::vector<uint8_t> runCounts_;
+    // Once the rows are covered, the spans of their coverage.
+    std::vector<int> spanFrom_, spanTo_;
     std::vector<uint8_t> coverage_;
 };
 

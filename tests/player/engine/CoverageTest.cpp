@@ -171,6 +171,11 @@ TEST(Coverage, EachPixelIsCoveredByItsAreaInside)
         {{Polygon({{59.5, 0.2}, {0.3, 1.1}, {30, 49.9}})}, 2},  // shallow, and wound the other way
         {{Circle(30.3, 25.7, 21.2)}, 8},
         {{Circle(30, 25, 20), Circle(28, 25, 9)}, 8, true},
+        // Three slanted teeth: six edges, far apart, cross every row.
+        {{Polygon({{1.3, 1.2}, {11.6, 1.5}, {15.4, 48.3}, {5.2, 48.6}}),
+          Polygon({{21.7, 1.4}, {32.1, 1.1}, {35.9, 48.7}, {25.6, 48.2}}),
+          Polygon({{42.2, 1.6}, {52.5, 1.3}, {56.3, 48.4}, {46.1, 48.5}})},
+         2},
     };
     for (size_t i = 0; i < cases.size(); ++i)
         for (bool winding : {false, true}) {
