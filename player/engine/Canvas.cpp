@@ -58,14 +58,22 @@ int RowAt(double y)
 }
 
 Canvas::Canvas(const Surface& surface, ShapeCache* shapes, RenderQuality quality, Workers* workers,
-               int64_t minBandPixels, CoverageRasters* rasters)
+               int64_t minBandPixels, Memory* memory)
     : surface_(surface), shapes_(shapes), quality_(quality), workers_(workers), minBandPixels_(minBandPixels),
-      rasters_(rasters)
+      memory_(memory)
 {
     PrepareCairo();
+    if (memory_)
+        steps_.swap(memory_->steps_);
 }
 
-Canvas::~Canvas() = default;
+Canvas::~Canvas()
+{
+    if (memory_) {
+        steps_.clear();
+        memory_->steps_.swap(steps_);
+    }
+}
 
 std::optional<Canvas::Colours> Canvas::ColoursOf(const Paint& paint, const Matrix& toSurface) const
 {
@@ -234,7 +242,7 @@ void Canvas::Finish(const RowsDrawn& drawn, std::optional<Colour> ground)
 
 void Canvas::Draw(const std::vector<Step>& steps, const Surface& band, int first) const
 {
-    Rasterizer rasterizer(band, first, quality_, rasters_);
+    Rasterizer rasterizer(band, first, quality_, memory_ ? &memory_->rasters_ : nullptr);
     const int next = first + band.Height;
     const Visitor draw{
         [&](const FillStep& fill) {

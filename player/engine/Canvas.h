@@ -18,13 +18,17 @@ namespace tvmplayer {
 
 class Canvas {
 public:
+    // What a canvas leaves for the next one, one canvas at a time.
+    class Memory;
+
     // shapes: where pictures of shapes stay from frame to frame; none draws
     // every shape afresh. workers: threads the drawing may be shared among,
-    // in bands of at least minBandPixels pixels to draw. rasters: where the
-    // bands' rasters stay from frame to frame; none makes them afresh.
+    // in bands of at least minBandPixels pixels to draw. memory: where the
+    // bands' rasters and the memory of the steps stay from frame to frame;
+    // none makes them afresh.
     explicit Canvas(const Surface& surface, ShapeCache* shapes = nullptr,
                     RenderQuality quality = RenderQuality::High, Workers* workers = nullptr,
-                    int64_t minBandPixels = 0, CoverageRasters* rasters = nullptr);
+                    int64_t minBandPixels = 0, Memory* memory = nullptr);
     // What was not finished is not drawn.
     ~Canvas();
     Canvas(const Canvas&) = delete;
@@ -143,10 +147,20 @@ private:
     RenderQuality quality_;
     Workers* workers_;
     int64_t minBandPixels_;
-    CoverageRasters* rasters_;
+    Memory* memory_;
     std::vector<Step> steps_;
     // Where steps go now: steps_, or a picture's while it is drawn.
     std::vector<Step>* recording_ = &steps_;
+};
+
+// The bands' rasters, and the memory of the last canvas's steps, emptied: a
+// frame's steps take tens of kilobytes, which some heaps give back to the
+// system once freed and ask of it again for the next frame, stopping every
+// thread of the process each time.
+class Canvas::Memory {
+    friend class Canvas;
+    CoverageRasters rasters_;
+    std::vector<Step> steps_;
 };
 
 }

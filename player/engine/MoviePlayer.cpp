@@ -405,7 +405,7 @@ void MoviePlayer::Render(const Surface& surface, const std::function<Canvas::Row
     double sx = fit.ScaleX / 20, sy = fit.ScaleY / 20;
     Matrix toSurface{sx, 0, 0, sy, fit.OffsetX - movie.XMin * sx, fit.OffsetY - movie.YMin * sy};
     shapes_.DrawingSize(surface.Width, surface.Height);
-    Canvas canvas(surface, &shapes_, Quality, DrawingWorkers, MinSharedPixels, &rasters_);
+    Canvas canvas(surface, &shapes_, Quality, DrawingWorkers, MinSharedPixels, &canvasMemory_);
     StageRenderer renderer(canvas, *movie.Characters, timeline_.Current(), &videos_);
     renderer.ShowVariables(*this);
     renderer.DrawStage(*stage_, toSurface);

@@ -169,7 +169,7 @@ private:
     SpriteCount sprites_;
     VideoPictures videos_;
     ShapeCache shapes_;
-    CoverageRasters rasters_;
+    Canvas::Memory canvasMemory_;
     StepClock streamClock_{clock_};
     NetStreams streams_{streamClock_, Sound, videos_};
     ScriptSounds scriptSounds_{Sound};
