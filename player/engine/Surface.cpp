@@ -201,6 +201,67 @@ TVM_AVX2 void OverRowCoveredEights(const uint32_t* from, const uint8_t* coverage
 }
 #endif
 
+#ifdef TVM_AVX512
+// Sixteen pixels at a time on processors that have AVX-512, the same sums
+// as the eights'.
+TVM_AVX512 __m512i MulSixteen(__m512i x, __m512i y)
+{
+    return _mm512_mulhi_epu16(_mm512_add_epi16(_mm512_mullo_epi16(x, y), _mm512_set1_epi16(0x80)),
+                              _mm512_set1_epi16(0x101));
+}
+
+// Sixteen pixels times their sixteen coverage bytes. A shuffle keeps to
+// its quarter: each quarter takes its four bytes from a copy of all sixteen.
+TVM_AVX512 __m512i CoveredSixteen(__m512i s, __m128i sixteen)
+{
+    const __m512i spread = _mm512_set_epi32(0x0F0F0F0F, 0x0E0E0E0E, 0x0D0D0D0D, 0x0C0C0C0C,  //
+                                            0x0B0B0B0B, 0x0A0A0A0A, 0x09090909, 0x08080808,  //
+                                            0x07070707, 0x06060606, 0x05050505, 0x04040404,  //
+                                            0x03030303, 0x02020202, 0x01010101, 0x00000000);
+    const __m512i c = _mm512_shuffle_epi8(_mm512_maskz_broadcast_i32x4(__mmask16(0xFFFF), sixteen), spread);
+    const __m512i zero = _mm512_setzero_si512();
+    return _mm512_packus_epi16(MulSixteen(_mm512_unpacklo_epi8(s, zero), _mm512_unpacklo_epi8(c, zero)),
+                               MulSixteen(_mm512_unpackhi_epi8(s, zero), _mm512_unpackhi_epi8(c, zero)));
+}
+
+// s laid over d.
+TVM_AVX512 __m512i OverSixteen(__m512i s, __m512i d)
+{
+    const __m512i alphas = _mm512_set4_epi32(0x0F0F0F0F, 0x0B0B0B0B, 0x07070707, 0x03030303);
+    const __m512i inverse = _mm512_xor_si512(_mm512_shuffle_epi8(s, alphas), _mm512_set1_epi8(-1));
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i low = MulSixteen(_mm512_unpacklo_epi8(d, zero), _mm512_unpacklo_epi8(inverse, zero));
+    const __m512i high = MulSixteen(_mm512_unpackhi_epi8(d, zero), _mm512_unpackhi_epi8(inverse, zero));
+    return _mm512_adds_epu8(s, _mm512_packus_epi16(low, high));
+}
+
+// As OverRowCovered, sixteen pixels at a time. The last few, short of
+// sixteen, are read and written through a mask: the pixels beyond them may
+// be another band's, which its own thread is drawing.
+TVM_AVX512 void OverRowCoveredSixteens(const uint32_t* from, const uint8_t* coverage, uint32_t* to, int count)
+{
+    const __m512i whole = _mm512_set1_epi32(static_cast<int>(0xFF000000));
+    for (int x = 0; x < count; x += 16) {
+        const __mmask16 lanes = count - x >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (count - x)) - 1);
+        const __m128i sixteen = _mm_maskz_loadu_epi8(lanes, coverage + x);
+        if (!_mm_test_epi8_mask(sixteen, sixteen))
+            continue;
+        __m512i s = _mm512_maskz_loadu_epi32(lanes, from + x);
+        if (_mm_cmpeq_epi8_mask(sixteen, _mm_set1_epi8(-1)) != 0xFFFF)
+            s = CoveredSixteen(s, sixteen);
+        if (!_mm512_test_epi32_mask(s, s))
+            continue;
+        uint32_t* at = to + x;
+        // Every alpha whole: nothing shows through.
+        if (_mm512_cmpeq_epi32_mask(_mm512_and_si512(s, whole), whole) == lanes) {
+            _mm512_mask_storeu_epi32(at, lanes, s);
+            continue;
+        }
+        _mm512_mask_storeu_epi32(at, lanes, OverSixteen(s, _mm512_maskz_loadu_epi32(lanes, at)));
+    }
+}
+#endif
+
 void OverRow(const uint32_t* from, uint32_t* to, int count)
 {
     int x = 0;
@@ -225,6 +286,10 @@ void CompositeOver(const Surface& source, const Surface& target, int dx, int dy)
 void OverRowCovered(const uint32_t* from, const uint8_t* coverage, uint32_t* to, int count)
 {
     int x = 0;
+#ifdef TVM_AVX512
+    if (HasAvx512())
+        return OverRowCoveredSixteens(from, coverage, to, count);
+#endif
 #ifdef TVM_AVX2
     if (HasAvx2())
         return OverRowCoveredEights(from, coverage, to, count);
