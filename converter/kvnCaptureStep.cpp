@@ -5,7 +5,6 @@
 #include <iterator>
 #include <limits>
 
-#include "Forms.h"
 #include "SysUtils.h"
 #include "kvnConverterFlags.h"
 #include "kvnFlashAVCapture.h"
@@ -13,19 +12,6 @@
 #include "kvnTavelomatic.h"
 
 namespace {
-
-// Each pump asks the window server for messages even when none wait, and
-// the capture comes here several times a frame, far more often than a user
-// or the player posts anything: pumping every 10 ms keeps the window as
-// responsive at a fraction of the cost.
-void PumpMessages()
-{
-    thread_local ULONGLONG lastPump = 0;
-    const ULONGLONG now = GetTickCount64();
-    if (now - lastPump < 10) return;
-    lastPump = now;
-    Application->ProcessMessages();
-}
 
 bool FeedsEncoder(TkvnCaptureLoop loop)
 {
@@ -140,7 +126,7 @@ void Prepare(const TMclUserData& context, TBitmap& bitmap)
 void Queue(TMclUserData& context, std::unique_ptr<TBitmap> frame)
 {
     if (context.Frames->Add(frame.get(), false)) frame.release();
-    PumpMessages();
+    PumpMessagesNowAndThen();
 }
 
 void KeepFrames(TMclUserData& context, const TkvnCaptureCall& call, TkvnFramesList& grabbed)
@@ -246,6 +232,6 @@ double CaptureStep(PMclUserData context, const TkvnCaptureCall& call)
         }
         CheckStopConditions(*context);
     }
-    PumpMessages();
+    PumpMessagesNowAndThen();
     return clock;
 }

@@ -406,7 +406,13 @@ int64_t TkvnFlashAVCapture::GrabFrames(TkvnFramesList& frames, int64_t due)
         // A failed grab is retried after another step.
         for (int64_t steps = std::max<int64_t>(FrameStepsDue(), failures > 0); steps > 0; --steps)
             StepForGrab(direct && steps == 1);
-        PumpWaitingMessages();
+        // The player's step posts nothing the grab waits for: the window is
+        // kept responsive, and a failed grab has what was posted handled
+        // before it is tried again.
+        if (failures > 0)
+            PumpWaitingMessages();
+        else
+            PumpMessagesNowAndThen();
         // A command takes effect from the frame that brought it: that frame
         // is the next step's.
         if (commandsReceived_ != commands) break;

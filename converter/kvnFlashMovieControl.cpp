@@ -43,6 +43,15 @@ void PumpWaitingMessages()
     Application->ProcessMessages();
 }
 
+void PumpMessagesNowAndThen()
+{
+    thread_local ULONGLONG lastPump = 0;
+    const ULONGLONG now = GetTickCount64();
+    if (now - lastPump < 10) return;
+    lastPump = now;
+    PumpWaitingMessages();
+}
+
 void WaitForMessage(HANDLE event)
 {
     MsgWaitForMultipleObjects(event ? 1 : 0, event ? &event : nullptr, FALSE, 1, QS_ALLINPUT);

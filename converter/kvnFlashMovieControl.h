@@ -78,6 +78,12 @@ inline constexpr const char* kFLVMessageComplete = "kvn_flvmsg_complete";
 template <class Done>
 bool PumpMessagesUntil(Done done, DWORD timeoutMs, HANDLE event = nullptr);
 void PumpWaitingMessages();
+// As PumpWaitingMessages, but only once 10 ms have passed since it last
+// pumped on this thread. Each pump asks the window server for messages even
+// when none wait, and the capture would ask several times a frame, far more
+// often than a user or the player posts anything: the window stays as
+// responsive at a fraction of the cost.
+void PumpMessagesNowAndThen();
 // Waits up to 1 ms for a message (or Event) to arrive.
 void WaitForMessage(HANDLE event = nullptr);
 
