@@ -174,16 +174,39 @@ void Canvas::DrawShape(PictureKey key, const Extent& extent, const Matrix& toSur
 
 void Canvas::BeginMask()
 {
-    recording_->push_back({Bracket::BeginMask, {}});
+    openMasks_.push_back({recording_, recording_->size(), recording_->size()});
+    recording_->push_back({MaskStep{}, {}});
 }
 
 void Canvas::BeginMasked()
 {
+    if (!openMasks_.empty() && openMasks_.back().Steps == recording_)
+        openMasks_.back().Masked = recording_->size();
     recording_->push_back({Bracket::BeginMasked, {}});
 }
 
 void Canvas::EndMasked()
 {
+    if (!openMasks_.empty() && openMasks_.back().Steps == recording_) {
+        const OpenMask open = openMasks_.back();
+        openMasks_.pop_back();
+        std::vector<Step>& steps = *recording_;
+        // The rows any of the steps from first up to next may touch.
+        auto touched = [&](size_t first, size_t next) {
+            Rows rows{INT32_MAX, INT32_MIN};
+            for (size_t i = first; i < next; ++i) {
+                rows.Top = std::min(rows.Top, steps[i].Where.Top);
+                rows.Bottom = std::max(rows.Bottom, steps[i].Where.Bottom);
+            }
+            return rows;
+        };
+        const Rows mask = touched(open.Begin + 1, open.Masked), masked = touched(open.Masked + 1, steps.size());
+        Rows& where = steps[open.Begin].Where;
+        where = {std::max(mask.Top, masked.Top), std::min(mask.Bottom, masked.Bottom)};
+        if (where.Bottom <= where.Top)
+            where = {0, 0};
+        std::get<MaskStep>(steps[open.Begin].What).End = steps.size();
+    }
     recording_->push_back({Bracket::EndMasked, {}});
 }
 
@@ -255,9 +278,9 @@ void Canvas::Draw(const std::vector<Step>& steps, const Surface& band, int first
             rasterizer.ShowDeviceGlyph(glyph.Style, glyph.Code, glyph.ToSurface, glyph.Paint);
         },
         [&](const PictureStep& picture) { rasterizer.DrawPicture(picture.Pixels, picture.X, picture.Y); },
+        [&](const MaskStep&) { rasterizer.BeginMask(); },
         [&](Bracket bracket) {
             switch (bracket) {
-            case Bracket::BeginMask: rasterizer.BeginMask(); break;
             case Bracket::BeginMasked: rasterizer.BeginMasked(); break;
             case Bracket::EndMasked: rasterizer.EndMasked(); break;
             case Bracket::BeginLayer: rasterizer.BeginLayer(); break;
@@ -267,9 +290,13 @@ void Canvas::Draw(const std::vector<Step>& steps, const Surface& band, int first
             rasterizer.EndLayer(end.Filters, end.Mode, end.ScaleX, end.ScaleY, end.Bounds);
         },
     };
-    for (const Step& step : steps)
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const Step& step = steps[i];
         if (step.Where.Bottom > first && step.Where.Top < next)
             std::visit(draw, step.What);
+        else if (const auto* mask = std::get_if<MaskStep>(&step.What))
+            i = std::max(i, mask->End);
+    }
 }
 
 }

@@ -121,14 +121,21 @@ private:
         Surface Pixels;
         int X, Y;
     };
-    enum class Bracket : uint8_t { BeginMask, BeginMasked, EndMasked, BeginLayer };
+    // The start of a mask. Beyond the rows where both its mask and its
+    // masked steps may touch, the whole group, up to its End, leaves the
+    // pixels as they were: a band there passes over it, and makes none of
+    // the group's pictures.
+    struct MaskStep {
+        size_t End = 0;  // the index of the group's EndMasked
+    };
+    enum class Bracket : uint8_t { BeginMasked, EndMasked, BeginLayer };
     struct LayerEndStep {
         std::vector<Filter> Filters;
         BlendMode Mode;
         double ScaleX, ScaleY;
         std::optional<SurfaceRect> Bounds;
     };
-    using Operation = std::variant<FillStep, StrokeStep, GlyphStep, PictureStep, Bracket, LayerEndStep>;
+    using Operation = std::variant<FillStep, StrokeStep, GlyphStep, PictureStep, MaskStep, Bracket, LayerEndStep>;
     struct Step {
         Operation What;
         Rows Where;
@@ -151,6 +158,13 @@ private:
     std::vector<Step> steps_;
     // Where steps go now: steps_, or a picture's while it is drawn.
     std::vector<Step>* recording_ = &steps_;
+    // The masks begun and not yet ended, innermost last: in which steps
+    // each began, where, and where its masked steps began.
+    struct OpenMask {
+        std::vector<Step>* Steps;
+        size_t Begin, Masked;
+    };
+    std::vector<OpenMask> openMasks_;
 };
 
 // The bands' rasters, and the memory of the last canvas's steps, emptied: a

@@ -181,6 +181,21 @@ Bytes Masked()
                      .Take());
 }
 
+// Rows top to bottom of the stage mask a red band over rows shapeTop to
+// shapeBottom: bands of rows that only one of the two reaches show nothing
+// of either.
+Bytes MaskedRows(int top, int bottom, int shapeTop, int shapeBottom)
+{
+    return Movie(SwfTags()
+                     .Tag(TagDefineShape3, RectangleShape(1, Pixels(0, top, 100, bottom), SolidFill(0x20000000)))
+                     .Tag(TagDefineShape3, RectangleShape(2, Pixels(0, shapeTop, 100, shapeBottom), SolidFill(Red)))
+                     .Tag(TagPlaceObject2, PlaceObject2({.depth = 1, .id = 1, .clipDepth = 2}))
+                     .Tag(TagPlaceObject2, PlaceObject2({.depth = 2, .id = 2}))
+                     .ShowFrame()
+                     .End()
+                     .Take());
+}
+
 Bytes Morph(uint16_t ratio)
 {
     return Movie(SwfTags()
@@ -331,6 +346,10 @@ INSTANTIATE_TEST_SUITE_P(
         DrawCase{"nested sprite, moved", NestedSprites, 1, {{20, 20, White}, {40, 20, Red}}},
         DrawCase{"nested sprite, removed", NestedSprites, 2, {{20, 20, White}, {40, 20, White}}},
         DrawCase{"mask", Masked, 0, {{25, 50, Red}, {75, 50, White}}},
+        DrawCase{"mask over the top rows", [] { return MaskedRows(0, 30, 0, 100); }, 0,
+                 {{50, 10, Red}, {50, 29, Red}, {50, 31, White}, {50, 90, White}}},
+        DrawCase{"mask and masked shape in rows apart", [] { return MaskedRows(0, 30, 60, 100); }, 0,
+                 {{50, 10, White}, {50, 45, White}, {50, 80, White}}},
         DrawCase{"morph at 0", [] { return Morph(0); }, 0, {{10, 10, Red}, {45, 10, White}}},
         DrawCase{"morph at half", [] { return Morph(32768); }, 0, {{10, 10, 0xFF7F0080}, {45, 10, 0xFF7F0080}, {55, 10, White}}},
         DrawCase{"text glyph bounds", TwoSquareGlyphs, 0,
