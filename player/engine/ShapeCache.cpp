@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace tvmplayer {
 namespace {
@@ -59,8 +60,8 @@ ShapePicture& ShapeCache::Visit(const PictureKey& key, size_t bytes)
     visited_ += bytes;
     auto found = index_.find(key);
     if (found != index_.end()) {
-        used_.splice(used_.begin(), used_, found->second);
-        ShapePicture& picture = found->second->second;
+        used_.splice(used_.begin(), used_, *found);
+        ShapePicture& picture = (*found)->second;
         // Had the key's picture been drawn last time, would all the pictures
         // visited since have left it in place?
         picture.Worth = visited_ - picture.LastVisit <= budget_;
@@ -68,10 +69,23 @@ ShapePicture& ShapeCache::Visit(const PictureKey& key, size_t bytes)
         return picture;
     }
     if (index_.size() >= MaxPictureKeys)
-        DropOldest();
+        return ReuseOldest(key);
     used_.emplace_front(key, ShapePicture{.LastVisit = visited_});
-    index_.emplace(key, used_.begin());
+    index_.insert(used_.begin());
     return used_.front().second;
+}
+
+ShapePicture& ShapeCache::ReuseOldest(const PictureKey& key)
+{
+    const Place oldest = std::prev(used_.end());
+    // Out of the index while its key, and so its hash, changes.
+    auto entry = index_.extract(oldest);
+    LetGo(oldest->second);
+    oldest->first = key;
+    oldest->second = ShapePicture{.LastVisit = visited_};
+    used_.splice(used_.begin(), used_, oldest);
+    index_.insert(std::move(entry));
+    return oldest->second;
 }
 
 void ShapeCache::Keep(ShapePicture& picture)
@@ -88,13 +102,17 @@ void ShapeCache::Clear()
 
 void ShapeCache::DropOldest()
 {
-    Entry& oldest = used_.back();
-    if (oldest.second.Image) {
-        bytes_ -= PictureBytes(oldest.second);
-        cairo_surface_destroy(oldest.second.Image);
-    }
-    index_.erase(oldest.first);
+    LetGo(used_.back().second);
+    index_.erase(std::prev(used_.end()));
     used_.pop_back();
+}
+
+void ShapeCache::LetGo(ShapePicture& picture)
+{
+    if (!picture.Image)
+        return;
+    bytes_ -= PictureBytes(picture);
+    cairo_surface_destroy(std::exchange(picture.Image, nullptr));
 }
 
 }

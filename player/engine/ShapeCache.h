@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <list>
-#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "Records.h"
@@ -80,10 +80,34 @@ public:
 
 private:
     using Entry = std::pair<PictureKey, ShapePicture>;
+    using Place = std::list<Entry>::iterator;
+    // The index holds places in the list, found by their keys: a key is
+    // kept once, and a place and its index entry are taken over, memory and
+    // all, by the key that pushes theirs out. Shapes that turn bring a new
+    // key each frame for every one of them.
+    struct PlaceHash : PictureKeyHash {
+        using is_transparent = void;
+        using PictureKeyHash::operator();
+        size_t operator()(Place place) const { return (*this)(place->first); }
+    };
+    struct PlaceEqual {
+        using is_transparent = void;
+        static const PictureKey& Key(const PictureKey& key) { return key; }
+        static const PictureKey& Key(Place place) { return place->first; }
+        template <typename TA, typename TB>
+        bool operator()(const TA& a, const TB& b) const
+        {
+            return Key(a) == Key(b);
+        }
+    };
     void DropOldest();
+    // Destroys the picture's image, if drawn.
+    void LetGo(ShapePicture& picture);
+    // Lets the oldest picture go, and gives its place, most recent now, to key.
+    ShapePicture& ReuseOldest(const PictureKey& key);
 
     std::list<Entry> used_;  // most recent first
-    std::unordered_map<PictureKey, std::list<Entry>::iterator, PictureKeyHash> index_;
+    std::unordered_set<Place, PlaceHash, PlaceEqual> index_;
     size_t bytes_ = 0;
     size_t budget_ = 0;
     // The bytes of every picture visited so far, drawn or not: how far
