@@ -18,8 +18,10 @@ constexpr double MaxPictureOffset = 1 << 20;
 constexpr int GlyphPixelReach = 2;
 
 // A band has at least this many rows: below, each band would spend more on
-// setting every path up again than on its pixels.
-constexpr int MinBandRows = 12;
+// setting every path up again than on its pixels. With twelve, a 550x400
+// frame of 200 shapes took a seventh more processor time than with 24, and
+// longer.
+constexpr int MinBandRows = 24;
 
 template <typename... TVisit>
 struct Visitor : TVisit... {
