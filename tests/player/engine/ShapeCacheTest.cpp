@@ -62,4 +62,27 @@ TEST(ShapeCache, TheLargestDrawingSetsTheBudget)
         for (uint64_t shape = 1; shape <= 18; ++shape) EXPECT_EQ(Show(huge, shape), round == 2) << shape;
 }
 
+// Once it remembers as many keys as it may, each new key takes the place
+// of the one visited longest ago, and that key's picture goes with it.
+TEST(ShapeCache, ANewKeyPushesOutTheOldestOnceFull)
+{
+    ShapeCache cache;
+    cache.DrawingSize(1 << 15, 1 << 15);
+    for (int round = 0; round < 2; ++round)
+        for (uint64_t shape = 1; shape <= 3; ++shape) EXPECT_FALSE(Show(cache, shape));
+    for (uint64_t shape = 4; shape <= MaxPictureKeys; ++shape) Show(cache, shape);
+    EXPECT_TRUE(Show(cache, 1));
+    // Full: these push out 2 and 3, now the oldest, pictures and all.
+    for (uint64_t shape = MaxPictureKeys + 1; shape <= MaxPictureKeys + 2; ++shape) Show(cache, shape);
+    EXPECT_TRUE(Show(cache, 1));
+    for (uint64_t shape : {2, 3}) {
+        EXPECT_FALSE(Show(cache, shape)) << shape;
+        EXPECT_FALSE(Show(cache, shape)) << shape;
+        EXPECT_TRUE(Show(cache, shape)) << shape;
+    }
+    // The newest keys are remembered: drawn on their second visit.
+    EXPECT_FALSE(Show(cache, MaxPictureKeys + 2));
+    EXPECT_TRUE(Show(cache, MaxPictureKeys + 2));
+}
+
 }
