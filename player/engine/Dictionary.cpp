@@ -140,7 +140,7 @@ const Character* Dictionary::Find(uint16_t id, size_t frame) const
     return latest;
 }
 
-const Bitmap* Dictionary::Image(uint16_t id, size_t frame) const
+std::shared_ptr<const Bitmap> Dictionary::Image(uint16_t id, size_t frame) const
 {
     const Character* character = Find(id, frame);
     const BitmapData* data = character ? std::get_if<BitmapData>(character) : nullptr;
@@ -157,9 +157,9 @@ const Bitmap* Dictionary::Image(uint16_t id, size_t frame) const
             decodedPixels_ = 0;
         }
         decodedPixels_ += pixels;
-        cached = decoded_.emplace(data, std::move(bitmap)).first;
+        cached = decoded_.emplace(data, bitmap ? std::make_shared<const Bitmap>(std::move(*bitmap)) : nullptr).first;
     }
-    return cached->second ? &*cached->second : nullptr;
+    return cached->second;
 }
 
 const Font* Dictionary::FontNamed(const std::string& name, bool bold, bool italic) const

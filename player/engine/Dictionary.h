@@ -70,8 +70,8 @@ public:
     // The character id stands for at frame; the latest one when no frame is given.
     const Character* Find(uint16_t id, size_t frame = SIZE_MAX) const;
     // The bitmap id stands for at frame, decoded; null when it cannot be.
-    // Valid until the next call.
-    const Bitmap* Image(uint16_t id, size_t frame) const;
+    // The dictionary may let it go at the next call: its holders keep it.
+    std::shared_ptr<const Bitmap> Image(uint16_t id, size_t frame) const;
     // The font with glyphs of that name, of that weight and slant if there
     // is one; null when none has the name.
     const Font* FontNamed(const std::string& name, bool bold, bool italic) const;
@@ -97,7 +97,7 @@ private:
     std::shared_ptr<const std::vector<uint8_t>> jpegTables_;
     size_t edgesLeft_ = MaxMovieEdges;
     size_t frame_ = 0;
-    mutable std::map<const BitmapData*, std::optional<Bitmap>> decoded_;
+    mutable std::map<const BitmapData*, std::shared_ptr<const Bitmap>> decoded_;
     mutable size_t decodedPixels_ = 0;
 };
 

@@ -376,7 +376,9 @@ Paint StageRenderer::MakePaint(const FillStyle& fill, const ColourTransform& col
     paint.Fill.Argb = colours.Apply(fill.Argb);
     for (GradientStop& stop : paint.Fill.Stops) stop.Argb = colours.Apply(stop.Argb);
     if (fill.Kind == FillKind::Bitmap) {
-        paint.Image = fill.Image ? fill.Image.get() : characters_->Image(fill.BitmapId, frame_);
+        // Held: the dictionary may let its bitmaps go before the frame is drawn.
+        paint.Held = fill.Image ? fill.Image : characters_->Image(fill.BitmapId, frame_);
+        paint.Image = paint.Held.get();
         if (paint.Image && !colours.Identity()) {
             paint.Held = std::make_shared<const Bitmap>(Recolour(*paint.Image, colours));
             paint.Image = paint.Held.get();
@@ -393,7 +395,7 @@ void StageRenderer::DrawShape(const Shape& shape, const Matrix& matrix, const Co
     key.Masking = masking_;
     auto addBitmap = [&](const FillStyle& fill) {
         if (fill.Kind == FillKind::Bitmap) {
-            const Bitmap* image = characters_->Image(fill.BitmapId, frame_);
+            const std::shared_ptr<const Bitmap> image = characters_->Image(fill.BitmapId, frame_);
             key.Bitmaps.push_back(image ? image->Serial : 0);
         }
     };

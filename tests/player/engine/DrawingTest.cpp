@@ -474,6 +474,35 @@ Bytes BitmapShortOfItsSize()
     return FilledStage(BitmapFill(0x40, 7, SwfMatrix{.a = Px, .d = Px}), bitmap);
 }
 
+// Three bitmaps side by side, the first two as large as a bitmap may be:
+// decoding the third lets the first two go from the movie's decoded ones,
+// while the frame still draws them.
+Bytes BitmapsBeyondThoseKeptDecoded()
+{
+    // 4096 by 4096 pixels of one colour: a table of red alone, and no
+    // pixels, which are index 0 where the data ends.
+    auto large = [](uint8_t id) {
+        Bytes body{id, 0, 3, 0x00, 0x10, 0x00, 0x10, 0};
+        Bytes table = Deflate({0xFF, 0x00, 0x00, 0xFF});
+        body.insert(body.end(), table.begin(), table.end());
+        return body;
+    };
+    SwfMatrix scale{.a = Px, .d = Px};
+    return Movie(SwfTags()
+                     .Tag(TagDefineBitsLossless2, large(7))
+                     .Tag(TagDefineBitsLossless2, large(8))
+                     .Tag(TagDefineBitsLossless2, LosslessBitmap(9, 1, 1, {Blue}))
+                     .Tag(TagDefineShape3, RectangleShape(1, Pixels(0, 0, 30, 100), BitmapFill(0x40, 7, scale)))
+                     .Tag(TagDefineShape3, RectangleShape(2, Pixels(30, 0, 60, 100), BitmapFill(0x40, 8, scale)))
+                     .Tag(TagDefineShape3, RectangleShape(3, Pixels(60, 0, 100, 100), BitmapFill(0x40, 9, scale)))
+                     .Tag(TagPlaceObject2, PlaceObject2({.depth = 1, .id = 1}))
+                     .Tag(TagPlaceObject2, PlaceObject2({.depth = 2, .id = 2}))
+                     .Tag(TagPlaceObject2, PlaceObject2({.depth = 3, .id = 3}))
+                     .ShowFrame()
+                     .End()
+                     .Take());
+}
+
 // Coordinates at the ends of their bit fields, the widest line there is.
 Bytes FarSquare()
 {
@@ -514,6 +543,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(HostileCase{"sprite placing itself", SelfPlacingSprite, {MaxNesting - 2, 5, Red}},
                     HostileCase{"gradient without stops", GradientWithoutStops, {50, 50, White}},
                     HostileCase{"bitmap short of its size", BitmapShortOfItsSize, {50, 50, White}},
+                    HostileCase{"bitmaps beyond those kept decoded", BitmapsBeyondThoseKeptDecoded, {15, 50, Red}},
                     HostileCase{"coordinates at their limits", FarSquare, {50, 50, White}}));
 
 TEST(StageScale, ShowAllCentresAndExactFitStretches)
