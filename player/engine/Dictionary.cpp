@@ -1,6 +1,7 @@
 #include "Dictionary.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "SoundTags.h"
