@@ -257,25 +257,35 @@ double StrokeReach(const LineStyle& line, const Matrix& toSurface)
 Rasterizer::Rasterizer(const Surface& band, int firstRow, RenderQuality quality, CoverageRasters* rasters)
     : rasters_(rasters),
       raster_(rasters ? rasters->Take() : std::make_unique<CoverageRaster>()),
-      surface_(cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(band.Pixels), CAIRO_FORMAT_ARGB32,
-                                                   band.Width, band.Height, band.Stride * 4)),
-      cairo_(nullptr),
+      band_(band),
+      firstRow_(firstRow),
       quality_(quality)
 {
-    // The band's rows take the drawing's row numbers.
-    cairo_surface_set_device_offset(surface_, 0, -firstRow);
-    cairo_ = cairo_create(surface_);
-    Prepare(cairo_);
 }
 
 Rasterizer::~Rasterizer()
 {
     for (cairo_pattern_t* mask : masks_) cairo_pattern_destroy(mask);
-    cairo_destroy(cairo_);
-    cairo_surface_flush(surface_);
-    cairo_surface_destroy(surface_);
+    if (cairo_) {
+        cairo_destroy(cairo_);
+        cairo_surface_flush(surface_);
+        cairo_surface_destroy(surface_);
+    }
     if (rasters_)
         rasters_->Keep(std::move(raster_));
+}
+
+cairo_t* Rasterizer::Cairo()
+{
+    if (cairo_)
+        return cairo_;
+    surface_ = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(band_.Pixels),
+                                                   CAIRO_FORMAT_ARGB32, band_.Width, band_.Height, band_.Stride * 4);
+    // The band's rows take the drawing's row numbers.
+    cairo_surface_set_device_offset(surface_, 0, -firstRow_);
+    cairo_ = cairo_create(surface_);
+    Prepare(cairo_);
+    return cairo_;
 }
 
 void Rasterizer::Prepare(_cairo* cairo) const
@@ -285,6 +295,16 @@ void Rasterizer::Prepare(_cairo* cairo) const
 
 Rasterizer::Target Rasterizer::CurrentTarget() const
 {
+    // Fills alone lay their pixels straight onto the band: no context.
+    if (!cairo_)
+        return {nullptr,
+                true,
+                reinterpret_cast<uint8_t*>(band_.Pixels),
+                band_.Width,
+                band_.Height,
+                band_.Stride * 4,
+                0,
+                -firstRow_};
     cairo_surface_t* target = cairo_get_group_target(cairo_);
     cairo_surface_flush(target);
     double offsetX, offsetY;
@@ -299,10 +319,19 @@ Rasterizer::Target Rasterizer::CurrentTarget() const
             static_cast<int>(offsetY)};
 }
 
+void Rasterizer::MarkDirty(const Target& target)
+{
+    // cairo reads pixels laid past it only once told of them; the band's
+    // own, before it has a context, it has never read.
+    if (target.Surface)
+        cairo_surface_mark_dirty(target.Surface);
+}
+
 void Rasterizer::SetColour(const Paint& paint)
 {
     Colour argb = CurrentTarget().Colour ? paint.Fill.Argb : 0xFF000000;
-    cairo_set_source_rgba(cairo_, ChannelLevel(argb, 16), ChannelLevel(argb, 8), ChannelLevel(argb, 0),
+    cairo_t* cairo = Cairo();
+    cairo_set_source_rgba(cairo, ChannelLevel(argb, 16), ChannelLevel(argb, 8), ChannelLevel(argb, 0),
                           ChannelLevel(argb, 24));
 }
 
@@ -323,7 +352,7 @@ void Rasterizer::Lay(const Target& target, const CoverageBox& coverage, const Fi
         else
             OverAlphaCovered(covered + first, line + x, last - first);
     }
-    cairo_surface_mark_dirty(target.Surface);
+    MarkDirty(target);
 }
 
 template <typename TCover>
@@ -382,12 +411,13 @@ void Rasterizer::ShowDeviceGlyph(const TextStyle& style, char32_t code, const Ma
         return;
     SetColour(paint);
     std::unique_lock<std::mutex> fonts = LockDeviceFonts();
-    SetDeviceFont(cairo_, style, toSurface, quality_);
-    cairo_new_path(cairo_);
-    cairo_move_to(cairo_, 0, 0);
-    cairo_show_text(cairo_, Utf8FromCode(code).c_str());
+    cairo_t* cairo = Cairo();
+    SetDeviceFont(cairo, style, toSurface, quality_);
+    cairo_new_path(cairo);
+    cairo_move_to(cairo, 0, 0);
+    cairo_show_text(cairo, Utf8FromCode(code).c_str());
     // The face goes with the context's last use of it, under the lock.
-    cairo_set_font_face(cairo_, nullptr);
+    cairo_set_font_face(cairo, nullptr);
 }
 
 std::optional<SurfaceRect> Rasterizer::DeviceGlyphInk(const TextStyle& style, char32_t code, const Matrix& toSurface,
@@ -425,32 +455,35 @@ void Rasterizer::DrawPicture(const Surface& picture, int x, int y)
         CompositeOver(picture,
                       {reinterpret_cast<uint32_t*>(target.Bytes), target.Width, target.Height, target.Stride / 4},
                       x + target.OffsetX, y + target.OffsetY);
-        cairo_surface_mark_dirty(target.Surface);
+        MarkDirty(target);
         return;
     }
     // cairo only reads the pixels of a source.
     cairo_surface_t* image = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(picture.Pixels),
                                                                  CAIRO_FORMAT_ARGB32, picture.Width, picture.Height,
                                                                  picture.Stride * 4);
-    cairo_identity_matrix(cairo_);
-    cairo_set_source_surface(cairo_, image, x, y);
-    cairo_paint(cairo_);
-    cairo_set_source_rgb(cairo_, 0, 0, 0);
+    cairo_t* cairo = Cairo();
+    cairo_identity_matrix(cairo);
+    cairo_set_source_surface(cairo, image, x, y);
+    cairo_paint(cairo);
+    cairo_set_source_rgb(cairo, 0, 0, 0);
     cairo_surface_destroy(image);
 }
 
 void Rasterizer::BeginLayer()
 {
-    cairo_identity_matrix(cairo_);
-    cairo_push_group_with_content(cairo_, CAIRO_CONTENT_COLOR_ALPHA);
+    cairo_t* cairo = Cairo();
+    cairo_identity_matrix(cairo);
+    cairo_push_group_with_content(cairo, CAIRO_CONTENT_COLOR_ALPHA);
     ++layers_;
 }
 
 void Rasterizer::EndLayer(const std::vector<Filter>& filters, BlendMode mode, double scaleX, double scaleY,
                           const std::optional<SurfaceRect>& bounds)
 {
-    cairo_identity_matrix(cairo_);
-    cairo_pattern_t* layer = cairo_pop_group(cairo_);
+    cairo_t* cairo = Cairo();
+    cairo_identity_matrix(cairo);
+    cairo_pattern_t* layer = cairo_pop_group(cairo);
     --layers_;
     cairo_surface_t* image = nullptr;
     if (cairo_pattern_get_surface(layer, &image) != CAIRO_STATUS_SUCCESS
@@ -467,7 +500,7 @@ void Rasterizer::EndLayer(const std::vector<Filter>& filters, BlendMode mode, do
     bool onParentLayer = mode != BlendMode::Alpha && mode != BlendMode::Erase;
     if (onParentLayer || layers_ > 0) {
         if (mode == BlendMode::Subtract || mode == BlendMode::Invert) {
-            cairo_surface_t* target = cairo_get_group_target(cairo_);
+            cairo_surface_t* target = cairo_get_group_target(cairo);
             double sx, sy, tx, ty;
             cairo_surface_get_device_offset(image, &sx, &sy);
             cairo_surface_get_device_offset(target, &tx, &ty);
@@ -476,15 +509,15 @@ void Rasterizer::EndLayer(const std::vector<Filter>& filters, BlendMode mode, do
                 cairo_surface_mark_dirty(target);
             }
         } else {
-            cairo_save(cairo_);
+            cairo_save(cairo);
             if (bounds) {
-                cairo_rectangle(cairo_, bounds->X0, bounds->Y0, bounds->X1 - bounds->X0, bounds->Y1 - bounds->Y0);
-                cairo_clip(cairo_);
+                cairo_rectangle(cairo, bounds->X0, bounds->Y0, bounds->X1 - bounds->X0, bounds->Y1 - bounds->Y0);
+                cairo_clip(cairo);
             }
-            cairo_set_source(cairo_, layer);
-            cairo_set_operator(cairo_, Operator(mode));
-            cairo_paint(cairo_);
-            cairo_restore(cairo_);
+            cairo_set_source(cairo, layer);
+            cairo_set_operator(cairo, Operator(mode));
+            cairo_paint(cairo);
+            cairo_restore(cairo);
         }
     }
     cairo_pattern_destroy(layer);
@@ -494,22 +527,25 @@ void Rasterizer::EndLayer(const std::vector<Filter>& filters, BlendMode mode, do
 // masks line up whatever the last path's matrix was.
 void Rasterizer::BeginMask()
 {
-    cairo_identity_matrix(cairo_);
-    cairo_push_group_with_content(cairo_, CAIRO_CONTENT_ALPHA);
+    cairo_t* cairo = Cairo();
+    cairo_identity_matrix(cairo);
+    cairo_push_group_with_content(cairo, CAIRO_CONTENT_ALPHA);
 }
 
 void Rasterizer::BeginMasked()
 {
-    cairo_identity_matrix(cairo_);
-    masks_.push_back(cairo_pop_group(cairo_));
-    cairo_push_group(cairo_);
+    cairo_t* cairo = Cairo();
+    cairo_identity_matrix(cairo);
+    masks_.push_back(cairo_pop_group(cairo));
+    cairo_push_group(cairo);
 }
 
 void Rasterizer::EndMasked()
 {
-    cairo_identity_matrix(cairo_);
-    cairo_pop_group_to_source(cairo_);
-    cairo_mask(cairo_, masks_.back());
+    cairo_t* cairo = Cairo();
+    cairo_identity_matrix(cairo);
+    cairo_pop_group_to_source(cairo);
+    cairo_mask(cairo, masks_.back());
     cairo_pattern_destroy(masks_.back());
     masks_.pop_back();
 }

@@ -90,7 +90,7 @@ public:
 private:
     // What is drawn on now: a layer's or a mask's pixels, or the band's own.
     struct Target {
-        _cairo_surface* Surface;
+        _cairo_surface* Surface;  // none for the band's own before cairo draws
         bool Colour;  // premultiplied ARGB, or alpha alone
         uint8_t* Bytes;
         int Width, Height, Stride;
@@ -98,6 +98,12 @@ private:
         int OffsetX, OffsetY;
     };
     Target CurrentTarget() const;
+    // Tells cairo of pixels laid on the target past it.
+    static void MarkDirty(const Target& target);
+    // The context that draws on the band, made when first needed: most
+    // bands only fill, straight onto their pixels, and a context made for
+    // each band of each frame costs more than many of its fills.
+    _cairo* Cairo();
     // Lays coverage, in the target's pixels, over the target in the
     // shading's colours.
     void Lay(const Target& target, const CoverageBox& coverage, const FillShading& shading);
@@ -115,8 +121,10 @@ private:
     // First, so that a raster not had leaves nothing of cairo's made.
     CoverageRasters* rasters_;
     std::unique_ptr<CoverageRaster> raster_;
-    _cairo_surface* surface_;
-    _cairo* cairo_;
+    Surface band_;
+    int firstRow_;
+    _cairo_surface* surface_ = nullptr;
+    _cairo* cairo_ = nullptr;
     RenderQuality quality_;
     std::vector<_cairo_pattern*> masks_;
     int layers_ = 0;
