@@ -23,9 +23,8 @@ constexpr int MaxCurveLines = 256;
 // A whole pixel's area, and a whole turn of winding, in fixed point.
 constexpr int32_t Whole = 1 << 16;
 
-// Rasters kept for bands: as many as threads may draw bands, each of at most
-// the cells of a band of a frame of a few million pixels (about 1.3 MB).
-constexpr size_t MostKeptRasters = 16;
+// A raster kept for bands holds at most the cells of a band of a frame of a
+// few million pixels (about 1.3 MB).
 constexpr size_t MostKeptCells = size_t{1} << 18;
 
 // The coverage a pixel's winding (fixed point) gives, by the fill rule.
@@ -328,27 +327,31 @@ void CoverageRaster::RowPart(int row, double x0, double y0, double x1, double y1
     Touch(row, first, last + 1);
 }
 
+CoverageRasters::~CoverageRasters()
+{
+    for (std::atomic<CoverageRaster*>& place : kept_) delete place.load();
+}
+
 std::unique_ptr<CoverageRaster> CoverageRasters::Take()
 {
-    std::lock_guard guard(lock_);
-    if (kept_.empty())
-        return std::make_unique<CoverageRaster>();
-    std::unique_ptr<CoverageRaster> raster = std::move(kept_.back());
-    kept_.pop_back();
-    return raster;
+    for (std::atomic<CoverageRaster*>& place : kept_)
+        if (CoverageRaster* raster = place.exchange(nullptr, std::memory_order_acquire))
+            return std::unique_ptr<CoverageRaster>(raster);
+    return std::make_unique<CoverageRaster>();
 }
 
 void CoverageRasters::Keep(std::unique_ptr<CoverageRaster> raster) noexcept
 {
     if (!raster || raster->Cells() > MostKeptCells)
         return;
-    try {
-        std::lock_guard guard(lock_);
-        if (kept_.size() < MostKeptRasters)
-            kept_.push_back(std::move(raster));
-    } catch (...) {
-        // Not kept: the next band makes a raster afresh.
+    for (std::atomic<CoverageRaster*>& place : kept_) {
+        CoverageRaster* empty = nullptr;
+        if (place.compare_exchange_strong(empty, raster.get(), std::memory_order_release)) {
+            raster.release();
+            return;
+        }
     }
+    // Not kept: the next band makes a raster afresh.
 }
 
 }

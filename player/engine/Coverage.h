@@ -8,8 +8,9 @@
 // memory from one outline to the next; CoverageRasters keep rasters, and so
 // their memory, from one band and frame to the next.
 #include <cstdint>
+#include <array>
+#include <atomic>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "Records.h"
@@ -80,9 +81,16 @@ private:
 // afresh for every band of every frame costs more than covering the band's
 // smaller outlines. Only as many as threads draw bands are kept, and none
 // grown past the size of a band of a large frame: a frame or picture drawn
-// whole makes its raster afresh.
+// whole makes its raster afresh. Taken and kept without a lock: the bands of
+// a frame start and end together, and a lock they wait on can cost a wait
+// in the system for each.
 class CoverageRasters {
 public:
+    CoverageRasters() = default;
+    ~CoverageRasters();
+    CoverageRasters(const CoverageRasters&) = delete;
+    CoverageRasters& operator=(const CoverageRasters&) = delete;
+
     // One kept before, or a new one.
     std::unique_ptr<CoverageRaster> Take();
     // Keeps raster if it is not too large and too many are not kept; never
@@ -90,8 +98,10 @@ public:
     void Keep(std::unique_ptr<CoverageRaster> raster) noexcept;
 
 private:
-    std::mutex lock_;
-    std::vector<std::unique_ptr<CoverageRaster>> kept_;
+    // As many as threads may draw bands.
+    static constexpr size_t MostKept = 16;
+    // Each empty or holding a raster of its own.
+    std::array<std::atomic<CoverageRaster*>, MostKept> kept_{};
 };
 
 }
