@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
+#include <set>
+#include <thread>
 #include <vector>
 
 #include "Coverage.h"
@@ -225,6 +228,34 @@ TEST(Coverage, AKeptRasterCoversAsANewOne)
     Covered(triangle, 1280, 720, true, 0, 0, std::move(*again));
     rasters.Keep(std::move(again));
     EXPECT_EQ(rasters.Take()->Cells(), 0u) << "a new raster, none grown";
+}
+
+// The bands of a frame take and keep rasters at once: no raster is ever
+// held by two of them.
+TEST(Coverage, RastersTakenAtOnceAreNeverShared)
+{
+    CoverageRasters rasters;
+    std::mutex lock;
+    std::set<CoverageRaster*> held;
+    bool shared = false;
+    std::vector<std::thread> bands;
+    for (int band = 0; band < 8; ++band)
+        bands.emplace_back([&] {
+            for (int frame = 0; frame < 2000; ++frame) {
+                std::unique_ptr<CoverageRaster> raster = rasters.Take();
+                {
+                    std::lock_guard guard(lock);
+                    shared = shared || !held.insert(raster.get()).second;
+                }
+                {
+                    std::lock_guard guard(lock);
+                    held.erase(raster.get());
+                }
+                rasters.Keep(std::move(raster));
+            }
+        });
+    for (std::thread& band : bands) band.join();
+    EXPECT_FALSE(shared);
 }
 
 }
