@@ -7,9 +7,9 @@
 // its pixel. Needs nothing of any other thread or library, and keeps its
 // memory from one outline to the next; CoverageRasters keep rasters, and so
 // their memory, from one band and frame to the next.
-#include <cstdint>
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
