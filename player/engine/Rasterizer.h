@@ -118,7 +118,6 @@ private:
     // rasterizer.
     void Prepare(_cairo* cairo) const;
 
-    // First, so that a raster not had leaves nothing of cairo's made.
     CoverageRasters* rasters_;
     std::unique_ptr<CoverageRaster> raster_;
     Surface band_;
