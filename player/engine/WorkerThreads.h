@@ -1,7 +1,7 @@
 #pragma once
 // Workers on threads of their own: started as runs first need them, ended
 // with the object. One run at a time; the thread that asks for a run works
-// on it too. The lock and the condition they wait on are the platform's
+// on it too once it joins it. The lock and the condition they wait on are the platform's
 // choice: the standard ones, or faster ones where the standard ones go
 // through the system for every wait.
 #include <algorithm>
@@ -47,30 +47,33 @@ public:
     int Count() const override { return count_; }
 
     // A task's exception ends the run once every task has ended, and is
-    // thrown again here.
-    void Run(int count, const std::function<void(int)>& task) override
+    // thrown again by Join.
+    void Start(int count, const std::function<void(int)>& task) override
     {
-        if (count <= 0)
-            return;
-        std::lock_guard run(runs_);
-        uint32_t number;
+        // Held until the run is joined.
+        std::unique_lock run(runs_);
         {
             std::lock_guard lock(lock_);
-            // The asking thread is one of those that work.
-            const size_t helpers = static_cast<size_t>(std::min(count, count_) - 1);
+            // The asking thread is one of those that work, once it joins.
+            const size_t helpers = static_cast<size_t>(std::clamp(count, 1, count_) - 1);
             while (threads_.size() < helpers) threads_.emplace_back([this] { Serve(); });
-            task_ = &task;
-            tasks_ = count;
+            task_ = count > 0 ? &task : nullptr;
+            tasks_ = std::max(count, 0);
             ended_.store(0, std::memory_order_relaxed);
             failure_ = nullptr;
-            number = ++run_;
-            next_.store(Claim(number, 0), std::memory_order_release);
+            next_.store(Claim(++run_, 0), std::memory_order_release);
         }
         wake_.notify_all();
-        while (TakeTask(number, &task, count)) {
+        run.release();
+    }
+
+    void Join() override
+    {
+        std::unique_lock run(runs_, std::adopt_lock);
+        while (TakeTask(run_, task_, tasks_)) {
         }
         std::unique_lock lock(lock_);
-        done_.wait(lock, [&] { return ended_.load(std::memory_order_acquire) == count; });
+        done_.wait(lock, [&] { return ended_.load(std::memory_order_acquire) == tasks_; });
         task_ = nullptr;
         if (failure_)
             std::rethrow_exception(std::exchange(failure_, nullptr));

@@ -9,9 +9,19 @@ class Workers {
 public:
     // How many tasks run at once, the calling thread's own included.
     virtual int Count() const = 0;
-    // Runs task(0) to task(count - 1), as many at once as there are
-    // threads, and returns once every one has ended.
-    virtual void Run(int count, const std::function<void(int)>& task) = 0;
+    // Starts task(0) to task(count - 1) on the other threads, as many at
+    // once as there are, and returns at once. Task must last until Join,
+    // which must follow before the next Start.
+    virtual void Start(int count, const std::function<void(int)>& task) = 0;
+    // Works on the tasks no thread has taken yet, and returns once every
+    // one has ended.
+    virtual void Join() = 0;
+    // Start and Join at once: the asking thread works from the first task.
+    void Run(int count, const std::function<void(int)>& task)
+    {
+        Start(count, task);
+        Join();
+    }
 
 protected:
     ~Workers() = default;

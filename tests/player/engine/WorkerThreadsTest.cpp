@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "WorkerThreads.h"
@@ -35,6 +37,27 @@ TEST(WorkerThreads, RunsInQuickSuccessionKeepTheirTasksApart)
         workers.Run(count, [&, round](int task) { runs[static_cast<size_t>(task)] += 1 + round % 2; });
         for (int task = 0; task < count; ++task)
             ASSERT_EQ(runs[static_cast<size_t>(task)], 1 + round % 2) << "round " << round << ", task " << task;
+    }
+}
+
+// A run started is drawn on by the other threads while the asking thread
+// goes on; the asking thread joins it for what is left, and every task runs
+// once. Each task here waits until the asking thread is past Start.
+TEST(WorkerThreads, AStartedRunGoesOnWithoutTheAskingThreadUntilItJoins)
+{
+    WorkerThreads workers(3);
+    for (int round = 0; round < 200; ++round) {
+        std::atomic<bool> started{false};
+        std::vector<std::atomic<int>> runs(6);
+        const std::function<void(int)> task = [&](int index) {
+            while (!started.load()) std::this_thread::yield();
+            ++runs[static_cast<size_t>(index)];
+        };
+        workers.Start(6, task);
+        started = true;
+        workers.Join();
+        for (int index = 0; index < 6; ++index)
+            ASSERT_EQ(runs[static_cast<size_t>(index)], 1) << "round " << round << ", task " << index;
     }
 }
 
