@@ -71,6 +71,11 @@ Canvas::Canvas(const Surface& surface, ShapeCache* shapes, RenderQuality quality
 
 Canvas::~Canvas()
 {
+    try {
+        Join();
+    } catch (...) {
+        // A band that failed leaves its rows as they were; nobody is left to hear of it.
+    }
     if (memory_) {
         steps_.clear();
         memory_->steps_.swap(steps_);
@@ -241,28 +246,46 @@ int Canvas::Bands() const
     return static_cast<int>(std::clamp<int64_t>(minBandPixels_ > 0 ? pixels / minBandPixels_ : most, 1, most));
 }
 
+void Canvas::Start(RowsDrawn drawn, std::optional<Colour> ground)
+{
+    drawn_ = std::move(drawn);
+    ground_ = ground;
+    bands_ = steps_.empty() ? 1 : Bands();
+    joined_ = false;
+    if (bands_ == 1) {
+        DrawBand(0);
+        return Join();
+    }
+    workers_->Start(bands_, band_);
+}
+
+void Canvas::Join()
+{
+    if (joined_)
+        return;
+    joined_ = true;
+    if (bands_ > 1)
+        workers_->Join();
+    steps_.clear();
+}
+
 void Canvas::Finish(const RowsDrawn& drawn, std::optional<Colour> ground)
 {
-    auto finish = [&](const Surface& rows, int first) {
-        if (ground)
-            tvmplayer::Fill(rows, *ground);
-        if (!steps_.empty())
-            Draw(steps_, rows, first);
-        if (drawn)
-            drawn(first, first + rows.Height);
-    };
-    const int bands = steps_.empty() ? 1 : Bands();
-    if (bands == 1) {
-        finish(surface_, 0);
-    } else {
-        workers_->Run(bands, [&](int band) {
-            int first = surface_.Height * band / bands, next = surface_.Height * (band + 1) / bands;
-            finish({surface_.Pixels + static_cast<ptrdiff_t>(first) * surface_.Stride, surface_.Width, next - first,
-                    surface_.Stride},
-                   first);
-        });
-    }
-    steps_.clear();
+    Start(drawn, ground);
+    Join();
+}
+
+void Canvas::DrawBand(int band) const
+{
+    const int first = surface_.Height * band / bands_, next = surface_.Height * (band + 1) / bands_;
+    const Surface rows{surface_.Pixels + static_cast<ptrdiff_t>(first) * surface_.Stride, surface_.Width,
+                       next - first, surface_.Stride};
+    if (ground_)
+        tvmplayer::Fill(rows, *ground_);
+    if (!steps_.empty())
+        Draw(steps_, rows, first);
+    if (drawn_)
+        drawn_(first, next);
 }
 
 void Canvas::Draw(const std::vector<Step>& steps, const Surface& band, int first) const

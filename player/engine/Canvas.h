@@ -71,6 +71,12 @@ public:
     // given, hears of every row of it once. ground, when given, is the
     // colour each band is laid in first, on the thread that draws it.
     void Finish(const RowsDrawn& drawn = {}, std::optional<Colour> ground = std::nullopt);
+    // Finish in two: Start hands the bands to the workers and may return
+    // while they draw; Join draws those no thread has taken yet and
+    // returns once all are drawn. In between nothing may be asked of the
+    // canvas, and the surface and what the steps name must stay as they are.
+    void Start(RowsDrawn drawn = {}, std::optional<Colour> ground = std::nullopt);
+    void Join();
 
 private:
     // The rows a step can touch, from Top up to Bottom; a step without
@@ -148,6 +154,8 @@ private:
     void Draw(const std::vector<Step>& steps, const Surface& band, int first) const;
     // Into how many bands the steps are drawn.
     int Bands() const;
+    // Draws band of bands_, and tells drawn_ of it.
+    void DrawBand(int band) const;
 
     Surface surface_;
     ShapeCache* shapes_;
@@ -165,6 +173,12 @@ private:
         size_t Begin, Masked;
     };
     std::vector<OpenMask> openMasks_;
+    // The drawing Start began.
+    RowsDrawn drawn_;
+    std::optional<Colour> ground_;
+    int bands_ = 1;
+    bool joined_ = true;
+    const std::function<void(int)> band_ = [this](int band) { DrawBand(band); };
 };
 
 // The bands' rasters, and the memory of the last canvas's steps, emptied: a

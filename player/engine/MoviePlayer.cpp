@@ -16,7 +16,11 @@ constexpr int MaxFramesEnteredAtOnce = 64;
 
 MoviePlayer::MoviePlayer(Clock& clock) : clock_(clock) {}
 
-MoviePlayer::~MoviePlayer() = default;
+MoviePlayer::~MoviePlayer()
+{
+    // The bands may read what the members after it hold.
+    drawing_.reset();
+}
 
 void MoviePlayer::Retire()
 {
@@ -390,30 +394,54 @@ Colour MoviePlayer::Background() const
 
 void MoviePlayer::Render(const Surface& surface, const std::function<Canvas::RowsDrawn()>& rows)
 {
+    StartRender(surface, rows);
+    FinishDrawing();
+}
+
+void MoviePlayer::StartRender(const Surface& surface, const std::function<Canvas::RowsDrawn()>& rows)
+{
+    FinishDrawing();
     // The background also fills the margins that showAll leaves.
     const Colour ground = Transparent ? 0 : Background();
     auto heard = [&] { return rows ? rows() : Canvas::RowsDrawn(); };
     if (surface.Width <= 0 || surface.Height <= 0)
         return;
-    if (!stage_)
-        return Canvas(surface).Finish(heard(), ground);
+    if (!stage_) {
+        drawing_.emplace(surface);
+        return drawing_->Start(heard(), ground);
+    }
     ShowCurrentFrame();
-    uint32_t started = clock_.Milliseconds();
+    drawingStarted_ = clock_.Milliseconds();
     const Movie& movie = *movie_;
     StageTransform fit = FitStage(movie.StageWidth(), movie.StageHeight(), surface.Width, surface.Height, Scale);
     // Twips to surface pixels.
     double sx = fit.ScaleX / 20, sy = fit.ScaleY / 20;
     Matrix toSurface{sx, 0, 0, sy, fit.OffsetX - movie.XMin * sx, fit.OffsetY - movie.YMin * sy};
     shapes_.DrawingSize(surface.Width, surface.Height);
-    Canvas canvas(surface, &shapes_, Quality, DrawingWorkers, MinSharedPixels, &canvasMemory_);
-    StageRenderer renderer(canvas, *movie.Characters, timeline_.Current(), &videos_);
+    drawing_.emplace(surface, &shapes_, Quality, DrawingWorkers, MinSharedPixels, &canvasMemory_);
+    StageRenderer renderer(*drawing_, *movie.Characters, timeline_.Current(), &videos_);
     renderer.ShowVariables(*this);
     renderer.DrawStage(*stage_, toSurface);
     loaded_.Draw(renderer, toSurface);
-    canvas.Finish(heard(), ground);
+    drawing_->Start(heard(), ground);
+}
+
+void MoviePlayer::FinishDrawing()
+{
+    if (!drawing_)
+        return;
+    // Ended however the join ends: a failed band leaves its rows as they were.
+    struct Ending {
+        std::optional<Canvas>& Drawing;
+        ~Ending() { Drawing.reset(); }
+    } ending{drawing_};
+    drawing_->Join();
+    if (!stage_)
+        return;
     // Auto-low ends once drawing keeps the movie's pace, or once a script
     // changed the quality.
-    if (RaiseQuality && Quality == RenderQuality::Low && clock_.Milliseconds() - started <= movie.FrameMilliseconds())
+    if (RaiseQuality && Quality == RenderQuality::Low
+        && clock_.Milliseconds() - drawingStarted_ <= movie_->FrameMilliseconds())
         Quality = RenderQuality::High;
     RaiseQuality = RaiseQuality && Quality == RenderQuality::Low;
 }

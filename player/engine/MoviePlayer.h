@@ -117,6 +117,13 @@ public:
     // is final: band by band, perhaps on the drawing threads, while others
     // are still drawn. An empty answer hears of none.
     void Render(const Surface& surface, const std::function<Canvas::RowsDrawn()>& rows = {});
+    // Render in two: StartRender records the frame and hands its bands to
+    // the workers, and may return while they draw; FinishDrawing returns
+    // once they are drawn. In between nothing of the player may be asked or
+    // changed but what a drawing leaves alone, and the surface and what
+    // rows answered must last.
+    void StartRender(const Surface& surface, const std::function<Canvas::RowsDrawn()>& rows = {});
+    void FinishDrawing();
 
     // What the movie sounds like; the process's mixer plays it.
     MovieSound Sound;
@@ -170,6 +177,9 @@ private:
     VideoPictures videos_;
     ShapeCache shapes_;
     Canvas::Memory canvasMemory_;
+    // The frame StartRender began, until FinishDrawing; when it began.
+    std::optional<Canvas> drawing_;
+    uint32_t drawingStarted_ = 0;
     StepClock streamClock_{clock_};
     NetStreams streams_{streamClock_, Sound, videos_};
     ScriptSounds scriptSounds_{Sound};
