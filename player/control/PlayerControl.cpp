@@ -2,6 +2,7 @@
 
 #include <cwctype>
 
+#include "ActionMachine.h"
 #include "ComGuard.h"
 #include "FrameTarget.h"
 #include "MovieFile.h"
@@ -48,15 +49,17 @@ std::wstring Lower(std::wstring text)
 
 PlayerControl::PlayerControl() : Extent(DefaultExtent), oleObject_(*this), flash_(*this), view_(*this), points_(*this), inPlace_(*this), active_(*this), oleControl_(*this)
 {
-    Engine.SetScriptEvents(*this);
-    Engine.SetVideoDecoders(videoDecoders_);
-    Engine.SetMediaSources(mediaSources_);
-    Engine.SetMovieLoader(movieLoader_);
-    Engine.DrawingWorkers = &drawingThreads_;
+    engine_.SetScriptEvents(*this);
+    engine_.SetVideoDecoders(videoDecoders_);
+    engine_.SetMediaSources(mediaSources_);
+    engine_.SetMovieLoader(movieLoader_);
+    engine_.DrawingWorkers = &drawingThreads_;
 }
 
 PlayerControl::~PlayerControl()
 {
+    // Its rows go where members that end first say.
+    FinishFrame();
     if (download_)
         download_->Abandon();
     DeactivateInPlace();
@@ -83,14 +86,14 @@ void PlayerControl::LoadMovie(const std::wstring& url)
     if (download_)
         download_->Abandon();
     download_.Reset();
-    Engine.Unload();
-    Engine.Root().Clear();
+    Engine().Unload();
+    Engine().Root().Clear();
     size_t question = url.find(L'?');
     std::wstring location = url.substr(0, question);
     pendingQuery_ = question == std::wstring::npos ? std::wstring() : url.substr(question + 1);
     // The host's unload marker is a path that no file answers.
     std::string path = PlainPath(ToAnsi(location));
-    Engine.SetLocation(path);
+    Engine().SetLocation(path);
     if (path.find_first_not_of(' ') == std::string::npos)
         return FinishLoad(std::nullopt);
     if (std::optional<std::vector<uint8_t>> bytes = ReadMovieFile(path))
@@ -108,15 +111,15 @@ void PlayerControl::FinishLoad(std::optional<std::vector<uint8_t>> bytes)
         // The sound device is open before the first frame's scripts run: a
         // video they start is heard from its first sound.
         if (!sound_)
-            sound_ = std::make_unique<SoundUse>(Engine.Sound);
+            sound_ = std::make_unique<SoundUse>(Engine().Sound);
         // The movie's version, which decides how its texts are written, is
         // its fourth byte.
         UINT codePage = bytes->size() > 3 && (*bytes)[3] >= 6 ? CP_UTF8 : CP_ACP;
-        Engine.Load(*bytes, ToAnsi(variables, codePage));
+        Engine().Load(*bytes, ToAnsi(variables, codePage));
     } else {
-        Engine.SetVariablesFromQuery(ToAnsi(variables));
+        Engine().SetVariablesFromQuery(ToAnsi(variables));
     }
-    if (!Engine.HasMovie())
+    if (!Engine().HasMovie())
         sound_.reset();
     ReadyState = 4;
     RestartTimer();
@@ -126,27 +129,28 @@ void PlayerControl::FinishLoad(std::optional<std::vector<uint8_t>> bytes)
 
 void PlayerControl::ApplyProperties()
 {
-    Engine.Transparent = Lower(Properties.WMode) == L"transparent";
-    Engine.Scale = Lower(Properties.Scale) == L"exactfit" ? tvmplayer::ScaleMode::ExactFit
+    Engine().Transparent = Lower(Properties.WMode) == L"transparent";
+    Engine().Scale = Lower(Properties.Scale) == L"exactfit" ? tvmplayer::ScaleMode::ExactFit
                                                            : tvmplayer::ScaleMode::ShowAll;
     // 0xRRGGBB, or -1 for the movie's own.
     if (Properties.BackgroundColor == -1)
-        Engine.BackgroundOverride.reset();
+        Engine().BackgroundOverride.reset();
     else
-        Engine.BackgroundOverride = 0xFF000000u | (static_cast<uint32_t>(Properties.BackgroundColor) & 0xFFFFFF);
+        Engine().BackgroundOverride = 0xFF000000u | (static_cast<uint32_t>(Properties.BackgroundColor) & 0xFFFFFF);
 }
 
 void PlayerControl::SetQuality(const std::wstring& name)
 {
     std::string named = ToAnsi(name);
     if (std::optional<tvmplayer::RenderQuality> quality = tvmplayer::QualityNamed(named)) {
-        Engine.Quality = *quality;
-        Engine.RaiseQuality = tvmplayer::IsAutoLow(named);
+        Engine().Quality = *quality;
+        Engine().RaiseQuality = tvmplayer::IsAutoLow(named);
     }
 }
 
 void PlayerControl::PaintFrame(HDC dc, const RECT& area)
 {
+    FinishFrame();
     int width = area.right - area.left;
     int height = area.bottom - area.top;
     // The engine paints every pixel: nothing needs clearing.
@@ -157,15 +161,21 @@ void PlayerControl::PaintFrame(HDC dc, const RECT& area)
     // needs what lies below, which only the whole frame's blit takes in. A
     // drawing that fails leaves written the rows of the bands that ended;
     // the host hears that it failed.
-    std::optional<FrameTarget> target;
-    Engine.Render({pixels.data(), width, height, width}, [&]() -> tvmplayer::Canvas::RowsDrawn {
-        if (!Engine.Transparent)
-            target = FrameTarget::Of(dc, area);
-        if (!target)
+    paintTarget_.reset();
+    engine_.StartRender({pixels.data(), width, height, width}, [&]() -> tvmplayer::Canvas::RowsDrawn {
+        if (!engine_.Transparent)
+            paintTarget_ = FrameTarget::Of(dc, area);
+        if (!paintTarget_)
             return nullptr;
-        return [&](int first, int next) { target->WriteRows(pixels.data(), first, next); };
+        return [this](int first, int next) { paintTarget_->WriteRows(paintPixels_.data(), first, next); };
     });
-    if (target)
+    // Scripts that called out to a host that draws are in the middle of
+    // changing the movie: the frame is drawn before they go on.
+    const tvmplayer::ActionMachine* scripts = engine_.Scripts();
+    if (paintTarget_ && lateDrawing_ && !(scripts && scripts->Running()))
+        return;
+    engine_.FinishDrawing();
+    if (paintTarget_)
         return;
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(info.bmiHeader);
@@ -174,10 +184,20 @@ void PlayerControl::PaintFrame(HDC dc, const RECT& area)
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
-    if (Engine.Transparent)
+    if (engine_.Transparent)
         KeepWhatLiesBelow(dc, area, pixels, info);
     StretchDIBits(dc, area.left, area.top, width, height, 0, 0, width, height, pixels.data(), &info, DIB_RGB_COLORS,
                   SRCCOPY);
+}
+
+bool PlayerControl::FinishFrame() noexcept
+{
+    try {
+        engine_.FinishDrawing();
+    } catch (...) {
+        lateDrawingFailed_ = true;
+    }
+    return !std::exchange(lateDrawingFailed_, false);
 }
 
 HWND ControlWindow(const PlayerControl& control)
@@ -232,7 +252,7 @@ void PlayerControl::RestartTimer()
     if (!window_)
         return;
     KillTimer(window_, 1);
-    if (const tvmplayer::Movie* movie = Engine.CurrentMovie()) {
+    if (const tvmplayer::Movie* movie = Engine().CurrentMovie()) {
         // A rate of 0 steps as often as the system's timer allows.
         UINT interval = static_cast<UINT>(movie->FrameMilliseconds());
         SetTimer(window_, 1, interval ? interval : USER_TIMER_MINIMUM, nullptr);
@@ -277,7 +297,7 @@ LRESULT PlayerControl::OnStageMessage(HWND window, UINT message, WPARAM wParam, 
         return 0;
     }
     case WM_TIMER:
-        if (Engine.Tick())
+        if (Engine().Tick())
             Present();
         return 0;
     case WM_USER + 1:
@@ -285,13 +305,19 @@ LRESULT PlayerControl::OnStageMessage(HWND window, UINT message, WPARAM wParam, 
         // (wParam 1) or left for the host to draw itself (wParam 3); lParam
         // is its length in microseconds, 0 for the movie's own.
         if (wParam == 1 || wParam == 3) {
-            Engine.StepPaced(static_cast<double>(lParam) / 1000);
+            Engine().StepPaced(static_cast<double>(lParam) / 1000);
             if (wParam == 1) {
                 Present();
                 UpdateWindow(window);
             }
         }
         return 0;
+    case WM_USER + 2:
+        // The host's word on late drawing: allowed from now on (wParam 1)
+        // or no longer (0). Either way the frame under way is drawn before
+        // the answer: 1, or 0 when its drawing failed.
+        lateDrawing_ = wParam == 1;
+        return FinishFrame() ? 1 : 0;
     default:
         return DefWindowProcA(window, message, wParam, lParam);
     }
@@ -300,22 +326,22 @@ LRESULT PlayerControl::OnStageMessage(HWND window, UINT message, WPARAM wParam, 
 void PlayerControl::GotoFrame(long frame)
 {
     size_t target = frame < 0 ? 0 : static_cast<size_t>(frame);
-    if (Engine.Frames().Playing())
-        Engine.Frames().GotoAndPlay(target);
+    if (Engine().Frames().Playing())
+        Engine().Frames().GotoAndPlay(target);
     else
-        Engine.Frames().GotoAndStop(target);
-    Engine.RunReachedFrames();
+        Engine().Frames().GotoAndStop(target);
+    Engine().RunReachedFrames();
 }
 
 std::string PlayerControl::ToMovie(const std::wstring& text) const
 {
-    const tvmplayer::Movie* movie = Engine.CurrentMovie();
+    const tvmplayer::Movie* movie = ReadEngine().CurrentMovie();
     return ToAnsi(text, movie && movie->Version >= 6 ? CP_UTF8 : CP_ACP);
 }
 
 std::wstring PlayerControl::FromMovie(const std::string& text) const
 {
-    const tvmplayer::Movie* movie = Engine.CurrentMovie();
+    const tvmplayer::Movie* movie = ReadEngine().CurrentMovie();
     return FromAnsi(text, movie && movie->Version >= 6 ? CP_UTF8 : CP_ACP);
 }
 

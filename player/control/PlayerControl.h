@@ -17,6 +17,7 @@
 #include "FFmpegMediaSources.h"
 #include "FFmpegVideoDecoders.h"
 #include "ControlProperties.h"
+#include "FrameTarget.h"
 #include "InPlaceObject.h"
 #include "MovieDownload.h"
 #include "MovieFile.h"
@@ -69,8 +70,13 @@ public:
     void ApplyProperties();
     // The drawing quality by the name Quality2 takes; others change nothing.
     void SetQuality(const std::wstring& name);
-    // The current frame, scaled into area of dc.
+    // The current frame, scaled into area of dc. While the host allows late
+    // drawing, a frame whose rows go straight into a picture may still be
+    // drawn after this returns, until FinishFrame.
     void PaintFrame(HDC dc, const RECT& area);
+    // The frame under way drawn; false when its drawing failed, then or in
+    // an earlier finish that nobody asked about.
+    bool FinishFrame() noexcept;
     // The frame to show next, keeping the play state; its actions run.
     void GotoFrame(long frame);
     // Texts between the host and the movie: UTF-8 from version 6 on, the
@@ -85,7 +91,16 @@ public:
     long ReadyState = 4;
     // What the host answers to a FlashCall while it handles the event.
     std::optional<std::wstring> ReturnValue;
-    tvmplayer::MoviePlayer Engine{clock_};
+    // The engine, once the frame under way is drawn: whatever may change
+    // the movie waits for it.
+    tvmplayer::MoviePlayer& Engine()
+    {
+        FinishFrame();
+        return engine_;
+    }
+    // What a drawing under way leaves alone: the movie's header, the
+    // timeline's place and play state.
+    const tvmplayer::MoviePlayer& ReadEngine() const { return engine_; }
 
 private:
     void Trace(const std::string& line) override;
@@ -100,6 +115,7 @@ private:
     // Frames advance on a timer at the movie's rate while there is a window.
     void RestartTimer();
 
+    tvmplayer::MoviePlayer engine_{clock_};
     HWND window_ = nullptr;
     Microsoft::WRL::ComPtr<MovieDownload> download_;
     // The "?name=value" part of the url being loaded.
@@ -109,6 +125,12 @@ private:
     // The pixels of the last paint, kept: a conversion paints every frame,
     // and fresh memory for each cost more than drawing the frame.
     std::vector<uint32_t> paintPixels_;
+    // Where the last paint's rows go straight, if they can.
+    std::optional<FrameTarget> paintTarget_;
+    // The host allows late drawing (kLateDrawingMessage).
+    bool lateDrawing_ = false;
+    // A late drawing failed, and the host has not heard yet.
+    bool lateDrawingFailed_ = false;
     OleObject oleObject_;
     ShockwaveFlash flash_;
     ViewObject view_;

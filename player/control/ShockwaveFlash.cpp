@@ -161,19 +161,19 @@ HRESULT ShockwaveFlash::put_FlashVars(BSTR vars)
 {
     return Guarded([&] {
         control_.Properties.FlashVars = FromBstr(vars);
-        control_.Engine.SetVariablesFromQuery(control_.ToMovie(control_.Properties.FlashVars));
+        control_.Engine().SetVariablesFromQuery(control_.ToMovie(control_.Properties.FlashVars));
         return S_OK;
     });
 }
 
 HRESULT ShockwaveFlash::get_Loop(VARIANT_BOOL* loop)
 {
-    return Out(ToVariantBool(control_.Engine.Frames().Loop()), loop);
+    return Out(ToVariantBool(control_.ReadEngine().Frames().Loop()), loop);
 }
 
 HRESULT ShockwaveFlash::put_Loop(VARIANT_BOOL loop)
 {
-    control_.Engine.Frames().SetLoop(loop != VARIANT_FALSE);
+    control_.Engine().Frames().SetLoop(loop != VARIANT_FALSE);
     return S_OK;
 }
 
@@ -206,7 +206,7 @@ HRESULT ShockwaveFlash::get_ReadyState(long* state)
 
 HRESULT ShockwaveFlash::get_TotalFrames(long* count)
 {
-    return Out(static_cast<long>(control_.Engine.Frames().FrameCount()), count);
+    return Out(static_cast<long>(control_.ReadEngine().Frames().FrameCount()), count);
 }
 
 HRESULT ShockwaveFlash::get_FrameNum(long* frame)
@@ -221,13 +221,13 @@ HRESULT ShockwaveFlash::put_FrameNum(long frame)
 
 HRESULT ShockwaveFlash::Play()
 {
-    control_.Engine.Frames().Play();
+    control_.Engine().Frames().Play();
     return S_OK;
 }
 
 HRESULT ShockwaveFlash::Stop()
 {
-    control_.Engine.Frames().Stop();
+    control_.Engine().Frames().Stop();
     return S_OK;
 }
 
@@ -238,19 +238,19 @@ HRESULT ShockwaveFlash::StopPlay()
 
 HRESULT ShockwaveFlash::Back()
 {
-    control_.Engine.Frames().PreviousFrame();
+    control_.Engine().Frames().PreviousFrame();
     return S_OK;
 }
 
 HRESULT ShockwaveFlash::Forward()
 {
-    control_.Engine.Frames().NextFrame();
+    control_.Engine().Frames().NextFrame();
     return S_OK;
 }
 
 HRESULT ShockwaveFlash::Rewind()
 {
-    control_.Engine.Frames().Rewind();
+    control_.Engine().Frames().Rewind();
     return S_OK;
 }
 
@@ -262,23 +262,23 @@ HRESULT ShockwaveFlash::GotoFrame(long frame)
 
 HRESULT ShockwaveFlash::CurrentFrame(long* frame)
 {
-    return Out(static_cast<long>(control_.Engine.Frames().Current()), frame);
+    return Out(static_cast<long>(control_.ReadEngine().Frames().Current()), frame);
 }
 
 HRESULT ShockwaveFlash::IsPlaying(VARIANT_BOOL* playing)
 {
-    return Out(ToVariantBool(control_.Engine.Frames().Playing()), playing);
+    return Out(ToVariantBool(control_.ReadEngine().Frames().Playing()), playing);
 }
 
 HRESULT ShockwaveFlash::PercentLoaded(long* percent)
 {
     // Movies are read whole before they play.
-    return Out(control_.Engine.HasMovie() || control_.ReadyState == 4 ? 100L : 0L, percent);
+    return Out(control_.ReadEngine().HasMovie() || control_.ReadyState == 4 ? 100L : 0L, percent);
 }
 
 HRESULT ShockwaveFlash::FrameLoaded(long frame, VARIANT_BOOL* loaded)
 {
-    return Out(ToVariantBool(frame >= 0 && static_cast<size_t>(frame) < control_.Engine.Frames().FrameCount()),
+    return Out(ToVariantBool(frame >= 0 && static_cast<size_t>(frame) < control_.ReadEngine().Frames().FrameCount()),
                loaded);
 }
 
@@ -315,7 +315,7 @@ template <class Body>
 HRESULT OnTimeline(PlayerControl& control, BSTR target, Body body)
 {
     return Guarded([&] {
-        tvmplayer::Timeline* timeline = control.Engine.FindTimeline(control.ToMovie(FromBstr(target)));
+        tvmplayer::Timeline* timeline = control.Engine().FindTimeline(control.ToMovie(FromBstr(target)));
         return timeline ? body(*timeline) : E_FAIL;
     });
 }
@@ -330,7 +330,7 @@ HRESULT ShockwaveFlash::TGotoFrame(BSTR target, long frame)
             timeline.GotoAndPlay(index);
         else
             timeline.GotoAndStop(index);
-        control_.Engine.RunReachedFrames();
+        control_.Engine().RunReachedFrames();
         return S_OK;
     });
 }
@@ -338,7 +338,7 @@ HRESULT ShockwaveFlash::TGotoFrame(BSTR target, long frame)
 HRESULT ShockwaveFlash::TGotoLabel(BSTR target, BSTR label)
 {
     return Guarded([&] {
-        const tvmplayer::Movie* movie = control_.Engine.CurrentMovie();
+        const tvmplayer::Movie* movie = control_.ReadEngine().CurrentMovie();
         if (!IsRoot(target) || !movie)
             return E_FAIL;
         std::optional<size_t> frame = movie->FindLabel(control_.ToMovie(FromBstr(label)));
@@ -360,10 +360,10 @@ HRESULT ShockwaveFlash::TCurrentLabel(BSTR target, BSTR* label)
 {
     return Guarded([&] {
         // The label of the last labelled frame at or before the current one.
-        const tvmplayer::Movie* movie = control_.Engine.CurrentMovie();
+        const tvmplayer::Movie* movie = control_.ReadEngine().CurrentMovie();
         std::string found;
         if (movie && IsRoot(target))
-            for (size_t i = 0; i <= control_.Engine.Frames().Current() && i < movie->Frames.size(); ++i)
+            for (size_t i = 0; i <= control_.ReadEngine().Frames().Current() && i < movie->Frames.size(); ++i)
                 if (!movie->Frames[i].Labels.empty())
                     found = movie->Frames[i].Labels.front();
         return ToBstr(control_.FromMovie(found), label);
@@ -391,7 +391,7 @@ HRESULT ShockwaveFlash::TCallFrame(BSTR target, int frame)
     return Guarded([&] {
         // Frames count from 0 here and from 1 in the scripts.
         std::string number = std::to_string(static_cast<long long>(frame) + 1);
-        return control_.Engine.CallFrame(control_.ToMovie(FromBstr(target)), number) ? S_OK : E_FAIL;
+        return control_.Engine().CallFrame(control_.ToMovie(FromBstr(target)), number) ? S_OK : E_FAIL;
     });
 }
 
@@ -399,16 +399,16 @@ HRESULT ShockwaveFlash::TCallLabel(BSTR target, BSTR label)
 {
     return Guarded([&] {
         std::string name = control_.ToMovie(FromBstr(label));
-        return control_.Engine.CallFrame(control_.ToMovie(FromBstr(target)), name) ? S_OK : E_FAIL;
+        return control_.Engine().CallFrame(control_.ToMovie(FromBstr(target)), name) ? S_OK : E_FAIL;
     });
 }
 
 HRESULT ShockwaveFlash::TGetPropertyNum(BSTR target, int property, double* value)
 {
     return Guarded([&] {
-        if (control_.Engine.Scripts()) {
+        if (control_.Engine().Scripts()) {
             std::optional<std::string> found =
-                control_.Engine.GetProperty(control_.ToMovie(FromBstr(target)), property);
+                control_.Engine().GetProperty(control_.ToMovie(FromBstr(target)), property);
             if (!found)
                 return E_FAIL;
             double number = tvmplayer::StringToNumber(*found, 6);
@@ -417,7 +417,7 @@ HRESULT ShockwaveFlash::TGetPropertyNum(BSTR target, int property, double* value
         // A movie without scripts answers for its root's frames only.
         if (!IsRoot(target))
             return E_FAIL;
-        const tvmplayer::Timeline& frames = control_.Engine.Frames();
+        const tvmplayer::Timeline& frames = control_.Engine().Frames();
         switch (property) {
         case CurrentFrameProperty:
             return Out(static_cast<double>(frames.Current() + 1), value);
@@ -438,9 +438,9 @@ HRESULT ShockwaveFlash::TGetPropertyAsNumber(BSTR target, int property, double* 
 HRESULT ShockwaveFlash::TGetProperty(BSTR target, int property, BSTR* value)
 {
     return Guarded([&] {
-        if (control_.Engine.Scripts()) {
+        if (control_.Engine().Scripts()) {
             std::optional<std::string> found =
-                control_.Engine.GetProperty(control_.ToMovie(FromBstr(target)), property);
+                control_.Engine().GetProperty(control_.ToMovie(FromBstr(target)), property);
             return found ? ToBstr(control_.FromMovie(*found), value) : E_FAIL;
         }
         double number = 0;
@@ -452,7 +452,7 @@ HRESULT ShockwaveFlash::TGetProperty(BSTR target, int property, BSTR* value)
 HRESULT ShockwaveFlash::TSetProperty(BSTR target, int property, BSTR value)
 {
     return Guarded([&] {
-        return control_.Engine.SetProperty(control_.ToMovie(FromBstr(target)), property,
+        return control_.Engine().SetProperty(control_.ToMovie(FromBstr(target)), property,
                                            control_.ToMovie(FromBstr(value)))
                    ? S_OK
                    : E_FAIL;
@@ -462,7 +462,7 @@ HRESULT ShockwaveFlash::TSetProperty(BSTR target, int property, BSTR value)
 HRESULT ShockwaveFlash::TSetPropertyNum(BSTR target, int property, double value)
 {
     return Guarded([&] {
-        return control_.Engine.SetProperty(control_.ToMovie(FromBstr(target)), property,
+        return control_.Engine().SetProperty(control_.ToMovie(FromBstr(target)), property,
                                            tvmplayer::NumberToString(value))
                    ? S_OK
                    : E_FAIL;
@@ -474,7 +474,7 @@ HRESULT ShockwaveFlash::TSetPropertyNum(BSTR target, int property, double value)
 HRESULT ShockwaveFlash::SetVariable(BSTR name, BSTR value)
 {
     return Guarded([&] {
-        bool set = control_.Engine.SetVariable(control_.ToMovie(FromBstr(name)), control_.ToMovie(FromBstr(value)));
+        bool set = control_.Engine().SetVariable(control_.ToMovie(FromBstr(name)), control_.ToMovie(FromBstr(value)));
         return set ? S_OK : E_FAIL;
     });
 }
@@ -482,7 +482,7 @@ HRESULT ShockwaveFlash::SetVariable(BSTR name, BSTR value)
 HRESULT ShockwaveFlash::GetVariable(BSTR name, BSTR* value)
 {
     return Guarded([&] {
-        std::optional<std::string> found = control_.Engine.GetVariable(control_.ToMovie(FromBstr(name)));
+        std::optional<std::string> found = control_.Engine().GetVariable(control_.ToMovie(FromBstr(name)));
         return found ? ToBstr(control_.FromMovie(*found), value) : (value ? (*value = nullptr, E_FAIL) : E_POINTER);
     });
 }
@@ -495,7 +495,7 @@ HRESULT ShockwaveFlash::CallFunction(BSTR request, BSTR* response)
         return E_POINTER;
     *response = nullptr;
     return Guarded([&] {
-        std::optional<std::string> answer = control_.Engine.CallFunction(control_.ToMovie(FromBstr(request)));
+        std::optional<std::string> answer = control_.Engine().CallFunction(control_.ToMovie(FromBstr(request)));
         return answer ? ToBstr(control_.FromMovie(*answer), response) : E_FAIL;
     });
 }

@@ -9,9 +9,11 @@
 #include <cstring>
 #include <string>
 
+#include "DibCanvas.h"
 #include "InPlaceSite.h"
 #include "MappedPlayer.h"
 #include "PlayerBindings.h"
+#include "SwfDrawing.h"
 #include "SwfFixtures.h"
 #include "TestSupport.h"
 
@@ -120,6 +122,85 @@ TEST(InPlace, ActivatesUnderTheSiteStepsByOneFrameAndClosesToActivateAgain)
     EXPECT_EQ(control->SetClientSite(nullptr), S_OK);
     control->Release();
     EXPECT_FALSE(IsWindow(window)) << "the control's window goes with it";
+}
+
+// A host that allows late drawing (WM_USER + 2, wParam 1) may have a
+// frame's rows written after the drawing call returns. They are all written,
+// as the frame drawn at once has them, before the movie moves on and before
+// the host's word is answered. A picture that the rows cannot go to
+// straight is drawn at once.
+TEST(InPlace, LateDrawingEndsBeforeTheMovieMovesOrTheHostHearsBack)
+{
+    constexpr int Width = 640, Height = 480;
+    constexpr UINT LateDrawing = WM_USER + 2;
+    tvmtest::InPlaceSite site;
+    IOleObject* control = tvmtest::NewPlayerControl();
+    ASSERT_NE(control, nullptr);
+    ASSERT_EQ(control->SetClientSite(&site), S_OK);
+    IViewObject* view = nullptr;
+    ASSERT_EQ(control->QueryInterface(IID_IViewObject, reinterpret_cast<void**>(&view)), S_OK);
+    {
+        // Red over the stage, then blue over the red; no timer tick moves it.
+        tvmtest::SwfMovie movie;
+        movie.widthTwips = Width * 20;
+        movie.heightTwips = Height * 20;
+        movie.frameCount = 2;
+        movie.rateInteger = 0;
+        movie.rateFraction = 1;
+        const tvmtest::SwfRect stage{0, 0, Width * 20, Height * 20};
+        movie.tags = tvmtest::SwfTags()
+                         .Background(0xFFFFFF)
+                         .Tag(tvmtest::TagDefineShape3, tvmtest::RectangleShape(1, stage, tvmtest::SolidFill(0xFFFF0000)))
+                         .Tag(tvmtest::TagDefineShape3, tvmtest::RectangleShape(2, stage, tvmtest::SolidFill(0xFF0000FF)))
+                         .Tag(tvmtest::TagPlaceObject2, tvmtest::PlaceObject2({.depth = 1, .id = 1}))
+                         .ShowFrame()
+                         .Tag(tvmtest::TagPlaceObject2, tvmtest::PlaceObject2({.depth = 2, .id = 2}))
+                         .ShowFrame()
+                         .End()
+                         .Take();
+        std::string path = tvmtest::OutputDir() + "late_drawing.swf";
+        tvmtest::WriteFile(path, tvmtest::MakeSwf(movie));
+        tvmtest::RawFlash flash(control);
+        ASSERT_EQ(flash.PutString(PutMovie, std::wstring(path.begin(), path.end())), S_OK);
+        RECT place = {0, 0, Width, Height};
+        ASSERT_EQ(control->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, &site, 0, site.Window, &place), S_OK);
+        HWND window = ControlWindow(control);
+        ASSERT_TRUE(IsWindow(window));
+
+        RECTL bounds = {0, 0, Width, Height};
+        auto draw = [&](tvmtest::DibCanvas& canvas) {
+            return view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, canvas.Dc(), &bounds, nullptr, nullptr, 0);
+        };
+        auto differing = [&](tvmtest::DibCanvas& canvas, uint32_t rgb) {
+            int count = 0;
+            for (int y = 0; y < Height; ++y)
+                for (int x = 0; x < Width; ++x) count += (canvas.Pixel(x, y) & 0xFFFFFF) != rgb;
+            return count;
+        };
+        tvmtest::DibCanvas atOnce(Width, Height, 24);
+        ASSERT_EQ(draw(atOnce), S_OK);
+        EXPECT_EQ(differing(atOnce, 0xFF0000), 0) << "drawn at once unless the host allows otherwise";
+
+        EXPECT_EQ(SendMessageA(window, LateDrawing, 1, 0), 1);
+        tvmtest::DibCanvas first(Width, Height, 24, false);
+        ASSERT_EQ(draw(first), S_OK);
+        SendMessageA(window, WM_USER + 1, 3, 0);
+        EXPECT_EQ(flash.GetLong(CurrentFrame), 1);
+        EXPECT_EQ(differing(first, 0xFF0000), 0) << "the frame before the step, whole";
+
+        tvmtest::DibCanvas second(Width, Height, 24);
+        ASSERT_EQ(draw(second), S_OK);
+        EXPECT_EQ(SendMessageA(window, LateDrawing, 1, 0), 1);
+        EXPECT_EQ(differing(second, 0x0000FF), 0) << "whole once the host's word is answered";
+
+        tvmtest::DibCanvas wide(Width, Height, 32);
+        ASSERT_EQ(draw(wide), S_OK);
+        EXPECT_EQ(differing(wide, 0x0000FF), 0) << "a 32-bit picture takes a blit, at once";
+        EXPECT_EQ(SendMessageA(window, LateDrawing, 0, 0), 1);
+    }
+    view->Release();
+    EXPECT_EQ(control->SetClientSite(nullptr), S_OK);
+    control->Release();
 }
 
 }
