@@ -75,7 +75,7 @@ void TakeNewCommand(TMclUserData& context)
 bool QueueShort(const TMclUserData& context, const TkvnCaptureCall& call)
 {
     if (call.Loop == clFFmpegWave) return context.PCMQueue->Size() < call.PcmWanted;
-    return context.Frames->Count() == 0;
+    return context.Frames->Count() < call.FramesWanted;
 }
 
 // Sound the encoder is to take from the movie: without its sound, or with a
@@ -112,6 +112,7 @@ void KeepSound(TMclUserData& context, TkvnCaptureLoop loop, TMemoryStream& pcm)
 void Prepare(const TMclUserData& context, TBitmap& bitmap)
 {
     const TkvnVideoSettings& video = *context.VideoSettings;
+    if (video.IsFrameCropped || context.HasOverlay) context.Capture->FinishFrame(bitmap);
     if (video.IsFrameCropped) {
         HDC dc = bitmap.Canvas().Handle();
         BitBlt(dc, 0, 0, video.CropWidth, video.CropHeight, dc, video.CropLeft, video.CropTop, SRCCOPY);
@@ -125,7 +126,10 @@ void Prepare(const TMclUserData& context, TBitmap& bitmap)
 // Queues Frame, which the queue then owns.
 void Queue(TMclUserData& context, std::unique_ptr<TBitmap> frame)
 {
-    if (context.Frames->Add(frame.get(), false)) frame.release();
+    if (context.Frames->Add(frame.get(), false))
+        frame.release();
+    else
+        context.Capture->RecycleFrame(std::move(frame));
     PumpMessagesNowAndThen();
 }
 
@@ -172,15 +176,7 @@ double TakeStep(TMclUserData& context, const TkvnCaptureCall& call)
     std::unique_ptr<TMemoryStream> pcm;
     uint32_t code = 0;
     double clock = CreateCaptureBuffers(context.Capture, grabbed, pcm, code, SoundWanted(context));
-    const std::string failure = context.Capture->CaptureError();
-    if (!failure.empty()) {
-        // No sound device, a movie that never became ready, frames that
-        // cannot be grabbed, a fault in the system under the player: the run
-        // ends here, and says why.
-        context.FailureText = failure;
-        context.FailureState = context.Capture->CaptureFaulted() ? kStateFaulted : kStateCaptureFailed;
-        ConverterFlags().Running = false;
-    }
+    TakeCaptureFailure(context);
     const int64_t pcmSize = pcm ? pcm->GetSize() : 0;
     if (clock > 0 && !ConverterFlags().SavingPaused) {
         KeepSound(context, call.Loop, *pcm);
@@ -191,6 +187,8 @@ double TakeStep(TMclUserData& context, const TkvnCaptureCall& call)
     } else if (ConverterFlags().SavingPaused) {
         clock = -1;
     }
+    // Frames not kept are freed with the list: the player must be done with them.
+    if (grabbed->Count() > 0) context.Capture->FinishFrames();
     context.LastPCMSize = pcmSize;
     context.AudioBytes += static_cast<uint64_t>(pcmSize);
     context.AudioSeconds = context.AudioBytes / kPcmByteRate;
@@ -213,6 +211,18 @@ void CheckStopConditions(const TMclUserData& context)
         ConverterFlags().Running = false;
 }
 
+}
+
+void TakeCaptureFailure(TMclUserData& context)
+{
+    const std::string failure = context.Capture->CaptureError();
+    if (failure.empty()) return;
+    // No sound device, a movie that never became ready, frames that cannot
+    // be grabbed, a fault in the system under the player: the run ends
+    // here, and says why.
+    context.FailureText = failure;
+    context.FailureState = context.Capture->CaptureFaulted() ? kStateFaulted : kStateCaptureFailed;
+    ConverterFlags().Running = false;
 }
 
 double CaptureStep(PMclUserData context, const TkvnCaptureCall& call)

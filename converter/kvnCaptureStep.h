@@ -14,11 +14,13 @@
 struct TkvnCaptureCall {
     TkvnCaptureLoop Loop = clFFmpegFrames;
     // The wave hook's request: a step is taken when fewer PCM bytes are
-    // queued. The other loops step when the frame queue is empty.
+    // queued.
     int64_t PcmWanted = 0;
     // Run on every frame merged with its alpha before it is queued (the
     // GIF loop's preparation).
     std::function<void(TBitmap& frame)> PrepareMergedFrame;
+    // The other loops' request: a step is taken while fewer frames are queued.
+    int FramesWanted = 1;
 };
 
 // One call of a loop. Answers the call's clock: above 0 when a step was
@@ -26,3 +28,7 @@ struct TkvnCaptureCall {
 // when the step kept nothing. The loop reads the run flags afterwards and
 // fires its own progress states; it drains or ends when the run is over.
 double CaptureStep(PMclUserData context, const TkvnCaptureCall& call);
+
+// The capture's failure, if it has one, becomes the run's: the run ends and
+// says why.
+void TakeCaptureFailure(TMclUserData& context);

@@ -194,7 +194,7 @@ int TkvnFFmpegBackEnd::EndOfInput(TkvnFeedSide side, bool otherSideHasData)
 
 int TkvnFFmpegBackEnd::ReadFrameHook(TObject*, TCanvas* canvas, TInputFrameInfo* info)
 {
-    const double clock = feed_.CaptureStep(TkvnFeedSide::Frames, 0);
+    const double clock = feed_.CaptureStep(TkvnFeedSide::Frames, kFramesInHand);
     auto drawOldest = [&] {
         TBitmap& oldest = *feed_.OldestFrame();
         if (!info || !FillFrameFromBitmap(*info, oldest)) canvas->Draw(0, 0, oldest);
@@ -209,8 +209,9 @@ int TkvnFFmpegBackEnd::ReadFrameHook(TObject*, TCanvas* canvas, TInputFrameInfo*
             feed_.Progress(-3);
             return TryAgain;
         }
-        // No frame drawn yet: the engine asks again rather than take a blank one.
-        if (feed_.FrameCount() == 0) return TryAgain;
+        // Not the next frame behind it yet: the engine asks again rather
+        // than take a blank one, or wait for the one it hands on.
+        if (feed_.FrameCount() < kFramesInHand) return TryAgain;
         drawOldest();
         feed_.Progress(0);
         return 0;

@@ -22,9 +22,10 @@ public:
     virtual ~TkvnCaptureFeed() = default;
     virtual bool Running() const = 0;
     virtual bool Paused() const = 0;
-    // One call of Side's capture loop; the sound side asks for PacketSize
-    // bytes. Answers the call's clock, below 0 when the step kept nothing.
-    virtual double CaptureStep(TkvnFeedSide side, int packetSize) = 0;
+    // One call of Side's capture loop, which steps while fewer than Wanted
+    // bytes (the sound side) or frames (the picture side) are queued.
+    // Answers the call's clock, below 0 when the step kept nothing.
+    virtual double CaptureStep(TkvnFeedSide side, int wanted) = 0;
     virtual int FrameCount() const = 0;
     // The oldest queued frame; null when none.
     virtual TBitmap* OldestFrame() = 0;
@@ -68,6 +69,9 @@ public:
     // Frames the sound side lets queue up before it steps the capture no
     // further: the picture side takes them first.
     static constexpr int kMostQueuedFrames = 16;
+    // Frames the picture side keeps queued while the run goes on: the one it
+    // hands on, and the next, which the player may still be drawing meanwhile.
+    static constexpr int kFramesInHand = 2;
     // The last run's end as the encoder told it.
     const TTerminateInfo& TerminateInfo() const { return terminateInfo_; }
 

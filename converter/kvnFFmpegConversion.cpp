@@ -12,19 +12,32 @@ namespace {
 
 class TContextFeed : public TkvnCaptureFeed {
 public:
-    explicit TContextFeed(PMclUserData context) : context_(context) {}
+    // The frame in hand is encoded while the player draws the next.
+    explicit TContextFeed(PMclUserData context) : context_(context) { context_->Capture->SetLateFrames(true); }
+    ~TContextFeed() override { context_->Capture->SetLateFrames(false); }
 
     bool Running() const override { return ConverterFlags().Running; }
     bool Paused() const override { return ConverterFlags().Paused; }
-    double CaptureStep(TkvnFeedSide side, int packetSize) override
+    double CaptureStep(TkvnFeedSide side, int wanted) override
     {
         TkvnCaptureCall call;
         call.Loop = LoopOf(side);
-        call.PcmWanted = packetSize;
+        if (side == TkvnFeedSide::Sound)
+            call.PcmWanted = wanted;
+        else
+            call.FramesWanted = wanted;
         return ::CaptureStep(context_, call);
     }
     int FrameCount() const override { return context_->Frames->Count(); }
-    TBitmap* OldestFrame() override { return context_->Frames->Get(0); }
+    TBitmap* OldestFrame() override
+    {
+        TBitmap* frame = context_->Frames->Get(0);
+        if (!frame) return nullptr;
+        context_->Capture->FinishFrame(*frame);
+        // A drawing that failed ends the run, even one that is draining.
+        TakeCaptureFailure(*context_);
+        return frame;
+    }
     void DeleteOldestFrame() override { context_->Capture->RecycleFrame(context_->Frames->Extract(0)); }
     bool PcmHasData() const override { return context_->PCMQueue->Size() > 0; }
     int ReadPcm(void* data, int size) override

@@ -61,6 +61,7 @@ TkvnFlashAVCapture::~TkvnFlashAVCapture()
 
 void TkvnFlashAVCapture::ResetCapture()
 {
+    AllowLateDrawing(false);
     captureCommand_ = ccNone;
     commandsReceived_ = 0;
     stopFrameReached_ = false;
@@ -245,6 +246,8 @@ bool TkvnFlashAVCapture::WaitForSoundBuffer()
         // once; a device still opening writes its first buffers unasked.
         const int64_t before = kvnCapturedSound::Size();
         FinishHeldAudioBuffer();
+        // The frame still being drawn is drawn while the player mixes.
+        FinishFrames();
         written = PumpMessagesUntil([&] { return kvnCapturedSound::Size() > before || GetMovie() == L" "; },
                                     kSoundWaitMs, kvnCapturedSound::WrittenEvent());
     } else {
@@ -283,11 +286,23 @@ bool TkvnFlashAVCapture::GrabFrame(TkvnFramesList& frames)
             frame = DirectModeFrame();
         } else {
             frame = SpareFrame();
-            if (!DrawFrameInto(*frame, pf24bit)) RecycleFrame(std::move(frame));
+            AllowLateDrawing(lateFrames_ && pacing_ && !IsTransparent);
+            if (DrawFrameInto(*frame, pf24bit)) {
+                if (lateDrawing_) lateFrame_ = frame.get();
+            } else {
+                RecycleFrame(std::move(frame));
+            }
         }
         if (!frame || frame->Empty()) return false;
-        if (GrabsShowPreview() && PreviewDue()) ShowPreview(*frame);
-        if (!IsTransparent) return Queue(frames, frame);
+        if (GrabsShowPreview() && PreviewDue()) {
+            FinishFrame(*frame);
+            ShowPreview(*frame);
+        }
+        if (!IsTransparent) {
+            if (Queue(frames, frame)) return true;
+            RecycleFrame(std::move(frame));
+            return false;
+        }
         auto same = std::make_unique<TBitmap>();
         same->Assign(frame.get());
         return QueuePair(frames, frame, same);
@@ -363,7 +378,37 @@ std::unique_ptr<TBitmap> TkvnFlashAVCapture::SpareFrame()
 
 void TkvnFlashAVCapture::RecycleFrame(std::unique_ptr<TBitmap> frame)
 {
+    if (frame) FinishFrame(*frame);
     if (frame && spareFrames_.size() < kSpareFrames) spareFrames_.push_back(std::move(frame));
+}
+
+void TkvnFlashAVCapture::SetLateFrames(bool late)
+{
+    lateFrames_ = late;
+    if (!late) AllowLateDrawing(false);
+}
+
+void TkvnFlashAVCapture::FinishFrame(const TBitmap& frame)
+{
+    if (&frame == lateFrame_) TellLateDrawing();
+}
+
+void TkvnFlashAVCapture::FinishFrames()
+{
+    if (lateFrame_) TellLateDrawing();
+}
+
+void TkvnFlashAVCapture::AllowLateDrawing(bool allowed)
+{
+    if (allowed == lateDrawing_) return;
+    lateDrawing_ = allowed;
+    TellLateDrawing();
+}
+
+void TkvnFlashAVCapture::TellLateDrawing()
+{
+    lateFrame_ = nullptr;
+    if (!Perform(kLateDrawingMessage, lateDrawing_ ? 1 : 0, 0)) Fail("The player's frames could not be grabbed.");
 }
 
 double TkvnFlashAVCapture::GrabRate() const

@@ -49,6 +49,11 @@ enum TkvnCaptureCommand : uint32_t {
 constexpr UINT kFrameStepMessage = WM_USER + 1;
 constexpr WPARAM kFrameStepRequest = 2;
 
+// The player's word on late drawing: wParam 1 allows it from now on, 0 no
+// longer; either way the frame under way is drawn before the answer, 0 when
+// its drawing failed.
+constexpr UINT kLateDrawingMessage = WM_USER + 2;
+
 // 44,100 Hz, 16-bit stereo: the bytes of one second of the player's sound.
 constexpr int64_t kCaptureBytesPerSecond = 176400;
 
@@ -131,6 +136,19 @@ public:
     // there; a jump to another frame before the first step calls for it again.
     void RestartCapturedSound();
 
+    // With late frames, a paced capture's plain frames (no pair of renders,
+    // not "direct") may still be drawn by the player's threads when the step
+    // that grabbed them returns, so that a taker keeping a frame in hand has
+    // the next drawn while it encodes that one. Such a frame must be
+    // finished (FinishFrame) before its pixels are read; RecycleFrame
+    // finishes it. Turning them off finishes every frame.
+    void SetLateFrames(bool late);
+    // Frame is drawn once this returns. A late drawing that failed fails
+    // the capture (CaptureError): the frame holds the rows drawn before.
+    void FinishFrame(const TBitmap& frame);
+    // Every frame grabbed is drawn once this returns.
+    void FinishFrames();
+
     // A grabbed frame its taker is done with: later grabs draw into its
     // memory rather than ask the system for more, which costs more than the
     // drawing itself. A few are kept; the rest are freed.
@@ -182,6 +200,9 @@ private:
     // rather than from frames the player draws for it.
     bool GrabsShowPreview();
     void ShowPreview(TBitmap& frame);
+    // Tells the player whether it may draw late, finishing the frame under way.
+    void AllowLateDrawing(bool allowed);
+    void TellLateDrawing();
     void HandleFSCommand(const std::wstring& command, const std::wstring& args);
     void Fail(const std::string& message);
 
@@ -215,6 +236,10 @@ private:
     uint32_t systemFaultsSeen_ = 0;
     bool faulted_ = false;
     std::vector<std::unique_ptr<TBitmap>> spareFrames_;
+    bool lateFrames_ = false;
+    // The player may draw late, and the frame it may still be drawing.
+    bool lateDrawing_ = false;
+    const TBitmap* lateFrame_ = nullptr;
 };
 
 // One capture step: new Frames and Sound, filled by the step, and the command

@@ -25,9 +25,9 @@ public:
 
     bool Running() const override { return running; }
     bool Paused() const override { return false; }
-    double CaptureStep(TkvnFeedSide side, int packetSize) override
+    double CaptureStep(TkvnFeedSide side, int wanted) override
     {
-        bool needed = side == TkvnFeedSide::Frames ? frames.empty() : pcm.size() < size_t(packetSize);
+        bool needed = side == TkvnFeedSide::Frames ? frames.size() < size_t(wanted) : pcm.size() < size_t(wanted);
         if (!running || !needed) return 0;
         if (taken_ >= steps_) {
             running = !stopWhenDone;
@@ -126,7 +126,8 @@ TEST_F(FFBackEndTest, QueuesBecomeAFileAndDrainBeforeTheEnd)
 }
 
 // Without sound no input waits for any: the run ends with the pictures,
-// taken one step at a time, and the file has no sound.
+// taken one step at a time with the next frame in hand, and the file has no
+// sound.
 TEST_F(FFBackEndTest, WithoutSoundTheRunEndsWithThePictures)
 {
     TFakeFeed feed(25);
@@ -137,7 +138,7 @@ TEST_F(FFBackEndTest, WithoutSoundTheRunEndsWithThePictures)
     DeleteFileA((tvmtest::OutputDir() + "backend-silent.avi").c_str());
     EXPECT_EQ(backEnd.ConvertWithFFmpeg("avi", "mpeg4", "", "mp2", settings), 1) << backEnd.LastErrorText();
     EXPECT_TRUE(backEnd.TerminateInfo().Finished);
-    EXPECT_EQ(feed.mostFrames, 1u);
+    EXPECT_EQ(feed.mostFrames, size_t(TkvnFFmpegBackEnd::kFramesInHand));
     EXPECT_EQ(feed.commands[0], -1);
 }
 
@@ -179,6 +180,15 @@ TEST_F(FFBackEndTest, HooksAnswerByQueueState)
     // Running with nothing queued yet: try again, never a blank frame.
     feed.stopWhenDone = false;
     EXPECT_EQ(backEnd.ReadFrameHook(nullptr, &canvasBitmap.Canvas(), nullptr), -11);
+    // Running with one frame and no step to bring the next: the frame stays
+    // in hand. With the next behind it, it is handed on.
+    feed.frames.push_back(std::make_unique<TBitmap>());
+    EXPECT_EQ(backEnd.ReadFrameHook(nullptr, &canvasBitmap.Canvas(), nullptr), -11);
+    EXPECT_EQ(feed.frames.size(), 1u);
+    feed.frames.push_back(std::make_unique<TBitmap>());
+    EXPECT_EQ(backEnd.ReadFrameHook(nullptr, &canvasBitmap.Canvas(), nullptr), 0);
+    EXPECT_EQ(feed.frames.size(), 1u);
+    feed.frames.clear();
     // Stopped, no frame, but sound still queued: try again.
     feed.running = false;
     feed.pcm.assign(100, 7);
