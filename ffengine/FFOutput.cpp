@@ -15,9 +15,12 @@ constexpr AVRational Microseconds = {1, 1000000};
 constexpr int SubtitleBufferSize = 1024 * 1024;
 // Jobs an encoder's thread may have waiting before the run waits for it. A
 // source that draws its pictures on every processor leaves the encoder
-// behind for the while it draws: a few jobs in hand see it through that,
-// each holding its picture.
-constexpr size_t kMostPendingEncodes = 4;
+// behind for the while it draws: the jobs in hand see it through that, each
+// holding its picture. A stream that waits waits for every job handed over
+// before its oldest, and the sound's jobs come about twice as often as the
+// pictures': with four, a conversion's reading waited on the encoders for
+// 0.5 ms a frame, with eight for 0.08 ms.
+constexpr size_t kMostPendingEncodes = 8;
 
 void Check(int code, const std::string& what)
 {
