@@ -148,7 +148,7 @@ void PlayerControl::SetQuality(const std::wstring& name)
     }
 }
 
-void PlayerControl::PaintFrame(HDC dc, const RECT& area)
+void PlayerControl::PaintFrame(HDC dc, const RECT& area, bool forHost)
 {
     FinishFrame();
     int width = area.right - area.left;
@@ -172,7 +172,7 @@ void PlayerControl::PaintFrame(HDC dc, const RECT& area)
     // Scripts that called out to a host that draws are in the middle of
     // changing the movie: the frame is drawn before they go on.
     const tvmplayer::ActionMachine* scripts = engine_.Scripts();
-    if (paintTarget_ && lateDrawing_ && !(scripts && scripts->Running()))
+    if (paintTarget_ && forHost && lateDrawing_ && !(scripts && scripts->Running()))
         return;
     engine_.FinishDrawing();
     if (paintTarget_)

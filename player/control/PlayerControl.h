@@ -70,10 +70,10 @@ public:
     void ApplyProperties();
     // The drawing quality by the name Quality2 takes; others change nothing.
     void SetQuality(const std::wstring& name);
-    // The current frame, scaled into area of dc. While the host allows late
-    // drawing, a frame whose rows go straight into a picture may still be
-    // drawn after this returns, until FinishFrame.
-    void PaintFrame(HDC dc, const RECT& area);
+    // The current frame, scaled into area of dc. A frame drawn for the host
+    // (forHost) while it allows late drawing may still be drawn after this
+    // returns, until FinishFrame, when its rows go straight into a picture.
+    void PaintFrame(HDC dc, const RECT& area, bool forHost = false);
     // The frame under way drawn; false when its drawing failed, then or in
     // an earlier finish that nobody asked about.
     bool FinishFrame() noexcept;

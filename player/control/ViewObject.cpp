@@ -19,7 +19,7 @@ HRESULT ViewObject::Draw(DWORD aspect, LONG, void*, DVTARGETDEVICE*, HDC, HDC dr
         LONG height = bounds->bottom - bounds->top;
         if (width <= 0 || height <= 0)
             return S_OK;
-        control_.PaintFrame(drawTo, {bounds->left, bounds->top, bounds->right, bounds->bottom});
+        control_.PaintFrame(drawTo, {bounds->left, bounds->top, bounds->right, bounds->bottom}, true);
         return S_OK;
     });
 }
