@@ -236,8 +236,9 @@ private:
     uint32_t systemFaultsSeen_ = 0;
     bool faulted_ = false;
     std::vector<std::unique_ptr<TBitmap>> spareFrames_;
+    // SetLateFrames's word; whether the player may draw late now, and the
+    // frame it may still be drawing.
     bool lateFrames_ = false;
-    // The player may draw late, and the frame it may still be drawing.
     bool lateDrawing_ = false;
     const TBitmap* lateFrame_ = nullptr;
 };

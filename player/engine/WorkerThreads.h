@@ -1,9 +1,9 @@
 #pragma once
 // Workers on threads of their own: started as runs first need them, ended
 // with the object. One run at a time; the thread that asks for a run works
-// on it too once it joins it. The lock and the condition they wait on are the platform's
-// choice: the standard ones, or faster ones where the standard ones go
-// through the system for every wait.
+// on it too once it joins it. The lock and the condition they wait on are
+// the platform's choice: the standard ones, or faster ones where the
+// standard ones go through the system for every wait.
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>

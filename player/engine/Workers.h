@@ -16,12 +16,6 @@ public:
     // Works on the tasks no thread has taken yet, and returns once every
     // one has ended.
     virtual void Join() = 0;
-    // Start and Join at once: the asking thread works from the first task.
-    void Run(int count, const std::function<void(int)>& task)
-    {
-        Start(count, task);
-        Join();
-    }
 
 protected:
     ~Workers() = default;

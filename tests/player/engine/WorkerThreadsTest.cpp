@@ -12,6 +12,13 @@ namespace {
 
 using tvmplayer::WorkerThreads;
 
+// A run joined at once: the asking thread works from the first task.
+void RunJoined(WorkerThreads& workers, int count, const std::function<void(int)>& task)
+{
+    workers.Start(count, task);
+    workers.Join();
+}
+
 // Runs after runs, each task once, whatever the number of tasks against the
 // number of threads.
 TEST(WorkerThreads, RunEveryTaskOnce)
@@ -20,7 +27,7 @@ TEST(WorkerThreads, RunEveryTaskOnce)
     EXPECT_EQ(workers.Count(), 4);
     for (int count : {1, 3, 4, 50}) {
         std::vector<std::atomic<int>> runs(static_cast<size_t>(count));
-        workers.Run(count, [&](int task) { ++runs[static_cast<size_t>(task)]; });
+        RunJoined(workers, count, [&](int task) { ++runs[static_cast<size_t>(task)]; });
         for (int task = 0; task < count; ++task) EXPECT_EQ(runs[static_cast<size_t>(task)], 1) << count << " tasks";
     }
 }
@@ -34,7 +41,7 @@ TEST(WorkerThreads, RunsInQuickSuccessionKeepTheirTasksApart)
     for (int round = 0; round < 2000; ++round) {
         const int count = round % 2 ? 40 : 2;
         for (int task = 0; task < count; ++task) runs[static_cast<size_t>(task)] = 0;
-        workers.Run(count, [&, round](int task) { runs[static_cast<size_t>(task)] += 1 + round % 2; });
+        RunJoined(workers, count, [&, round](int task) { runs[static_cast<size_t>(task)] += 1 + round % 2; });
         for (int task = 0; task < count; ++task)
             ASSERT_EQ(runs[static_cast<size_t>(task)], 1 + round % 2) << "round " << round << ", task " << task;
     }
@@ -67,15 +74,15 @@ TEST(WorkerThreads, ATaskThatThrowsFailsItsRunOnly)
 {
     WorkerThreads workers(3);
     std::atomic<int> ended{0};
-    EXPECT_THROW(workers.Run(8,
-                             [&](int task) {
-                                 ++ended;
-                                 if (task == 2) throw std::runtime_error("task 2");
-                             }),
+    EXPECT_THROW(RunJoined(workers, 8,
+                           [&](int task) {
+                               ++ended;
+                               if (task == 2) throw std::runtime_error("task 2");
+                           }),
                  std::runtime_error);
     EXPECT_EQ(ended, 8);
     std::atomic<int> again{0};
-    workers.Run(8, [&](int) { ++again; });
+    RunJoined(workers, 8, [&](int) { ++again; });
     EXPECT_EQ(again, 8);
 }
 
