@@ -190,14 +190,13 @@ void PlayerControl::PaintFrame(HDC dc, const RECT& area, bool forHost)
                   SRCCOPY);
 }
 
-bool PlayerControl::FinishFrame() noexcept
+void PlayerControl::FinishFrame() noexcept
 {
     try {
         engine_.FinishDrawing();
     } catch (...) {
         lateDrawingFailed_ = true;
     }
-    return !std::exchange(lateDrawingFailed_, false);
 }
 
 HWND ControlWindow(const PlayerControl& control)
@@ -315,9 +314,11 @@ LRESULT PlayerControl::OnStageMessage(HWND window, UINT message, WPARAM wParam, 
     case WM_USER + 2:
         // The host's word on late drawing: allowed from now on (wParam 1)
         // or no longer (0). Either way the frame under way is drawn before
-        // the answer: 1, or 0 when its drawing failed.
+        // the answer: 1, or 0 when a drawing failed since the host last
+        // asked, this one or one finished before it by a step or a call.
         lateDrawing_ = wParam == 1;
-        return FinishFrame() ? 1 : 0;
+        FinishFrame();
+        return std::exchange(lateDrawingFailed_, false) ? 0 : 1;
     default:
         return DefWindowProcA(window, message, wParam, lParam);
     }

@@ -74,9 +74,10 @@ public:
     // (forHost) while it allows late drawing may still be drawn after this
     // returns, until FinishFrame, when its rows go straight into a picture.
     void PaintFrame(HDC dc, const RECT& area, bool forHost = false);
-    // The frame under way drawn; false when its drawing failed, then or in
-    // an earlier finish that nobody asked about.
-    bool FinishFrame() noexcept;
+    // The frame under way drawn. A failure is kept until the host asks for
+    // it with its word on late drawing, whoever finished the frame: a step
+    // or a property finishes it first too.
+    void FinishFrame() noexcept;
     // The frame to show next, keeping the play state; its actions run.
     void GotoFrame(long frame);
     // Texts between the host and the movie: UTF-8 from version 6 on, the
