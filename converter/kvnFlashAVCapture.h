@@ -51,7 +51,7 @@ constexpr WPARAM kFrameStepRequest = 2;
 
 // The player's word on late drawing: wParam 1 allows it from now on, 0 no
 // longer; either way the frame under way is drawn before the answer, 0 when
-// its drawing failed.
+// a drawing failed since the last answer.
 constexpr UINT kLateDrawingMessage = WM_USER + 2;
 
 // 44,100 Hz, 16-bit stereo: the bytes of one second of the player's sound.

@@ -86,14 +86,15 @@ void PlayerControl::LoadMovie(const std::wstring& url)
     if (download_)
         download_->Abandon();
     download_.Reset();
-    Engine().Unload();
-    Engine().Root().Clear();
+    tvmplayer::MoviePlayer& engine = Engine();
+    engine.Unload();
+    engine.Root().Clear();
     size_t question = url.find(L'?');
     std::wstring location = url.substr(0, question);
     pendingQuery_ = question == std::wstring::npos ? std::wstring() : url.substr(question + 1);
     // The host's unload marker is a path that no file answers.
     std::string path = PlainPath(ToAnsi(location));
-    Engine().SetLocation(path);
+    engine.SetLocation(path);
     if (path.find_first_not_of(' ') == std::string::npos)
         return FinishLoad(std::nullopt);
     if (std::optional<std::vector<uint8_t>> bytes = ReadMovieFile(path))
@@ -107,19 +108,20 @@ void PlayerControl::LoadMovie(const std::wstring& url)
 void PlayerControl::FinishLoad(std::optional<std::vector<uint8_t>> bytes)
 {
     std::wstring variables = Properties.FlashVars + L"&" + pendingQuery_;
+    tvmplayer::MoviePlayer& engine = Engine();
     if (bytes) {
         // The sound device is open before the first frame's scripts run: a
         // video they start is heard from its first sound.
         if (!sound_)
-            sound_ = std::make_unique<SoundUse>(Engine().Sound);
+            sound_ = std::make_unique<SoundUse>(engine.Sound);
         // The movie's version, which decides how its texts are written, is
         // its fourth byte.
         UINT codePage = bytes->size() > 3 && (*bytes)[3] >= 6 ? CP_UTF8 : CP_ACP;
-        Engine().Load(*bytes, ToAnsi(variables, codePage));
+        engine.Load(*bytes, ToAnsi(variables, codePage));
     } else {
-        Engine().SetVariablesFromQuery(ToAnsi(variables));
+        engine.SetVariablesFromQuery(ToAnsi(variables));
     }
-    if (!Engine().HasMovie())
+    if (!engine.HasMovie())
         sound_.reset();
     ReadyState = 4;
     RestartTimer();
@@ -129,22 +131,24 @@ void PlayerControl::FinishLoad(std::optional<std::vector<uint8_t>> bytes)
 
 void PlayerControl::ApplyProperties()
 {
-    Engine().Transparent = Lower(Properties.WMode) == L"transparent";
-    Engine().Scale = Lower(Properties.Scale) == L"exactfit" ? tvmplayer::ScaleMode::ExactFit
-                                                           : tvmplayer::ScaleMode::ShowAll;
+    tvmplayer::MoviePlayer& engine = Engine();
+    engine.Transparent = Lower(Properties.WMode) == L"transparent";
+    engine.Scale = Lower(Properties.Scale) == L"exactfit" ? tvmplayer::ScaleMode::ExactFit
+                                                         : tvmplayer::ScaleMode::ShowAll;
     // 0xRRGGBB, or -1 for the movie's own.
     if (Properties.BackgroundColor == -1)
-        Engine().BackgroundOverride.reset();
+        engine.BackgroundOverride.reset();
     else
-        Engine().BackgroundOverride = 0xFF000000u | (static_cast<uint32_t>(Properties.BackgroundColor) & 0xFFFFFF);
+        engine.BackgroundOverride = 0xFF000000u | (static_cast<uint32_t>(Properties.BackgroundColor) & 0xFFFFFF);
 }
 
 void PlayerControl::SetQuality(const std::wstring& name)
 {
     std::string named = ToAnsi(name);
     if (std::optional<tvmplayer::RenderQuality> quality = tvmplayer::QualityNamed(named)) {
-        Engine().Quality = *quality;
-        Engine().RaiseQuality = tvmplayer::IsAutoLow(named);
+        tvmplayer::MoviePlayer& engine = Engine();
+        engine.Quality = *quality;
+        engine.RaiseQuality = tvmplayer::IsAutoLow(named);
     }
 }
 
@@ -327,11 +331,12 @@ LRESULT PlayerControl::OnStageMessage(HWND window, UINT message, WPARAM wParam, 
 void PlayerControl::GotoFrame(long frame)
 {
     size_t target = frame < 0 ? 0 : static_cast<size_t>(frame);
-    if (Engine().Frames().Playing())
-        Engine().Frames().GotoAndPlay(target);
+    tvmplayer::MoviePlayer& engine = Engine();
+    if (engine.Frames().Playing())
+        engine.Frames().GotoAndPlay(target);
     else
-        Engine().Frames().GotoAndStop(target);
-    Engine().RunReachedFrames();
+        engine.Frames().GotoAndStop(target);
+    engine.RunReachedFrames();
 }
 
 std::string PlayerControl::ToMovie(const std::wstring& text) const

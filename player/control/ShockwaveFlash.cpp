@@ -406,9 +406,9 @@ HRESULT ShockwaveFlash::TCallLabel(BSTR target, BSTR label)
 HRESULT ShockwaveFlash::TGetPropertyNum(BSTR target, int property, double* value)
 {
     return Guarded([&] {
-        if (control_.Engine().Scripts()) {
-            std::optional<std::string> found =
-                control_.Engine().GetProperty(control_.ToMovie(FromBstr(target)), property);
+        tvmplayer::MoviePlayer& engine = control_.Engine();
+        if (engine.Scripts()) {
+            std::optional<std::string> found = engine.GetProperty(control_.ToMovie(FromBstr(target)), property);
             if (!found)
                 return E_FAIL;
             double number = tvmplayer::StringToNumber(*found, 6);
@@ -417,7 +417,7 @@ HRESULT ShockwaveFlash::TGetPropertyNum(BSTR target, int property, double* value
         // A movie without scripts answers for its root's frames only.
         if (!IsRoot(target))
             return E_FAIL;
-        const tvmplayer::Timeline& frames = control_.Engine().Frames();
+        const tvmplayer::Timeline& frames = engine.Frames();
         switch (property) {
         case CurrentFrameProperty:
             return Out(static_cast<double>(frames.Current() + 1), value);
@@ -438,9 +438,9 @@ HRESULT ShockwaveFlash::TGetPropertyAsNumber(BSTR target, int property, double* 
 HRESULT ShockwaveFlash::TGetProperty(BSTR target, int property, BSTR* value)
 {
     return Guarded([&] {
-        if (control_.Engine().Scripts()) {
-            std::optional<std::string> found =
-                control_.Engine().GetProperty(control_.ToMovie(FromBstr(target)), property);
+        tvmplayer::MoviePlayer& engine = control_.Engine();
+        if (engine.Scripts()) {
+            std::optional<std::string> found = engine.GetProperty(control_.ToMovie(FromBstr(target)), property);
             return found ? ToBstr(control_.FromMovie(*found), value) : E_FAIL;
         }
         double number = 0;

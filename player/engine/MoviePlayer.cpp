@@ -406,10 +406,8 @@ void MoviePlayer::StartRender(const Surface& surface, const std::function<Canvas
     auto heard = [&] { return rows ? rows() : Canvas::RowsDrawn(); };
     if (surface.Width <= 0 || surface.Height <= 0)
         return;
-    if (!stage_) {
-        drawing_.emplace(surface);
-        return drawing_->Start(heard(), ground);
-    }
+    if (!stage_)
+        return Canvas(surface).Finish(heard(), ground);
     ShowCurrentFrame();
     drawingStarted_ = clock_.Milliseconds();
     const Movie& movie = *movie_;
