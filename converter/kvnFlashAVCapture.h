@@ -236,10 +236,11 @@ private:
     uint32_t systemFaultsSeen_ = 0;
     bool faulted_ = false;
     std::vector<std::unique_ptr<TBitmap>> spareFrames_;
-    // SetLateFrames's word; whether the player may draw late now, and the
-    // frame it may still be drawing.
+    // Whether SetLateFrames allows late frames at all.
     bool lateFrames_ = false;
+    // Whether the player has been told that it may draw late now.
     bool lateDrawing_ = false;
+    // The frame the player may still be drawing, if any.
     const TBitmap* lateFrame_ = nullptr;
 };
 
