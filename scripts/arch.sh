@@ -35,3 +35,20 @@ arch_build_dir() {
   root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
   echo "${TVM_BUILD_DIR:-$root/build}/$1"
 }
+
+# The compiler cache every build goes through. It lives beside the
+# third-party cache, so a fresh clone on a machine that built before compiles
+# only what changed; paths are taken relative to the checkout, so another
+# checkout of the same sources hits the same entries.
+compiler_cache_env() {
+  local root
+  root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+  export CCACHE_DIR=${CCACHE_DIR:-${TVM_CACHE:-$HOME/.cache/tavelomatic}/ccache}
+  export CCACHE_BASEDIR=$root
+  export CCACHE_NOHASHDIR=1
+  export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-8G}
+}
+compiler_cache_flags() {
+  command -v ccache >/dev/null || return 0
+  echo -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
+}

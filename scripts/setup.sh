@@ -14,7 +14,7 @@ packages=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools
   wine wine64 libasound2 xvfb xauth
   cmake ninja-build nasm yasm pkg-config autoconf automake libtool make
-  python3 dpkg-dev ffmpeg googletest libz-mingw-w64-dev
+  python3 dpkg-dev ffmpeg googletest libz-mingw-w64-dev ccache
   g++ clang libclang-rt-14-dev zlib1g-dev liblzma-dev libcairo2-dev libjpeg-dev
   fonts-liberation fonts-wine
 )
