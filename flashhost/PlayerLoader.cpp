@@ -313,7 +313,7 @@ void LoadPlayerCodeFromStream(TStream& stream)
 
 void LoadPlayerCodeFromResource(HINSTANCE instance)
 {
-    TResourceStream stream(instance, "FlashOCXCode", "BIN");
+    TResourceStream stream(instance, "PLAYERMODULE", "BIN");
     LoadPlayerCodeFromStream(stream);
 }
 

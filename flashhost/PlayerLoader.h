@@ -115,7 +115,7 @@ TPlayerCodeProvider& PlayerCodeProvider();
 // Unmaps the current provider's module and makes one over Stream the process's
 // provider. The stream is read during the call; the caller keeps it.
 void LoadPlayerCodeFromStream(TStream& stream);
-// The same for the module stored in Instance's resources as "BIN"/"FlashOCXCode";
+// The same for the module stored in Instance's resources as "BIN"/"PLAYERMODULE";
 // raises EResNotFound when it is not there.
 void LoadPlayerCodeFromResource(HINSTANCE instance);
 // Unmaps the current provider's module. The program calls it at its end, once

@@ -315,7 +315,7 @@ TEST(PlayerInProgram, ProgramCarriesTheModuleInItsResources)
     std::string program = tvmtest::BinDir() + "tvmpro.exe";
     HMODULE image = LoadLibraryExA(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(image, nullptr) << program;
-    HRSRC resource = FindResourceA(image, "FlashOCXCode", "BIN");
+    HRSRC resource = FindResourceA(image, "PLAYERMODULE", "BIN");
     ASSERT_NE(resource, nullptr);
     auto* data = static_cast<const char*>(LockResource(LoadResource(image, resource)));
     std::vector<char> stored(data, data + SizeofResource(image, resource));
