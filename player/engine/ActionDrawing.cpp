@@ -136,8 +136,10 @@ FillStyle GradientFill(ActionMachine& machine, NativeCall& call)
     std::string spread = machine.ToString(call.Argument(5));
     fill.SpreadMode = spread == "reflect" ? Spread::Reflect : spread == "repeat" ? Spread::Repeat : Spread::Pad;
     fill.LinearRgb = machine.ToString(call.Argument(6)) == "linearRGB";
+    // The focal point is kept as a movie's focal gradients keep it, in 8.8
+    // fixed point, cut toward 0, and short of the rim.
     double focal = machine.ToNumber(call.Argument(7));
-    fill.Focal = std::isfinite(focal) ? std::clamp(focal, -1.0, 1.0) : 0;
+    fill.Focal = std::isfinite(focal) ? std::clamp(std::trunc(focal * 256) / 256, -0.98, 0.98) : 0;
     if (fill.Stops.empty())
         fill.Stops.push_back({0, 0});
     return fill;

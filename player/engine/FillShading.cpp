@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -74,24 +75,6 @@ Colour Mix(Colour from, Colour to, double t, bool linear)
         mixed |= static_cast<Colour>(std::clamp(c, 0.0, 1.0) * 255 + 0.5) << shift;
     }
     return mixed;
-}
-
-// The stops as the movie's 256-entry colour table takes them: a ratio
-// below the one before stands at it (a sharp step), and of the stops that
-// share the first ratio only the last shows.
-std::vector<GradientStop> TableStops(const std::vector<GradientStop>& given)
-{
-    std::vector<GradientStop> stops;
-    for (const GradientStop& stop : given) {
-        GradientStop kept = stop;
-        if (!stops.empty())
-            kept.Offset = std::max(kept.Offset, stops.back().Offset);
-        if (!stops.empty() && kept.Offset == 0)
-            stops.back() = kept;
-        else
-            stops.push_back(kept);
-    }
-    return stops;
 }
 
 // The ramp's entry for a place along it, t in 16.16 fixed point, spread
@@ -739,12 +722,15 @@ std::shared_ptr<const FillShading::Ramp> FillShading::RampOf(const FillStyle& fi
     // Each thread keeps its own: fills are set up where a frame is recorded.
     // The key looked for keeps its memory too: a frame looks for a ramp for
     // every gradient it fills.
-    using Key = std::pair<bool, std::vector<std::pair<double, Colour>>>;
+    // Radial gradients walk their stops a little differently: the kind counts.
+    using Key = std::tuple<bool, bool, std::vector<std::pair<double, Colour>>>;
     thread_local std::map<Key, std::shared_ptr<const Ramp>> kept;
     thread_local Key key;
-    key.first = fill.LinearRgb;
-    key.second.clear();
-    for (const GradientStop& stop : fill.Stops) key.second.emplace_back(stop.Offset, stop.Argb);
+    auto& [linearRgb, radial, stops] = key;
+    linearRgb = fill.LinearRgb;
+    radial = fill.Kind == FillKind::Radial;
+    stops.clear();
+    for (const GradientStop& stop : fill.Stops) stops.emplace_back(stop.Offset, stop.Argb);
     std::shared_ptr<const Ramp>& ramp = kept[key];
     if (!ramp) {
         if (kept.size() > MostKeptRamps) {
@@ -758,14 +744,24 @@ std::shared_ptr<const FillShading::Ramp> FillShading::RampOf(const FillStyle& fi
 
 FillShading::Ramp FillShading::BuildRamp(const FillStyle& fill)
 {
+    // The movie's 256-entry colour table is walked entry by entry, moving
+    // on by one stop at most an entry, in the stops' order in the movie,
+    // once the entry reaches the stop's ratio: stops that share a ratio show
+    // an entry each, and a stop out of order takes over from the one before
+    // it in the movie. Each entry blends from the stop before to the one
+    // headed for, and no further. A radial gradient's walk moves on once
+    // past the ratio: the thin rings of stops that share one lie an entry
+    // further out, and stops in order give the same table either way.
     Ramp ramp{};
-    std::vector<GradientStop> stops = TableStops(fill.Stops);
+    const std::vector<GradientStop>& stops = fill.Stops;
     if (stops.empty())
         return ramp;  // no stops: transparent
-    size_t next = 0;
+    const bool past = fill.Kind == FillKind::Radial;
+    size_t next = 0;  // the stop the walk heads for
     for (size_t i = 0; i < ramp.size(); ++i) {
         double t = i / 255.0;
-        while (next < stops.size() && stops[next].Offset <= t) ++next;
+        if (next < stops.size() && (past ? stops[next].Offset < t : stops[next].Offset <= t))
+            ++next;
         Colour colour;
         if (next == 0)
             colour = stops.front().Argb;
@@ -773,7 +769,9 @@ FillShading::Ramp FillShading::BuildRamp(const FillStyle& fill)
             colour = stops.back().Argb;
         else {
             const GradientStop &from = stops[next - 1], &to = stops[next];
-            colour = Mix(from.Argb, to.Argb, (t - from.Offset) / (to.Offset - from.Offset), fill.LinearRgb);
+            const double span = to.Offset - from.Offset;
+            const double part = span == 0 ? 0 : std::clamp((t - from.Offset) / span, 0.0, 1.0);
+            colour = Mix(from.Argb, to.Argb, part, fill.LinearRgb);
         }
         ramp[i] = Premultiply(colour);
     }

@@ -237,32 +237,86 @@ Bytes BlackToWhite(uint8_t spread, uint8_t interpolation, bool morph = false)
     return Scripted(tags, {0});
 }
 
-// The same gradient filling the stage by the main timeline's
-// beginGradientFill, its box 25 pixels wide from x 0.
-Bytes DrawnBlackToWhite(const char* spread, const char* interpolation)
+// A gradient from black to white filling the stage by the main timeline's
+// beginGradientFill, its box in pixels.
+Bytes DrawnBlackToWhite(const char* type, double left, double top, double width, double height, const char* spread,
+                        const char* interpolation, double focal = 0)
 {
     SwfActions a;
-    a.Push({interpolation, spread, "matrixType", "box", "x", 0, "y", 0, "w", 25, "h", 100, "r", 0, 6}).Op(InitObject);
+    a.Push({focal, interpolation, spread, "matrixType", "box", "x", left, "y", top, "w", width, "h", height, "r", 0, 6})
+        .Op(InitObject);
     a.Push({255, 0, 2}).Op(InitArray).Push({100, 100, 2}).Op(InitArray).Push({0xFFFFFF, 0x000000, 2}).Op(InitArray);
-    a.Push({"linear", 7, "_root"}).Op(GetVariable).Push({"beginGradientFill"}).Op(CallMethod).Op(Pop);
+    a.Push({type, 8, "_root"}).Op(GetVariable).Push({"beginGradientFill"}).Op(CallMethod).Op(Pop);
     Invoke(a, "_root", "moveTo", {0, 0});
     for (auto [x, y] : {std::pair{100, 0}, {100, 100}, {0, 100}}) Invoke(a, "_root", "lineTo", {x, y});
     Invoke(a, "_root", "endFill", {});
     return Scripted(a.End().Take());
 }
 
+// The linear gradient above, its box 25 pixels wide from x 0.
+Bytes DrawnBlackToWhite(const char* spread, const char* interpolation)
+{
+    return DrawnBlackToWhite("linear", 0, 0, 25, 100, spread, interpolation);
+}
+
+// A radial gradient black at its focal point, white at its rim, whose
+// circle's radius is 1000 pixels and whose centre lies 990 pixels left of
+// pixel 50's centre.
+Bytes DrawnFocal(double focal)
+{
+    return DrawnBlackToWhite("radial", -1939.5, -950, 2000, 2000, "pad", "rgb", focal);
+}
+
+// The gradient filling the stage.
+Bytes GradientStage(const SwfGradient& g)
+{
+    SwfTags tags;
+    return Scripted(tags.Tag(TagDefineShape3, RectangleShape(1, Pixels(0, 0, 100, 100), GradientFill(g)))
+                        .Tag(TagPlaceObject2, PlaceObject2({.depth = 1, .id = 1})),
+                    {0});
+}
+
 // Stops over the whole stage's width: a ratio below the one before it
-// stands at it, and of stops that share ratio 0 the last shows.
+// stands at it.
 Bytes StopsOutOfOrder(std::vector<std::pair<uint8_t, uint32_t>> stops, double side = 100)
 {
     SwfGradient g;
     g.matrix.a = g.matrix.d = side * Px / 32768;
     g.matrix.tx = g.matrix.ty = 50 * Px;
     g.stops = std::move(stops);
-    SwfTags tags;
-    return Scripted(tags.Tag(TagDefineShape3, RectangleShape(1, Pixels(0, 0, 100, 100), GradientFill(g)))
-                        .Tag(TagPlaceObject2, PlaceObject2({.depth = 1, .id = 1})),
-                    {0});
+    return GradientStage(g);
+}
+
+// Stops of a gradient of type (linear 0x10, radial 0x12) drawn so large
+// that each entry of its 256-colour table is 10 pixels wide: entries first
+// to first + 9 lie across the stage, entry e from pixel 10 (e - first), as
+// a linear gradient runs from its left edge and a radial one from its
+// centre, both 2550 pixels away from the last entry.
+Bytes TenPixelEntries(uint8_t type, int first, std::vector<std::pair<uint8_t, uint32_t>> stops)
+{
+    SwfGradient g;
+    g.type = type;
+    const int start = (5 - 10 * first) * Px;  // where entry 0 lies, less half an entry
+    g.matrix.a = g.matrix.d = (type == 0x10 ? 2550.0 : 5100.0) * Px / 32768;
+    g.matrix.tx = type == 0x10 ? start + 1275 * Px : start;
+    g.matrix.ty = 50 * Px;
+    g.stops = std::move(stops);
+    return GradientStage(g);
+}
+
+// Probes of the middles of entries, as TenPixelEntries lays them from first.
+std::vector<Probe> Entries(int first, std::vector<std::pair<int, uint32_t>> colours)
+{
+    std::vector<Probe> probes;
+    for (auto [entry, argb] : colours) probes.push_back({10 * (entry - first) + 5, 50, argb});
+    return probes;
+}
+
+constexpr uint32_t Yellow = 0xFFFFFF00, Cyan = 0xFF00FFFF, Magenta = 0xFFFF00FF;
+
+uint32_t GreyLevel(int level)
+{
+    return 0xFF000000 | level * 0x010101u;
 }
 
 // A red square whose left edge lies a quarter into pixel column 20, over
@@ -347,6 +401,73 @@ std::vector<FeatureRow> GradientRows()
 
 INSTANTIATE_TEST_SUITE_P(Gradients, MovieFeatures, testing::ValuesIn(GradientRows()));
 
+// The 256-entry table walked entry by entry, each moving on by one stop at
+// most, in the stops' order in the movie, once it reaches the stop's ratio
+// (a radial gradient once past it), and blending from the stop before in
+// the movie to that one: stops that share a ratio show an entry each (a
+// radial one an entry further out), and a stop out of order takes over
+// from the one before it.
+std::vector<FeatureRow> RatioTableRows()
+{
+    const std::vector<std::pair<uint8_t, uint32_t>> outOfOrder = {{31, Red},    {80, Green}, {50, Black},
+                                                                  {100, White}, {200, Blue}, {150, Yellow}};
+    // Six stops at 4, five at 150, one at 200 and three at 250: the fifteen a shape holds.
+    const std::vector<std::pair<uint8_t, uint32_t>> groups = {
+        {4, Red},     {4, Green},     {4, Blue},    {4, Yellow},  {4, Cyan},    {4, Black},   {150, White}, {150, Red},
+        {150, Green}, {150, Blue},    {150, Magenta}, {200, Black}, {250, Red}, {250, Green}, {250, Blue}};
+    const std::vector<std::pair<uint8_t, uint32_t>> pairs = {{70, Red}, {70, Black}, {140, White}, {140, Blue}};
+    const std::vector<std::pair<uint8_t, uint32_t>> ends = {{0, Red}, {0, Black}, {255, White}, {255, Blue}};
+    struct Row {
+        const char* name;
+        const std::vector<std::pair<uint8_t, uint32_t>>& stops;
+        uint8_t type;
+        int first;
+        std::vector<std::pair<int, uint32_t>> entries;
+    };
+    // 81 is 31/50 of the way from 50 to 100, 82 32/50.
+    const Row rows[] = {
+        {"linear, a stop out of order", outOfOrder, 0x10, 76, {{80, Green}, {81, GreyLevel(158)}, {82, GreyLevel(163)}}},
+        {"radial, a stop out of order", outOfOrder, 0x12, 76, {{80, Green}, {81, Green}, {82, GreyLevel(163)}}},
+        {"linear, the last stop out of order", outOfOrder, 0x10, 196, {{200, Blue}, {201, Yellow}}},
+        {"radial, the last stop out of order", outOfOrder, 0x12, 196, {{200, Blue}, {201, Blue}, {202, Yellow}}},
+        // 9 is 5/146 of the way from black at 4 to white at 150.
+        {"linear, six stops at 4", groups, 0x10, 0,
+         {{3, Red}, {4, Red}, {5, Green}, {6, Blue}, {7, Yellow}, {8, Cyan}, {9, GreyLevel(9)}}},
+        {"radial, six stops at 4", groups, 0x12, 0, {{4, Red}, {5, Red}, {6, Green}, {7, Blue}, {8, Yellow}, {9, Cyan}}},
+        // 154 is 4/50 of the way from magenta to black.
+        {"linear, five stops at 150", groups, 0x10, 146,
+         {{149, GreyLevel(253)}, {150, White}, {151, Red}, {152, Green}, {153, Blue}, {154, 0xFFEB00EB}}},
+        {"radial, five stops at 150", groups, 0x12, 146, {{150, White}, {151, White}, {152, Red}, {153, Green}, {154, Blue}}},
+        {"linear, three stops at 250", groups, 0x10, 246, {{249, 0xFFFA0000}, {250, Red}, {251, Green}, {252, Blue}, {255, Blue}}},
+        {"radial, three stops at 250", groups, 0x12, 246, {{250, Red}, {251, Red}, {252, Green}, {253, Blue}}},
+        {"linear, two stops at 70", pairs, 0x10, 66, {{69, Red}, {70, Red}, {71, GreyLevel(4)}, {72, GreyLevel(7)}}},
+        {"radial, two stops at 70", pairs, 0x12, 66, {{70, Red}, {71, Red}, {72, GreyLevel(7)}}},
+        {"linear, two stops at 140", pairs, 0x10, 136, {{139, GreyLevel(251)}, {140, White}, {141, Blue}}},
+        {"radial, two stops at 140", pairs, 0x12, 136, {{140, White}, {141, White}, {142, Blue}}},
+        {"linear, two stops at 0", ends, 0x10, 0, {{0, Red}, {1, GreyLevel(1)}, {2, GreyLevel(2)}}},
+        {"radial, two stops at 0", ends, 0x12, 0, {{0, Red}, {1, Red}, {2, GreyLevel(2)}}},
+        {"linear, two stops at 255", ends, 0x10, 246, {{254, GreyLevel(254)}, {255, White}}},
+        {"radial, two stops at 255", ends, 0x12, 246, {{254, GreyLevel(254)}, {255, White}}},
+    };
+    std::vector<FeatureRow> out;
+    for (const Row& row : rows)
+        out.push_back({row.name, [stops = row.stops, type = row.type, first = row.first] { return TenPixelEntries(type, first, stops); },
+                       Entries(row.first, row.entries), 1});
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(RatioTable, MovieFeatures, testing::ValuesIn(RatioTableRows()));
+
+TEST(DrawnFocalGradients, FocalPointIsCutTo8Dot8AndKeptShortOfTheRim)
+{
+    // 0.905 is 231.68 256ths: the gradient drawn is that of 231/256.
+    EXPECT_EQ(DrawStage(DrawnFocal(0.905)), DrawStage(DrawnFocal(231 / 256.0)));
+    // A focal point on the rim stands at 0.98 of the radius: pixel 45's
+    // centre lies a quarter of the way from it to the rim, 51's 0.55, 55's 0.75.
+    ExpectProbes(DrawStage(DrawnFocal(1)), {{45, 50, GreyLevel(64)}, {51, 50, GreyLevel(140)}, {55, 50, GreyLevel(191)}},
+                 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Stage, MovieFeatures,
     testing::Values(
@@ -390,17 +511,6 @@ INSTANTIATE_TEST_SUITE_P(
         // 0.495 of the way: 0.631 from black to white.
         FeatureRow{"a ratio below the one before it", [] { return StopsOutOfOrder({{0, Black}, {200, White}, {100, Red}}); },
                    {{49, 50, 0xFFA1A1A1}, {90, 50, Red}}},
-        // Red and blue at 0 on a gradient from x 25 to 75: the padding on
-        // the left shows blue, the last stop at 0.
-        FeatureRow{"stops that share ratio 0",
-                   [] { return StopsOutOfOrder({{0, Red}, {0, Blue}, {255, White}}, 50); },
-                   {{10, 50, Blue}, {90, 50, White}}},
-        // Of stops that share ratio 255 the last holds from there on: pixel
-        // 74's centre lies 0.99 of the way from white to red, and the
-        // padding after x 75 is blue.
-        FeatureRow{"stops that share ratio 255",
-                   [] { return StopsOutOfOrder({{0, White}, {255, Red}, {255, Blue}}, 50); },
-                   {{10, 50, White}, {74, 50, 0xFFFF0303}, {90, 50, Blue}}},
         // Low quality: pixel 20's centre lies inside the square's edge and
         // takes its colour whole; the bitmap's texels keep their colours
         // whole at their edges, unsmoothed. High smooths both.
