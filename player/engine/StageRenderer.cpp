@@ -65,12 +65,9 @@ void StageRenderer::DrawList(const DisplayList& list, const Matrix& matrix, cons
         if (object.ClipDepth > depth) {
             canvas_.BeginMask();
             bool outer = masking_;
-            const PlacedObject* outerMask = mask_;
             masking_ = true;
-            mask_ = &object;
             DrawObject(object, matrix, colours, nesting);
             masking_ = outer;
-            mask_ = outerMask;
             canvas_.BeginMasked();
             masks.push_back(object.ClipDepth);
         } else if (object.ClipDepth == 0) {
@@ -117,9 +114,9 @@ void StageRenderer::DrawPlaced(const PlacedObject& object, const Matrix& parent,
         --layersLeft_;
         canvas_.BeginLayer();
     }
-    // A scroll rectangle shows that part of the object at its origin; a
-    // mask takes only its offset, and the clips in it are cropped as ever.
-    bool cropped = object.ScrollRect && &object != mask_;
+    // A scroll rectangle shows that part of the object at its origin; what
+    // is drawn as a mask takes only its offset.
+    bool cropped = object.ScrollRect && !masking_;
     if (cropped) {
         const Box& shown = *object.ScrollRect;
         Paint opaque;
@@ -168,11 +165,9 @@ void StageRenderer::DrawMasked(const PlacedObject& object, const ClipLink& mask,
 {
     canvas_.BeginMask();
     masking_ = true;
-    mask_ = mask.Object;
     DrawObject(*mask.Object, toSurface_.Then(StageMatrix(mask, false)), {}, nesting);
     canvas_.BeginMasked();
     masking_ = false;
-    mask_ = nullptr;
     DrawPlaced(object, matrix, colours, nesting);
     canvas_.EndMasked();
 }
@@ -334,10 +329,14 @@ void StageRenderer::DrawField(const EditText& field, const Matrix& matrix, const
     std::vector<PlacedGlyph> glyphs = LayOutText(spans, layout, metrics);
     if (glyphs.empty())
         return;
-    // The text shows only inside its box.
-    canvas_.BeginMask();
-    canvas_.Fill({box}, matrix, solid(0xFF000000), false);
-    canvas_.BeginMasked();
+    // The text shows only inside its box; drawn as a mask, a field that
+    // does not wrap masks with all its glyphs.
+    const bool clipped = !masking_ || field.WordWrap;
+    if (clipped) {
+        canvas_.BeginMask();
+        canvas_.Fill({box}, matrix, solid(0xFF000000), false);
+        canvas_.BeginMasked();
+    }
     Matrix origin = matrix.Then(Matrix::Translate(field.XMin + FieldGutter, field.YMin + FieldGutter));
     for (const PlacedGlyph& glyph : glyphs) {
         if (objectsLeft_ == 0)
@@ -362,7 +361,8 @@ void StageRenderer::DrawField(const EditText& field, const Matrix& matrix, const
             canvas_.Fill({line}, at, paint, false);
         }
     }
-    canvas_.EndMasked();
+    if (clipped)
+        canvas_.EndMasked();
 }
 
 Paint StageRenderer::MakePaint(const FillStyle& fill, const ColourTransform& colours)

@@ -71,8 +71,6 @@ private:
     size_t objectsLeft_ = MaxObjectsPerFrame;
     // Inside a mask only coverage counts: everything draws opaque.
     bool masking_ = false;
-    // The object drawn as the mask now; none outside masks.
-    const PlacedObject* mask_ = nullptr;
     SpriteCount spritesInButtons_;
     VariableAccess* variables_ = nullptr;
     // The clip whose list is drawn, as "_root.a.b"; "" for the root and

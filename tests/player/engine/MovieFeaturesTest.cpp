@@ -144,6 +144,20 @@ SwfActions& MaskTheRedSprite(SwfActions& a, const char* clip)
     return a.Push({clip}).Op(GetVariable).Push({1, "sq"}).Op(GetVariable).Push({"setMask"}).Op(CallMethod).Op(Pop);
 }
 
+// A field from 10 to 40 of three square glyphs 20 pixels high, each 25 on
+// from the last, in one line that does not wrap, masks the red sprite.
+Bytes WideTextMask()
+{
+    SwfTags tags;
+    RedSprite(tags.Background(0xFFFFFF))
+        .Tag(TagDefineFont2, SquareFont2(1, "Squares", "A"))
+        .Tag(TagDefineEditText, EditTextTag({.id = 5, .x0 = 10 * Px, .y0 = 10 * Px, .x1 = 40 * Px, .y1 = 40 * Px,
+                                             .fontId = 1, .text = "AAA"}))
+        .Tag(TagPlaceObject2, PlaceObject2({.depth = 3, .id = 5, .name = "field"}));
+    SwfActions a;
+    return Scripted(tags, MaskTheRedSprite(a, "field").End().Take());
+}
+
 // A sprite (id 6) of a black rectangle from x 0 to width, over the red sprite.
 SwfTags& BlackSprite(SwfTags& tags, int width)
 {
@@ -490,10 +504,16 @@ INSTANTIATE_TEST_SUITE_P(
                    {{50, 25, Red}, {50, 60, White}, {5, 25, White}}},
         FeatureRow{"a mask's scroll rectangle moves it and does not crop it", MaskWithAScrollRectangle,
                    {{5, 50, Red}, {35, 50, Red}, {45, 50, White}, {80, 50, White}}},
-        // The mask holds a black sprite over the whole stage whose scroll
-        // rectangle shows its first 30 pixels: inside the mask it crops as ever.
-        FeatureRow{"a clip in a mask keeps its scroll rectangle", [] { return NestedMask(100, "outer.inner", 0, 30, "outer"); },
-                   {{5, 50, Red}, {25, 50, Red}, {35, 50, White}, {80, 50, White}}},
+        // The mask holds a black sprite over the left half of the stage
+        // whose scroll rectangle starts 10 pixels in and is 20 wide: inside
+        // the mask it only moves the sprite, which masks from 0 to 40.
+        FeatureRow{"a clip in a mask is moved by its scroll rectangle, not cropped",
+                   [] { return NestedMask(50, "outer.inner", 10, 20, "outer"); },
+                   {{5, 50, Red}, {35, 50, Red}, {45, 50, White}, {80, 50, White}}},
+        // Glyphs from 12 to 32, 37 to 57 and 62 to 82 mask, though the
+        // field's box ends at 40.
+        FeatureRow{"a text field wider than its box as a mask", WideTextMask,
+                   {{22, 22, Red}, {47, 22, Red}, {72, 22, Red}, {35, 22, White}, {47, 50, White}}},
         // The mask, the left half of the stage, lies in a clip whose scroll
         // rectangle starts 10 pixels in: the mask lies 10 pixels further left.
         FeatureRow{"a mask in a clip with a scroll rectangle moves with it",
