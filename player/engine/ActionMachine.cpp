@@ -386,13 +386,8 @@ ScriptObject* ActionMachine::ClipObject(const std::shared_ptr<ClipLink>& link)
     clip->Clip->Link = link;
     clip->Clip->Source = &movie_;
     clip->Clip->Parent = parent;
-    if (PlacedObject* placed = link->Object) {
-        // Clips placed without a name get one, as scripts see them; the
-        // root has its own.
-        if (placed->Name.empty() && parent)
-            placed->Name = "instance" + std::to_string(++instances_);
+    if (PlacedObject* placed = link->Object)
         clip->Clip->Name = placed->Name;
-    }
     link->Script = clip;
     if (link->Object && link->Object->Id)
         TakeClass(clip, link->Object->Id);

@@ -202,7 +202,6 @@ private:
     uintptr_t stackTop_ = 0;
     bool disabled_ = false;
     const Movie& movie_;
-    size_t instances_ = 0;
 };
 
 }

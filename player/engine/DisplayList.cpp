@@ -306,10 +306,17 @@ void DisplayList::Entered(size_t frame)
         count_.Events->push_back({owner_, frame, 0, nullptr});
 }
 
+void DisplayList::NameIfUnnamed(PlacedObject& object)
+{
+    if (object.Name.empty())
+        object.Name = "instance" + std::to_string(++count_.Unnamed);
+}
+
 void DisplayList::Started(PlacedObject& object)
 {
     if (!count_.Events || count_.Quiet || !object.Link)
         return;
+    NameIfUnnamed(object);
     if (DisplayList* list = object.Children.get()) {
         if (list->shown_ != SIZE_MAX)
             list->Entered(list->shown_);
@@ -601,6 +608,7 @@ PlacedObject* DisplayList::AddField(int32_t depth, const std::string& name, cons
         return nullptr;
     PlacedObject& object = Fresh(depth);
     object.Name = name;
+    NameIfUnnamed(object);
     object.Transform = Matrix::Translate(box.XMin, box.YMin);
     auto field = std::make_shared<EditText>();
     field->XMax = box.XMax - box.XMin;

@@ -132,6 +132,8 @@ struct SpriteCount {
     bool Quiet = false;
     // Lists made so far, which number them.
     uint64_t Instances = 0;
+    // Clips and fields placed without a name, which number their names.
+    uint64_t Unnamed = 0;
 };
 
 class DisplayList {
@@ -211,8 +213,11 @@ private:
     PlacedObject& Fresh(int32_t depth);
     void SetCharacter(PlacedObject& object, uint16_t id);
     // The news of an object just placed: its first frame's actions, its
-    // sprites' and its load event.
+    // sprites' and its load event; an unnamed one is named then.
     void Started(PlacedObject& object);
+    // "instanceN" for a clip or field that has no name, from its placement
+    // on: scripts' paths reach it, and its fields' variables, by that name.
+    void NameIfUnnamed(PlacedObject& object);
     void Entered(size_t frame);
     void ApplyFrame(size_t frame);
 

@@ -80,6 +80,7 @@ bool MoviePlayer::Start(std::optional<Movie> movie, std::string_view variables)
         // The newer virtual machine's movies run no scripts, so raise nothing for them.
         sprites_.Events = movie_->ActionScript3 ? nullptr : &stageEvents_;
         sprites_.Version = movie_->Version;
+        sprites_.Unnamed = 0;
         stage_ = std::make_unique<PlacedObject>();
         stage_->Link = std::make_shared<ClipLink>();
         stage_->Link->Object = stage_.get();

@@ -130,6 +130,21 @@ TEST(TextFieldVariable, ScriptsReadTheInitialText)
     EXPECT_EQ(Drawn(player)[22 * 100 + 22], White) << "an emptied variable empties the field";
 }
 
+// A clip placed without a name is "instance1" from its placement on: the
+// first frame's actions reach the variable of the field inside it by that
+// name before any script has touched the clip, and the field shows it.
+TEST(TextFieldVariable, ReachedThroughAnUnnamedClipsInstanceName)
+{
+    SwfTags tags;
+    tags.Background(0xFFFFFF)
+        .Tag(TagDefineFont2, SquareFont2(1, "Squares", "A"))
+        .Tag(TagDefineEditText, EditTextTag(With(Field(""), [](auto& f) { f.variable = "Text1"; })))
+        .Sprite(3, 1, SwfTags().Tag(TagPlaceObject2, PlaceObject2({.depth = 1, .id = 2})).ShowFrame().End().Take())
+        .Tag(TagPlaceObject2, PlaceObject2({.depth = 1, .id = 3}))
+        .DoAction(SwfActions().Push({"_level0.instance1.Text1", "AA"}).Op(0x1D).End().Take());
+    ExpectProbes(DrawStage(StageMovie(tags.ShowFrame().End().Take())), {{22, 22, Blue}, {47, 22, Blue}}, 3);
+}
+
 // Two placements of one field share its definition until a script changes
 // one of them; the change shows in that one alone.
 TEST(TextFieldInstances, ShareTheirDefinitionUntilAScriptChangesOne)
