@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -403,18 +404,32 @@ void TCustomFFmpeg::Fail(const std::string& message)
     Log(llError, message);
 }
 
+void TCustomFFmpeg::FailWithCurrentException()
+{
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        Fail("Out of memory");
+    } catch (const std::exception& e) {
+        Fail(e.what());
+    } catch (...) {
+        Fail("Unknown exception");
+    }
+}
+
 void TCustomFFmpeg::Execute()
 {
     completed_ = false;
+    // Whatever ends the run, its files are closed and its end is told.
     try {
         Transcode();
-    } catch (const Exception& e) {
-        Fail(e.Message());
+    } catch (...) {
+        FailWithCurrentException();
     }
     try {
         CloseAll();
-    } catch (const Exception& e) {
-        Fail(e.Message());
+    } catch (...) {
+        FailWithCurrentException();
     }
     // Lets the logger deliver a pending "Last message repeated" notice.
     ff::av_log(nullptr, AV_LOG_QUIET, "%s", "");

@@ -137,6 +137,8 @@ protected:
     void Transcode();
     void Finish();
     void Fail(const std::string& message);
+    // Fails the run with the exception being handled, of whatever kind.
+    void FailWithCurrentException();
     void CloseAll();
     void Log(TLogLevel level, const std::string& message);
 

@@ -1,6 +1,7 @@
 // The engine's threads: a task's final notification may free the task and
-// the encoder, whichever thread it runs on; a stop reaches a read or an open
-// blocked on a pipe. Run under Wine's checking heap (CMakeLists.txt).
+// the encoder, whichever thread it runs on; any exception ends a run that
+// tells its end; a stop reaches a read or an open blocked on a pipe. Run
+// under Wine's checking heap (CMakeLists.txt).
 #include "FFEncode.h"
 #include "FFLog.h"
 #include "FFTestSupport.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -35,6 +37,18 @@ bool PumpUntil(const std::function<bool()>& done, int seconds)
     return done();
 }
 
+// A new encoder with one task: Source's pictures into File, in MPEG-4.
+TFFEncoder* NewPatternEncoder(const tvmtest::TPatternSource& source, const char* file)
+{
+    auto* encoder = new TFFEncoder(nullptr);
+    int task = tvmtest::AddPatternTask(*encoder, source, false);
+    TOutputOptions options;
+    InitOutputOptions(options);
+    options.VideoCodec = "mpeg4";
+    EXPECT_TRUE(task >= 0 && encoder->SetOutputFile(task, AnsiToWide(Output(file)), &options)) << encoder->LastErrorText();
+    return encoder;
+}
+
 class FFThreadsTest : public tvmtest::FFLoaderTest {
 protected:
     void SetUp() override
@@ -51,15 +65,8 @@ TEST_F(FFThreadsTest, FinalNotificationFreesTaskAndEncoder)
     for (bool mainThread : {true, false}) {
         SCOPED_TRACE(mainThread ? "on the GUI thread" : "on the task's thread");
         tvmtest::TPatternSource source(160, 120, 25, 1, 0.5);
-        auto* encoder = new TFFEncoder(nullptr);
+        TFFEncoder* encoder = NewPatternEncoder(source, "threads-freed.avi");
         encoder->TriggerEventInMainThread = mainThread;
-        int task = tvmtest::AddPatternTask(*encoder, source, false);
-        ASSERT_GE(task, 0) << encoder->LastErrorText();
-        TOutputOptions options;
-        InitOutputOptions(options);
-        options.VideoCodec = "mpeg4";
-        ASSERT_TRUE(encoder->SetOutputFile(task, AnsiToWide(Output("threads-freed.avi")), &options))
-            << encoder->LastErrorText();
         std::atomic<int> notices = 0;
         std::atomic<bool> freed = false;
         encoder->OnTerminate = [&](TObject* sender, const TTerminateInfo& info) {
@@ -76,6 +83,32 @@ TEST_F(FFThreadsTest, FinalNotificationFreesTaskAndEncoder)
         // The task's thread ends by itself, touching nothing freed.
         PumpUntil([] { return false; }, 1);
         EXPECT_EQ(source.FramesRead(), source.FrameCount());
+    }
+}
+
+// Whatever ends a run, of whatever kind, its end is told and the encoder
+// is free again: a handler that runs out of memory fails its task.
+TEST_F(FFThreadsTest, AnyExceptionEndsTheRun)
+{
+    for (int threads : {0, 1}) {
+        SCOPED_TRACE(threads);
+        tvmtest::TPatternSource source(160, 120, 25, 1, 2);
+        source.OnFrame = [](int index) {
+            if (index == 10) throw std::bad_alloc();
+        };
+        TFFEncoder* encoder = NewPatternEncoder(source, "threads-out-of-memory.avi");
+        std::vector<TTerminateInfo> ends;
+        encoder->OnTerminate = [&](TObject*, const TTerminateInfo& info) { ends.push_back(info); };
+        EXPECT_NO_THROW(encoder->StartTask(threads));
+        bool ended = PumpUntil([&] { return !encoder->Working(); }, 30);
+        EXPECT_TRUE(ended);
+        ASSERT_EQ(ends.size(), 2u);
+        EXPECT_TRUE(ends[0].Failed);
+        EXPECT_FALSE(ends[0].Finished);
+        EXPECT_EQ(ends[0].ErrorText, "Out of memory");
+        EXPECT_EQ(ends[1].TaskIndex, -1);
+        // A run that never told its end would keep the encoder's going waiting.
+        if (ended) delete encoder;
     }
 }
 
