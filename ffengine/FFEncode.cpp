@@ -96,16 +96,15 @@ TFFEncoder::TFFEncoder(TComponent* owner) : TFFBaseComponent(owner) {}
 
 TFFEncoder::~TFFEncoder()
 {
-    OnProgress = nullptr;
-    OnTerminate = nullptr;
-    OnAudioHook = nullptr;
-    OnBeforeFindStreamInfo = nullptr;
-    OnPreviewBitmap = nullptr;
-    OnVideoInputHook = OnVideoOutputHook = nullptr;
-    OnFrameInputHook = OnFrameOutputHook = nullptr;
+    // From here on no handler runs: a call a task's thread hands over while
+    // the tasks stop finds the encoder going. A handler a task's thread runs
+    // itself lives on until that thread has ended.
+    going_ = true;
     TThread::RemoveQueuedEvents(this);
     Stop(true);
     tasks_.clear();
+    // The notifications the tasks' threads queued as they ended.
+    TThread::RemoveQueuedEvents(this);
 }
 
 void TFFEncoder::CheckWorking(const char* operation) const
@@ -152,13 +151,17 @@ int TFFEncoder::TaskIndexOf(const TCustomFFmpeg* engine) const
     return -1;
 }
 
-void TFFEncoder::RunEvent(TCriticalSection& lock, const std::function<void()>& call)
+template <typename TCall>
+void TFFEncoder::RunEvent(TCriticalSection& lock, bool onMainThread, const TCall& call)
 {
     TCriticalSectionGuard guard(lock);
-    if (TriggerEventInMainThread)
-        RunInMainThread(call);
+    auto unlessGoing = [&] {
+        if (!going_) call();
+    };
+    if (onMainThread)
+        RunInMainThread(unlessGoing);
     else
-        call();
+        unlessGoing();
 }
 
 void TFFEncoder::ApplyPreview(TFFmpeg& task) const
@@ -181,30 +184,32 @@ void TFFEncoder::SetPreviewBitmap(bool preview)
 void TFFEncoder::DoVideoHook(TVideoHookEvent& event, TCustomFFmpeg* engine, TBitmap* bitmap, int frameNumber,
                              int64_t pts, bool& update, bool& disable)
 {
-    if (!event) return;
-    TCriticalSectionGuard guard(videoHookLock_);
-    THookInfo info;
-    info.TaskIndex = TaskIndexOf(engine);
-    info.Bitmap = bitmap;
-    info.FrameNumber = frameNumber;
-    info.PTS = pts;
-    info.Update = update;
-    info.StopHook = disable;
-    {
-        TCanvasLock lock(bitmap->Canvas());
-        event(this, &info);
-    }
-    update = info.Update;
-    disable = info.StopHook;
+    RunEvent(videoHookLock_, false, [&] {
+        if (!event) return;
+        THookInfo info;
+        info.TaskIndex = TaskIndexOf(engine);
+        info.Bitmap = bitmap;
+        info.FrameNumber = frameNumber;
+        info.PTS = pts;
+        info.Update = update;
+        info.StopHook = disable;
+        {
+            TCanvasLock lock(bitmap->Canvas());
+            event(this, &info);
+        }
+        update = info.Update;
+        disable = info.StopHook;
+    });
 }
 
 void TFFEncoder::DoFrameHook(TFrameHookEvent& event, TCustomFFmpeg* engine, AVFrame* picture, int frameNumber,
                              int64_t pts)
 {
-    if (!event) return;
-    TCriticalSectionGuard guard(frameHookLock_);
-    TFrameHookInfo info{TaskIndexOf(engine), frameNumber, picture, picture->format, picture->width, picture->height, pts};
-    event(this, &info);
+    RunEvent(frameHookLock_, false, [&] {
+        if (!event) return;
+        TFrameHookInfo info{TaskIndexOf(engine), frameNumber, picture, picture->format, picture->width, picture->height, pts};
+        event(this, &info);
+    });
 }
 
 void TFFEncoder::ConnectHooks(TFFmpeg& task, const TOutputOptions& options)
@@ -213,9 +218,9 @@ void TFFEncoder::ConnectHooks(TFFmpeg& task, const TOutputOptions& options)
     if (options.AudioHook)
         hooks.OnAudioHook = [this](TCustomFFmpeg* engine, uint8_t* samples, int64_t pts, int size, int rate,
                                    int channels, int format) {
-            if (!OnAudioHook) return;
-            TCriticalSectionGuard guard(audioHookLock_);
-            OnAudioHook(this, TaskIndexOf(engine), pts, samples, size, rate, channels, format);
+            RunEvent(audioHookLock_, false, [&] {
+                if (OnAudioHook) OnAudioHook(this, TaskIndexOf(engine), pts, samples, size, rate, channels, format);
+            });
         };
     auto videoHook = [this](TVideoHookEvent& event) {
         return [this, &event](TCustomFFmpeg* engine, TBitmap* bitmap, int number, int64_t pts, bool& update,
@@ -242,11 +247,14 @@ int TFFEncoder::AddTask(const std::wstring& fileName, const TInputOptions* optio
         task->Verbose = 1;
         ApplyPreview(*task);
         task->OnBeforeFindStreamInfo = [this](TCustomFFmpeg* engine, AVFormatContext* context) {
-            if (OnBeforeFindStreamInfo) RunEvent(findStreamInfoLock_, [&] { OnBeforeFindStreamInfo(engine, context); });
+            RunEvent(findStreamInfoLock_, TriggerEventInMainThread, [&] {
+                if (OnBeforeFindStreamInfo) OnBeforeFindStreamInfo(engine, context);
+            });
         };
         task->Hooks().OnPreviewBitmap = [this](TCustomFFmpeg* engine, TBitmap* bitmap, int number, int64_t pts) {
-            if (OnPreviewBitmap)
-                RunEvent(previewLock_, [&] { OnPreviewBitmap(this, {TaskIndexOf(engine), bitmap, number, pts}); });
+            RunEvent(previewLock_, TriggerEventInMainThread, [&] {
+                if (OnPreviewBitmap) OnPreviewBitmap(this, {TaskIndexOf(engine), bitmap, number, pts});
+            });
         };
         if (!OpenInput(*task, fileName, options)) return -1;
     } catch (const Exception& e) {
@@ -418,8 +426,7 @@ void TFFEncoder::StartTask(int count)
     // Every task ran inside the call: the final notification comes last, and
     // nothing of the encoder is touched after it, as it may free the encoder.
     working_ = false;
-    TTerminateEvent handler = OnTerminate;
-    if (handler) handler(this, {-1, true, false, ""});
+    Notify({-1, true, false, ""});
 }
 
 void TFFEncoder::StartNext()
@@ -443,30 +450,37 @@ void TFFEncoder::Stop(bool wait)
 
 void TFFEncoder::DoProgress(TCustomFFmpeg* engine, const TEngineProgressInfo& info)
 {
-    if (!OnProgress) return;
     TProgressInfo progress;
     static_cast<TEngineProgressInfo&>(progress) = info;
     progress.TaskIndex = std::max(0, TaskIndexOf(engine));
-    RunEvent(progressLock_, [&] { OnProgress(this, progress); });
+    RunEvent(progressLock_, TriggerEventInMainThread, [&] {
+        if (OnProgress) OnProgress(this, progress);
+    });
+}
+
+void TFFEncoder::Notify(const TTerminateInfo& info)
+{
+    // A copy: the handler may free the encoder.
+    TTerminateEvent handler = going_ ? nullptr : OnTerminate;
+    if (handler) handler(this, info);
 }
 
 void TFFEncoder::Deliver(const TTerminateInfo& info)
 {
     if (!threaded_) {
-        if (OnTerminate) OnTerminate(this, info);
+        Notify(info);
         return;
     }
     // A task's thread never waits for the GUI thread here: the handler may
     // free the task, whose going waits for that thread.
     if (TriggerEventInMainThread) {
         TThread::Queue(this, [this, info] {
-            TTerminateEvent handler = OnTerminate;
-            if (handler) handler(this, info);
+            Notify(info);
         });
         return;
     }
     ++delivering_;
-    if (OnTerminate) OnTerminate(this, info);
+    Notify(info);
     --delivering_;
 }
 
@@ -476,16 +490,14 @@ void TFFEncoder::DeliverFinal()
     if (TriggerEventInMainThread) {
         TThread::Queue(this, [this, final] {
             working_ = false;
-            TTerminateEvent handler = OnTerminate;
-            if (handler) handler(this, final);
+            Notify(final);
         });
         return;
     }
     // After every task's own notification, which other threads may still deliver.
     while (delivering_ > 0) Sleep(10);
     working_ = false;
-    TTerminateEvent handler = OnTerminate;
-    if (handler) handler(this, final);
+    Notify(final);
 }
 
 void TFFEncoder::DoTaskTerminate(TCustomFFmpeg* engine)
@@ -502,7 +514,7 @@ void TFFEncoder::DoTaskTerminate(TCustomFFmpeg* engine)
         info.ErrorText = engine->ErrorText();
         ++finishedCount_;
         last = leftToStart_ == 0 && finishedCount_ >= TaskCount();
-        next = threaded_ && leftToStart_ > 0;
+        next = threaded_ && leftToStart_ > 0 && !going_;
     }
     Deliver(info);
     if (next) StartNext();

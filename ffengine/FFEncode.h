@@ -200,8 +200,11 @@ private:
     int TaskIndexOf(const TCustomFFmpeg* engine) const;
     void ApplyPreview(TFFmpeg& task) const;
     void ConnectHooks(TFFmpeg& task, const TOutputOptions& options);
-    // Runs Call under Lock, on the GUI thread when TriggerEventInMainThread.
-    void RunEvent(TCriticalSection& lock, const std::function<void()>& call);
+    // Runs Call under Lock, on the GUI thread when OnMainThread, unless the
+    // encoder is going. Call reads its handler where it runs: the handler
+    // may have been cleared since the task's thread looked.
+    template <typename TCall>
+    void RunEvent(TCriticalSection& lock, bool onMainThread, const TCall& call);
     void DoVideoHook(TVideoHookEvent& event, TCustomFFmpeg* engine, TBitmap* bitmap, int frameNumber, int64_t pts,
                      bool& update, bool& disable);
     void DoFrameHook(TFrameHookEvent& event, TCustomFFmpeg* engine, AVFrame* picture, int frameNumber, int64_t pts);
@@ -220,6 +223,8 @@ private:
     void DoProgress(TCustomFFmpeg* engine, const TEngineProgressInfo& info);
     // Called by each task as it ends, on the task's thread.
     void DoTaskTerminate(TCustomFFmpeg* engine);
+    // Runs OnTerminate with Info, unless the encoder is going.
+    void Notify(const TTerminateInfo& info);
     void Deliver(const TTerminateInfo& info);
     void DeliverFinal();
 
@@ -227,6 +232,8 @@ private:
     std::string lastErrorText_;
     int progressInterval_ = 500;
     std::atomic<bool> working_ = false;
+    // Set as the encoder goes: no event runs and no task starts after it.
+    std::atomic<bool> going_ = false;
     std::atomic<int> delivering_ = 0;  // task notifications being delivered
     bool threaded_ = false;
     int finishedCount_ = 0;

@@ -1,7 +1,8 @@
 // The engine's threads: a task's final notification may free the task and
-// the encoder, whichever thread it runs on; any exception ends a run that
-// tells its end; a stop reaches a read or an open blocked on a pipe. Run
-// under Wine's checking heap (CMakeLists.txt).
+// the encoder, whichever thread it runs on, and so may the program while a
+// task runs; any exception ends a run that tells its end; a stop reaches a
+// read or an open blocked on a pipe. Run under Wine's checking heap
+// (CMakeLists.txt).
 #include "FFEncode.h"
 #include "FFLog.h"
 #include "FFTestSupport.h"
@@ -83,6 +84,41 @@ TEST_F(FFThreadsTest, FinalNotificationFreesTaskAndEncoder)
         // The task's thread ends by itself, touching nothing freed.
         PumpUntil([] { return false; }, 1);
         EXPECT_EQ(source.FramesRead(), source.FrameCount());
+    }
+}
+
+// The encoder freed while its task runs on a thread, with a progress
+// handler set: the task's thread is stopped and no handler runs any more,
+// also none the thread handed over or queued before it ended.
+TEST_F(FFThreadsTest, EncoderFreedMidRunWithAProgressHandler)
+{
+    for (bool mainThread : {true, false}) {
+        SCOPED_TRACE(mainThread ? "on the GUI thread" : "on the task's thread");
+        tvmtest::TPatternSource source(160, 120, 25, 1, 600);
+        TFFEncoder* encoder = NewPatternEncoder(source, "threads-freed-mid-run.avi");
+        encoder->TriggerEventInMainThread = mainThread;
+        encoder->SetProgressInterval(100);
+        std::atomic<int> reports = 0, notices = 0;
+        std::atomic<bool> freed = false;
+        std::atomic<bool> calledWhenFreed = false;
+        encoder->OnProgress = [&](TObject*, const TProgressInfo&) {
+            calledWhenFreed = calledWhenFreed || freed;
+            ++reports;
+        };
+        encoder->OnTerminate = [&](TObject*, const TTerminateInfo&) {
+            calledWhenFreed = calledWhenFreed || freed;
+            ++notices;
+        };
+        encoder->StartTask(1);
+        ASSERT_TRUE(PumpUntil([&] { return reports > 0; }, 30));
+        // Past the next report the task's thread waits for this one.
+        Sleep(500);
+        delete encoder;
+        freed = true;
+        PumpUntil([] { return false; }, 1);
+        EXPECT_FALSE(calledWhenFreed);
+        EXPECT_EQ(notices, 0);
+        EXPECT_LT(source.FramesRead(), source.FrameCount());
     }
 }
 
