@@ -1,5 +1,6 @@
 #include "FrameInput.h"
 
+#include "AVCodecStubs.h"
 #include "Canvas.h"
 #include "SysUtils.h"
 #include "Threads.h"
@@ -169,9 +170,12 @@ int TFrameInputReader::ReadHeader(const std::string& optionString)
     if (result >= 0) result = PrepareMemory();
     if (result < 0) return result;
     info_.FrameNumber = 1;
-    info_.Adapter->FrameInfo = &info_;
+    TFrameInputAdapter* adapter = info_.Adapter;
+    adapter->FrameInfo = &info_;
     open_ = true;
-    if (info_.Adapter->OnReadHeader) info_.Adapter->OnReadHeader(info_.Adapter);
+    adapter->RunEvent([adapter] {
+        if (adapter->OnReadHeader) adapter->OnReadHeader(adapter);
+    });
     return 0;
 }
 
@@ -199,21 +203,11 @@ int TFrameInputReader::FireReadEvent(AVFrame* frame)
             });
         if (result < 0) InputLog(AV_LOG_INFO, Format("reading frame (Canvas) return %d\n", result));
         break;
-    default: {
-        std::vector<uint8_t> packed(static_cast<size_t>(info_.FrameSize));
+    default:
+        // The handler writes the whole frame, packed rows, into the frame's own buffer.
         if (adapter->OnReadFrameYUV)
-            adapter->RunEvent([&] { result = adapter->OnReadFrameYUV(adapter, packed.data(), &info_); });
-        if (result < 0) {
-            InputLog(AV_LOG_INFO, "reading frame (YUV) return\n");
-            break;
-        }
-        uint8_t* planes[4] = {};
-        int lineSizes[4] = {};
-        auto format = static_cast<AVPixelFormat>(info_.PixelFormat);
-        ff::av_image_fill_arrays(planes, lineSizes, packed.data(), format, info_.Width, info_.Height, 1);
-        ff::av_image_copy(frame->data, frame->linesize, const_cast<const uint8_t**>(planes), lineSizes, format,
-                          info_.Width, info_.Height);
-    }
+            adapter->RunEvent([&] { result = adapter->OnReadFrameYUV(adapter, frame->data[0], &info_); });
+        if (result < 0) InputLog(AV_LOG_INFO, "reading frame (YUV) return\n");
     }
     adapter->EventResult = result;
     return result;
@@ -240,18 +234,21 @@ void TFrameInputReader::CopyBitmapRows(AVFrame* frame)
 int TFrameInputReader::GetBuffer(AVFrame* frame)
 {
     constexpr int Align = 32;
+    // Bitmap rows are aligned, so that one copy per row takes them; a YUV
+    // handler writes packed rows straight into the frame.
+    const int rowAlign = info_.InputType == itYUV ? 1 : Align;
     auto format = static_cast<AVPixelFormat>(info_.PixelFormat);
     if (!pool_) {
-        poolSize_ = ff::av_image_get_buffer_size(format, info_.Width, info_.Height, Align);
+        poolSize_ = ff::av_image_get_buffer_size(format, info_.Width, info_.Height, rowAlign);
         if (poolSize_ < 0) return poolSize_;
-        pool_ = ff::av_buffer_pool_init(static_cast<size_t>(poolSize_) + Align, nullptr);
+        // Room to align the start, and past the end what FFmpeg's readers of a picture may read.
+        pool_ = ff::av_buffer_pool_init(static_cast<size_t>(poolSize_) + Align + AV_INPUT_BUFFER_PADDING_SIZE, nullptr);
         if (!pool_) return AVERROR(ENOMEM);
     }
     frame->buf[0] = ff::av_buffer_pool_get(pool_);
     if (!frame->buf[0]) return AVERROR(ENOMEM);
-    // Rows aligned, so that one copy per row takes them.
     auto* start = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(frame->buf[0]->data) + Align - 1) & ~uintptr_t(Align - 1));
-    int result = ff::av_image_fill_arrays(frame->data, frame->linesize, start, format, info_.Width, info_.Height, Align);
+    int result = ff::av_image_fill_arrays(frame->data, frame->linesize, start, format, info_.Width, info_.Height, rowAlign);
     frame->extended_data = frame->data;
     return result < 0 ? result : 0;
 }
@@ -302,7 +299,9 @@ void TFrameInputReader::ReadClose()
     TFrameInputAdapter* adapter = TFrameInputAdapter::Find(reinterpret_cast<intptr_t>(info_.Adapter));
     if (!adapter) return;
     if (adapter->FrameInfo == &info_) adapter->FrameInfo = nullptr;
-    if (adapter->OnReadClose) adapter->OnReadClose(adapter);
+    adapter->RunEvent([adapter] {
+        if (adapter->OnReadClose) adapter->OnReadClose(adapter);
+    });
 }
 
 TProgramStreamInfo TFrameInputReader::StreamInfo() const

@@ -1,7 +1,7 @@
 // The program-fed inputs read their option strings, refuse what names no
-// live adapter, never hand the engine an empty piece of sound, and take a
-// frame's bitmap as the canvas would; the option parsers take only whole
-// values.
+// live adapter, never hand the engine an empty piece of sound, hand a YUV
+// handler the frame itself and take a frame's bitmap as the canvas would;
+// the option parsers take only whole values.
 #include "Canvas.h"
 #include "FFOptions.h"
 #include "FFTestSupport.h"
@@ -152,6 +152,32 @@ TEST_F(FFInputTest, ABitmapFillsTheFrameAsTheCanvasWould)
         read(*other);
         EXPECT_FALSE(filled);
     }
+}
+
+// A YUV handler writes the frame, packed rows, into the frame the engine
+// takes: no copy of a whole picture per frame.
+TEST_F(FFInputTest, YuvHandlerWritesIntoTheFrame)
+{
+    constexpr int Width = 33, Height = 17;
+    void* written = nullptr;
+    frames.OnReadFrameYUV = [&](TObject*, void* data, TInputFrameInfo* info) {
+        written = data;
+        auto* bytes = static_cast<uint8_t*>(data);
+        for (int64_t i = 0; i < info->FrameSize; ++i) bytes[i] = static_cast<uint8_t>(i % 251);
+        return 0;
+    };
+    TFrameInputReader reader;
+    ASSERT_EQ(reader.ReadHeader(Named(Format("r=25/1;s=%dx%d", Width, Height).c_str())), 0);
+    AVFrame* frame = ff::av_frame_alloc();
+    ASSERT_EQ(reader.ReadFrame(frame), 0);
+    EXPECT_EQ(written, frame->data[0]);
+    // The planes follow one another, each of its rows packed.
+    const int chromaWidth = (Width + 1) / 2;
+    EXPECT_EQ(frame->linesize[0], Width);
+    EXPECT_EQ(frame->linesize[1], chromaWidth);
+    EXPECT_EQ(frame->data[1], frame->data[0] + Width * Height);
+    EXPECT_EQ(frame->data[2][1], static_cast<uint8_t>((Width * Height + chromaWidth * ((Height + 1) / 2) + 1) % 251));
+    ff::av_frame_free(&frame);
 }
 
 TEST_F(FFInputTest, OptionValues)

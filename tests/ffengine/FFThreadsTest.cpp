@@ -1,8 +1,8 @@
 // The engine's threads: a task's final notification may free the task and
 // the encoder, whichever thread it runs on, and so may the program while a
-// task runs; any exception ends a run that tells its end; a stop reaches a
-// read or an open blocked on a pipe. Run under Wine's checking heap
-// (CMakeLists.txt).
+// task runs; any exception ends a run that tells its end; a frame input's
+// events keep to the GUI thread; a stop reaches a read or an open blocked on
+// a pipe. Run under Wine's checking heap (CMakeLists.txt).
 #include "FFEncode.h"
 #include "FFLog.h"
 #include "FFTestSupport.h"
@@ -146,6 +146,30 @@ TEST_F(FFThreadsTest, AnyExceptionEndsTheRun)
         // A run that never told its end would keep the encoder's going waiting.
         if (ended) delete encoder;
     }
+}
+
+// With TriggerEventInMainThread a frame input's header and close events
+// run on the GUI thread, also when another thread opens and closes it.
+TEST_F(FFThreadsTest, FrameInputOpensAndClosesOnTheGuiThread)
+{
+    tvmtest::TPatternSource source(160, 120, 25, 1, 0.5);
+    source.Frames.TriggerEventInMainThread = true;
+    std::vector<DWORD> threads;
+    source.Frames.OnReadHeader = [&](TObject*) { threads.push_back(GetCurrentThreadId()); };
+    source.Frames.OnReadClose = [&](TObject*) { threads.push_back(GetCurrentThreadId()); };
+    std::atomic<bool> done = false;
+    std::thread reader([&] {
+        TFFmpeg engine(4);
+        EXPECT_TRUE(engine.OpenInputFile(source.FrameInputName(), "frameinput")) << engine.ErrorText();
+        engine.SetOption("vcodec", "mpeg4");
+        EXPECT_GT(engine.OpenOutputFile(AnsiToWide(Output("threads-input-events.avi"))), 0) << engine.ErrorText();
+        engine.Start(false);
+        done = true;
+    });
+    PumpUntil([&] { return done.load(); }, 30);
+    reader.join();
+    EXPECT_EQ(threads, (std::vector<DWORD>{MainThreadID, MainThreadID}));
+    EXPECT_EQ(source.FramesRead(), source.FrameCount());
 }
 
 // A finished task run again counts as ended at once: the encoder is not left busy.
