@@ -82,10 +82,10 @@ bool TEngineHooks::ToBitmap(TFormatConverter& converter, const AVFrame* picture)
                            picture->height, picture->width);
 }
 
-void TEngineHooks::CallVideoHook(TEngineVideoHook& hook, TFormatConverter& converter, AVFrame* picture,
+bool TEngineHooks::CallVideoHook(TEngineVideoHook& hook, TFormatConverter& converter, AVFrame* picture,
                                  int frameNumber, int64_t pts)
 {
-    bool update = true, disable = false;
+    bool update = true, disable = false, ready = false;
     if (!ToBitmap(converter, picture)) {
         FFLogger().Log(engine_, llError, converter.LastError());
         disable = true;
@@ -102,10 +102,13 @@ void TEngineHooks::CallVideoHook(TEngineVideoHook& hook, TFormatConverter& conve
                                    picture->height, picture->width)) {
                 FFLogger().Log(engine_, llError, converter.LastError());
                 disable = true;
+            } else {
+                ready = true;
             }
         }
     }
     if (disable) hook = nullptr;
+    return ready;
 }
 
 void TEngineHooks::VideoIn(AVFrame* picture, int frameCount)
@@ -126,10 +129,7 @@ void TEngineHooks::VideoIn(AVFrame* picture, int frameCount)
 void TEngineHooks::VideoOut(AVFrame* picture, int frameNumber, int64_t pts)
 {
     bool bitmapReady = false;
-    if (OnVideoOutputHook) {
-        CallVideoHook(OnVideoOutputHook, previewConverter_, picture, frameNumber, pts);
-        bitmapReady = true;
-    }
+    if (OnVideoOutputHook) bitmapReady = CallVideoHook(OnVideoOutputHook, previewConverter_, picture, frameNumber, pts);
     if (OnFrameOutputHook) {
         OnFrameOutputHook(engine_, picture, frameNumber, pts);
         bitmapReady = false;

@@ -69,9 +69,10 @@ public:
     void Clear();
 
 private:
-    // Converts Picture for the hook and back; False when that failed and
-    // the hook was switched off.
-    void CallVideoHook(TEngineVideoHook& hook, TFormatConverter& converter, AVFrame* picture, int frameNumber,
+    // Converts Picture for the hook and back, switching the hook off when
+    // either fails; whether the converter's bitmap went back into the
+    // picture, and so is the picture encoded.
+    bool CallVideoHook(TEngineVideoHook& hook, TFormatConverter& converter, AVFrame* picture, int frameNumber,
                        int64_t pts);
     void DeliverPreview(AVFrame* picture, bool bitmapReady, int frameNumber, int64_t pts);
     bool ToBitmap(TFormatConverter& converter, const AVFrame* picture);

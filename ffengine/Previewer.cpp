@@ -7,7 +7,20 @@ TPreviewer::~TPreviewer()
 {
     RunInMainThread([this] {
         if (!form_) return;
-        Application->OnMessage = previousOnMessage_;
+        // Only a handler still in place is put back: one put in place since
+        // holds this one's place, which from now on only passes messages on.
+        const auto* current = Application->OnMessage.target<TMessageHandler>();
+        if (current && current->Link == link_) {
+            // Places left behind by previewers gone before are skipped.
+            TMessageEvent previous = link_->Previous;
+            while (const auto* left = previous.target<TMessageHandler>()) {
+                if (left->Link->Handle) break;
+                TMessageEvent before = left->Link->Previous;
+                previous = before;
+            }
+            Application->OnMessage = previous;
+        }
+        link_->Handle = nullptr;
         form_.reset();
     });
 }
@@ -41,21 +54,24 @@ void TPreviewer::Paint()
         form_->OnPaint = [this](TObject*) { form_->Canvas()->Draw(0, 0, bitmap_); };
         form_->Show();
         handle_ = form_->Handle();
-        previousOnMessage_ = Application->OnMessage;
-        Application->OnMessage = [this](MSG& message, bool& handled) { HandleMessage(message, handled); };
+        link_ = std::make_shared<TMessageLink>(TMessageLink{handle_, Application->OnMessage});
+        Application->OnMessage = TMessageHandler{link_};
     }
     form_->SetCaption(FormatTime(time_));
     form_->Canvas()->Draw(0, 0, bitmap_);
 }
 
-void TPreviewer::HandleMessage(MSG& message, bool& handled)
+void TPreviewer::TMessageHandler::operator()(MSG& message, bool& handled) const
 {
     // The window is dragged by its picture.
-    if (message.hwnd == handle_ && message.message == WM_LBUTTONDOWN) {
+    if (Link->Handle && message.hwnd == Link->Handle && message.message == WM_LBUTTONDOWN) {
         ReleaseCapture();
-        SendMessageW(handle_, WM_NCLBUTTONDOWN, HTCAPTION, static_cast<LPARAM>(GetMessagePos()));
+        SendMessageW(Link->Handle, WM_NCLBUTTONDOWN, HTCAPTION, static_cast<LPARAM>(GetMessagePos()));
         handled = true;
-    } else if (previousOnMessage_) {
-        previousOnMessage_(message, handled);
+    } else if (Link->Previous) {
+        // The place stays while the handler passed to runs, even should that
+        // put another handler in place of this one.
+        std::shared_ptr<TMessageLink> link = Link;
+        link->Previous(message, handled);
     }
 }

@@ -22,11 +22,22 @@ public:
     HWND Handle() const { return handle_; }
 
 private:
+    // The previewer's place among the application's message handlers: each
+    // handler put in place passes on what it does not handle to the one it
+    // replaced. A previewer that goes while a later handler still passes
+    // messages to it leaves its place behind, passing them on in its turn.
+    struct TMessageLink {
+        HWND Handle = nullptr;  // null once its previewer has gone
+        TMessageEvent Previous;
+    };
+    struct TMessageHandler {
+        std::shared_ptr<TMessageLink> Link;
+        void operator()(MSG& message, bool& handled) const;
+    };
     void Paint();
-    void HandleMessage(MSG& message, bool& handled);
 
     std::unique_ptr<TForm> form_;
-    TMessageEvent previousOnMessage_;
+    std::shared_ptr<TMessageLink> link_;
     HWND handle_ = nullptr;
     bool closed_ = false;
     TBitmap bitmap_;
