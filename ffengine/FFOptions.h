@@ -68,6 +68,20 @@ struct TEngineOptions {
     TOptionPairs PrivateVideoOptions;
 };
 
+// Calls Visit with the matching fields of each of Options, for every option
+// that holds for the whole run whichever file it was given with: the
+// recording time, the frame and size limits, the sync methods.
+template <typename TVisit, typename... TOptions>
+void VisitRunOptions(TVisit visit, TOptions&... options)
+{
+    visit(options.RecordingTime...);
+    for (int type = 0; type < 4; ++type) visit(options.FrameLimits[type]...);
+    visit(options.FileSizeLimit...);
+    visit(options.VideoSyncMethod...);
+    visit(options.AudioSyncMethod...);
+    visit(options.AudioDriftThreshold...);
+}
+
 // "map": an input stream for the next output stream, and the stream it syncs to.
 struct TStreamMap {
     int File = 0, Stream = 0, SyncFile = 0, SyncStream = 0;

@@ -13,6 +13,8 @@ namespace {
 
 constexpr int64_t NoBlockingCall = INT64_MAX;
 
+constexpr auto CopyOption = [](auto& to, const auto& from) { to = from; };
+
 }
 
 TConvertThread::TConvertThread(TCustomFFmpeg* engine, TThreadPriority priority) : engine_(engine)
@@ -59,7 +61,7 @@ bool TCustomFFmpeg::Reset()
 {
     if (!FFLoader().AllLoaded(EncoderLibraries)) return false;
     CloseAll();
-    options_ = TEngineOptions();
+    options_ = runOptions_ = TEngineOptions();
     settings_ = TEngineSettings();
     optionContext_ = std::make_unique<TOptionContext>(SWS_BICUBIC);
     return true;
@@ -93,9 +95,16 @@ void TCustomFFmpeg::SetGenericOption(const std::string& name, const std::string&
     Log(llWarning, message);
 }
 
+TEngineOptions TCustomFFmpeg::FreshOptions() const
+{
+    TEngineOptions options;
+    VisitRunOptions(CopyOption, options, runOptions_);
+    return options;
+}
+
 void TCustomFFmpeg::ResetFileOptions()
 {
-    options_ = TEngineOptions();
+    options_ = FreshOptions();
     optionContext_ = std::make_unique<TOptionContext>(SWS_BICUBIC);
 }
 
@@ -135,8 +144,10 @@ bool TCustomFFmpeg::OpenInputFile(const std::wstring& fileName, const std::strin
     }
     TInputFile input;
     std::string name = WideToAnsi(fileName);
-    if (IsProgramFedFormat(format)) {
-        std::unique_ptr<TProgramInput> reader(NewProgramInput(format));
+    // A format named with the input's options ("f") counts as one named here.
+    const std::string forced = format.empty() ? options_.FormatName : format;
+    if (IsProgramFedFormat(forced)) {
+        std::unique_ptr<TProgramInput> reader(NewProgramInput(forced));
         // The option string arrived in a 1024-byte name buffer.
         std::string optionString = name.substr(0, 1023);
         int result = reader->ReadHeader(optionString);
@@ -163,7 +174,7 @@ bool TCustomFFmpeg::OpenInputFile(const std::wstring& fileName, const std::strin
         }
         auto reader = std::make_unique<TFileInput>();
         TFileInput::TChoice choice;
-        choice.Format = format.empty() ? options_.FormatName : format;
+        choice.Format = forced;
         choice.Options = optionContext_->FormatOptions();
         choice.DemuxerOptions = RawInputOptions();
         choice.StartTime = options_.StartTime;
@@ -215,6 +226,8 @@ bool TCustomFFmpeg::OpenInputFile(const std::wstring& fileName, const std::strin
     for (auto& stream : added) inputStreams_.push_back(std::move(stream));
     input.Codecs = std::move(optionContext_);
     inputs_.push_back(std::move(input));
+    // Given with an input, they hold for every output opened after it.
+    VisitRunOptions(CopyOption, runOptions_, options_);
     ResetFileOptions();
     return true;
 }
@@ -322,17 +335,12 @@ void TCustomFFmpeg::AddStreamToLastOutput(AVMediaType type)
     options.StreamIds.insert(options.StreamIds.begin(), file.StreamIds.begin(), file.StreamIds.end());
     // What holds for the whole file, its times, limits and sync methods,
     // holds for the new stream too unless given again.
-    const TEngineOptions defaults;
+    const TEngineOptions defaults = FreshOptions();
     auto inherit = [](auto& value, const auto& fileValue, const auto& defaultValue) {
         if (value == defaultValue) value = fileValue;
     };
     inherit(options.StartTime, file.StartTime, defaults.StartTime);
-    inherit(options.RecordingTime, file.RecordingTime, defaults.RecordingTime);
-    for (int type = 0; type < 4; ++type) inherit(options.FrameLimits[type], file.FrameLimits[type], defaults.FrameLimits[type]);
-    inherit(options.FileSizeLimit, file.FileSizeLimit, defaults.FileSizeLimit);
-    inherit(options.VideoSyncMethod, file.VideoSyncMethod, defaults.VideoSyncMethod);
-    inherit(options.AudioSyncMethod, file.AudioSyncMethod, defaults.AudioSyncMethod);
-    inherit(options.AudioDriftThreshold, file.AudioDriftThreshold, defaults.AudioDriftThreshold);
+    VisitRunOptions(inherit, options, file, defaults);
     try {
         AddStream(output, type, options, *optionContext_);
     } catch (...) {

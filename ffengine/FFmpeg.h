@@ -73,9 +73,9 @@ public:
     void SetGenericOption(const std::string& name, const std::string& value);
     // The same, answering False (logged) instead of raising.
     bool TrySetGenericOption(const std::string& name, const std::string& value);
-    // Opens an input: a program-fed format named by Format, the option
-    // string as FileName; else the file FileName, as Format when given.
-    // False with ErrorText.
+    // Opens an input: a program-fed format named by Format (or, without
+    // one, by the option "f"), the option string as FileName; else the file
+    // FileName, as that format when one is named. False with ErrorText.
     bool OpenInputFile(const std::wstring& fileName, const std::string& format);
     // Adds an output with a stream of each kind the inputs have (unless
     // switched off); the file is created when the run starts. Join: the
@@ -203,6 +203,9 @@ private:
     void AddDefaultStreams(TOutputFile& output);
     // The options of the next input that its demuxer may take as its own.
     TOptionPairs RawInputOptions() const;
+    // What the next file's options are before any is given: the defaults,
+    // and the whole run's options given with the inputs opened.
+    TEngineOptions FreshOptions() const;
 
     // Set-up (FFTranscode.cpp).
     void SetUp();
@@ -236,6 +239,8 @@ private:
     int maxFiles_;
     TEngineHooks hooks_{this};
     TEngineOptions options_;
+    // The options for the whole run given with the inputs (VisitRunOptions).
+    TEngineOptions runOptions_;
     TEngineSettings settings_;
     std::unique_ptr<TOptionContext> optionContext_;
     std::vector<TInputFile> inputs_;

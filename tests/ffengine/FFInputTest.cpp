@@ -1,8 +1,10 @@
-// The program-fed inputs read their option strings, refuse what names no
-// live adapter, never hand the engine an empty piece of sound, hand a YUV
-// handler the frame itself and take a frame's bitmap as the canvas would;
-// the option parsers take only whole values.
+// The program-fed inputs read their option strings, are named by an
+// input's options too, refuse what names no live adapter, never hand the
+// engine an empty piece of sound, hand a YUV handler the frame itself and
+// take a frame's bitmap as the canvas would; the option parsers take only
+// whole values.
 #include "Canvas.h"
+#include "FFEncode.h"
 #include "FFOptions.h"
 #include "FFTestSupport.h"
 #include "FrameInput.h"
@@ -178,6 +180,19 @@ TEST_F(FFInputTest, YuvHandlerWritesIntoTheFrame)
     EXPECT_EQ(frame->data[1], frame->data[0] + Width * Height);
     EXPECT_EQ(frame->data[2][1], static_cast<uint8_t>((Width * Height + chromaWidth * ((Height + 1) / 2) + 1) % 251));
     ff::av_frame_free(&frame);
+}
+
+// The program-fed formats are named with the input's options as well.
+TEST_F(FFInputTest, ProgramFedFormatNamedByTheInputsOptions)
+{
+    TFFEncoder encoder(nullptr);
+    TInputOptions options;
+    InitInputOptions(options);
+    options.ExtOptions = "f=frameinput";
+    EXPECT_GE(encoder.AddTask(AnsiToWide(Named("r=25/1;s=16x16")), &options), 0) << encoder.LastErrorText();
+    options.ExtOptions = "f=waveinput";
+    EXPECT_TRUE(encoder.AddInputFile(0, AnsiToWide(Format("a=%d", wave.Address())), &options)) << encoder.LastErrorText();
+    EXPECT_EQ(encoder.Task(0)->InputCount(), 2);
 }
 
 TEST_F(FFInputTest, OptionValues)

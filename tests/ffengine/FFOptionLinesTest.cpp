@@ -208,6 +208,13 @@ const TLineCase Cases[] = {
     {"file-size.avi", Pattern, "", "fs=20000", "avi", "mpeg4", "mp2", nullptr, "-show_entries format=size", "<=40000"},
     {"aframes.mkv", Pattern, "", "aframes=10", "matroska", "mpeg4", "mp2", nullptr,
      "-select_streams a -count_packets -show_entries stream=nb_read_packets", "10"},
+    // Given with an input, they hold for the whole run all the same.
+    {"input-recording-time.avi", Pattern, "t=1", "", "avi", "mpeg4", "mp2", nullptr, VideoCount, "25"},
+    {"input-vframes.avi", Pattern, "vframes=10", "", "avi", "mpeg4", "mp2", nullptr, VideoCount, "10"},
+    {"input-aframes.mkv", Pattern, "aframes=10", "", "matroska", "mpeg4", "mp2", nullptr,
+     "-select_streams a -count_packets -show_entries stream=nb_read_packets", "10"},
+    {"input-file-size.avi", Pattern, "fs=20000", "", "avi", "mpeg4", "mp2", nullptr, "-show_entries format=size",
+     "<=40000"},
     // A packet that cannot be decoded is skipped, unless errors end the run.
     {"decode-error.wav", "tone_odd.raw", "f=s16le\nar=22050\nac=1", "", "wav", "", "pcm_s16le", nullptr,
      "-show_entries format=duration", "1.0~0.01"},
