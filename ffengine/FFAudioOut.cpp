@@ -40,7 +40,7 @@ AVFrame* Silence(const TProgramStreamInfo& like, int samples)
     silence->format = like.SampleFormat;
     silence->sample_rate = like.SampleRate;
     silence->nb_samples = samples;
-    ff::av_channel_layout_default(&silence->ch_layout, like.Channels);
+    SetChannelLayout(silence->ch_layout, like.Channels, like.ChannelMask);
     int result = ff::av_frame_get_buffer(silence, 0);
     if (result < 0) {
         ff::av_frame_free(&silence);
@@ -50,6 +50,20 @@ AVFrame* Silence(const TProgramStreamInfo& like, int samples)
     ff::av_samples_set_silence(silence->extended_data, 0, samples, like.Channels, like.SampleFormat);
     silence->pts = AV_NOPTS_VALUE;
     return silence;
+}
+
+// Keeps Layout when the encoder lists no layouts or lists it; else takes
+// the first it lists of as many channels, when it lists one.
+void FitChannelLayout(const AVCodec* codec, AVChannelLayout& layout)
+{
+    if (!codec->ch_layouts) return;
+    const AVChannelLayout* alike = nullptr;
+    for (const AVChannelLayout* listed = codec->ch_layouts; listed->nb_channels; ++listed) {
+        if (listed->nb_channels != layout.nb_channels) continue;
+        if (ChannelMaskOf(*listed) == ChannelMaskOf(layout)) return;
+        if (!alike) alike = listed;
+    }
+    if (alike) ff::av_channel_layout_copy(&layout, alike);
 }
 
 }
@@ -83,7 +97,10 @@ void TOutputStream::SetUpAudio(const TInputStream& input)
     }
     encoder_->sample_rate = rate;
     encoder_->time_base = {1, rate};
-    ff::av_channel_layout_default(&encoder_->ch_layout, options_.AudioChannels > 0 ? options_.AudioChannels : input.Info.Channels);
+    // As many channels as the input's keep their places; another count takes its default layout.
+    const int channels = options_.AudioChannels > 0 ? options_.AudioChannels : input.Info.Channels;
+    SetChannelLayout(encoder_->ch_layout, channels, channels == input.Info.Channels ? input.Info.ChannelMask : 0);
+    FitChannelLayout(codec_, encoder_->ch_layout);
     if (options_.AudioQuality > -99999) {
         encoder_->flags |= AV_CODEC_FLAG_QSCALE;
         encoder_->global_quality = static_cast<int>(QP2Lambda * options_.AudioQuality);
@@ -95,8 +112,8 @@ void TOutputStream::SetUpAudio(const TInputStream& input)
 
 void TOutputStream::CreateResampler()
 {
-    AVChannelLayout inputLayout;
-    ff::av_channel_layout_default(&inputLayout, input_.Channels);
+    AVChannelLayout inputLayout{};
+    SetChannelLayout(inputLayout, input_.Channels, input_.ChannelMask);
     Check(ff::swr_alloc_set_opts2(&resampler_, &encoder_->ch_layout, encoder_->sample_fmt, encoder_->sample_rate,
                                   &inputLayout, input_.SampleFormat, input_.SampleRate, 0, nullptr),
           Format("Can not resample %d channels @ %d Hz to %d channels @ %d Hz", input_.Channels, input_.SampleRate,
@@ -113,7 +130,9 @@ void TOutputStream::CreateResampler()
 void TOutputStream::CheckSoundLayout(const AVFrame* frame)
 {
     int channels = frame->ch_layout.nb_channels;
-    if (frame->sample_rate == input_.SampleRate && frame->format == input_.SampleFormat && channels == input_.Channels)
+    uint64_t mask = ChannelMaskOf(frame->ch_layout);
+    if (frame->sample_rate == input_.SampleRate && frame->format == input_.SampleFormat && channels == input_.Channels &&
+        mask == input_.ChannelMask)
         return;
     FFLogger().Log(nullptr, llInfo,
                    Format("Input stream #%d.%d frame changed from rate:%d fmt:%s ch:%d to rate:%d fmt:%s ch:%d",
@@ -124,6 +143,7 @@ void TOutputStream::CheckSoundLayout(const AVFrame* frame)
     input_.SampleRate = frame->sample_rate;
     input_.SampleFormat = static_cast<AVSampleFormat>(frame->format);
     input_.Channels = channels;
+    input_.ChannelMask = mask;
     CreateResampler();
 }
 

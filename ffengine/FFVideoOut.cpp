@@ -228,7 +228,7 @@ void TOutputStream::ChangeSource(int source, int sourceFile, int sourceStream, c
                           ? input.Width == input_.Width && input.Height == input_.Height &&
                                 input.PixelFormat == input_.PixelFormat
                           : input.SampleRate == input_.SampleRate && input.Channels == input_.Channels &&
-                                input.SampleFormat == input_.SampleFormat;
+                                input.ChannelMask == input_.ChannelMask && input.SampleFormat == input_.SampleFormat;
     if (sameLayout || ended_ || copy_ || !opened_) return;
     if (type_ == AVMEDIA_TYPE_VIDEO) {
         DrainFilters(true, false);

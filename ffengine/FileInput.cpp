@@ -110,6 +110,7 @@ std::vector<TProgramStreamInfo> TFileInput::Streams() const
         info.SampleAspect = stream->sample_aspect_ratio.num ? stream->sample_aspect_ratio : p->sample_aspect_ratio;
         info.SampleRate = p->sample_rate;
         info.Channels = p->ch_layout.nb_channels;
+        info.ChannelMask = ChannelMaskOf(p->ch_layout);
         info.SampleFormat = static_cast<AVSampleFormat>(p->format);
         infos.push_back(info);
     }

@@ -4,6 +4,7 @@
 #include "SysUtils.h"
 #include "WaveInput.h"
 
+#include <bit>
 #include <cerrno>
 #include <cstdlib>
 
@@ -35,6 +36,26 @@ bool ParseDecimal(const std::string& text, int64_t& value)
     if (errno || *end || end == text.c_str()) return false;
     value = parsed;
     return true;
+}
+
+uint64_t ChannelMaskOf(const AVChannelLayout& layout)
+{
+    if (layout.order == AV_CHANNEL_ORDER_NATIVE) return layout.u.mask;
+    AVChannelLayout standard;
+    ff::av_channel_layout_default(&standard, layout.nb_channels);
+    return standard.order == AV_CHANNEL_ORDER_NATIVE ? standard.u.mask : 0;
+}
+
+void SetChannelLayout(AVChannelLayout& layout, int channels, uint64_t mask)
+{
+    ff::av_channel_layout_uninit(&layout);
+    if (mask && std::popcount(mask) == channels) {
+        layout.order = AV_CHANNEL_ORDER_NATIVE;
+        layout.nb_channels = channels;
+        layout.u.mask = mask;
+        return;
+    }
+    ff::av_channel_layout_default(&layout, channels);
 }
 
 bool IsProgramFedFormat(const std::string& name)

@@ -23,6 +23,9 @@ struct TProgramStreamInfo {
     AVPixelFormat PixelFormat = AV_PIX_FMT_NONE;
     AVRational FrameRate = {0, 1};
     int SampleRate = 0, Channels = 0;
+    // Which channels they are (AV_CH_*, ChannelMaskOf); 0 for a layout
+    // FFmpeg gives no mask.
+    uint64_t ChannelMask = 0;
     AVSampleFormat SampleFormat = AV_SAMPLE_FMT_NONE;
     AVRational SampleAspect = {0, 1};  // 0: unknown
 };
@@ -100,6 +103,12 @@ private:
 std::vector<std::pair<std::string, std::string>> SplitInputOptions(const std::string& optionString);
 // A whole decimal number, sign allowed; False for anything else.
 bool ParseDecimal(const std::string& text, int64_t& value);
+// Which channels Layout holds, as a mask; a layout that does not tell is
+// taken as the default one of its count.
+uint64_t ChannelMaskOf(const AVChannelLayout& layout);
+// Layout := Channels channels: those of Mask when it names as many, else
+// the default layout of the count.
+void SetChannelLayout(AVChannelLayout& layout, int channels, uint64_t mask);
 // True for the formats the program feeds itself.
 bool IsProgramFedFormat(const std::string& name);
 // A new input of the named program-fed format, or null.

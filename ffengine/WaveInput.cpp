@@ -127,6 +127,9 @@ TProgramStreamInfo TWaveInputReader::StreamInfo() const
     info.Type = AVMEDIA_TYPE_AUDIO;
     info.SampleRate = info_.SampleRate;
     info.Channels = info_.Channels;
+    AVChannelLayout layout;
+    ff::av_channel_layout_default(&layout, info_.Channels);
+    info.ChannelMask = ChannelMaskOf(layout);
     info.SampleFormat = static_cast<AVSampleFormat>(info_.SampleFormat);
     return info;
 }

@@ -12,6 +12,7 @@
 #include "TestSupport.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <functional>
 
@@ -121,6 +122,16 @@ protected:
         ASSERT_TRUE(encoder.SetOutputFile(task, AnsiToWide(Output(file)), &options)) << encoder.LastErrorText();
     }
 
+    // A task writing First and then Second into File.
+    int AddJoinedTask(const char* first, const char* second, const char* file, TOutputOptions options)
+    {
+        int task = AddFileTask(first);
+        EXPECT_TRUE(encoder.AddInputFile(task, Fixture(second))) << encoder.LastErrorText();
+        options.Join = true;
+        SetOutput(task, file, options);
+        return task;
+    }
+
     // Runs the tasks and files what was written for check-encoded.
     void RunAndList(std::initializer_list<TExpected> files)
     {
@@ -194,11 +205,8 @@ TEST_F(FFFilesTest, WaveFileBesideFrameInput)
 // their durations add up, and the frames continue.
 TEST_F(FFFilesTest, JoinWritesInputsOneAfterAnother)
 {
-    int task = AddFileTask("input_3s.mkv");
-    ASSERT_TRUE(encoder.AddInputFile(task, Fixture("input_2s.mkv"))) << encoder.LastErrorText();
     TOutputOptions options = OutputOf("avi", "mpeg4", "libmp3lame");
-    options.Join = true;
-    SetOutput(task, "join.avi", options);
+    int task = AddJoinedTask("input_3s.mkv", "input_2s.mkv", "join.avi", options);
     EXPECT_TRUE(encoder.Task(task)->JoinMode());
     // No second output joins in.
     EXPECT_FALSE(encoder.SetOutputFile(task, AnsiToWide(Output("join-more.avi")), &options));
@@ -209,6 +217,45 @@ TEST_F(FFFilesTest, JoinWritesInputsOneAfterAnother)
     ASSERT_FALSE(progress.empty());
     EXPECT_NEAR(progress.back().TotalDuration, 5000000, 50000);
     EXPECT_EQ(progress.back().FrameNumber, 125);
+}
+
+// Four channels, the tone on the third: in quad the back left, in 4.0 the
+// centre. Sound in one layout and then the other, one input after another
+// or changing mid-stream, mixed down to stereo: the back left goes to the
+// left alone, the centre to both sides.
+TEST_F(FFFilesTest, EachLayoutIsMixedAsItself)
+{
+    struct TLayoutCase {
+        const char* File;
+        const char* First;
+        const char* Second;  // joined after the first; null: none
+    };
+    for (const TLayoutCase& c : {TLayoutCase{"layout-joined.wav", "quad_1s.wav", "centre_1s.wav"},
+                                 TLayoutCase{"layout-switched.wav", "quad_then_centre.ts", nullptr}}) {
+        SCOPED_TRACE(c.File);
+        TOutputOptions options;
+        InitOutputOptions(options);
+        options.AudioCodec = "pcm_s16le";
+        options.AudioChannels = 2;
+        int task = c.Second ? AddJoinedTask(c.First, c.Second, c.File, options) : AddFileTask(c.First);
+        if (!c.Second) SetOutput(task, c.File, options);
+        RunAndList({});
+        encoder.RemoveTask(task);
+        terminated.clear();
+        const std::vector<int16_t> samples = tvmtest::WaveSamples(Output(c.File));
+        // The loudness of a side between two times, in seconds.
+        auto level = [&](int side, double from, double to) {
+            double sum = 0;
+            size_t count = 0;
+            for (size_t i = size_t(from * 44100) * 2 + side; i < size_t(to * 44100) * 2 && i < samples.size(); i += 2, ++count)
+                sum += double(samples[i]) * samples[i];
+            return count ? std::sqrt(sum / count) : 0.0;
+        };
+        EXPECT_GT(level(0, 0.2, 0.8), 1000);
+        EXPECT_LT(level(1, 0.2, 0.8), 100);
+        EXPECT_GT(level(0, 1.3, 1.8), 1000);
+        EXPECT_NEAR(level(1, 1.3, 1.8), level(0, 1.3, 1.8), 100);
+    }
 }
 
 // A start time given with the input seeks it; one given with the output

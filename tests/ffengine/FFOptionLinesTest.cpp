@@ -54,29 +54,11 @@ bool StatisticsPerPicture(const std::string&)
     return lines == 75;
 }
 
-// The 16-bit samples of a WAV file's data chunk.
-std::vector<int16_t> WaveSamples(const std::string& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    in.seekg(12);
-    char id[4];
-    uint32_t size = 0;
-    while (in.read(id, 4) && in.read(reinterpret_cast<char*>(&size), 4)) {
-        if (std::string(id, 4) == "data") {
-            std::vector<int16_t> samples(size / 2);
-            in.read(reinterpret_cast<char*>(samples.data()), size);
-            return samples;
-        }
-        in.seekg(size + (size & 1), std::ios::cur);
-    }
-    return {};
-}
-
 // The tone at 16 times its volume: every sample multiplied, the loudest
 // clipped to the 16-bit range.
 bool SixteenTimesLouder(const std::string& file)
 {
-    std::vector<int16_t> in = WaveSamples(Output("tone_1s.wav")), out = WaveSamples(file);
+    std::vector<int16_t> in = tvmtest::WaveSamples(Output("tone_1s.wav")), out = tvmtest::WaveSamples(file);
     if (in.size() < 1000 || out.size() < in.size()) return false;
     bool clipped = false;
     for (size_t i = 0; i < in.size(); ++i) {

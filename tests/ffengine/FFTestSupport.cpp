@@ -5,6 +5,8 @@
 #include "TestSupport.h"
 #include "SysUtils.h"
 
+#include <fstream>
+
 namespace tvmtest {
 
 std::string LibavDir()
@@ -25,6 +27,23 @@ std::string LoadedFrom(const char* module)
     char path[MAX_PATH];
     std::string file(path, GetModuleFileNameA(handle, path, MAX_PATH));
     return file.substr(0, file.find_last_of('\\') + 1);
+}
+
+std::vector<int16_t> WaveSamples(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    in.seekg(12);
+    char id[4];
+    uint32_t size = 0;
+    while (in.read(id, 4) && in.read(reinterpret_cast<char*>(&size), 4)) {
+        if (std::string(id, 4) == "data") {
+            std::vector<int16_t> samples(size / 2);
+            in.read(reinterpret_cast<char*>(samples.data()), size);
+            return samples;
+        }
+        in.seekg(size + (size & 1), std::ios::cur);
+    }
+    return {};
 }
 
 void FFLoaderTest::SetUp()

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace tvmtest {
 
@@ -17,6 +19,8 @@ std::string LibavDir();
 void CopyLibraries(const std::string& folder, std::initializer_list<const char*> names);
 // The folder (with "\") of a loaded module, empty when it is not loaded.
 std::string LoadedFrom(const char* module);
+// The 16-bit samples of a WAV file's data chunk, interleaved.
+std::vector<int16_t> WaveSamples(const std::string& file);
 
 // Each test starts with nothing loaded and leaves the loader, PATH and the
 // current folder as it found them.
