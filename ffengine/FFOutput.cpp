@@ -518,7 +518,12 @@ void TOutputStream::WritePacket(AVPacket* packet)
     bytes_ += packet->size;
     int64_t pts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
     if (pts != AV_NOPTS_VALUE) {
-        int64_t end = ff::av_rescale_q(pts + packet->duration, stream_->time_base, Microseconds);
+        // A video encoder leaves its packets' length unset: a picture lasts
+        // one tick of its time base.
+        int64_t length = packet->duration > 0 || !encoder_ || type_ != AVMEDIA_TYPE_VIDEO
+                             ? packet->duration
+                             : ff::av_rescale_q(1, encoder_->time_base, stream_->time_base);
+        int64_t end = ff::av_rescale_q(pts + length, stream_->time_base, Microseconds);
         if (lastPts_ == AV_NOPTS_VALUE || end > lastPts_) lastPts_ = end;
     }
     if (counters_.IOStart) *counters_.IOStart = ff::av_gettime();

@@ -11,6 +11,7 @@
 #include "TestSupport.h"
 
 #include <cstdio>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 
@@ -164,10 +165,13 @@ TEST_F(FFEncodeTest, MissingEncoderIsRefused)
     EXPECT_FALSE(WideFileExists(AnsiToWide(Output("refused.avi"))));
 }
 
-// The last report agrees with the file written: frames, size, time, bit rate.
+// The last report agrees with the file written: frames, size, time, and
+// the bit rate that Debian's ffprobe finds in it (check-probed). Pictures
+// alone: the padding of encoded sound would make the file's time longer
+// than what the report counts.
 TEST_F(FFEncodeTest, ProgressAgreesWithTheFile)
 {
-    std::wstring name = SetMpeg4Output(tvmtest::AddPatternTask(encoder, source), "progress.avi");
+    std::wstring name = SetMpeg4Output(tvmtest::AddPatternTask(encoder, source, false), "progress.avi");
     encoder.SetProgressInterval(0);
     encoder.StartTask(0);
     ASSERT_FALSE(progress.empty());
@@ -175,9 +179,13 @@ TEST_F(FFEncodeTest, ProgressAgreesWithTheFile)
     EXPECT_EQ(last.FileIndex, -1);
     EXPECT_EQ(last.FrameNumber, source.FrameCount());
     EXPECT_EQ(last.CurrentSize, WideFileSize(name));
-    EXPECT_NEAR(last.CurrentDuration, 3000000, 40000);
-    EXPECT_NEAR(last.BitRate, last.CurrentSize * 8.0 / (last.CurrentDuration / 1000.0), 0.01);
+    // Up to the end of the last picture.
+    EXPECT_NEAR(last.CurrentDuration, 3000000, 1000);
     for (size_t i = 1; i < progress.size(); ++i) EXPECT_GE(progress[i].CurrentSize, progress[i - 1].CurrentSize);
+    const double bitsPerSecond = last.BitRate * 1000.0;
+    std::ofstream(Output("encode-probed.txt"), std::ios::binary)
+        << "progress.avi\t-show_entries format=bit_rate\t" << std::llround(bitsPerSecond) << '~'
+        << std::llround(bitsPerSecond / 100) << '\n';
 }
 
 // A stop mid-way ends the file so that it plays, and the task is never
