@@ -14,6 +14,8 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -186,6 +188,67 @@ TEST_F(FFEncodeTest, ProgressAgreesWithTheFile)
     std::ofstream(Output("encode-probed.txt"), std::ios::binary)
         << "progress.avi\t-show_entries format=bit_rate\t" << std::llround(bitsPerSecond) << '~'
         << std::llround(bitsPerSecond / 100) << '\n';
+}
+
+// A task refuses to start without an output, and an output is refused
+// without an input; either way the end is told. The file limit is 1 to 512.
+TEST_F(FFEncodeTest, EngineWithoutFilesDoesNotStart)
+{
+    EXPECT_THROW(TFFmpeg(0), EAssertionFailed);
+    EXPECT_THROW(TFFmpeg(513), EAssertionFailed);
+    EXPECT_NO_THROW(TFFmpeg(512));
+
+    TFFmpeg bare(4);
+    EXPECT_LT(bare.OpenOutputFile(AnsiToWide(Output("no-input.avi"))), 0);
+    EXPECT_EQ(bare.ErrorText(), "At least one input file must be specified");
+
+    TFFmpeg engine(4);
+    ASSERT_TRUE(engine.OpenInputFile(source.FrameInputName(), "frameinput")) << engine.ErrorText();
+    int finished = 0;
+    engine.OnFinish = [&](TCustomFFmpeg*) { ++finished; };
+    EXPECT_EQ(engine.Start(false), nullptr);
+    EXPECT_TRUE(engine.Failed());
+    EXPECT_TRUE(engine.Finished());
+    EXPECT_EQ(engine.ErrorText(), "At least one output file must be specified");
+    EXPECT_EQ(finished, 1);
+    // A finished engine is not started again.
+    EXPECT_EQ(engine.Start(false), nullptr);
+    EXPECT_EQ(finished, 1);
+}
+
+// While tasks run, the encoder's tasks and files stay as they are; the
+// progress interval is at least a tenth of a second.
+TEST_F(FFEncodeTest, RunningEncoderRefusesChanges)
+{
+    encoder.SetProgressInterval(50);
+    EXPECT_EQ(encoder.ProgressInterval(), 100);
+    int task = tvmtest::AddPatternTask(encoder, source);
+    SetMpeg4Output(task, "busy.avi");
+    auto refusal = [](const std::function<void()>& call) {
+        try {
+            call();
+        } catch (const Exception& e) {
+            return e.Message();
+        }
+        return std::string("none");
+    };
+    std::vector<std::string> refusals;
+    source.OnFrame = [&](int index) {
+        if (index != 5) return;
+        EXPECT_EQ(encoder.Task(task)->ProgressInterval, 100000);
+        const std::wstring name = AnsiToWide(Output("busy-more.avi"));
+        refusals = {refusal([&] { encoder.AddTask(source.FrameInputName()); }),
+                    refusal([&] { encoder.AddInputFile(task, source.WaveInputName()); }),
+                    refusal([&] { encoder.SetOutputFile(task, name); }),
+                    refusal([&] { encoder.RemoveTask(task); }),
+                    refusal([&] { encoder.StartTask(0); })};
+    };
+    encoder.StartTask(0);
+    EXPECT_EQ(refusals, (std::vector<std::string>{"Cannot AddTask while working.", "Cannot AddInputFile while working.",
+                                                  "Cannot SetOutputFile while working.", "Cannot RemoveTask while working.",
+                                                  "Cannot StartTask while working."}));
+    ASSERT_FALSE(terminated.empty());
+    EXPECT_TRUE(terminated[0].Finished) << terminated[0].ErrorText;
 }
 
 // A stop mid-way ends the file so that it plays, and the task is never

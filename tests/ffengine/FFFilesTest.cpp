@@ -219,6 +219,24 @@ TEST_F(FFFilesTest, JoinWritesInputsOneAfterAnother)
     EXPECT_EQ(progress.back().FrameNumber, 125);
 }
 
+// An input without sound before one with: the sound begins where the
+// second input does, and ends with it (probe-check).
+TEST_F(FFFilesTest, JoinAfterAnInputWithoutSound)
+{
+    AddJoinedTask("video_1s.mkv", "input_3s.mkv", "join-silent-first.mkv", OutputOf("matroska", "mpeg4", "libmp3lame"));
+    RunAndList({});
+}
+
+// A task reads at most MaxFiles inputs.
+TEST_F(FFFilesTest, TwentyInputsAtMost)
+{
+    int task = AddFileTask("tone_1s.wav");
+    for (int i = 1; i < 20; ++i) ASSERT_TRUE(encoder.AddInputFile(task, Fixture("tone_1s.wav"))) << i;
+    EXPECT_FALSE(encoder.AddInputFile(task, Fixture("tone_1s.wav")));
+    EXPECT_EQ(encoder.LastErrorText(), "max input files 20 reached");
+    EXPECT_EQ(encoder.Task(task)->InputCount(), 20);
+}
+
 // Four channels, the tone on the third: in quad the back left, in 4.0 the
 // centre. Sound in one layout and then the other, one input after another
 // or changing mid-stream, mixed down to stereo: the back left goes to the
@@ -297,7 +315,7 @@ TEST_F(FFFilesTest, ProgramIdChoosesTheStreams)
     int task = encoder.AddTask(Fixture("programs.ts"), &input);
     ASSERT_GE(task, 0) << encoder.LastErrorText();
     SetOutput(task, "program2.avi", OutputOf("avi", "mpeg4", "libmp3lame"));
-    encoder.StartTask(task);
+    encoder.StartTask(0);
     ASSERT_FALSE(terminated.empty());
     EXPECT_TRUE(terminated[0].Finished) << terminated[0].ErrorText;
     TFFDecoder decoder{nullptr};

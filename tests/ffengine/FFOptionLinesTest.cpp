@@ -95,6 +95,18 @@ void VcdWithOwnSound(TOutputOptions& options)
     options.AudioSampleRate = 48000;
 }
 
+// The audio sync method given with the output's record, which ExtOptions cannot give.
+void SyncSound(TOutputOptions& options)
+{
+    options.AudioSyncMethod = 1;
+}
+
+// Sound kept in time by stretching it, up to 1000 samples a second.
+void CompensateSound(TOutputOptions& options)
+{
+    options.AudioSyncMethod = 1000;
+}
+
 constexpr const char* Pattern = "input_3s.mkv";
 constexpr const char* VideoCount = "-count_frames -select_streams v -show_entries stream=nb_read_frames";
 constexpr const char* StreamKinds = "-show_entries stream=codec_type";
@@ -222,6 +234,16 @@ const TLineCase Cases[] = {
     {"jump-11-kept.avi", "jump_11.ts", "", "dts_delta_threshold=20", "avi", "mpeg4", "", nullptr,
      "-show_entries format=duration", "12.9~0.1"},
     // Sound.
+    // Sound whose times run at half speed: audio sync cuts what comes too
+    // early, so that it lasts as long as its times say. Times 2 % short are
+    // followed by stretching the sound within the drift threshold.
+    {"async-cut.wav", Pattern, "itsscale=1:0.5", "", "wav", "", "pcm_s16le", nullptr, "-show_entries format=duration",
+     "1.55~0.06", nullptr, SyncSound},
+    {"async-stretched.wav", Pattern, "itsscale=1:0.98", "adrift_threshold=10", "wav", "", "pcm_s16le", nullptr,
+     "-show_entries format=duration", "2.96~0.01", nullptr, CompensateSound},
+    // Four channels that are not the default four keep their places.
+    {"quad-kept.wav", "quad_1s.wav", "", "", "wav", "", "pcm_s16le", nullptr, "-show_entries stream=channel_layout",
+     "quad"},
     {"sample-fmt.mkv", Pattern, "", "sample_fmt=s32", "matroska", "mpeg4", "flac", nullptr,
      "-select_streams a -show_entries stream=sample_fmt", "s32"},
     {"sample-fmt-unknown.mkv", Pattern, "", "sample_fmt=s23", "matroska", "mpeg4", "flac", "Invalid sample format \"s23\""},
