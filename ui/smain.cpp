@@ -489,6 +489,10 @@ void TfrmMain::FormCreate(TObject*)
         FSilentPreview->SetVisible(true);
         FSilentPreview->SetLoop(true);
         FSilentPreview->SetBounds(Width() + 100, Height() + 100, 32, 32);
+        // Without a player the control is an empty window: every preview,
+        // thumbnail and conversion would fail later without a word.
+        if (!FSilentPreview->HasPlayer())
+            throw EOleSysError(SysErrorMessage(REGDB_E_CLASSNOTREG), REGDB_E_CLASSNOTREG);
         FSilentPreview->LoadMovie("silence", "", -1.0, "");
         IPCClientCount->SessionName = kSessionName;
         IPCClientCount->Deactivate();

@@ -35,6 +35,35 @@ std::string Caption(HWND window)
     return text;
 }
 
+BOOL CALLBACK AddChildText(HWND child, LPARAM texts)
+{
+    *reinterpret_cast<std::string*>(texts) += Caption(child) + "|";
+    return TRUE;
+}
+
+// The texts of a window's children, each followed by "|".
+std::string ChildTexts(HWND window)
+{
+    std::string texts;
+    EnumChildWindows(window, AddChildText, reinterpret_cast<LPARAM>(&texts));
+    return texts;
+}
+
+// A copy of the program alone in a folder of its own, with Ini as its INI
+// file, already under the compatibility layer it would restart itself for.
+std::string InstallAlone(const std::string& name, const std::string& ini)
+{
+    const std::string folder = tvmtest::OutputDir() + name + "\\";
+    ForceDirectories(folder);
+    const std::string exe = folder + "tvmpro.exe";
+    EXPECT_TRUE(CopyFileA((tvmtest::BinDir() + "tvmpro.exe").c_str(), exe.c_str(), FALSE));
+    tvmtest::WriteFile(folder + "tvmpro.ini", tvmtest::Bytes(ini.begin(), ini.end()));
+    const char layer[] = "WINXPSP3";
+    RegSetKeyValueA(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers",
+                    exe.c_str(), REG_SZ, layer, sizeof layer);
+    return exe;
+}
+
 }
 
 TEST(Program, MaintenanceRunRewritesTheProjectWithoutAWindow)
@@ -67,5 +96,25 @@ TEST(Program, NormalRunCreatesItsWindowsAndEndsWithTheMainWindow)
     // The other windows stay hidden (and without a system window) until used.
     EXPECT_EQ(tvmtest::FindProcessWindow(started.Id(), "TfrmSettings", true), nullptr);
     PostMessageA(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(started.WaitForExit(30000), 0u);
+}
+
+TEST(Program, WithoutAPlayerSaysSoAndEnds)
+{
+    // A player taken from the system, on a system that has none registered.
+    const std::string exe = InstallAlone("no_player", "[FlashPlayer]\r\nSource=system\r\n");
+    tvmtest::ProgramRun started(exe, "");
+    ASSERT_TRUE(started.Started());
+    HWND box = nullptr;
+    for (int i = 0; i < 600 && !box; ++i) {
+        box = tvmtest::FindProcessWindow(started.Id(), "#32770");
+        if (!box) Sleep(50);
+    }
+    ASSERT_NE(box, nullptr) << "no message was shown";
+    EXPECT_NE(ChildTexts(box).find("Adobe Flash Player ActiveX lost, please re-install it and \rtry again! Now, "
+                                   "the program will terminate!"),
+              std::string::npos)
+        << ChildTexts(box);
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
     EXPECT_EQ(started.WaitForExit(30000), 0u);
 }

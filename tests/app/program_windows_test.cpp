@@ -11,6 +11,7 @@
 #include "ProgramWindows.h"
 #include "Streams.h"
 #include "TestSupport.h"
+#include "WindowDriving.h"
 #include "sadd.h"
 #include "sconvert.h"
 #include "scrop.h"
@@ -32,6 +33,10 @@ bool PlayerCodeDetached()
 
 TEST(ProgramWindows, AreMadeInTheirOrderWithTheMainWindowFirst)
 {
+    {
+        TFileStream module(tvmtest::TestsDir() + PLAYER_MODULE_FILE, fmOpenRead);
+        LoadPlayerCodeFromStream(module);
+    }
     CreateProgramWindows();
     const std::vector<TComponent*> windows = {frmMain, frmSettings, frmConvert, frmSelect,
                                               frmAdd,  frmCrop,     frmPreset,  frmPresetEdit};
@@ -53,7 +58,13 @@ TEST(ProgramWindows, GoBeforeThePlayerCodeTheyRunOn)
         LoadPlayerCodeFromStream(module);
     }
     SetEnvironmentVariableA("TESTMODULE_DETACHED", nullptr);
-    CreateProgramWindows();
+    {
+        // The test module has no player in it: the main window says so.
+        tvmtest::MessageBoxAnswers answers({IDOK});
+        CreateProgramWindows();
+        ASSERT_EQ(answers.Texts().size(), 1u);
+        EXPECT_EQ(answers.Texts()[0].rfind("Adobe Flash Player ActiveX lost", 0), 0u) << answers.Texts()[0];
+    }
     std::vector<bool> detachedWhenDestroyed;
     for (int i = 0; i < Application->ComponentCount(); ++i)
         static_cast<TForm*>(Application->Components(i))->OnDestroy = [&](TObject*) {
