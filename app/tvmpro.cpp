@@ -6,6 +6,7 @@
 #include "FastIni.h"
 #include "Registry.h"
 #include "SysUtils.h"
+#include "kvnProjectFile.h"
 
 const char* const kCompatibilityLayersKey = "\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers";
 const char* const kCompatibilityLayer = "WINXPSP3";
@@ -35,12 +36,12 @@ void RunMaintenance(const std::string& projectFilePath, const std::string& exeFo
     if (!FileExists(projectFilePath)) return;
     const std::string flashFolder = exeFolder + "flash\\";
     TFastIniFile project(projectFilePath);
-    const int count = project.ReadInteger("Identifier", "TasksCount", 0);
+    const int count = StoredTaskCount(project);
     for (int k = 0; k < count; ++k) {
-        const std::string task = "Task" + IntToStr(k);
-        const std::string oldName = project.ReadString(task + "_Source_FileInfo", "FileName", "");
-        project.WriteString(task + "_Source_FileInfo", "FileName", flashFolder + ExtractFileName(oldName));
-        project.WriteString(task + "_Target_GeneralSettings", "TargetFilePath", flashFolder);
+        const TTaskSections task(k);
+        const std::string oldName = project.ReadString(task.FileInfo, "FileName", "");
+        project.WriteString(task.FileInfo, "FileName", flashFolder + ExtractFileName(oldName));
+        project.WriteString(task.General, "TargetFilePath", flashFolder);
     }
     project.UpdateFile();
 }

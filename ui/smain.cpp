@@ -607,8 +607,7 @@ bool TfrmMain::LoadProject(const std::string& fileName)
     int count = 0;
     {
         TFastIniFileEx project(fileName);
-        if (project.ReadString(kIdentifierSection, kProjectFileIDKey, "") == kProjectFileID)
-            count = project.ReadInteger(kIdentifierSection, kTasksCountKey, 0);
+        if (IsProjectFile(project)) count = StoredTaskCount(project);
     }
     if (count <= 0) return false;
 

@@ -93,7 +93,9 @@ void TfrmSelect::BuildComponents()
 void TfrmSelect::LoadPathHistory()
 {
     TAppIniFile ini;
-    const int count = ini.ReadInteger(kHistorySection, "Count", 0);
+    // No more than are kept: a damaged Count must not hold the window up.
+    const int max = ini.ReadInteger(kHistorySection, "Max", kDefaultHistoryMax);
+    const int count = std::min(ini.ReadInteger(kHistorySection, "Count", 0), max);
     for (int i = 1; i <= count; ++i) {
         cbxPath->Items()->Add(ini.ReadString(kHistorySection, "Path" + IntToStr(i), ""));
         Application->ProcessMessages();

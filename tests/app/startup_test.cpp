@@ -42,13 +42,14 @@ TEST(StartUp, CommandLine)
     }
 }
 
-TEST(StartUp, MaintenanceRepointsEveryTask)
+// The count is damaged: only the tasks the file holds are walked.
+TEST(StartUp, MaintenanceRepointsEveryTaskTheFileHolds)
 {
     const std::string folder = tvmtest::OutputDir() + "maintenance\\";
     ForceDirectories(folder);
     const std::string project = folder + "two.prj";
     const std::string text =
-        "[Identifier]\r\nProjectFileID=anything\r\nTasksCount=2\r\n\r\n"
+        "[Identifier]\r\nProjectFileID=anything\r\nTasksCount=2000000000\r\n\r\n"
         "[Task0_Source_FileInfo]\r\nFileName=D:\\movies\\intro.swf\r\nFPS=24\r\n\r\n"
         "[Task0_Target_GeneralSettings]\r\nTargetFilePath=D:\\out\\\r\nTargetFileName=intro.avi\r\n\r\n"
         "[Task1_Source_FileInfo]\r\nFPS=12\r\n\r\n";
@@ -62,6 +63,7 @@ TEST(StartUp, MaintenanceRepointsEveryTask)
     EXPECT_EQ(ini.ReadString("Task1_Source_FileInfo", "FileName", ""), "C:\\Prog\\flash\\");
     EXPECT_EQ(ini.ReadString("Task1_Target_GeneralSettings", "TargetFilePath", ""), "C:\\Prog\\flash\\");
     EXPECT_EQ(ini.ReadString("Task1_Source_FileInfo", "FPS", ""), "12");
+    EXPECT_FALSE(ini.SectionExists("Task2_Source_FileInfo"));
 
     RunMaintenance(folder + "missing.prj", kExeFolder);
     EXPECT_FALSE(FileExists(folder + "missing.prj"));

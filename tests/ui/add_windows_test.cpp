@@ -328,7 +328,7 @@ TEST_F(SelectWindow, TypedFoldersComeBackAfterARestartUpToMax)
         }
     }
     Start(OutputDir() + "no-project.prj");
-    ASSERT_EQ(frmSelect->cbxPath->Items()->GetCount(), 4) << "all the file holds are read";
+    ASSERT_EQ(frmSelect->cbxPath->Items()->GetCount(), 3) << "no more than are kept are read";
     // The first entry no longer exists: the box shows where the tree is.
     EXPECT_EQ(frmSelect->cbxPath->Text(), frmSelect->ShellTreeView->Path());
 
@@ -359,4 +359,19 @@ TEST_F(SelectWindow, TypedFoldersComeBackAfterARestartUpToMax)
     EXPECT_EQ(ini.ReadInteger("Path_History", "Max", 0), 3) << "the user's limit is kept";
     EXPECT_EQ(ini.ReadInteger("Path_History", "Count", 0), 3);
     EXPECT_FALSE(ini.ValueExists("Path_History", "Path4"));
+}
+
+TEST_F(SelectWindow, ADamagedHistoryCountReadsNoMoreThanAreKept)
+{
+    {
+        TAppIniFile ini;
+        ini.EraseSection("Path_History");
+        ini.WriteInteger("Path_History", "Count", 2000000000);
+        ini.WriteString("Path_History", "Path1", MoviesFolder());
+    }
+    Start(OutputDir() + "no-project.prj");
+    TStrings* history = frmSelect->cbxPath->Items();
+    ASSERT_EQ(history->GetCount(), 8);
+    EXPECT_EQ(history->Get(0), MoviesFolder());
+    Finish(false);
 }

@@ -135,6 +135,17 @@ TEST_F(MainWindow, ATaskWhoseMovieIsGoneIsSkipped)
     EXPECT_TRUE(answers.Texts().empty()) << "skipped without a word";
 }
 
+TEST_F(MainWindow, ADamagedTaskCountLoadsTheTasksTheFileHolds)
+{
+    const std::string project = ThreeTasks("damaged-count.prj");
+    {
+        TFastIniFileEx ini(project);
+        ini.WriteInteger("Identifier", "TasksCount", 2000000000);
+    }
+    Start(project);
+    EXPECT_EQ(Rows(), 3);
+}
+
 TEST_F(MainWindow, TasksMoveByKeysAndButtonsWithTheirCheckBoxes)
 {
     Start(ThreeTasks("moves.prj"));
