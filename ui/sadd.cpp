@@ -125,10 +125,10 @@ void TfrmAdd::TimerTimer(TObject*)
     frmMain->FTaskPreview = FThumbnailPreview;
     int errors = 0;
     adding_ = true;
-    for (int i = 0; i < files && !FCancelled; ++i) {
+    for (int i = 0; i < files && !CancelAsked(); ++i) {
         Application->ProcessMessages();
         // A Cancel met just now stops before this file, not after it.
-        if (FCancelled) break;
+        if (CancelAsked()) break;
         const std::string file = FSourceFiles->Get(i);
         labProgress->SetCaption("Adding: Current: " + IntToStr(i + 1) + " --- Total: " + IntToStr(files));
         Log(">Adding source file...");
@@ -179,6 +179,15 @@ void TfrmAdd::FinishAdding(int errors)
     }
     Log(">>" + IntToStr(errors) + " errors!");
     SetAction(btnOK);
+}
+
+bool TfrmAdd::CancelAsked()
+{
+    // The window's close button asks a modal window to end; while files are
+    // added that is a Cancel, or the add would go on to the last file and
+    // the window would close over its summary.
+    if (ModalResult() != mrNone) FCancelled = true;
+    return FCancelled;
 }
 
 void TfrmAdd::btnActionClick(TObject*)

@@ -44,6 +44,8 @@ private:
     // Answers whether the file became a row.
     bool AddFile(const std::string& file);
     void FinishAdding(int errors);
+    // Whether Cancel or the close button stopped the add.
+    bool CancelAsked();
 
     bool adding_ = false;
 };

@@ -154,6 +154,48 @@ protected:
     }
 
     static bool SelectShown() { return frmSelect->Visible() && IsWindowVisible(frmSelect->Handle()); }
+
+    // Stop (a click on Cancel, or the window's close button) is used as the
+    // first file's success is logged, between the files, and taken before the
+    // window goes on: a tick of the scenario's timer may come only once the
+    // next file has started. Each logged line scrolls the log, a message
+    // handled at once. The row added before stays; no other file is started.
+    void AddThreeAndStopAfterTheFirst(const std::function<void()>& stop)
+    {
+        bool stopped = false;
+        const TWndMethod logHandler = frmAdd->meoMsg->WindowProc;
+        frmAdd->meoMsg->WindowProc = [&](TMessage& message) {
+            logHandler(message);
+            if (message.Msg != EM_LINESCROLL || stopped ||
+                frmAdd->meoMsg->Text().find(">>>Successful!") == std::string::npos)
+                return;
+            stopped = true;
+            stop();
+        };
+        Scenario scenario({
+            [&] { return SelectShown(); },
+            [&] {
+                TypePath(MoviesFolder());
+                ChooseRows({"blue.swf", "green.swf", "red.swf"});
+                ClickScreenPoint(frmSelect->btnOK->ClientToScreen(POINT{10, 10}));
+                return true;
+            },
+            [&] { return !SelectShown() && !frmAdd->Visible(); },
+        });
+        Click(frmMain->btnAdd);
+        const bool completed = scenario.Completes();
+        frmAdd->meoMsg->WindowProc = logHandler;
+        ASSERT_TRUE(completed);
+        EXPECT_TRUE(stopped);
+
+        EXPECT_EQ(frmAdd->ModalResult(), mrCancel);
+        ASSERT_FALSE(Log().empty());
+        EXPECT_EQ(Log().back(), ">Cancel adding source files!");
+        EXPECT_FALSE(Logged(">>" + MoviesFolder() + "green.swf")) << "the next file is not started";
+        ASSERT_EQ(Rows(), 1) << "the row added before stays";
+        EXPECT_EQ(frmMain->lstProject->GetTaskItem(0)->SourceFileName, MoviesFolder() + "blue.swf");
+        EXPECT_TRUE(frmMain->lstProject->Checked(0));
+    }
 };
 
 }
@@ -273,44 +315,19 @@ TEST_F(SelectWindow, ADamagedFileIsLoggedAsNotAddedWhileTheOthersAre)
 TEST_F(SelectWindow, CancelAfterTheFirstFileKeepsItsRowAndAddsNoMore)
 {
     Start(OutputDir() + "no-project.prj");
-    // Cancel is clicked as the first file's success is logged, between the
-    // files, and taken before the window goes on: a tick of the scenario's
-    // timer may come only once the next file has started. Each logged line
-    // scrolls the log, a message handled at once.
-    bool clicked = false;
-    const TWndMethod logHandler = frmAdd->meoMsg->WindowProc;
-    frmAdd->meoMsg->WindowProc = [&](TMessage& message) {
-        logHandler(message);
-        if (message.Msg != EM_LINESCROLL || clicked ||
-            frmAdd->meoMsg->Text().find(">>>Successful!") == std::string::npos)
-            return;
-        clicked = true;
+    AddThreeAndStopAfterTheFirst([] {
         ClickScreenPoint(frmAdd->btnAction->ClientToScreen(POINT{10, 10}));
         PumpUntil([] { return frmAdd->FCancelled; }, 10000);
-    };
-    Scenario scenario({
-        [&] { return SelectShown(); },
-        [&] {
-            TypePath(MoviesFolder());
-            ChooseRows({"blue.swf", "green.swf", "red.swf"});
-            ClickScreenPoint(frmSelect->btnOK->ClientToScreen(POINT{10, 10}));
-            return true;
-        },
-        [&] { return !SelectShown() && !frmAdd->Visible(); },
     });
-    Click(frmMain->btnAdd);
-    const bool completed = scenario.Completes();
-    frmAdd->meoMsg->WindowProc = logHandler;
-    ASSERT_TRUE(completed);
-    EXPECT_TRUE(clicked);
+}
 
-    EXPECT_EQ(frmAdd->ModalResult(), mrCancel);
-    ASSERT_FALSE(Log().empty());
-    EXPECT_EQ(Log().back(), ">Cancel adding source files!");
-    EXPECT_FALSE(Logged(">>" + MoviesFolder() + "green.swf")) << "the next file is not started";
-    ASSERT_EQ(Rows(), 1) << "the row added before Cancel stays";
-    EXPECT_EQ(frmMain->lstProject->GetTaskItem(0)->SourceFileName, MoviesFolder() + "blue.swf");
-    EXPECT_TRUE(frmMain->lstProject->Checked(0));
+TEST_F(SelectWindow, ClosingTheAddWindowCancelsLikeCancel)
+{
+    Start(OutputDir() + "no-project.prj");
+    AddThreeAndStopAfterTheFirst([] {
+        PostMessageA(frmAdd->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+        PumpUntil([] { return frmAdd->ModalResult() != mrNone; }, 10000);
+    });
 }
 
 // The history is written when the windows go, as at the program's end.
