@@ -271,14 +271,21 @@ void TfrmCrop::RgnSelectorEdited(TObject*, int x, int y, int w, int h)
     edtCropHeight->SetValue(h);
 }
 
+// The edit's number, or none when its text is no number.
+std::optional<int> TfrmCrop::CropEditValue(TSpinEdit* edit)
+{
+    try {
+        return edit->Value();
+    } catch (const EConvertError&) {
+        return std::nullopt;
+    }
+}
+
 void TfrmCrop::CommitCropEdit(TSpinEdit* edit)
 {
-    int value = 0;
-    try {
-        value = edit->Value();
-    } catch (const EConvertError&) {
-        return;
-    }
+    const std::optional<int> typed = CropEditValue(edit);
+    if (!typed) return;
+    const int value = *typed;
     if (edit == edtCropLeft) RgnSelector->SetSelectionX(value);
     else if (edit == edtCropTop) RgnSelector->SetSelectionY(value);
     else if (edit == edtCropWidth) RgnSelector->SetSelectionW(value);
@@ -309,7 +316,14 @@ void TfrmCrop::RgnSelectorMouseLeave(TObject*)
 
 void TfrmCrop::menApplyClick(TObject*)
 {
-    for (TSpinEdit* edit : {edtCropLeft, edtCropTop, edtCropWidth, edtCropHeight}) CommitCropEdit(edit);
+    // All four are read before the selection is set: committing one edit
+    // rewrites the others from the selection, and would lose a number typed
+    // into them but not yet committed.
+    RgnSelector->SetSelection(Bounds(CropEditValue(edtCropLeft).value_or(RgnSelector->SelectionX()),
+                                     CropEditValue(edtCropTop).value_or(RgnSelector->SelectionY()),
+                                     CropEditValue(edtCropWidth).value_or(RgnSelector->SelectionW()),
+                                     CropEditValue(edtCropHeight).value_or(RgnSelector->SelectionH())));
+    ShowSelection();
     const TRect crop = KeepRectInside(RgnSelector->Selection(), FStageWidth, FStageHeight);
     FApplied = TCropRect{crop.left, crop.top, RectWidth(crop), RectHeight(crop)};
     SetModalResult(mrOk);

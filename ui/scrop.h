@@ -2,6 +2,8 @@
 // The crop window: the task's movie plays at stage size, pauses after a
 // short delay, and its frame becomes the picture on which the user drags
 // the crop rectangle or types its numbers; Apply hands the rectangle back.
+#include <optional>
+
 #include "ComCtrls.h"
 #include "ExtCtrls.h"
 #include "FastIni.h"
@@ -124,6 +126,7 @@ private:
     void ShowSelection();
     // An edit's number goes to the selector; one that is no number changes
     // nothing.
+    static std::optional<int> CropEditValue(TSpinEdit* edit);
     void CommitCropEdit(TSpinEdit* edit);
     bool SeekingAVideo() const;
     // The source's frame rate, for the slider's frames and seconds.

@@ -126,14 +126,14 @@ protected:
                          frmCrop->edtCropHeight->Value()};
     }
 
-    // Types Text into Edit as the user does, and Enter.
-    static void TypeInto(TSpinEdit* edit, const std::string& text)
+    // Types Text into Edit as the user does, and Enter unless told not to.
+    static void TypeInto(TSpinEdit* edit, const std::string& text, bool enter = true)
     {
         edit->SetFocus();
         PressKey(VK_END);
         for (size_t i = 0; i < 6; ++i) PressKey(VK_BACK);
         for (char c : text) PressKey(static_cast<WORD>(c));
-        PressKey(VK_RETURN);
+        if (enter) PressKey(VK_RETURN);
     }
 
     // Opens the settings window on the task from the main window, switches
@@ -259,6 +259,13 @@ TEST_F(CropWindow, ARectangleDraggedOnTheSwfFrameIsWhereTheConversionCrops)
                   return true;
               }}),
               CropLabel(0, 0, kMovieWidth, kMovieHeight));
+    // A number typed but neither entered nor left is applied too.
+    EXPECT_EQ(CropInSettings({[] {
+                  TypeInto(frmCrop->edtCropWidth, "50", false);
+                  ClickMenuBarItem(frmCrop->Handle(), 0);
+                  return true;
+              }}),
+              CropLabel(0, 0, 50, kMovieHeight));
 
     COLORREF stage = 0, target = 0;
     TCropRect shown;
