@@ -224,8 +224,11 @@ void TfrmCrop::FormShow(TObject*)
 
     const TkvnFlashFileInfo& source = FTaskItem.Settings.FileInfo;
     trkSeek->SetMaxValue(source.FrameCount);
+    // The slider keeps its range for a count it cannot hold (a single frame,
+    // or none known): such a movie is not sought.
+    FSeekable = trkSeek->MaxValue() == source.FrameCount;
     trkSeek->SetValue(1);
-    labSeek->SetCaption(IntToStr(trkSeek->Value()) + " / " + IntToStr(trkSeek->MaxValue()));
+    labSeek->SetCaption(IntToStr(trkSeek->Value()) + " / " + IntToStr(source.FrameCount));
 
     RgnSelector->BgPicture()->Bitmap().SetSize(FStageWidth, FStageHeight);
     RgnSelector->Invalidate();
@@ -360,7 +363,7 @@ void TfrmCrop::btnPlayClick(TObject*)
         panCrop->BringToFront();
         SetPreviewButtons(false, true, true, true, false);
         trkSeek->SetValue(0);
-        trkSeek->SetEnabled(true);
+        trkSeek->SetEnabled(FSeekable);
     } catch (const Exception&) {
     }
 }

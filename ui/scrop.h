@@ -80,6 +80,8 @@ public:
     TkvnFlashPreview* FPreview = nullptr;
     bool FSeeking = false;
     double FSeekTargetTime = -1.0;
+    // The movie can be sought: the slider holds its frames.
+    bool FSeekable = false;
 
     void FormShow(TObject* sender);
     void FormClose(TObject* sender, TCloseAction& action);

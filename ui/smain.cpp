@@ -674,6 +674,7 @@ bool TfrmMain::SaveProject(const std::string& fileName)
 
 void TfrmMain::ShowTaskInfo(TkvnTavelomaticTaskItem* task)
 {
+    FSeekable = false;
     if (!task) {
         labSrcName->SetCaption("Name: --");
         labSrcSize->SetCaption("Size: --");
@@ -728,6 +729,9 @@ void TfrmMain::ShowTaskInfo(TkvnTavelomaticTaskItem* task)
     if (s.FileFormat != fmtInvalid) {
         trkSeek->SetMinValue(1);
         trkSeek->SetMaxValue(s.FrameCount);
+        // The slider keeps its range for a count it cannot hold (one or two
+        // frames, or none known): such a movie is not sought.
+        FSeekable = trkSeek->MaxValue() == s.FrameCount;
         trkSeek->SetValue(1);
         trkSeek->Tag = std::lround(s.FPS * 1000);
     }

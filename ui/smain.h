@@ -107,6 +107,8 @@ public:
     TkvnFlashPreview* FSilentPreview = nullptr;
     bool FSeeking = false;
     double FSeekTargetTime = -1.0;
+    // The selected movie can be sought: the slider holds its frames.
+    bool FSeekable = false;
 
     void CheckSoundCard();
     TkvnFlashPreview* CreateTaskPreview(TWinControl* panel);

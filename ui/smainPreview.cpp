@@ -71,7 +71,7 @@ void TfrmMain::btnPlayClick(TObject*)
         SetPreviewButtons(false, true, true, true, false, true);
         SetSeekThumb(imgHThumb2);
         trkSeek->SetValue(0);
-        trkSeek->SetEnabled(true);
+        trkSeek->SetEnabled(FSeekable);
     } catch (const Exception&) {
     }
 }

@@ -305,6 +305,25 @@ TEST_F(CropWindow, ARectangleDraggedOnTheSwfFrameIsWhereTheConversionCrops)
     EXPECT_EQ(stray, 0) << "every pixel of the first frame is the red rectangle's, its edges included";
 }
 
+// A movie that gives no frame count (its header's is 0): the slider holds
+// no range that ends at 0, and would keep the last movie's.
+TEST_F(CropWindow, AMovieOfUnknownLengthIsNotSought)
+{
+    TkvnTavelomaticTaskItem* task = NewTask(ColourMovie("crop-no-count.swf", 0x3333CC, 25, 50), "ui-crop-no-count.img", 11);
+    task->Settings.FileInfo.FrameCount = 0;
+    const std::string project = OutputDir() + "ui-crop-no-count.prj";
+    WriteProject(project, {task});
+    Start(project);
+    ASSERT_EQ(Rows(), 1);
+    bool enabled = true;
+    CropInSettings({[&] {
+        enabled = frmCrop->trkSeek->Enabled();
+        ClickMenuBarItem(frmCrop->Handle(), 1);
+        return true;
+    }});
+    EXPECT_FALSE(enabled);
+}
+
 namespace {
 
 constexpr int kPatternFrameSize = kMovieWidth * kMovieHeight * 3;

@@ -138,6 +138,28 @@ TEST_F(Preview, AnSWFPlaysSeeksByFramePausesMutesAndSavesItsFrame)
     EXPECT_FALSE(frmMain->trkSeek->Enabled());
 }
 
+// The slider holds no range as short as one frame: it keeps the last
+// movie's instead, and would seek past the end of this one.
+TEST_F(Preview, AMovieTooShortForTheSliderIsNotSought)
+{
+    const std::string project = OutputDir() + "preview-one-frame.prj";
+    WriteProject(project, {NewTask(ColourMovie("preview.swf", 0xCC3333, 25, 250), "preview.avi", 0),
+                           NewTask(ColourMovie("one-frame.swf", 0x3333CC, 25, 1), "one-frame.avi", 0)});
+    Start(project);
+    ASSERT_EQ(Rows(), 2);
+    Click(frmMain->lstProject, 100, frmMain->lstProject->ItemRect(1).top + 25);
+    ASSERT_EQ(frmMain->lstProject->ItemIndex(), 1);
+    Click(frmMain->btnPlay);
+    ASSERT_NE(frmMain->FTaskPreview, nullptr);
+    EXPECT_FALSE(frmMain->trkSeek->Enabled());
+    Click(frmMain->btnStop);
+
+    Click(frmMain->lstProject, 100, frmMain->lstProject->ItemRect(0).top + 25);
+    Click(frmMain->btnPlay);
+    EXPECT_TRUE(frmMain->trkSeek->Enabled()) << "a longer movie is sought again";
+    Click(frmMain->btnStop);
+}
+
 TEST_F(Preview, AnFLVIsSeekedByTimeThroughItsPlayerMovie)
 {
     StartWithTasks();
