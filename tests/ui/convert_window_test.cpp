@@ -17,18 +17,28 @@ using namespace tvmtest;
 namespace {
 
 // Items of the window's menu bar, the "|" bars counted.
-enum MenuBar { barStart = 0, barStop = 1, barSkipTask = 9, barExit = 11 };
+enum MenuBar {
+    barStart = 0,
+    barStop = 1,
+    barPause = 3,
+    barResume = 4,
+    barPauseSaving = 6,
+    barResumeSaving = 7,
+    barSkipTask = 9,
+    barExit = 11
+};
 
 class ConvertWindow : public ProgramTest {
 protected:
-    // Tasks of the tone movie to Targets (name, format); the unchecked ones
-    // are left out of the batch.
-    void StartWith(const std::vector<std::pair<std::string, int>>& targets, int unchecked = -1)
+    // Tasks of Movie (the tone movie when empty) to Targets (name, format),
+    // each converting Seconds; the unchecked ones are left out of the batch.
+    void StartWith(const std::vector<std::pair<std::string, int>>& targets, int unchecked = -1,
+                   const std::string& movie = "", double seconds = 1.0)
     {
         std::vector<TkvnTavelomaticTaskItem*> tasks;
         for (size_t i = 0; i < targets.size(); ++i) {
             DeleteFile(OutputDir() + targets[i].first);
-            tasks.push_back(NewTask(ToneMovie(), targets[i].first, targets[i].second));
+            tasks.push_back(NewTask(movie.empty() ? ToneMovie() : movie, targets[i].first, targets[i].second, seconds));
             tasks.back()->IsChecked = static_cast<int>(i) != unchecked;
         }
         const std::string project = OutputDir() + "batch.prj";
@@ -52,6 +62,17 @@ protected:
     }
 
     bool Idle() const { return frmConvert->menStart->Enabled(); }
+
+    // Which of Pause, Resume, PauseSaving and ResumeSaving are enabled (1)
+    // and, after a space, whether the converter is paused and its saving.
+    static std::string PauseState()
+    {
+        std::string state;
+        for (TMenuItem* item : {frmConvert->menPause, frmConvert->menResume, frmConvert->menPauseSaving,
+                                frmConvert->menResumeSaving})
+            state += item->Enabled() ? '1' : '0';
+        return state + ' ' + (ConverterFlags().Paused ? '1' : '0') + (ConverterFlags().SavingPaused ? '1' : '0');
+    }
     HWND Window() const { return frmConvert->Handle(); }
 
     // The batch is shown, started from the menu and, once it is idle again,
@@ -193,4 +214,39 @@ TEST_F(ConvertWindow, ClosingDuringABatchStopsIt)
     EXPECT_EQ(Count(kConverting), 1) << "no task after the first";
     PumpFor(700);
     EXPECT_FALSE(FileExists(OutputDir() + "ui-close-2.avi"));
+}
+
+// Each item is chosen from the menu bar during a long task, and each takes
+// effect before the next: a paused task does not end while paused.
+TEST_F(ConvertWindow, PauseResumeAndTheSavingItemsToggleTheConverterAndEachOther)
+{
+    const std::string movie = WriteToneMovie("tone-movie-20s.swf", kMovieFps * 20, {});
+    StartWith({{"ui-pause.avi", 0}}, -1, movie, 20.0);
+    const struct {
+        MenuBar item;
+        const char* state;
+    } steps[] = {{barPauseSaving, "1001 01"}, {barResumeSaving, "1010 00"}, {barPause, "0100 11"}, {barResume, "1010 00"}};
+    std::vector<std::string> states;
+    std::string before;
+    size_t next = 0;
+    bool endedEarly = false;
+    RunBatch(
+        [&] {
+            if (Count(kConverting) < 1) return false;
+            if (next > 0 && PauseState() == before) return false;
+            if (next > 0) states.push_back(PauseState());
+            endedEarly = endedEarly || Count(kSuccess) > 0;
+            if (next == std::size(steps)) {
+                ClickMenuBarItem(Window(), barStop);
+                return true;
+            }
+            before = PauseState();
+            ClickMenuBarItem(Window(), steps[next++].item);
+            return false;
+        },
+        "convert-window-paused");
+    ASSERT_EQ(states.size(), std::size(steps));
+    for (size_t i = 0; i < states.size(); ++i) EXPECT_EQ(states[i], steps[i].state) << "after item " << steps[i].item;
+    EXPECT_FALSE(endedEarly) << "the task ran on until Stop";
+    EXPECT_EQ(PauseState(), "0000 00") << "the batch's end disables them all and clears the flags";
 }
