@@ -8,8 +8,11 @@ namespace road {
 struct RoadConfig {
     // The built program folder, copied for every installation.
     std::string program;
-    // The roads' own folder: movies, installations, outputs.
+    // The roads' own folder: installations and what they leave.
     std::string work;
+    // An ordinary user folder: the movies the roads add, in "Movies", and
+    // the outputs beside them.
+    std::string documents;
 };
 
 const RoadConfig& Config();

@@ -94,11 +94,11 @@ TEST_P(FailureRoadTest, FailedTaskIsLoggedAndTheBatchGoesOn)
 {
     const FailureRoad& road = GetParam();
     const std::string folder = Config().work + "failures\\" + road.name + "\\";
-    const std::string movies = folder + "movies\\";
+    const std::string movies = Config().documents + road.name + "\\";
     ASSERT_TRUE(Install(Config().program, folder + "install\\"));
     ASSERT_TRUE(CreateDirectoryA(movies.c_str(), nullptr));
     for (const char* movie : {kFirst, kSecond})
-        ASSERT_TRUE(CopyFileA((Config().work + "movies\\" + movie).c_str(), (movies + movie).c_str(), FALSE));
+        ASSERT_TRUE(CopyFileA((Config().documents + "Movies\\" + movie).c_str(), (movies + movie).c_str(), FALSE));
 
     std::optional<WithoutSoundDevice> noSound;
     if (!road.soundDevice) noSound.emplace();

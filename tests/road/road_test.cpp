@@ -51,7 +51,7 @@ class Road : public testing::Test {
 protected:
     static void TearDownTestSuite() { program.reset(); }
 
-    static std::string Movies() { return Config().work + "movies\\"; }
+    static std::string Movies() { return Config().documents + "Movies\\"; }
     static std::string Folder() { return Config().work + "install\\"; }
     static std::string ProjectFile() { return Folder() + "tasks.prj"; }
 
