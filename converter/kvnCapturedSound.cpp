@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <vector>
@@ -43,10 +44,20 @@ void OpenPre(LPHWAVEOUT, UINT, LPCWAVEFORMATEX format)
     State().SampleBits = format->wBitsPerSample;
 }
 
+// The bytes of one sample frame: a sample of every channel.
+int64_t SampleFrameBytes(uint16_t channels, uint16_t bits)
+{
+    return std::max<int64_t>(1, int64_t{channels} * (bits / 8));
+}
+
 void WritePre(HWAVEOUT, const WAVEFORMATEX* format, LPWAVEHDR header, double, UINT)
 {
     if (!format || !header || !header->lpData) return;
     DWORD bytes = header->dwBytesRecorded ? header->dwBytesRecorded : header->dwBufferLength;
+    // Only whole sample frames are sound, as a device plays them: a stray
+    // piece of one would shift every sample after it into the wrong
+    // channel.
+    bytes -= DWORD(bytes % SampleFrameBytes(format->nChannels, format->wBitsPerSample));
     TCapturedSound& state = State();
     {
         std::lock_guard guard(state.Lock);
@@ -100,6 +111,8 @@ int64_t Take(TStream& into, int64_t most)
     {
         std::lock_guard guard(State().Lock);
         std::vector<char>& sound = State().Sound;
+        // Whole sample frames: what stays starts with a sample of the first channel.
+        most -= most % SampleFrameBytes(State().Channels, State().SampleBits);
         if (most >= static_cast<int64_t>(sound.size())) {
             taken.swap(sound);
         } else if (most > 0) {

@@ -20,7 +20,9 @@ void InstallHandlers();
 void ClearHandlers();
 
 // Moves the captured sound, at most Most bytes of it from its start, to the
-// end of Into; what is left stays captured. Answers the bytes moved.
+// end of Into; what is left stays captured. Answers the bytes moved. Sound is
+// captured and moved in whole sample frames only, so that every piece starts
+// with the first channel.
 int64_t Take(TStream& into, int64_t most = std::numeric_limits<int64_t>::max());
 // An auto-reset event set whenever a buffer is captured.
 HANDLE WrittenEvent();

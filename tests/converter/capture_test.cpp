@@ -102,6 +102,24 @@ MMRESULT WINAPI NoSoundDriver(LPHWAVEOUT, UINT, LPCWAVEFORMATEX, DWORD_PTR, DWOR
     return MMSYSERR_NODRIVER;
 }
 
+// A sound device that takes everything and plays nothing.
+MMRESULT WINAPI SilentDeviceOpen(LPHWAVEOUT handle, UINT, LPCWAVEFORMATEX, DWORD_PTR, DWORD_PTR, DWORD)
+{
+    *handle = reinterpret_cast<HWAVEOUT>(0x5A5A);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT WINAPI SilentDeviceClose(HWAVEOUT)
+{
+    return MMSYSERR_NOERROR;
+}
+
+template <class Function>
+Function Bound(const char* name)
+{
+    return reinterpret_cast<Function>(PlayerImportBinding(name));
+}
+
 struct Step {
     double Result;
     std::unique_ptr<TkvnFramesList> Frames;
@@ -202,6 +220,47 @@ TEST(CaptureAlpha, IsRebuiltFromRendersOverBlackAndOverWhite)
         EXPECT_EQ((std::vector<int>{got.b, got.g, got.r, got.a}), (std::vector<int>{want.b, want.g, want.r, want.a}))
             << cases[i].what;
     }
+}
+
+// A buffer whose length is no whole number of sample frames: its stray bytes
+// are no sound, and in every buffer after it the left channel still comes
+// first. What is taken is whole sample frames too.
+TEST(CapturedSound, KeepsWholeSampleFramesOnly)
+{
+    TPlayerSystemCalls saved = PlayerSystemCalls();
+    PlayerSystemCalls().WaveOutOpen = SilentDeviceOpen;
+    PlayerSystemCalls().WaveOutClose = SilentDeviceClose;
+    kvnCapturedSound::InstallHandlers();
+    kvnCapturedSound::Reset();
+    // Paced: the buffers are held, and no device is paused after them.
+    SetAudioHostPaced(true);
+    WAVEFORMATEX format = {WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16, 0};
+    HWAVEOUT device = nullptr;
+    ASSERT_EQ(Bound<decltype(&::waveOutOpen)>("waveOutOpen")(&device, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL),
+              MMSYSERR_NOERROR);
+    // Left 1, right 2; the first buffer ends in half a sample frame.
+    std::vector<int16_t> buffers[] = {{1, 2, 1, 2, 1}, {1, 2, 1, 2}};
+    WAVEHDR headers[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        headers[i].lpData = reinterpret_cast<LPSTR>(buffers[i].data());
+        headers[i].dwBufferLength = DWORD(buffers[i].size() * sizeof(int16_t));
+        headers[i].dwFlags = WHDR_PREPARED;
+        EXPECT_EQ(Bound<decltype(&::waveOutWrite)>("waveOutWrite")(device, &headers[i], sizeof(WAVEHDR)),
+                  MMSYSERR_NOERROR);
+    }
+    TMemoryStream sound;
+    const int64_t first = kvnCapturedSound::Take(sound, 7);
+    const int64_t rest = kvnCapturedSound::Take(sound);
+    Bound<decltype(&::waveOutClose)>("waveOutClose")(device);
+    SetAudioHostPaced(false);
+    kvnCapturedSound::ClearHandlers();
+    kvnCapturedSound::Reset();
+    PlayerSystemCalls() = saved;
+    EXPECT_EQ(first, 4);
+    EXPECT_EQ(rest, 12);
+    ASSERT_EQ(sound.GetSize(), 16);
+    const auto* samples = static_cast<const int16_t*>(sound.Memory());
+    EXPECT_EQ(std::vector<int16_t>(samples, samples + 8), (std::vector<int16_t>{1, 2, 1, 2, 1, 2, 1, 2}));
 }
 
 TEST_F(Capture, EachStepGrabsTheFramesItsSoundPaysFor)
