@@ -109,7 +109,7 @@ TContentManager::TControlUse::TControlUse(TContentManager& manager, int number) 
     TCriticalSectionGuard guard(manager_.lock_);
     for (const TControlEntry& entry : manager_.controls_) {
         if (entry.Number == number) {
-            control_ = entry.Control;
+            control_ = entry.Place.Control;
             manager_.uses_.push_back(control_);
             return;
         }
@@ -130,7 +130,7 @@ IFlashHostControlBase* TContentManager::TControlUse::Control() const
 {
     TCriticalSectionGuard guard(manager_.lock_);
     bool registered = std::any_of(manager_.controls_.begin(), manager_.controls_.end(), [&](const TControlEntry& entry) {
-        return entry.Number == number_ && entry.Control == control_;
+        return entry.Number == number_ && entry.Place.Control == control_;
     });
     return registered ? control_ : nullptr;
 }
@@ -171,7 +171,7 @@ void TContentManager::UnregisterControl(IFlashHostControlBase* control)
     {
         TCriticalSectionGuard guard(lock_);
         for (const TControlEntry& entry : controls_)
-            if (entry.Control == control)
+            if (entry.Place.Control == control)
                 owner = entry.Thread;
     }
     Forget(control);
@@ -188,10 +188,10 @@ void TContentManager::Forget(IFlashHostControlBase* control)
     // Released once the lock is left.
     std::vector<TProviderEntry> providers;
     TCriticalSectionGuard guard(lock_);
-    std::erase_if(controls_, [&](const TControlEntry& entry) { return entry.Control == control; });
+    std::erase_if(controls_, [&](const TControlEntry& entry) { return entry.Place.Control == control; });
     // Movies its player never bound go with it.
     auto unbound = std::stable_partition(providers_.begin(), providers_.end(),
-                                         [&](const TProviderEntry& entry) { return entry.Control != control; });
+                                         [&](const TProviderEntry& entry) { return entry.Place.Control != control; });
     providers.assign(std::make_move_iterator(unbound), std::make_move_iterator(providers_.end()));
     providers_.erase(unbound, providers_.end());
 }
@@ -201,6 +201,7 @@ std::unique_ptr<TStream> TContentManager::CreateMovieStream(IFlashHostControlBas
 {
     ComPtr<IContentProvider> provider = TContentProvider::Create();
     auto stream = std::make_unique<TOleStream>(TContentProviderStream::Create(provider));
+    const TPlace place{control, useLayer, layer};
     std::string path;
     // Released once the lock is left.
     std::vector<TProviderEntry> replaced;
@@ -208,13 +209,13 @@ std::unique_ptr<TStream> TContentManager::CreateMovieStream(IFlashHostControlBas
         TCriticalSectionGuard guard(lock_);
         int number = counter_++;
         path = VirtualPath(number);
-        auto samePlace = std::stable_partition(providers_.begin(), providers_.end(), [&](const TProviderEntry& entry) {
-            return entry.Control != control || entry.UseLayer != useLayer || (useLayer && entry.Layer != layer);
-        });
+        auto samePlace = std::stable_partition(providers_.begin(), providers_.end(),
+                                               [&](const TProviderEntry& entry) { return !entry.Place.Same(place); });
         replaced.assign(std::make_move_iterator(samePlace), std::make_move_iterator(providers_.end()));
         providers_.erase(samePlace, providers_.end());
-        providers_.push_back({path, provider, control, useLayer, layer});
-        controls_.push_back({number, control, GetCurrentThreadId()});
+        std::erase_if(controls_, [&](const TControlEntry& entry) { return entry.Place.Same(place); });
+        providers_.push_back({path, provider, place});
+        controls_.push_back({number, place, GetCurrentThreadId()});
     }
     std::wstring url = AnsiToWide(path);
     if (useLayer) {

@@ -51,8 +51,9 @@ public:
 
     // Points the control (or one of its layers) at a new virtual path and
     // answers the stream that path's movie is written into. Freeing the
-    // stream ends the movie. A movie the control's player never bound in
-    // the same place is forgotten: the player has let go of its path.
+    // stream ends the movie. The movie before it in the same place is
+    // forgotten, its number and, when the player never bound it, its bytes:
+    // the player has let go of its path.
     std::unique_ptr<TStream> CreateMovieStream(IFlashHostControlBase* control, bool useLayer, int layer);
     // The whole of Source, from its start, as the control's movie.
     void LoadMovieFromStream(IFlashHostControlBase* control, bool useLayer, TStream& source, int layer);
@@ -71,17 +72,26 @@ public:
                       DWORD flags, HANDLE templateFile);
 
 private:
-    struct TProviderEntry {
-        std::string Path;
-        Microsoft::WRL::ComPtr<IContentProvider> Provider;
-        // Whose movie it is, and where: the main movie or a layer.
+    // Whose movie it is, and where: the main movie or a layer.
+    struct TPlace {
         IFlashHostControlBase* Control;
         bool UseLayer;
         int Layer;
+        bool Same(const TPlace& other) const
+        {
+            return Control == other.Control && UseLayer == other.UseLayer && (!UseLayer || Layer == other.Layer);
+        }
     };
+    struct TProviderEntry {
+        std::string Path;
+        Microsoft::WRL::ComPtr<IContentProvider> Provider;
+        TPlace Place;
+    };
+    // The number of the movie a place holds: one per place, so the list
+    // stays as short as the places in use.
     struct TControlEntry {
         int Number;
-        IFlashHostControlBase* Control;
+        TPlace Place;
         // The thread the control lives on, the one thread that may call it.
         DWORD Thread;
     };

@@ -509,6 +509,38 @@ TEST_F(ContentManagerTest, AMovieNeverBoundIsForgottenWhenAnotherTakesItsPlace)
         EXPECT_EQ(ContentManager().TakeProvider(paths[i]) != nullptr, waiting[i]) << "load " << i;
 }
 
+// Each movie takes the place of the one before it in the same place: the
+// number of a movie the player has let go of finds the control no more, and
+// only the latest movie of each place is served its resources.
+TEST_F(ContentManagerTest, OnlyTheLatestMovieOfEachPlaceKeepsItsNumber)
+{
+    std::vector<std::wstring> paths;
+    control_.Loaded = [&](int, const std::wstring& url) {
+        if (url != UnloadMarker)
+            paths.push_back(url);
+    };
+    int asked = 0;
+    control_.LoadExternalResource = [&](const std::string&, TStream* stream) {
+        ++asked;
+        Write(*stream, "served");
+    };
+    const struct {
+        bool useLayer;
+        int layer;
+        bool latest;
+    } loads[] = {{false, 0, false}, {true, 1, false}, {false, 0, false}, {false, 0, true}, {true, 1, true},
+                 {true, 2, true}};
+    for (auto load : loads)
+        ContentManager().CreateMovieStream(&control_, load.useLayer, load.layer).reset();
+    ASSERT_EQ(paths.size(), std::size(loads));
+    for (size_t i = 0; i < paths.size(); ++i) {
+        ComPtr<RecordingCallback> callback = NewCallback();
+        std::wstring resource = paths[i].substr(0, paths[i].rfind(L'\\') + 1) + L"resource.bin";
+        EXPECT_EQ(PlayerBinds(resource, callback.Get()), loads[i].latest ? MK_S_ASYNCHRONOUS : E_FAIL) << "load " << i;
+    }
+    EXPECT_EQ(asked, 3);
+}
+
 // The player binds on threads of its own, but the control lives on the GUI
 // thread: its Base and its events are asked there, whatever thread binds.
 TEST_F(ContentManagerTest, ABindingOfAnotherThreadCallsTheControlOnTheGuiThread)
