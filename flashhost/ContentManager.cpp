@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "Exceptions.h"
 #include "MyMoniker.h"
 #include "OleStreams.h"
 #include "SysUtils.h"
@@ -202,12 +203,13 @@ std::unique_ptr<TStream> TContentManager::CreateMovieStream(IFlashHostControlBas
     ComPtr<IContentProvider> provider = TContentProvider::Create();
     auto stream = std::make_unique<TOleStream>(TContentProviderStream::Create(provider));
     const TPlace place{control, useLayer, layer};
+    int number = 0;
     std::string path;
     // Released once the lock is left.
     std::vector<TProviderEntry> replaced;
     {
         TCriticalSectionGuard guard(lock_);
-        int number = counter_++;
+        number = counter_++;
         path = VirtualPath(number);
         auto samePlace = std::stable_partition(providers_.begin(), providers_.end(),
                                                [&](const TProviderEntry& entry) { return !entry.Place.Same(place); });
@@ -217,15 +219,35 @@ std::unique_ptr<TStream> TContentManager::CreateMovieStream(IFlashHostControlBas
         providers_.push_back({path, provider, place});
         controls_.push_back({number, place, GetCurrentThreadId()});
     }
+    // No file answers the marker, which a player may well refuse: only
+    // whether it takes the movie's own path counts.
     std::wstring url = AnsiToWide(path);
+    HRESULT result;
     if (useLayer) {
         control->LoadMovie(layer, UnloadMarker);
-        control->LoadMovie(layer, url);
+        result = control->LoadMovie(layer, url);
     } else {
         control->SetMovie(UnloadMarker);
-        control->SetMovie(url);
+        result = control->SetMovie(url);
+    }
+    if (FAILED(result)) {
+        Withdraw(path, number);
+        try {
+            OleCheck(result);
+        } catch (EOleSysError& e) {
+            e.SetMessage("The player did not load the movie from memory: " + e.Message());
+            throw;
+        }
     }
     return stream;
+}
+
+void TContentManager::Withdraw(const std::string& path, int number)
+{
+    // Released once the lock is left.
+    ComPtr<IContentProvider> provider = TakeProvider(path);
+    TCriticalSectionGuard guard(lock_);
+    std::erase_if(controls_, [&](const TControlEntry& entry) { return entry.Number == number; });
 }
 
 void TContentManager::LoadMovieFromStream(IFlashHostControlBase* control, bool useLayer, TStream& source,

@@ -53,7 +53,8 @@ public:
     // answers the stream that path's movie is written into. Freeing the
     // stream ends the movie. The movie before it in the same place is
     // forgotten, its number and, when the player never bound it, its bytes:
-    // the player has let go of its path.
+    // the player has let go of its path. Raises EOleSysError, with nothing
+    // of the new path kept, when the control does not take the path.
     std::unique_ptr<TStream> CreateMovieStream(IFlashHostControlBase* control, bool useLayer, int layer);
     // The whole of Source, from its start, as the control's movie.
     void LoadMovieFromStream(IFlashHostControlBase* control, bool useLayer, TStream& source, int layer);
@@ -118,6 +119,8 @@ private:
     bool InUse(IFlashHostControlBase* control);
     // Drops the control's numbers and its movies no player bound.
     void Forget(IFlashHostControlBase* control);
+    // Drops the path and number of a movie the control did not take.
+    void Withdraw(const std::string& path, int number);
 
     // The provider the control's events wrote Name into; null when none did.
     static Microsoft::WRL::ComPtr<IContentProvider> OfferToEvents(TControlUse& use, const std::string& name);

@@ -350,8 +350,11 @@ private:
     auto CallGetter(int minimumLayout, Args&&... args);
     template <class Slot, class Value>
     Value ReadProperty(unsigned layouts, Value cached, int position = Slot::Position);
+    // Answers the player's result; S_OK where the player has no such property.
     template <class Slot, class Value>
-    void WriteProperty(unsigned layouts, Value& cached, Value value, int position = Slot::Position);
+    HRESULT WriteProperty(unsigned layouts, Value& cached, Value value, int position = Slot::Position);
+    // SetMovie, answering whether the player took the movie.
+    HRESULT WriteMovie(const std::wstring& value);
     // Renders the frame onto the bitmap, sized to the frame size, over Background.
     bool DrawFrame(TBitmap& bitmap, TPixelFormat format, TColor background);
 

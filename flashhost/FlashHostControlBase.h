@@ -16,7 +16,8 @@ inline constexpr IID IID_IFlashHostControlBase = {
     0x911FA1AF, 0xCDB2, 0x45ED, {0x82, 0x71, 0x56, 0x62, 0x00, 0x00, 0x00, 0x76}};
 
 struct IFlashHostControlBase : IUnknown {
-    // Writes the player's Movie property.
+    // Writes the player's Movie property. These two answer whether the
+    // player took the path, and leave the telling to the caller.
     virtual HRESULT STDMETHODCALLTYPE SetMovie(const std::wstring& url) = 0;
     // The player's LoadMovie into Layer.
     virtual HRESULT STDMETHODCALLTYPE LoadMovie(int layer, const std::wstring& url) = 0;

@@ -2,6 +2,7 @@
 // event sink.
 #include "FlashHostControl.h"
 
+#include "ComEntry.h"
 #include "Exceptions.h"
 #include "FlashHostParts.h"
 #include "Forms.h"
@@ -471,21 +472,23 @@ HRESULT TFlashHostControl::TInPlaceFrame::RemoveMenus(HMENU shared)
 
 // ---- Movies served from memory
 
+// The host's own loads of a movie from memory: their failure goes back to
+// the load, which raises it to its caller, on whatever thread it runs.
+
 HRESULT TFlashHostControl::THostBase::SetMovie(const std::wstring& url)
 {
-    return ControlEntry(&control_, [&] {
-        control_.SetMovie(url);
-        return S_OK;
-    });
+    return ComEntry([&] { return control_.WriteMovie(url); });
 }
 
 HRESULT TFlashHostControl::THostBase::LoadMovie(int layer, const std::wstring& url)
 {
-    return ControlEntry(&control_, [&] {
+    return ComEntry([&] {
         try {
             control_.LoadMovie(layer, url);
         } catch (const EOleSysError& e) {
             return e.ErrorCode;
+        } catch (const EIntfCastError&) {
+            return E_NOINTERFACE;
         }
         return S_OK;
     });

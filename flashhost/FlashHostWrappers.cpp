@@ -115,15 +115,18 @@ Value TFlashHostControl::ReadProperty(unsigned layouts, Value cached, int positi
 }
 
 template <class Slot, class Value>
-void TFlashHostControl::WriteProperty(unsigned layouts, Value& cached, Value value, int position)
+HRESULT TFlashHostControl::WriteProperty(unsigned layouts, Value& cached, Value value, int position)
 {
     cached = value;
-    if (!player_) return;
+    if (!player_) return S_OK;
     try {
-        if (!(LayoutOf(GetFlashLayoutVersion()) & layouts)) return;
+        if (!(LayoutOf(GetFlashLayoutVersion()) & layouts)) return S_OK;
         ComPtr<IDispatch> flash = ScriptingInterface();
-        Call<Slot>(static_cast<IShockwaveFlash*>(flash.Get()), position, Pass(value));
+        return Call<Slot>(static_cast<IShockwaveFlash*>(flash.Get()), position, Pass(value));
+    } catch (const EIntfCastError&) {
+        return E_NOINTERFACE;
     } catch (const Exception&) {
+        return E_FAIL;
     }
 }
 
@@ -187,10 +190,16 @@ constexpr VARIANT_BOOL WordBool(bool value) { return value ? VARIANT_TRUE : VARI
 std::wstring TFlashHostControl::GetMovie() { return ReadProperty<get_Movie>(AllLayouts, cache_.Movie); }
 void TFlashHostControl::SetMovie(const std::wstring& value)
 {
-    WriteProperty<put_Movie>(AllLayouts, cache_.Movie, value);
-    if (!Designing()) return;
-    SetPlaying(true);
-    Stop();
+    WriteMovie(value);
+}
+HRESULT TFlashHostControl::WriteMovie(const std::wstring& value)
+{
+    HRESULT result = WriteProperty<put_Movie>(AllLayouts, cache_.Movie, value);
+    if (Designing()) {
+        SetPlaying(true);
+        Stop();
+    }
+    return result;
 }
 int TFlashHostControl::GetFrameNum() { return ReadProperty<get_FrameNum>(AllLayouts, cache_.FrameNum); }
 void TFlashHostControl::SetFrameNum(int value) { WriteProperty<put_FrameNum>(AllLayouts, cache_.FrameNum, value); }

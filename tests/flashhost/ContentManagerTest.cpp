@@ -541,6 +541,35 @@ TEST_F(ContentManagerTest, OnlyTheLatestMovieOfEachPlaceKeepsItsNumber)
     EXPECT_EQ(asked, 3);
 }
 
+// A control that does not take its movie's path: the load raises with the
+// player's reason at once, and nothing of that path stays, neither bytes
+// waiting for a player nor a number to serve resources under.
+TEST_F(ContentManagerTest, AMovieTheControlDoesNotTakeRaisesAndLeavesNothing)
+{
+    std::vector<std::wstring> paths;
+    control_.Loaded = [&](int, const std::wstring& url) {
+        if (url != UnloadMarker)
+            paths.push_back(url);
+    };
+    control_.LoadExternalResource = [&](const std::string&, TStream* stream) { Write(*stream, "served"); };
+    control_.MovieAnswer = E_OUTOFMEMORY;
+    for (bool useLayer : {false, true}) {
+        try {
+            ContentManager().CreateMovieStream(&control_, useLayer, 2);
+            ADD_FAILURE() << "no exception";
+        } catch (const EOleSysError& e) {
+            EXPECT_EQ(e.ErrorCode, E_OUTOFMEMORY);
+            EXPECT_NE(e.Message().find("did not load the movie"), std::string::npos) << e.Message();
+        }
+    }
+    ASSERT_EQ(paths.size(), 2u);
+    for (const std::wstring& path : paths) {
+        EXPECT_EQ(ContentManager().TakeProvider(WideToAnsi(path)), nullptr);
+        ComPtr<RecordingCallback> callback = NewCallback();
+        EXPECT_EQ(PlayerBinds(path.substr(0, path.rfind(L'\\') + 1) + L"resource.bin", callback.Get()), E_FAIL);
+    }
+}
+
 // The player binds on threads of its own, but the control lives on the GUI
 // thread: its Base and its events are asked there, whatever thread binds.
 TEST_F(ContentManagerTest, ABindingOfAnotherThreadCallsTheControlOnTheGuiThread)

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "ContentManager.h"
 #include "FlashHostControlBase.h"
 
 namespace tvmtest {
@@ -13,6 +14,8 @@ namespace tvmtest {
 class FakeHostControl : public IFlashHostControlBase {
 public:
     std::function<void(int layer, const std::wstring& url)> Loaded;  // layer -1: Movie
+    // What a load of any path but the unload marker answers.
+    HRESULT MovieAnswer = S_OK;
     std::wstring Base;
     std::function<void(const std::string& url, TStream* stream)> LoadExternalResource;
     std::function<bool(const std::string& url, TStream* stream)> LoadExternalResourceEx;
@@ -35,7 +38,7 @@ public:
     {
         if (Loaded)
             Loaded(layer, url);
-        return S_OK;
+        return url == UnloadMarker ? S_OK : MovieAnswer;
     }
     HRESULT STDMETHODCALLTYPE GetBase(std::wstring& base) override
     {

@@ -4,11 +4,14 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "Exceptions.h"
 #include "FakePlayer.h"
 #include "FlashHostControl.h"
+#include "Forms.h"
 #include "MappedPlayer.h"
+#include "Streams.h"
 
 using tvmtest::TFakePlayer;
 using tvmtest::TFakeProvider;
@@ -307,6 +310,37 @@ TEST(FlashHostWrappers, FailuresReachMethodCallersButNotPropertyReaders)
     player.FailingPosition = 21;
     control.SetMovie(L"a.swf");
     EXPECT_EQ(control.GetMovie(), L"");
+}
+
+// A movie from memory that the player does not take, as its main movie or
+// into a layer, raises to whoever loads it, with the player's error, and
+// never reaches the user as a failing handler would.
+TEST(FlashHostWrappers, AMovieFromMemoryThePlayerRefusesRaisesToItsLoader)
+{
+    std::vector<std::string> reported;
+    Application->OnException = [&](TObject*, const Exception& e) { reported.push_back(e.Message()); };
+    const struct {
+        int FailingPosition, Layer;
+    } cases[] = {{22, -1}, {58, 2}};
+    for (auto c : cases) {
+        TFakePlayer player(11);
+        player.FailingPosition = c.FailingPosition;
+        TFakeProvider provider(&player);
+        TFlashHostControl control(nullptr, provider);
+        TMemoryStream movie;
+        movie.WriteBuffer("FWS", 3);
+        try {
+            if (c.Layer < 0)
+                control.LoadMovieFromStream(movie);
+            else
+                control.LoadMovieFromStream(c.Layer, movie);
+            ADD_FAILURE() << "no exception at position " << c.FailingPosition;
+        } catch (const EOleSysError& e) {
+            EXPECT_EQ(e.ErrorCode, E_FAIL) << c.FailingPosition;
+        }
+    }
+    Application->OnException = nullptr;
+    EXPECT_EQ(reported, std::vector<std::string>{}) << "nothing goes to the user";
 }
 
 TEST(FlashHostWrappers, ResizingOffersTheExtentOnlyFromANonZeroSize)
