@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "Forms.h"
+#include "SysUtils.h"
+#include "kvnConverterFlags.h"
 #include "kvnFramePacing.h"
 
 namespace {
@@ -150,21 +152,29 @@ int32_t TkvnMclBackEnd::Run(const std::function<void()>& startMovie)
     MclSetUserData(conversion.M, this);
     SetUpMclConversion(conversion.M, settings_, {MclVideoSourceProc, MclAudioSourceProc});
     failure_ = nullptr;
+    lastState_ = 0;
+    errorText_.clear();
     startMovie();
     const int32_t result = MclConvert(conversion.M);
     if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+    // A frame that failed the run ended its sources: the file the library
+    // finished lacks that frame and all after it.
+    if (lastState_ == 0 && result != MCL_OK) {
+        lastState_ = MclStateFromResult(result);
+        errorText_ = Format("The media library could not convert (error %d)", result);
+    }
     return result;
 }
 
 void TkvnMclBackEnd::Guarded(MclHandle m, const std::function<void()>& answer)
 {
-    if (!failure_) {
+    if (!Failed()) {
         try {
             answer();
-            return;
         } catch (...) {
             failure_ = std::current_exception();
         }
+        if (!Failed()) return;
     }
     MclSourceFinished(m);
 }
@@ -212,8 +222,10 @@ bool TkvnMclBackEnd::HandOverOldest(MclHandle m)
 {
     TBitmap* frame = video_.Frames().Get(0);
     if (!frame) return false;
-    frame->FreeContext();
-    MclDIBToImg(image_, frame->Handle());
+    if (!image_.TakeFrame(*frame, errorText_)) {
+        lastState_ = kStateTargetNotWritten;
+        return false;
+    }
     video_.FitToAspect(image_);
     MclSourceSetImage(m, image_);
     // Grabbed at the rate the file is written at: one picture, one frame.

@@ -50,20 +50,28 @@ public:
                    std::function<TMclAudioSourceState()> audio);
 
     // Sets the conversion up, starts the movie and runs it to its end;
-    // answers the library's result. An exception inside a source callback
-    // ends both sources and is raised again here, once the library has
-    // returned: it never unwinds through the library.
+    // answers the library's result. A frame that cannot be made into a
+    // picture ends both sources and fails the run. An exception inside a
+    // source callback ends both sources too and is raised again here, once
+    // the library has returned: it never unwinds through the library.
     int32_t Run(const std::function<void()>& startMovie);
+    // The run's last state code (the library's result as one, unless a
+    // frame failed it first) and, for a failed run, why.
+    int LastState() const { return lastState_; }
+    const std::string& ErrorText() const { return errorText_; }
 
     // The source callbacks; the conversion's user data is the back end.
     static void WINAPI MclVideoSourceProc(MclHandle m);
     static void WINAPI MclAudioSourceProc(MclHandle m);
 
 private:
-    // Runs one answer of a source; after a failure every source finishes.
+    // Runs one answer of a source; once the run has failed, every source
+    // finishes instead.
     void Guarded(MclHandle m, const std::function<void()>& answer);
+    bool Failed() const { return failure_ || lastState_ != 0; }
     void AnswerVideo(MclHandle m);
-    // Hands the oldest queued frame over; False when none is queued.
+    // Hands the oldest queued frame over; False when none is queued, or when
+    // it could not be made into a picture, which fails the run.
     bool HandOverOldest(MclHandle m);
 
     const TkvnTavelomaticSettings& settings_;
@@ -71,4 +79,6 @@ private:
     std::function<TMclAudioSourceState()> audio_;
     TMclImageHandle image_;
     std::exception_ptr failure_;
+    int lastState_ = 0;
+    std::string errorText_;
 };

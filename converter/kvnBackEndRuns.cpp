@@ -3,8 +3,6 @@
 // image-sequence and media-library back ends.
 #include <cstring>
 
-#include "SysUtils.h"
-
 #include "MclBackEnd.h"
 #include "kvnBackEnds.h"
 #include "kvnCaptureStep.h"
@@ -68,9 +66,7 @@ int ConvertToAnimatedGif(TkvnTavelomatic& converter, TkvnTavelomaticSettings& se
     TkvnGifBackEnd gif(settings);
     if (!gif.Open()) return run.Refused(gif.LastState(), gif.ErrorText());
     StartMovie(run.Context(), true);
-    TColor background = gif.Background();
-    TkvnContextLoopFeed feed(run.Context(),
-                             {clGif, 0, [background](TBitmap& frame) { PrepareGifFrame(frame, background); }});
+    TkvnContextLoopFeed feed(run.Context(), {clGif, 0});
     gif.Run(feed);
     return run.Ended(gif.LastState(), gif.ErrorText());
 }
@@ -84,7 +80,7 @@ int ConvertToImageSequence(TkvnTavelomatic& converter, TkvnTavelomaticSettings& 
     run.RemoveOutputWith([&images] { images.RemoveWritten(); });
     if (!images.Open()) return run.Refused(images.LastState(), images.ErrorText());
     StartMovie(run.Context(), true);
-    TkvnContextLoopFeed feed(run.Context(), {clImages, 0, nullptr});
+    TkvnContextLoopFeed feed(run.Context(), {clImages, 0});
     images.Run(feed);
     return run.Ended(images.LastState(), images.ErrorText());
 }
@@ -94,9 +90,8 @@ int ConvertWithMcl(TkvnTavelomatic& converter, TkvnTavelomaticSettings& settings
     TkvnConversionRun run(converter, settings);
     if (!run.Accepted()) return 0;
     PMclUserData context = run.Context();
-    TkvnContextLoopFeed feed(context, {clMclVideo, 0, nullptr});
+    TkvnContextLoopFeed feed(context, {clMclVideo, 0});
     TkvnMclBackEnd backEnd(settings, feed, [context] { return AudioSourceState(context); });
-    int32_t result = backEnd.Run([context] { StartMovie(context, false); });
-    std::string reason = result == MCL_OK ? "" : Format("The media library could not convert (error %d)", result);
-    return run.Ended(MclStateFromResult(result), reason);
+    backEnd.Run([context] { StartMovie(context, false); });
+    return run.Ended(backEnd.LastState(), backEnd.ErrorText());
 }

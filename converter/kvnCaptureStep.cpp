@@ -133,7 +133,7 @@ void Queue(TMclUserData& context, std::unique_ptr<TBitmap> frame)
     PumpMessagesNowAndThen();
 }
 
-void KeepFrames(TMclUserData& context, const TkvnCaptureCall& call, TkvnFramesList& grabbed)
+void KeepFrames(TMclUserData& context, TkvnFramesList& grabbed)
 {
     if (context.Settings->IsTransparent) {
         // Each frame was grabbed twice: over black, then over the second background.
@@ -142,9 +142,7 @@ void KeepFrames(TMclUserData& context, const TkvnCaptureCall& call, TkvnFramesLi
             TBitmap& overSecond = *grabbed.Get(2 * i + 1);
             Prepare(context, overBlack);
             Prepare(context, overSecond);
-            std::unique_ptr<TBitmap> merged = AlphaFromTwoBackgrounds(overBlack, overSecond);
-            if (call.PrepareMergedFrame) call.PrepareMergedFrame(*merged);
-            Queue(context, std::move(merged));
+            Queue(context, AlphaFromTwoBackgrounds(overBlack, overSecond));
         }
     } else {
         // The grabbed bitmaps themselves move to the queue: no copies.
@@ -181,7 +179,7 @@ double TakeStep(TMclUserData& context, const TkvnCaptureCall& call)
     if (clock > 0 && !ConverterFlags().SavingPaused) {
         KeepSound(context, call.Loop, *pcm);
         context.FramesSaved += grabbed->Count();
-        KeepFrames(context, call, *grabbed);
+        KeepFrames(context, *grabbed);
         context.BytesSaved += static_cast<uint64_t>(pcmSize);
         context.SecondsSaved = context.BytesSaved / kPcmByteRate;
     } else if (ConverterFlags().SavingPaused) {

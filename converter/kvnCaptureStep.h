@@ -6,9 +6,7 @@
 // alpha) and queued, the sound queued and written to the side audio file,
 // the counters and the stop conditions.
 #include <cstdint>
-#include <functional>
 
-#include "Graphics.h"
 #include "kvnMclUserData.h"
 
 struct TkvnCaptureCall {
@@ -16,9 +14,6 @@ struct TkvnCaptureCall {
     // The wave hook's request: a step is taken when fewer PCM bytes are
     // queued.
     int64_t PcmWanted = 0;
-    // Run on every frame merged with its alpha before it is queued (the
-    // GIF loop's preparation).
-    std::function<void(TBitmap& frame)> PrepareMergedFrame;
     // The other loops' request: a step is taken while fewer frames are queued.
     int FramesWanted = 1;
 };

@@ -36,13 +36,18 @@ bool TkvnGifBackEnd::Run(TkvnLoopFeed& feed)
 {
     TkvnGifDelays delays(GrabbedFrameRate(settings_.VideoSettings.FPS, settings_.CaptureMode).Value());
     try {
-        RunWriterLoop(feed, [&](TBitmap& frame) {
+        const bool written = RunWriterLoop(feed, [&](TBitmap& frame) {
+            // A stage that shows through comes as frames with alpha, which
+            // a GIF has not: they are flattened onto the stage's colour.
+            if (settings_.IsTransparent && !PrepareGifFrame(frame, background_, errorText_)) return false;
             feed.FitToAspect(frame);
             writer_->WriteFrame(frame, delays.Next());
             return true;
         });
-        // A GIF without a frame has no header to end.
-        if (writer_->Written() > 0) {
+        if (!written) {
+            lastState_ = kStateTargetNotWritten;
+        } else if (writer_->Written() > 0) {
+            // A GIF without a frame has no header to end.
             writer_->Finish();
         } else {
             lastState_ = kStateNothingCaptured;

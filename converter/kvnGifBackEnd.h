@@ -20,16 +20,16 @@ public:
     // rate of 0 or below or a target that cannot be created.
     bool Open();
     // The run, up to the file's trailer, and the file closed; False, with
-    // LastState and ErrorText, as soon as the file does not take a frame or
-    // the trailer, or when no frame came at all.
+    // LastState and ErrorText, as soon as a frame cannot be flattened onto
+    // the stage's colour (frames with alpha, of a transparent stage) or the
+    // file does not take a frame or the trailer, or when no frame came at all.
     bool Run(TkvnLoopFeed& feed);
-    // The stage's colour, which frames with alpha are flattened onto.
-    TColor Background() const { return background_; }
     int LastState() const { return lastState_; }
     const std::string& ErrorText() const { return errorText_; }
 
 private:
     const TkvnTavelomaticSettings& settings_;
+    // The stage's colour, which frames with alpha are flattened onto.
     TColor background_;
     std::unique_ptr<TkvnGifWriter> writer_;
     int lastState_ = 0;

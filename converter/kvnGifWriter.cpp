@@ -2,25 +2,31 @@
 
 #include "Canvas.h"
 #include "MclImageHandle.h"
+#include "SysUtils.h"
 
-void PrepareGifFrame(TBitmap& bitmap, TColor background)
+bool PrepareGifFrame(TBitmap& bitmap, TColor background, std::string& error)
 {
     int width = bitmap.Width(), height = bitmap.Height();
     TMclImageHandle frame, flat;
-    bitmap.FreeContext();
-    MclDIBToImg(frame, bitmap.Handle());
-    MclImgRedim(flat, width, height, 24);
-    MclImgClear(flat, static_cast<MclColor>(background) & 0xFFFFFF);
-    MclImgInsert(flat, frame, 0, 0);
+    if (!frame.TakeFrame(bitmap, error)) return false;
     TBitmap result;
     result.SetPixelFormat(pf24bit);
     result.SetSize(width, height);
     result.SetTransparent(true);
     result.SetTransparentMode(tmFixed);
     result.SetTransparentColor(0xFFFFFF);
-    MclImgShow(flat, result.Canvas().Handle(), 0, 0);
+    int32_t status = MclImgRedim(flat, width, height, 24);
+    if (status == MCL_OK) status = MclImgClear(flat, static_cast<MclColor>(background) & 0xFFFFFF);
+    if (status == MCL_OK) status = MclImgInsert(flat, frame, 0, 0);
+    if (status == MCL_OK) status = MclImgShow(flat, result.Canvas().Handle(), 0, 0);
+    if (status != MCL_OK) {
+        error = Format("A %dx%d frame could not be flattened onto the GIF's background (media library error %d)",
+                       width, height, status);
+        return false;
+    }
     result.FreeContext();
     bitmap.Assign(&result);
+    return true;
 }
 
 TkvnGifWriter::TkvnGifWriter(std::unique_ptr<TStream> file, TColor background, bool transparent)

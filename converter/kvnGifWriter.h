@@ -3,13 +3,16 @@
 // frame, each frame appended as it comes, the trailer at the end, so that a
 // long run never holds more than one frame.
 #include <memory>
+#include <string>
 
 #include "GifCodec.h"
 #include "Streams.h"
 
 // Flattens a frame with alpha onto Background (a TColor) for the GIF writer;
 // the result is a transparent bitmap whose fixed transparent colour is white.
-void PrepareGifFrame(TBitmap& bitmap, TColor background);
+// False, with Error, when the media library could not flatten it: the
+// bitmap is then left as it was.
+bool PrepareGifFrame(TBitmap& bitmap, TColor background, std::string& error);
 
 class TkvnGifWriter {
 public:

@@ -27,14 +27,12 @@ bool TkvnImageSequenceBackEnd::Open()
 bool TkvnImageSequenceBackEnd::Run(TkvnLoopFeed& feed)
 {
     bool written = RunWriterLoop(feed, [&](TBitmap& frame) {
-        frame.FreeContext();
-        MclDIBToImg(image_, frame.Handle());
+        if (!image_.TakeFrame(frame, errorText_)) return false;
         feed.FitToAspect(image_);
-        return writer_.Write(image_);
-    });
-    if (!written) {
-        lastState_ = kStateTargetNotWritten;
+        if (writer_.Write(image_)) return true;
         errorText_ = writer_.ErrorText();
-    }
+        return false;
+    });
+    if (!written) lastState_ = kStateTargetNotWritten;
     return written;
 }

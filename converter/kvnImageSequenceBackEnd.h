@@ -17,8 +17,8 @@ public:
     // LastState and ErrorText, for a frame rate of 0 or below or such a file
     // that cannot be deleted.
     bool Open();
-    // The run; False, with LastState and ErrorText, as soon as a file could
-    // not be written.
+    // The run; False, with LastState and ErrorText, as soon as a frame could
+    // not be made into a picture or a file could not be written.
     bool Run(TkvnLoopFeed& feed);
     int Written() const { return writer_.Written(); }
     // Deletes the files the run wrote.

@@ -75,7 +75,8 @@ TEST(GifWriter, AlphaIsFlattenedOntoTheBackground)
     pixels[1] = 0x00FF0000;  // clear
     pixels[2] = 0x80FF0000;  // half
     const TColor background = 0x00FF00;  // lime (a TColor: blue in the high byte)
-    PrepareGifFrame(frame, background);
+    std::string error;
+    ASSERT_TRUE(PrepareGifFrame(frame, background, error)) << error;
     EXPECT_EQ(frame.Width(), 3);
     EXPECT_TRUE(frame.Transparent());
     EXPECT_EQ(frame.TransparentColor(), TColor(0xFFFFFF));
@@ -86,6 +87,20 @@ TEST(GifWriter, AlphaIsFlattenedOntoTheBackground)
     EXPECT_NEAR(GetRValue(half), 128, 2);
     EXPECT_NEAR(GetGValue(half), 127, 2);
     EXPECT_EQ(GetBValue(half), 0);
+}
+
+// A frame the media library cannot take is not flattened into anything:
+// it stays as it was, and the caller hears why.
+TEST(GifWriter, AFrameTheMediaLibraryCannotTakeIsLeftAsItWas)
+{
+    TBitmap frame;
+    frame.SetPixelFormat(pf32bit);
+    frame.SetSize(70000, 1);
+    std::string error;
+    EXPECT_FALSE(PrepareGifFrame(frame, clLime, error));
+    EXPECT_NE(error.find("70000x1"), std::string::npos) << error;
+    EXPECT_EQ(frame.PixelFormat(), pf32bit);
+    EXPECT_FALSE(frame.Transparent());
 }
 
 TEST(GifWriter, AFileThatStopsTakingBytesRaises)

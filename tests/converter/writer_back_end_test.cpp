@@ -37,7 +37,11 @@ public:
         for (int i = 0; i < count; ++i) {
             auto* frame = new TBitmap;
             frame->SetPixelFormat(pf24bit);
-            frame->SetSize(Width, Height);
+            // Wider than the media library takes a picture.
+            if (queued + 1 == unreadableAt)
+                frame->SetSize(70000, 1);
+            else
+                frame->SetSize(Width, Height);
             int grey = (queued * 8) % 256;
             frame->Canvas().Brush().SetColor(RGB(grey, grey, grey));
             frame->Canvas().FillRect(TRect{0, 0, Width, Height});
@@ -60,6 +64,8 @@ public:
     ULONGLONG pausedUntil = 0;
     int throwAt = 0;
     int burstAt = 0, burst = 1;
+    // The frame (counted from 1) that the media library cannot take.
+    int unreadableAt = 0;
     int calls = 0, queued = 0;
     std::vector<int> states;
 
@@ -179,6 +185,50 @@ TEST(WriterBackEnds, APausedLoopWaitsBetweenItsTurns)
     feed.pausedUntil = GetTickCount64() + 300;
     EXPECT_EQ(WriteImages(feed, "writer-waiting.img", 1000), 2);
     EXPECT_LT(feed.calls, 200);
+}
+
+// A frame the media library cannot take fails the run there, with a target
+// not written, in every back end whose frames pass through the library: the
+// picture of the frame before is never written in its place.
+TEST(WriterBackEnds, AFrameTheMediaLibraryCannotTakeFailsTheRun)
+{
+    const std::string why = "70000x1 frame";
+    {
+        TFakeFeed feed(6);
+        feed.unreadableAt = 3;
+        TkvnTavelomaticSettings task = Task("writer-unreadable.img", 1000);
+        TkvnImageSequenceBackEnd images(task);
+        ASSERT_TRUE(images.Open());
+        EXPECT_FALSE(images.Run(feed));
+        EXPECT_EQ(images.LastState(), kStateTargetNotWritten);
+        EXPECT_NE(images.ErrorText().find(why), std::string::npos) << images.ErrorText();
+        EXPECT_EQ(images.Written(), 2);
+        EXPECT_EQ(feed.calls, 3);
+    }
+    {
+        // A transparent stage's frames are flattened for the GIF through the library.
+        TFakeFeed feed(6);
+        feed.unreadableAt = 3;
+        TkvnTavelomaticSettings task = Task("writer-unreadable.gif", 1000);
+        task.IsTransparent = true;
+        TkvnGifBackEnd gif(task);
+        ASSERT_TRUE(gif.Open()) << gif.ErrorText();
+        EXPECT_FALSE(gif.Run(feed));
+        EXPECT_EQ(gif.LastState(), kStateTargetNotWritten);
+        EXPECT_NE(gif.ErrorText().find(why), std::string::npos) << gif.ErrorText();
+        EXPECT_EQ(feed.calls, 3);
+    }
+    {
+        TFakeFeed feed(30);
+        feed.unreadableAt = 3;
+        TkvnTavelomaticSettings task = Task("writer-unreadable.avi", 25);
+        task.TargetFileFormat = 0;
+        TkvnMclBackEnd backEnd(task, feed, [] { return TMclAudioSourceState{}; });
+        backEnd.Run([] {});
+        EXPECT_EQ(backEnd.LastState(), kStateTargetNotWritten);
+        EXPECT_NE(backEnd.ErrorText().find(why), std::string::npos) << backEnd.ErrorText();
+        EXPECT_EQ(feed.calls, 3) << "the picture source is asked no more";
+    }
 }
 
 // A run that kept no frame writes no GIF: it ends as a failure of its own,
