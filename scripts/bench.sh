@@ -2,7 +2,9 @@
 # bench.sh: builds the x64 converter benchmark and runs it for each of its
 # two 60 s, 24 fps movies with MP3 stream sound (three flat rectangles, and
 # a scene of 200 gradient and bitmap shapes with a sprite and a text field)
-# at 550x400 and at 1280x720. Each case converts the movie to the MPEG-4
+# at 550x400 and at 1280x720, each with the player in the window modes
+# "window" and "direct" (the one movies of version 13 and later play in;
+# the two give the same file). Each case converts the movie to the MPEG-4
 # target and, in the same run, encodes the same frames and sound with the
 # same FFmpeg libraries directly, then prints both times, their ratio, the
 # conversion's speed against the movie's length and the peak memory, after
@@ -10,7 +12,7 @@
 # alone, as the player draws it (draw_benchmark, built for Windows): on one
 # thread and on as many as the player uses.
 #
-#   bench.sh [rectangles|scene [WIDTHxHEIGHT]]    default: every case
+#   bench.sh [rectangles|scene [WIDTHxHEIGHT [window|direct]]]    default: every case
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/arch.sh"
@@ -27,11 +29,21 @@ for threads in 1 "$(nproc)"; do
 done
 movies=(${1:-rectangles scene})
 sizes=(${2:-550x400 1280x720})
+modes=(${3:-window direct})
 for movie in "${movies[@]}"; do
   for size in "${sizes[@]}"; do
-    echo "== $movie $size, load average $(cut -d' ' -f1-3 /proc/loadavg)"
-    # The program finds the libraries it links against in the build's bin folder.
-    WINEPATH="Z:${build//\//\\}\\bin" "$root/scripts/wine-run" --arch x64 "$build/player-tests/converter_bench.exe" \
-      "$movie" "$size" "Z:$out/bench-tone.mp3" "Z:$out/bench-tone.pcm"
+    for mode in "${modes[@]}"; do
+      echo "== $movie $size $mode, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+      # The program finds the libraries it links against in the build's bin folder.
+      WINEPATH="Z:${build//\//\\}\\bin" "$root/scripts/wine-run" --arch x64 "$build/player-tests/converter_bench.exe" \
+        "$movie" "$size" "Z:$out/bench-tone.mp3" "Z:$out/bench-tone.pcm" "$mode"
+    done
+    if [ "${#modes[@]}" -eq 2 ]; then
+      if cmp -s "$out/bench-conversion-window.mp4" "$out/bench-conversion-direct.mp4"; then
+        echo "the window and direct modes' files are the same"
+      else
+        echo "the window and direct modes' files differ"
+      fi
+    fi
   done
 done

@@ -4,7 +4,9 @@
 // same FFmpeg libraries called directly with the same settings. Prints the
 // conversion's time, the direct encode's, their ratio, the conversion's
 // speed against the movie's own length, and the program's peak memory.
-//   converter_bench rectangles|scene WIDTHxHEIGHT TONE.mp3 TONE.pcm
+// The player plays in the window mode given, "window" by default; "direct"
+// is the one that movies of version 13 and later play in.
+//   converter_bench rectangles|scene WIDTHxHEIGHT TONE.mp3 TONE.pcm [window|direct]
 //   (scripts/bench.sh makes the tone in MP3, and decoded to 44,100 Hz
 //   16-bit stereo)
 #include <windows.h>
@@ -198,10 +200,11 @@ double WallSeconds(TRun run, double& processor)
 int main(int argc, char** argv)
 {
     TFrameSize size;
-    const std::string kind = argc == 5 ? argv[1] : "";
+    const std::string kind = argc == 5 || argc == 6 ? argv[1] : "";
+    const std::string mode = argc == 6 ? argv[5] : "window";
     if ((kind != "rectangles" && kind != "scene") || std::sscanf(argv[2], "%dx%d", &size.Width, &size.Height) != 2 ||
-        size.Width < 16 || size.Height < 16) {
-        std::fprintf(stderr, "usage: converter_bench rectangles|scene WIDTHxHEIGHT TONE.mp3 TONE.pcm\n");
+        size.Width < 16 || size.Height < 16 || (mode != "window" && mode != "direct")) {
+        std::fprintf(stderr, "usage: converter_bench rectangles|scene WIDTHxHEIGHT TONE.mp3 TONE.pcm [window|direct]\n");
         return 2;
     }
     const auto [Width, Height] = size;
@@ -224,12 +227,13 @@ int main(int argc, char** argv)
     auto* converter = new TkvnTavelomatic(form);
     converter->SetParent(form);
     converter->SetBounds(0, 0, Width, Height);
-    TkvnTavelomaticSettings task = tvmtest::ConversionTask(3, 1, "bench-conversion.mp4");
+    TkvnTavelomaticSettings task = tvmtest::ConversionTask(3, 1, "bench-conversion-" + mode + ".mp4");
     task.FileInfo.FileName = movie;
     task.FileInfo.Width = task.VideoSettings.StageWidth = task.VideoSettings.Width = Width;
     task.FileInfo.Height = task.VideoSettings.StageHeight = task.VideoSettings.Height = Height;
     task.FileInfo.FPS = task.VideoSettings.FPS = Rate;
     task.FileInfo.FrameCount = Frames;
+    task.WMode = mode;
     task.DurationOfConverting = Seconds;
     task.VideoSettings.Bitrate = VideoBitrate;
     task.AudioSettings.CodecID = 0;
@@ -258,8 +262,8 @@ int main(int argc, char** argv)
         std::printf("the direct encode failed\n");
         return 1;
     }
-    std::printf("%s movie: %d s, %dx%d, %d fps, MP3 stream sound; target MPEG-4 (mpeg4 + aac in MP4)\n", kind.c_str(),
-                Seconds, Width, Height, Rate);
+    std::printf("%s movie: %d s, %dx%d, %d fps, MP3 stream sound, window mode \"%s\"; target MPEG-4 (mpeg4 + aac in MP4)\n",
+                kind.c_str(), Seconds, Width, Height, Rate, mode.c_str());
     std::printf("conversion %.2f s (processor %.2f s), direct encode %.2f s (processor %.2f s), "
                 "conversion/direct %.2f\n",
                 conversion, conversionCpu, direct, directCpu, conversion / direct);
