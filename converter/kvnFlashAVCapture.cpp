@@ -69,7 +69,7 @@ void TkvnFlashAVCapture::ResetCapture()
     enteredFrameCount_ = 0;
     capturedBytes_ = 0;
     grabbedFrames_ = grabSteps_ = 0;
-    shownFrame_.reset();
+    frameShown_ = false;
     captureError_.clear();
     faulted_ = false;
     forwardMark = -1.0;
@@ -109,7 +109,7 @@ void TkvnFlashAVCapture::RestartCapturedSound()
     // frame of the capture.
     if (pacing_) kvnCapturedSound::Reset();
     // Nor has the player shown the frame it stands at now.
-    shownFrame_.reset();
+    frameShown_ = false;
 }
 
 std::string TkvnFlashAVCapture::CaptureError() const
@@ -197,12 +197,10 @@ void TkvnFlashAVCapture::StepFrame(TMessage& message)
     showingStep_ = !pacing_ || mustShowStep_ || (!GrabsShowPreview() && PreviewDue());
     message.WParam = showingStep_ ? kPlayerStepShown : kPlayerStepUnshown;
     DefaultHandler(message);
-    // Copied at once: the last picture blitted is the process's, and any
-    // other player's blit would take its place.
-    if (showingStep_ && LowerWMode() == "direct")
-        shownFrame_ = LastBlitFrame();
-    else
-        shownFrame_.reset();
+    // Copied at once for the grabs: the last picture blitted is the
+    // process's, and any other player's blit would take its place. Unpaced,
+    // the player blits by itself too, and a grab takes the latest.
+    frameShown_ = pacing_ && showingStep_ && LowerWMode() == "direct" && TakeLastBlit(shownFrame_);
     showingStep_ = false;
     ++enteredFrameCount_;
     if (OnEnterFrame) OnEnterFrame(this, enteredFrameCount_, kvnCapturedSound::Size());
@@ -220,7 +218,7 @@ void TkvnFlashAVCapture::MoveStoppedMovieOn()
             forwardMark = -1.0;
             Forward();
             Play();
-            shownFrame_.reset();
+            frameShown_ = false;
         }
     } catch (const Exception&) {
         // A player that cannot answer is left where it stands.
@@ -338,34 +336,44 @@ void TkvnFlashAVCapture::ShowPreview(TBitmap& frame)
 
 std::unique_ptr<TBitmap> TkvnFlashAVCapture::DirectModeFrame()
 {
-    // Unpaced, the player shows every frame itself as it plays.
-    if (!pacing_) return LastBlitFrame();
     std::unique_ptr<TBitmap> frame = SpareFrame();
-    if (shownFrame_) {
-        frame->Assign(shownFrame_.get());
-        return frame;
+    bool taken;
+    if (!pacing_) {
+        // Unpaced, the player shows every frame itself as it plays.
+        taken = TakeLastBlit(*frame);
+    } else if (frameShown_) {
+        // Copied into the frame's own memory: the shown frame may be grabbed again.
+        frame->SetPixelFormat(pf24bit);
+        frame->SetSize(shownFrame_.Width(), shownFrame_.Height());
+        taken = BitBlt(frame->Canvas().Handle(), 0, 0, frame->Width(), frame->Height(), shownFrame_.Canvas().Handle(),
+                       0, 0, SRCCOPY);
+    } else {
+        // No step has shown the frame the movie stands at since its load or
+        // a jump: it is drawn for the grab.
+        taken = DrawFrameInto(*frame, pf24bit);
     }
-    // No step has shown the frame the movie stands at since its load or a
-    // jump: it is drawn for the grab.
-    if (DrawFrameInto(*frame, pf24bit)) return frame;
+    if (taken) return frame;
     RecycleFrame(std::move(frame));
     return nullptr;
 }
 
-std::unique_ptr<TBitmap> TkvnFlashAVCapture::LastBlitFrame()
+bool TkvnFlashAVCapture::TakeLastBlit(TBitmap& frame)
 {
-    // The player blits at its window's size, which need not be the frame's.
-    std::unique_ptr<TBitmap> blit = CopyLastBlitBitmap();
+    const SIZE blit = LastBlitSize();
+    if (blit.cx <= 0 || blit.cy <= 0) return false;
+    // The frame's own pixel format and memory: a grab in any other mode
+    // gives the same picture in the same form.
     const SIZE size = FrameSize();
-    if (blit->Empty() || (blit->Width() == size.cx && blit->Height() == size.cy)) return blit;
-    std::unique_ptr<TBitmap> frame = SpareFrame();
-    frame->SetPixelFormat(pf32bit);
-    frame->SetSize(size.cx, size.cy);
-    HDC dc = frame->Canvas().Handle();
+    frame.SetPixelFormat(pf24bit);
+    frame.SetSize(size.cx, size.cy);
+    HDC dc = frame.Canvas().Handle();
+    if (blit.cx == size.cx && blit.cy == size.cy) return DrawLastBlit(dc, 0, 0);
+    // The player blits at its window's size, which need not be the frame's.
+    std::unique_ptr<TBitmap> copy = CopyLastBlitBitmap();
     SetStretchBltMode(dc, HALFTONE);
     SetBrushOrgEx(dc, 0, 0, nullptr);
-    StretchBlt(dc, 0, 0, size.cx, size.cy, blit->Canvas().Handle(), 0, 0, blit->Width(), blit->Height(), SRCCOPY);
-    return frame;
+    return StretchBlt(dc, 0, 0, size.cx, size.cy, copy->Canvas().Handle(), 0, 0, copy->Width(), copy->Height(),
+                      SRCCOPY);
 }
 
 std::unique_ptr<TBitmap> TkvnFlashAVCapture::SpareFrame()

@@ -192,8 +192,9 @@ private:
     void StepForGrab(bool show);
     std::unique_ptr<TBitmap> SpareFrame();
     std::unique_ptr<TBitmap> DirectModeFrame();
-    // The player's last blit at the frame size.
-    std::unique_ptr<TBitmap> LastBlitFrame();
+    // The player's last blit into Frame, 24-bit at the frame size; False
+    // when the player has blitted nothing.
+    bool TakeLastBlit(TBitmap& frame);
     void StepFrame(TMessage& message);
     bool PreviewDue();
     // Whether the screen shows a paced player's frames from the grabs
@@ -226,8 +227,10 @@ private:
     // "direct" mode follows it.
     bool mustShowStep_ = false;
     // In "direct" mode, the picture the player handed over for the frame it
-    // stands at, taken as it came; null once the movie moved without one.
-    std::unique_ptr<TBitmap> shownFrame_;
+    // stands at, taken as it came, while frameShown_; once the movie moved
+    // without one, its memory waits for the next.
+    TBitmap shownFrame_;
+    bool frameShown_ = false;
     // GetTickCount of the last load; readiness is awaited from there.
     DWORD loadTick_ = 0;
     std::string captureError_;

@@ -409,24 +409,82 @@ TEST_F(Capture, EveryWindowModeGrabsTheFrameOfItsStep)
     }
 }
 
+// A frame its taker recycled is drawn over by a later grab, in every mode,
+// sized to the frame first; once sized, in its own memory, since fresh
+// memory for every frame costs more than drawing it.
 TEST_F(Capture, ARecycledFrameIsDrawnOverByALaterGrab)
 {
-    TkvnFlashAVCapture* capture = NewCapture();
-    capture->LoadMovie(StreamSoundMovie("capture_recycled.swf", 50), "", 0, "");
-    auto used = std::make_unique<TBitmap>();
-    used->SetSize(30, 20);
-    used->Canvas().Brush().SetColor(clRed);
-    used->Canvas().FillRect(Rect(0, 0, 30, 20));
-    const TBitmap* recycled = used.get();
-    capture->RecycleFrame(std::move(used));
-    Step step = TakeStep(*capture);
-    ASSERT_GT(step.Result, 0) << capture->CaptureError();
-    TBitmap* frame = step.Frames->Get(0);
-    ASSERT_EQ(frame, recycled);
-    EXPECT_EQ(frame->Width(), 220);
-    EXPECT_EQ(frame->Height(), 160);
-    EXPECT_EQ(frame->Canvas().Pixels(0, 0), TColor(0x996633)) << "the movie's stage";
-    capture->Free();
+    const std::string movie = StreamSoundMovie("capture_recycled.swf", 50);
+    for (const char* mode : {"window", "direct"}) {
+        SCOPED_TRACE(mode);
+        TkvnFlashAVCapture* capture = NewCapture();
+        capture->PacesPlayer = true;
+        capture->LoadMovie(movie, "", 0, mode);
+        auto used = std::make_unique<TBitmap>();
+        used->SetSize(30, 20);
+        used->Canvas().Brush().SetColor(clRed);
+        used->Canvas().FillRect(Rect(0, 0, 30, 20));
+        const TBitmap* recycled = used.get();
+        capture->RecycleFrame(std::move(used));
+        HBITMAP picture = nullptr;
+        for (int grab = 0; grab < 2; ++grab) {
+            Step step = TakeStep(*capture);
+            ASSERT_GT(step.Result, 0) << capture->CaptureError();
+            TBitmap* frame = step.Frames->Get(0);
+            ASSERT_EQ(frame, recycled);
+            EXPECT_EQ(frame->Width(), 220);
+            EXPECT_EQ(frame->Height(), 160);
+            EXPECT_EQ(frame->Canvas().Pixels(0, 0), TColor(0x996633)) << "the movie's stage";
+            if (picture) {
+                EXPECT_EQ(frame->Handle(), picture) << "drawn over in its own memory";
+            }
+            picture = frame->Handle();
+            capture->RecycleFrame(step.Frames->Extract(0));
+        }
+        capture->Free();
+    }
+}
+
+// "direct" mode copies the frames the player blits, the others draw them
+// for the grab: the frames are the same all the same, pixel for pixel and
+// in the same form, also where grabs outrun the movie and take its frame
+// twice.
+TEST_F(Capture, DirectModeGrabsWhatWindowModeGrabs)
+{
+    const std::string movie = MovingSquareMovie();
+    constexpr size_t kFrames = 20;
+    std::vector<std::vector<uint8_t>> grabbed[2];
+    const char* modes[] = {"window", "direct"};
+    for (int m = 0; m < 2; ++m) {
+        SCOPED_TRACE(modes[m]);
+        TkvnFlashAVCapture* capture = NewCapture();
+        capture->PacesPlayer = true;
+        capture->MovieFrameRate = 25;
+        capture->GrabFrameRate = 50;
+        capture->LoadMovie(movie, "", 0, modes[m]);
+        ASSERT_TRUE(capture->IsSWFReady()) << capture->CaptureError();
+        while (grabbed[m].size() < kFrames) {
+            Step step = TakeStep(*capture);
+            ASSERT_GT(step.Result, 0) << capture->CaptureError();
+            for (int i = 0; i < step.Frames->Count(); ++i) {
+                const TBitmap& frame = *step.Frames->Get(i);
+                ASSERT_EQ(frame.PixelFormat(), pf24bit);
+                std::vector<uint8_t> pixels;
+                for (int y = 0; y < frame.Height(); ++y) {
+                    const auto* row = static_cast<const uint8_t*>(frame.ScanLine(y));
+                    pixels.insert(pixels.end(), row, row + frame.Width() * 3);
+                }
+                grabbed[m].push_back(std::move(pixels));
+            }
+        }
+        capture->Free();
+    }
+    for (size_t i = 0; i < kFrames; ++i) EXPECT_TRUE(grabbed[0][i] == grabbed[1][i]) << "frame " << i;
+    // Two grabs to a frame of the movie.
+    for (size_t i = 0; i + 2 < kFrames; i += 2) {
+        EXPECT_TRUE(grabbed[1][i] == grabbed[1][i + 1]) << "frame " << i;
+        EXPECT_FALSE(grabbed[1][i + 1] == grabbed[1][i + 2]) << "frame " << i;
+    }
 }
 
 // Transparent frames come as pairs over black and white, where the stage

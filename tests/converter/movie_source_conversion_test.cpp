@@ -67,6 +67,12 @@ TEST_F(MovieSourceConversion, EveryVersionAndWindowMode)
         task.WMode = mode;
         ExpectConverted(task);
     }
+    // Whichever way the player hands its frames over, the modes that paint
+    // the stage make the very same file, the default of each version too.
+    const Bytes window = tvmtest::ReadFile(OutputDir() + "e2e-swf-window.mp4");
+    ASSERT_FALSE(window.empty());
+    for (const char* name : {"swf-opaque", "swf-direct", "swf-gpu", "swf-v10", "swf-v13"})
+        EXPECT_TRUE(tvmtest::ReadFile(OutputDir() + "e2e-" + name + ".mp4") == window) << name;
 }
 
 // A converter smaller than the stage: the player fills it, and the frames
