@@ -152,11 +152,12 @@ void TCalculatorLogic::ProcessKey(char key)
     const char decimal = FormatSettings().DecimalSeparator;
     if (c == ',' || c == '.' || c == decimal) {
         StartNumber();
-        if (Display.find(decimal) == std::string::npos) SetDisplayText(Display + decimal);
+        if (!ShowsExponent() && Display.find(decimal) == std::string::npos) SetDisplayText(Display + decimal);
     } else if (c == 3) {
         Clipboard()->SetAsText(Display);
     } else if (c == '\b') {
         StartNumber();
+        if (ShowsExponent()) return;
         if (Display.size() == 1 || (Display.size() == 2 && Display[0] == '-'))
             SetDisplayText("0");
         else
@@ -176,8 +177,8 @@ void TCalculatorLogic::ProcessKey(char key)
         Clear();
     } else if (c >= '0' && c <= '9') {
         StartNumber();
-        std::string text = Display == "0" ? "" : Display;
-        if (text.find('E') != std::string::npos) return;
+        if (ShowsExponent()) return;
+        const std::string text = Display == "0" ? "" : Display;
         const size_t limit = MaxDigits() + (!text.empty() && text[0] == '-' ? 1 : 0);
         if (text.size() < limit)
             SetDisplayText(text + c);

@@ -53,6 +53,10 @@ public:
 
 private:
     int MaxDigits() const { return std::max(2, Precision); }
+    // A number shown with an exponent (after the sign key, a recall or a
+    // paste) is no typed text: digits, the decimal key and Backspace leave
+    // it alone, so the display always reads back as a number.
+    bool ShowsExponent() const { return Display.find('E') != std::string::npos; }
     void Beep() const;
     void Operate(char key);
 };

@@ -193,9 +193,16 @@ void TUxSpeedButton::SimulateClick()
     const DWORD start = GetTickCount();
     for (DWORD now = start; now - start < 20 && now >= start; now = GetTickCount()) Sleep(1);
     if (groupIndex_ == 0) {
+        // Up again even when the click raises: a key never stays drawn pressed.
+        struct TRelease {
+            TUxSpeedButton& button;
+            ~TRelease()
+            {
+                button.state_ = ubUp;
+                button.Repaint();
+            }
+        } release{*this};
         Click();
-        state_ = ubUp;
-        Repaint();
     } else {
         state_ = ubUp;
         SetDown(!down_);

@@ -319,6 +319,32 @@ TEST(CalcEdit, CalculatorPastTheLargestNumberShowsAnErrorAndStillCloses)
     EXPECT_TRUE(errors.Messages.empty()) << errors.Messages.front();
 }
 
+// The sign key shows a small number with an exponent; the keys that would
+// edit it as typed text leave it alone, so the operator after them reads it.
+TEST(CalcEdit, KeysAfterTheSignKeyLeaveTheCalculatorReadable)
+{
+    const char* const runs[] = {"_.=", "_\b=", "_.\r", "_\b\x1b"};
+    for (const char* run : runs) {
+        SCOPED_TRACE(testing::PrintToString(std::string(run)));
+        EditFixture f;
+        f.edit->SetBeepOnError(false);
+        f.edit->SetDecimalPlaces(5);
+        f.edit->SetValue(4);
+        ReportedErrors errors;
+        f.ClickButton();
+        ASSERT_TRUE(f.edit->PopupVisible());
+        TLocCalculator* panel = f.edit->Calculator()->Panel();
+        panel->BeepOnError = false;
+        f.Type("0.00001");
+        f.Type(run);
+        EXPECT_TRUE(errors.Messages.empty()) << errors.Messages.front();
+        EXPECT_FALSE(f.edit->PopupVisible());
+        EXPECT_EQ(panel->FindKey('=')->State(), ubUp) << "no key stays drawn pressed";
+        const bool escaped = std::string(run).back() == '\x1b';
+        EXPECT_DOUBLE_EQ(f.edit->Value(), escaped ? 4 : -0.00001);
+    }
+}
+
 namespace {
 
 // A pop-up that has no value to give.

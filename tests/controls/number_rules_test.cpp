@@ -1,6 +1,8 @@
 // The numeric edit's rules and the calculator's arithmetic, without windows.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "CurrEdit.h"
 #include "SysUtils.h"
 #include "UxCalc.h"
@@ -168,3 +170,50 @@ TEST(CalculatorLogic, ComputesTheEdgeCasesOfItsKeys)
     memory.ProcessKey('3');
     EXPECT_EQ(memory.Display, "123") << "digits go on after the recalled number";
 }
+
+// Every short run of keys, from a typed number, a number with an exponent
+// shown by the sign key and one given to the calculator, leaves a display
+// that reads back as a number (or "Error" in the error state): no key may
+// make ReadNumber raise from the key handler.
+TEST(CalculatorLogic, NoRunOfKeysLeavesADisplayThatCannotBeRead)
+{
+    SeparatorScope separators('.', ',');
+    const std::string keys = std::string("7_.=+*/%QRC") + '\b' + '\r' + '\x1b';
+    const std::function<void(TCalculatorLogic&)> starts[] = {
+        [](TCalculatorLogic& l) { for (char k : std::string("0.00001")) l.ProcessKey(k); },
+        [](TCalculatorLogic& l) { for (char k : std::string("0.00001_")) l.ProcessKey(k); },
+        [](TCalculatorLogic& l) { for (char k : std::string("123.45")) l.ProcessKey(k); },
+        [](TCalculatorLogic& l) { l.ShowNumber(-1e20); },
+        [](TCalculatorLogic& l) {
+            l.Memory = 2.5e-9;
+            l.MemoryRecall();
+        },
+    };
+    int runs = 0;
+    for (const auto& start : starts)
+        for (char a : keys)
+            for (char b : keys)
+                for (char c : keys) {
+                    TCalculatorLogic logic;
+                    logic.BeepOnError = false;
+                    start(logic);
+                    const std::string run{a, b, c};
+                    for (char key : run) {
+                        ASSERT_NO_THROW(logic.ProcessKey(key)) << runs << ": " << testing::PrintToString(run);
+                        double value = 0;
+                        ASSERT_TRUE(logic.State == csError ? logic.Display == "Error"
+                                                           : TryStrToFloat(logic.Display, value))
+                            << runs << ": " << testing::PrintToString(run) << " shows " << logic.Display;
+                    }
+                    ++runs;
+                }
+
+    TCalculatorLogic sign;
+    for (char k : std::string("0.00001_")) sign.ProcessKey(k);
+    ASSERT_EQ(sign.Display, "-1E-5");
+    for (char k : std::string(".\b5")) sign.ProcessKey(k);
+    EXPECT_EQ(sign.Display, "-1E-5") << "a number with an exponent takes no typing";
+    sign.ProcessKey('=');
+    EXPECT_DOUBLE_EQ(sign.ReadNumber(), -0.00001);
+}
+
