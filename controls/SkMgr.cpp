@@ -92,9 +92,9 @@ void TskFileTheme::Load()
         auto reader = std::make_unique<TskSkinFileReader>(themeFile_, password_);
         ready_ = reader->SkinLoaded();
         if (ready_) mgr_.SetReader(std::move(reader));
-    } catch (const Exception&) {
-        // A damaged skin file leaves the theme unready, and the controls in
-        // their fallback style.
+    } catch (const std::exception&) {
+        // A damaged skin file, or one whose pictures do not fit in memory,
+        // leaves the theme unready, and the controls in their fallback style.
     }
 }
 

@@ -141,6 +141,13 @@ int ReadMemberData(TSkinArchiveSource& archive, const TMemberRecord& member, con
     return zaExtracted;
 }
 
+// The most that DEFLATE data of that many bytes can inflate to: a copy of
+// 258 bytes takes two bits at the least.
+uint64_t MostInflatedFrom(size_t deflated)
+{
+    return uint64_t{deflated} * 1032;
+}
+
 // Raw DEFLATE data into Output, never more than Limit + 1 bytes: enough to
 // tell that the data holds more than the directory records.
 bool Inflate(const std::vector<uint8_t>& data, uint32_t limit, std::vector<uint8_t>& output)
@@ -150,11 +157,11 @@ bool Inflate(const std::vector<uint8_t>& data, uint32_t limit, std::vector<uint8
     stream.next_in = const_cast<Bytef*>(data.data());
     const size_t fed = std::min<size_t>(data.size(), std::numeric_limits<uInt>::max());
     stream.avail_in = static_cast<uInt>(fed);
-    const size_t most = size_t{limit} + 1;
+    const uint64_t most = uint64_t{limit} + 1;
     int result = Z_OK;
     while (result == Z_OK && output.size() < most) {
         const size_t done = output.size();
-        const size_t room = std::min<size_t>(most - done, 1 << 16);
+        const auto room = static_cast<size_t>(std::min<uint64_t>(most - done, 1 << 16));
         output.resize(done + room);
         stream.next_out = output.data() + done;
         stream.avail_out = static_cast<uInt>(room);
@@ -201,6 +208,9 @@ int ExtractZipMember(TSkinArchiveSource& archive, const std::string& memberName,
     std::vector<uint8_t> data;
     if (int answer = FindMember(archive, memberName, member); answer != zaExtracted) return answer;
     if (int answer = ReadMemberData(archive, member, password, data); answer != zaExtracted) return answer;
+    // A size its data cannot reach is never inflated towards: what the
+    // member may take of memory is bounded by the archive's own bytes.
+    if (member.Size > MostInflatedFrom(data.size())) return zaPasswordOrSize;
     // The method is not looked at: a skin member is always DEFLATE data.
     if (!Inflate(data, member.Size, output)) return zaFailed;
     if (output.empty()) return zaFailed;

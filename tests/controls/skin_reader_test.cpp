@@ -5,14 +5,49 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <fstream>
+#include <new>
 
 #include "Canvas.h"
+#include "SkMgr.h"
 #include "SkSkinReader.h"
 #include "SkinArchiveWriter.h"
 #include "gui/GuiTestSupport.h"
 
 using namespace tvmtest;
+
+namespace {
+
+// Allocations larger than this fail, as on a machine with little memory free.
+std::atomic<size_t> allocationCeiling{SIZE_MAX};
+
+class AllocationCeiling {
+public:
+    explicit AllocationCeiling(size_t most) { allocationCeiling = most; }
+    ~AllocationCeiling() { allocationCeiling = SIZE_MAX; }
+    AllocationCeiling(const AllocationCeiling&) = delete;
+    AllocationCeiling& operator=(const AllocationCeiling&) = delete;
+};
+
+}
+
+void* operator new(size_t size)
+{
+    if (size > allocationCeiling) throw std::bad_alloc();
+    if (void* block = HeapAlloc(GetProcessHeap(), 0, size ? size : 1)) return block;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* block) noexcept
+{
+    if (block) HeapFree(GetProcessHeap(), 0, block);
+}
+
+void operator delete(void* block, size_t) noexcept
+{
+    operator delete(block);
+}
 
 namespace {
 
@@ -247,3 +282,29 @@ TEST(SkinFileReader, ReadsEveryKindBackByKeyAndLeavesNoTemporaryFile)
         EXPECT_EQ(MessageOf<Exception>([&] { TskSkinFileReader bad(file, ""); }), "Failed to read skin file!") << file;
     EXPECT_EQ(temp.FileCount(), 0);
 }
+
+// A member of 16 MB of zeros, some 16 KB in the archive, recorded as what
+// it is or as a gigabyte more, read where no more than 4 MB can be had at
+// once: a size its data cannot reach is refused before anything is
+// inflated, and a member too large for memory leaves the theme unready
+// without a message.
+TEST(SkinArchive, AMemberLargerThanMemoryLeavesTheThemeUnready)
+{
+    ScratchDir dir;
+    ZipMember zeros;
+    zeros.Data.assign(16 << 20, 0);
+    const std::vector<uint8_t> honest = WriteSkinArchive({zeros});
+    zeros.SizeDelta = int64_t{1} << 30;
+    const std::vector<uint8_t> inflated = WriteSkinArchive({zeros});
+    const std::string file = dir.Path() + "large.skn";
+    WriteFile(file, honest);
+    TskFileTheme theme(nullptr);
+
+    AllocationCeiling ceiling(4 << 20);
+    TSkinArchiveBytes archive(inflated.data(), inflated.size());
+    std::vector<uint8_t> output;
+    EXPECT_EQ(ExtractZipMember(archive, "SKINDATA.SKD", "", output), zaPasswordOrSize);
+    EXPECT_NO_THROW(theme.SetThemeFile(file));
+    EXPECT_FALSE(theme.Ready());
+}
+
