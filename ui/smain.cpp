@@ -151,7 +151,9 @@ TepMorphButton* TfrmMain::PlaceMorphButton(const char* name, const char* picture
                                            const TNotifyEvent& click)
 {
     auto* button = Place<TepMorphButton>(this, this, name, bounds);
+    button->SetTransparent(true);
     button->SetInterval(100);
+    button->SetCursor(crHandPoint);
     const std::string prefix = std::string("MORPH_") + pictures;
     TBitmap picture;
     LoadPicture(picture, (prefix + "_UP").c_str());
@@ -248,11 +250,20 @@ void TfrmMain::BuildInformation()
 
 void TfrmMain::BuildSeek()
 {
-    labPreviewProgress = Place<TUxLabel>(this, this, "labPreviewProgress", Bounds(604, 514, 180, 18));
+    // Placing it sized it to its empty caption: it takes its size again.
+    const TRect progress = Bounds(646, 516, 91, 15);
+    labPreviewProgress = Place<TUxLabel>(this, this, "labPreviewProgress", progress);
+    labPreviewProgress->SetAlignment(taCenter);
+    labPreviewProgress->SetAutoSize(false);
+    labPreviewProgress->SetBoundsRect(progress);
     labPreviewProgress->SetCaption("Playing progress");
     labPreviewProgress->SetColor(clAppWorkSpace);
-    labPreviewProgress->SetTransparent(true);
     labPreviewProgress->Font()->SetName("Arial");
+    labPreviewProgress->Font()->SetHeight(-11);
+    labPreviewProgress->Font()->SetColor(clBlack);
+    labPreviewProgress->SetShadowColor(clWhite);
+    labPreviewProgress->SetShadowPos(spRightBottom);
+    labPreviewProgress->SetTransparent(true);
 
     trkSeek = Place<TepBMPSlider>(this, this, "trkSeek", Bounds(20, 510, 572, 24));
     trkSeek->SetTransparent(true);

@@ -48,12 +48,21 @@ TComboBox* TfrmSettings::PlaceList(TWinControl* parent, const char* name, RECT b
     return list;
 }
 
-TUxCalcEdit* TfrmSettings::PlaceNumber(TWinControl* parent, const char* name, RECT bounds, unsigned decimals)
+TUxCalcEdit* TfrmSettings::PlaceNumber(TWinControl* parent, const char* name, RECT bounds, TNumberKind kind)
 {
     auto* edit = Place<TUxCalcEdit>(this, parent, name, bounds);
-    edit->SetDecimalPlaces(decimals);
-    edit->SetDisplayFormat(decimals == 0 ? "0" : "0." + std::string(decimals, '#'));
-    edit->SetZeroEmpty(false);
+    // A formatted, range-checked number field: no button, so no calculator.
+    edit->SetButtonWidth(0);
+    edit->SetAlignment(taLeftJustify);
+    edit->Font()->SetName("Arial");
+    edit->Font()->SetHeight(-11);
+    edit->Font()->SetColor(clWindowText);
+    if (kind == nkWhole) {
+        edit->SetDecimalPlaces(0);
+        edit->SetDisplayFormat("0");
+    } else {
+        edit->SetDecimalPlaces(5);
+    }
     return edit;
 }
 
@@ -164,7 +173,7 @@ void TfrmSettings::BuildInputPage()
                                 [this](TObject* s) { cbxSequenceModeClick(s); });
     labDurationOfWaitingForward = PlaceLabel(grpSequence, "labDurationOfWaitingForward", "Wait", 420, 21);
     edtDurationOfWaitingForward =
-        PlaceNumber(grpSequence, "edtDurationOfWaitingForward", Bounds(448, 17, 60, 21), 2);
+        PlaceNumber(grpSequence, "edtDurationOfWaitingForward", Bounds(448, 17, 60, 21), nkFraction);
     labDurationOfWaitingForwardUnit =
         PlaceLabel(grpSequence, "labDurationOfWaitingForwardUnit", "s before going on", 512, 21);
 
@@ -213,11 +222,11 @@ void TfrmSettings::BuildStageGroup()
     cbxStageSize = PlaceList(grpStage, "cbxStageSize", Bounds(80, 17, 100, 21), {},
                              [this](TObject* s) { cbxStageSizeClick(s); });
     SetListItems(cbxStageSize, kSizeItems, kSizeItems);
-    edtStageWidth = PlaceNumber(grpStage, "edtStageWidth", Bounds(186, 17, 60, 21), 0);
+    edtStageWidth = PlaceNumber(grpStage, "edtStageWidth", Bounds(186, 17, 60, 21), nkWhole);
     edtStageWidth->OnExit = [this](TObject* s) { edtStageWidthExit(s); };
     edtStageWidth->OnKeyDown = [this](TObject* s, WORD& key, TShiftState shift) { edtStageWidthKeyDown(s, key, shift); };
     labStageSizeX = PlaceLabel(grpStage, "labStageSizeX", "x", 250, 21);
-    edtStageHeight = PlaceNumber(grpStage, "edtStageHeight", Bounds(260, 17, 60, 21), 0);
+    edtStageHeight = PlaceNumber(grpStage, "edtStageHeight", Bounds(260, 17, 60, 21), nkWhole);
     edtStageHeight->OnExit = [this](TObject* s) { edtStageHeightExit(s); };
     edtStageHeight->OnKeyDown = [this](TObject* s, WORD& key, TShiftState shift) {
         edtStageHeightKeyDown(s, key, shift);
@@ -254,7 +263,7 @@ void TfrmSettings::BuildStartStopGroups()
     rdoDurationBeforeStartConverting->SetCaption("After playing");
     rdoDurationBeforeStartConverting->OnClick = [this](TObject* s) { rdoDurationBeforeStartConvertingClick(s); };
     edtDurationBeforeStartConverting =
-        PlaceNumber(grpStartConverting, "edtDurationBeforeStartConverting", Bounds(110, 43, 96, 21), 3);
+        PlaceNumber(grpStartConverting, "edtDurationBeforeStartConverting", Bounds(110, 43, 96, 21), nkFraction);
     labDurationBeforeStartConvertingUnit =
         PlaceLabel(grpStartConverting, "labDurationBeforeStartConvertingUnit", "seconds", 212, 47);
 
@@ -271,7 +280,8 @@ void TfrmSettings::BuildStartStopGroups()
     chkDurationOfConverting =
         PlaceCheck(grpStopConverting, "chkDurationOfConverting", "After converting", Bounds(8, 46, 104, 17),
                    [this](TObject* s) { chkDurationOfConvertingClick(s); });
-    edtDurationOfConverting = PlaceNumber(grpStopConverting, "edtDurationOfConverting", Bounds(114, 43, 92, 21), 3);
+    edtDurationOfConverting =
+        PlaceNumber(grpStopConverting, "edtDurationOfConverting", Bounds(114, 43, 92, 21), nkFraction);
     labDurationOfConvertingUnit = PlaceLabel(grpStopConverting, "labDurationOfConvertingUnit", "seconds", 212, 47);
 }
 
@@ -373,14 +383,14 @@ void TfrmSettings::BuildVideoGroup()
     SetListItems(cbxVideoBitrate, kVideoBitrateItems, kVideoBitrateItems);
     panVideoBitrate = Place<TPanel>(this, grpVideo, "panVideoBitrate", Bounds(168, 43, 128, 22));
     panVideoBitrate->SetBevelOuter(bvNone);
-    edtVideoBitrate = PlaceNumber(panVideoBitrate, "edtVideoBitrate", Bounds(0, 0, 88, 21), 0);
+    edtVideoBitrate = PlaceNumber(panVideoBitrate, "edtVideoBitrate", Bounds(0, 0, 88, 21), nkWhole);
     labVideoBitrateUnit = PlaceLabel(panVideoBitrate, "labVideoBitrateUnit", "kbit/s", 92, 4);
     labFPS = PlaceLabel(grpVideo, "labFPS", "Frame rate:", 8, 73);
     cbxFPS = PlaceList(grpVideo, "cbxFPS", Bounds(80, 69, 82, 21), {}, [this](TObject* s) { cbxFPSClick(s); });
     SetListItems(cbxFPS, kFrameRateItems, kFrameRateItems);
     panFPS = Place<TPanel>(this, grpVideo, "panFPS", Bounds(168, 69, 128, 22));
     panFPS->SetBevelOuter(bvNone);
-    edtFPS = PlaceNumber(panFPS, "edtFPS", Bounds(0, 0, 88, 21), 5);
+    edtFPS = PlaceNumber(panFPS, "edtFPS", Bounds(0, 0, 88, 21), nkFraction);
     PlaceLabel(panFPS, "labFPSUnit", "fps", 92, 4);
     labVideoSize = PlaceLabel(grpVideo, "labVideoSize", "Size:", 8, 99);
     cbxVideoSize = PlaceList(grpVideo, "cbxVideoSize", Bounds(80, 95, 82, 21), {},
@@ -388,9 +398,9 @@ void TfrmSettings::BuildVideoGroup()
     SetListItems(cbxVideoSize, kSizeItems, kSizeItems);
     panVideoSize = Place<TPanel>(this, grpVideo, "panVideoSize", Bounds(168, 95, 128, 22));
     panVideoSize->SetBevelOuter(bvNone);
-    edtVideoWidth = PlaceNumber(panVideoSize, "edtVideoWidth", Bounds(0, 0, 58, 21), 0);
+    edtVideoWidth = PlaceNumber(panVideoSize, "edtVideoWidth", Bounds(0, 0, 58, 21), nkWhole);
     labVideoSizeX = PlaceLabel(panVideoSize, "labVideoSizeX", "x", 61, 4);
-    edtVideoHeight = PlaceNumber(panVideoSize, "edtVideoHeight", Bounds(70, 0, 58, 21), 0);
+    edtVideoHeight = PlaceNumber(panVideoSize, "edtVideoHeight", Bounds(70, 0, 58, 21), nkWhole);
     labAspectRatioMode = PlaceLabel(grpVideo, "labAspectRatioMode", "Aspect:", 8, 125);
     cbxAspectRatioMode = PlaceList(grpVideo, "cbxAspectRatioMode", Bounds(80, 121, 212, 21), {}, nullptr);
     SetListItems(cbxAspectRatioMode, kAspectRatioItems, kAspectRatioItems);
@@ -485,7 +495,7 @@ void TfrmSettings::BuildAdvancedPage()
     cbxSlowSpeed = PlaceList(grpDebug, "cbxSlowSpeed", Bounds(110, 17, 100, 21),
                              {"Default", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"},
                              [this](TObject* s) { cbxSlowSpeedClick(s); });
-    edtSlowSpeed = PlaceNumber(grpDebug, "edtSlowSpeed", Bounds(216, 17, 90, 21), 5);
+    edtSlowSpeed = PlaceNumber(grpDebug, "edtSlowSpeed", Bounds(216, 17, 90, 21), nkFraction);
 }
 
 // ---- Life ----

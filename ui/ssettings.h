@@ -315,7 +315,9 @@ private:
     TLabel* PlaceLabel(TWinControl* parent, const char* name, const char* caption, int left, int top);
     TComboBox* PlaceList(TWinControl* parent, const char* name, RECT bounds, std::initializer_list<const char*> items,
                          const TNotifyEvent& click);
-    TUxCalcEdit* PlaceNumber(TWinControl* parent, const char* name, RECT bounds, unsigned decimals);
+    // Whole numbers show as such; fractions keep five decimals while edited.
+    enum TNumberKind { nkWhole, nkFraction };
+    TUxCalcEdit* PlaceNumber(TWinControl* parent, const char* name, RECT bounds, TNumberKind kind);
     TButton* PlaceButton(TWinControl* parent, const char* name, const char* caption, RECT bounds,
                          const TNotifyEvent& click);
     TCheckBox* PlaceCheck(TWinControl* parent, const char* name, const char* caption, RECT bounds,

@@ -65,6 +65,10 @@ TEST_F(MainWindow, StartsShapedWithTheProjectOfTheCommandLineAndItsThumbnails)
     EXPECT_EQ(frmMain->labDuration->Caption(), "Duration: 1 sec");
     EXPECT_TRUE(frmMain->btnPlay->Enabled());
     EXPECT_FALSE(frmMain->btnStop->Enabled());
+    for (const TepMorphButton* button : {frmMain->btnMinimize, frmMain->btnClose, frmMain->btnConvert}) {
+        EXPECT_TRUE(button->Transparent()) << button->Name();
+        EXPECT_EQ(button->Cursor(), crHandPoint) << button->Name();
+    }
 
     // The corners are cut away: what lies there is not the window.
     RECT window;

@@ -104,6 +104,13 @@ TEST_F(Preview, AnSWFPlaysSeeksByFramePausesMutesAndSavesItsFrame)
     EXPECT_TRUE(frmMain->panPreviewCommand->Visible());
     EXPECT_TRUE(PumpUntil([] { return EndsWith(frmMain->labPreviewProgress->Caption(), " frame"); }, 5000))
         << frmMain->labPreviewProgress->Caption();
+    // The progress keeps its box whatever it says, centred over a white shadow.
+    const TUxLabel& progress = *frmMain->labPreviewProgress;
+    EXPECT_EQ(progress.Width(), 91);
+    EXPECT_EQ(progress.Height(), 15);
+    EXPECT_EQ(progress.Alignment(), taCenter);
+    EXPECT_EQ(progress.ShadowColor(), clWhite);
+    EXPECT_EQ(progress.ShadowPos(), spRightBottom);
 
     DragThumbTo(frmMain->trkSeek->Width() * 3 / 4);
     EXPECT_FALSE(frmMain->FSeeking) << "an SWF is seeked at once";

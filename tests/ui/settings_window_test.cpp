@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <set>
+
 #include "ControlTestSupport.h"
 #include "ConversionFixture.h"
 #include "FormBuilder.h"
@@ -354,6 +356,36 @@ TEST_F(SettingsWindow, ASavedPresetGivesItsValuesBackAndItsRowButtonDeletesIt)
     TFastIniFile ini(TfrmSettings::UserPresetFile());
     EXPECT_EQ(ini.ReadString("Content_" + ids[0], "caption", ""), "My FLV, twelve");
     EXPECT_EQ(ini.ReadString("Content_" + ids[0], "list_videocodec", ""), "H263");
+}
+
+// Every numeric edit is a formatted, range-checked field: no button, so
+// no calculator (the edit's own tests show its click key then does
+// nothing), the text at the left, whole numbers or five decimals.
+TEST_F(SettingsWindow, NumericEditsAreFieldsWithoutACalculator)
+{
+    StartWithOneTask("settings-numbers");
+    TfrmSettings& s = *frmSettings;
+    const std::set<std::string> whole{"edtStageWidth", "edtStageHeight", "edtVideoBitrate", "edtVideoWidth",
+                                      "edtVideoHeight"};
+    std::vector<TUxCalcEdit*> edits;
+    for (int i = 0; i < s.ComponentCount(); ++i)
+        if (auto* edit = dynamic_cast<TUxCalcEdit*>(s.Components(i))) edits.push_back(edit);
+    EXPECT_EQ(edits.size(), 10u);
+    for (TUxCalcEdit* edit : edits) {
+        SCOPED_TRACE(edit->Name());
+        EXPECT_EQ(edit->ButtonWidth(), 0);
+        EXPECT_FALSE(edit->ButtonContainer()->Visible());
+        EXPECT_EQ(edit->Alignment(), taLeftJustify);
+        EXPECT_EQ(edit->Font()->GetName(), "Arial");
+        EXPECT_EQ(edit->Font()->GetHeight(), -11);
+        if (whole.count(edit->Name())) {
+            EXPECT_EQ(edit->DecimalPlaces(), 0u);
+            EXPECT_EQ(edit->DisplayFormat(), "0");
+        } else {
+            EXPECT_EQ(edit->DecimalPlaces(), 5u);
+            EXPECT_EQ(edit->DisplayFormat(), ",0.##");
+        }
+    }
 }
 
 // The rules of the pages, on a task set in code.
