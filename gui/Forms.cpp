@@ -134,7 +134,37 @@ void TForm::CreateParams(TCreateParams& params)
             params.ExStyle |= WS_EX_CONTEXTHELP;
     }
     if (formStyle_ == fsStayOnTop) params.ExStyle |= WS_EX_TOPMOST;
+    if (formStyle_ == fsMDIChild) {
+        // A child of the MDI client, which gives it the styles of one.
+        params.Style &= ~WS_POPUP;
+        params.ExStyle |= WS_EX_MDICHILD;
+        params.WndParent = nullptr;
+    }
     PlaceWindow(params);
+}
+
+void TForm::CreateWindowHandle(const TCreateParams& params)
+{
+    if (formStyle_ != fsMDIChild) {
+        TWinControl::CreateWindowHandle(params);
+        return;
+    }
+    TForm* frame = Application->MainForm();
+    if (!frame || frame == this || frame->FormStyle() != fsMDIForm || !frame->Handle() || !frame->ClientHandle())
+        throw EInvalidOperation("Cannot create form. No MDI forms are currently active");
+    TCreateParams child = params;
+    child.WndParent = frame->ClientHandle();
+    TWinControl::CreateWindowHandle(child);
+}
+
+void TForm::DefaultHandler(TMessage& message)
+{
+    if (HandleAllocated() && formStyle_ == fsMDIForm && clientHandle_)
+        message.Result = DefFrameProcA(Handle(), clientHandle_, message.Msg, message.WParam, message.LParam);
+    else if (HandleAllocated() && formStyle_ == fsMDIChild)
+        message.Result = DefMDIChildProcA(Handle(), message.Msg, message.WParam, message.LParam);
+    else
+        TWinControl::DefaultHandler(message);
 }
 
 RECT TForm::ClientRect()
@@ -196,8 +226,12 @@ void TForm::SetBorderIcons(TBorderIcons icons)
 void TForm::SetFormStyle(TFormStyle style)
 {
     if (style == formStyle_) return;
+    auto mdi = [](TFormStyle s) { return s == fsMDIChild || s == fsMDIForm; };
+    const bool remade = mdi(style) || mdi(formStyle_);
     formStyle_ = style;
-    if (HandleAllocated())
+    if (remade)
+        RecreateWnd();
+    else if (HandleAllocated())
         SetWindowPos(Handle(), style == fsStayOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
@@ -227,6 +261,12 @@ void TForm::WndProc(TMessage& message)
     case WM_DESTROY:
         // The system would destroy the menu with the window; the menu keeps it.
         if (menu_) menu_->SetWindowHandle(nullptr);
+        // The MDI client goes with the window.
+        clientHandle_ = nullptr;
+        break;
+    case WM_MDIACTIVATE:
+        // An MDI child is activated within its frame, not as a window of its own.
+        Activated(reinterpret_cast<HWND>(message.LParam) == Handle());
         break;
     case WM_COMMAND:
     case WM_MEASUREITEM:
@@ -376,6 +416,15 @@ TForm::~TForm()
 void TForm::CreateWnd()
 {
     TWinControl::CreateWnd();
+    if (formStyle_ == fsMDIForm) {
+        // Over the whole client area; the system's frame handling keeps it so.
+        CLIENTCREATESTRUCT client{nullptr, 0xFF00};
+        const RECT area = TWinControl::ClientRect();
+        clientHandle_ = CreateWindowExA(WS_EX_CLIENTEDGE, "MDICLIENT", nullptr,
+                                        WS_CHILD | WS_CLIPCHILDREN | WS_VSCROLL | WS_HSCROLL | WS_VISIBLE, 0, 0,
+                                        area.right, area.bottom, Handle(), nullptr, GetModuleHandleA(nullptr), &client);
+        if (!clientHandle_) throw EInvalidOperation("Error creating window: " + SysErrorMessage(GetLastError()));
+    }
     if (menu_) ShowMenuBar();
     Perform(CM_BORDERCHANGED);
 }

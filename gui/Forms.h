@@ -25,7 +25,9 @@ constexpr TBorderIcons biSystemMenu = 1;
 constexpr TBorderIcons biMinimize = 2;
 constexpr TBorderIcons biMaximize = 4;
 constexpr TBorderIcons biHelp = 8;
-// MDI forms are told apart by their style only: they get no MDI windows.
+// An fsMDIForm holds an MDI client window over its client area; an
+// fsMDIChild form is a child window of the main form's MDI client, which
+// must be an fsMDIForm.
 enum TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
 // Where the form's window is placed when it is made.
 enum TPosition {
@@ -75,7 +77,10 @@ public:
     TBorderIcons BorderIcons() const { return borderIcons_; }
     void SetBorderIcons(TBorderIcons icons);
     TFormStyle FormStyle() const { return formStyle_; }
+    // Into or out of MDI the window is made anew.
     void SetFormStyle(TFormStyle style);
+    // The MDI client window of an fsMDIForm; null for other forms.
+    HWND ClientHandle() const { return clientHandle_; }
     TPosition Position() const { return position_; }
     void SetPosition(TPosition position) { position_ = position; }
     // A hidden form takes its state when it is shown.
@@ -158,6 +163,12 @@ public:
 protected:
     void CreateParams(TCreateParams& params) override;
     void CreateWnd() override;
+    // An MDI child's window is made in the main form's MDI client; raises
+    // EInvalidOperation when the main form is no fsMDIForm.
+    void CreateWindowHandle(const TCreateParams& params) override;
+    // What an MDI frame or child leaves unanswered goes to the system's MDI
+    // handling.
+    void DefaultHandler(TMessage& message) override;
     void Notification(TComponent* component, TOperation operation) override;
     void WndProc(TMessage& message) override;
     void BeforeDestruction() override;
@@ -192,6 +203,7 @@ private:
     TPosition position_ = poDesigned;
     TWindowState windowState_ = wsNormal;
     TMainMenu* menu_ = nullptr;
+    HWND clientHandle_ = nullptr;
     // WM_SHOWWINDOW came while the visibility changed.
     bool showNoticed_ = false;
 };

@@ -201,6 +201,50 @@ TEST_F(ApplicationTest, FormsCreatedByTheApplicationFireOnCreateOnceWhole)
     EXPECT_EQ(Application->MainForm(), nullptr);
 }
 
+// An MDI child lives in the MDI client of the main form, which must be an
+// MDI frame: activated, maximised over the client and restored there.
+TEST_F(ApplicationTest, AnMDIChildLivesInTheMainFormsMDIClient)
+{
+    TTestForm lone(nullptr);
+    lone.SetFormStyle(fsMDIChild);
+    EXPECT_THROW(lone.Handle(), EInvalidOperation) << "no MDI frame to live in";
+
+    TTestForm* frame = nullptr;
+    Application->CreateForm(frame);
+    frame->SetFormStyle(fsMDIForm);
+    frame->SetBounds(40, 40, 500, 400);
+    frame->Show();
+    HWND client = frame->ClientHandle();
+    ASSERT_NE(client, nullptr);
+    EXPECT_EQ(GetParent(client), frame->Handle());
+
+    auto* first = new TTestForm(frame);
+    auto* second = new TTestForm(frame);
+    for (TTestForm* child : {first, second}) {
+        child->SetFormStyle(fsMDIChild);
+        child->SetBounds(10, 10, 200, 150);
+        child->Show();
+        EXPECT_EQ(GetParent(child->Handle()), client);
+        EXPECT_TRUE(GetWindowLongPtrA(child->Handle(), GWL_EXSTYLE) & WS_EX_MDICHILD);
+    }
+    SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(first->Handle()), 0);
+    EXPECT_TRUE(first->Active());
+    EXPECT_FALSE(second->Active());
+    EXPECT_EQ(reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0)), first->Handle());
+
+    first->SetWindowState(wsMaximized);
+    EXPECT_EQ(first->WindowState(), wsMaximized);
+    RECT area, inside;
+    GetClientRect(client, &area);
+    GetClientRect(first->Handle(), &inside);
+    EXPECT_EQ(inside.right, area.right) << "maximised over the MDI client";
+    EXPECT_EQ(inside.bottom, area.bottom);
+    first->SetWindowState(wsNormal);
+    EXPECT_EQ(first->Width(), 200);
+    frame->Free();
+    EXPECT_EQ(Application->MainForm(), nullptr);
+}
+
 TEST_F(ApplicationTest, ExeNameIsTheFullPath)
 {
     std::string exe = Application->ExeName();
