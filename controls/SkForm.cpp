@@ -140,12 +140,19 @@ TskForm::TskForm(TComponent* owner) : TCustomPanel(OnlyFrameOf(owner)), form_(st
 {
     // The frame the form has before it loses its caption.
     HWND window = form_->Handle();
-    RECT outer, inner;
-    GetWindowRect(window, &outer);
-    GetClientRect(window, &inner);
-    MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&inner), 2);
-    bottomFrame_ = outer.bottom - inner.bottom;
-    leftFrame_ = inner.left - outer.left;
+    if (IsMDIChild()) {
+        TForm* main = Application->MainForm();
+        HWND frame = main ? main->Handle() : nullptr;
+        bottomFrame_ = static_cast<int>(SendMessageA(frame, SkMDIBottomFrameMessage, 0, 0));
+        leftFrame_ = static_cast<int>(SendMessageA(frame, SkMDILeftFrameMessage, 0, 0));
+    } else {
+        RECT outer, inner;
+        GetWindowRect(window, &outer);
+        GetClientRect(window, &inner);
+        MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&inner), 2);
+        bottomFrame_ = outer.bottom - inner.bottom;
+        leftFrame_ = inner.left - outer.left;
+    }
     if (bottomFrame_ < 0 || bottomFrame_ > 12) bottomFrame_ = 4;
     if (leftFrame_ < 0 || leftFrame_ > 12) leftFrame_ = 4;
 
@@ -518,8 +525,10 @@ void TskForm::UpdateRegion()
     const int w = size.cx, h = size.cy;
     TskUIStyle effective;
     if (UsingFileTheme(fileTheme_, style_, effective)) {
-        const bool title = fileTheme_->GetBool(skFile::TitleNeedsRegion);
-        const bool bottom = fileTheme_->GetBool(skFile::BottomNeedsRegion) && fileBottom_ > 0;
+        // A maximised or minimised MDI child lies inside its frame, whole.
+        const bool shaped = !IsMDIChild() || !(IsIconic(window) || IsZoomed(window));
+        const bool title = shaped && fileTheme_->GetBool(skFile::TitleNeedsRegion);
+        const bool bottom = shaped && fileTheme_->GetBool(skFile::BottomNeedsRegion) && fileBottom_ > 0;
         if (!title && !bottom) {
             SetWindowRgn(window, nullptr, TRUE);
             return;
@@ -568,13 +577,15 @@ void TskForm::UpdateRegion()
 
 bool TskForm::HandleAppMessage(MSG& msg)
 {
-    if (destroying_ || !form_->HandleAllocated() || GetAncestor(msg.hwnd, GA_ROOT) != form_->Handle()) return false;
+    // The form's own messages and its controls': an MDI child is no root window.
+    HWND window = form_->HandleAllocated() ? form_->Handle() : nullptr;
+    if (destroying_ || !window || (msg.hwnd != window && !IsChild(window, msg.hwnd))) return false;
     switch (msg.message) {
     case WM_SYSKEYDOWN:
         if (msg.wParam == VK_SPACE) {
-            RECT window;
-            GetWindowRect(form_->Handle(), &window);
-            titleBar_->SystemMenu().Popup(window.left, window.top + titleBar_->Height());
+            RECT bounds;
+            GetWindowRect(window, &bounds);
+            titleBar_->SystemMenu().Popup(bounds.left, bounds.top + titleBar_->Height());
             return true;
         }
         return false;
@@ -595,6 +606,9 @@ void TskForm::FormWindowProc(TMessage& message)
     HWND window = form_->Handle();
     switch (message.Msg) {
     case WM_NCCALCSIZE: {
+        // A maximised MDI child's frame lies outside its MDI client: the
+        // system's frame keeps its client area on the client's.
+        if (IsMDIChild() && IsZoomed(window)) break;
         if (!message.WParam) {
             message.Result = 0;
             return;
@@ -638,6 +652,8 @@ void TskForm::FormWindowProc(TMessage& message)
         message.Result = message.Msg == WM_NCACTIVATE ? 1 : 0;
         return;
     case WM_GETMINMAXINFO: {
+        // An MDI child is maximised over its MDI client by the system.
+        if (IsMDIChild()) break;
         previousProc_(message);
         TRect area;
         GetWorkAreaRect(area);
@@ -653,10 +669,23 @@ void TskForm::FormWindowProc(TMessage& message)
         titleBar_->SetFormActive(LOWORD(message.WParam) != WA_INACTIVE);
         Invalidate();
         break;
+    case WM_MDIACTIVATE:
+        titleBar_->SetFormActive(reinterpret_cast<HWND>(message.LParam) == window);
+        break;
+    case WM_DESTROY:
+        if (IsMDIChild()) LeaveMDIClient();
+        break;
     case WM_SIZE:
+        if (IsMDIChild()) FollowMDISize(message.WParam);
         titleBar_->UpdateButtonPictures();
         UpdateRegion();
         Invalidate();
+        break;
+    case WM_NCHITTEST:
+        // A child that had a single border is not sized by its MDI frame.
+        if (IsMDIChild() && previousBorderStyle_ == bsSingle && message.Result >= HTLEFT &&
+            message.Result <= HTBOTTOMRIGHT)
+            message.Result = HTBORDER;
         break;
     case WM_SETTEXT:
         titleBar_->SetCaption(form_->Caption());
@@ -670,6 +699,26 @@ void TskForm::FormWindowProc(TMessage& message)
         TakeCaption();
         break;
     }
+}
+
+void TskForm::FollowMDISize(WPARAM kind)
+{
+    if (kind == SIZE_MAXIMIZED && titleBar_->Visible()) {
+        barHiddenWhileMaximised_ = true;
+        titleBar_->SetVisible(false);
+    } else if (kind == SIZE_RESTORED && barHiddenWhileMaximised_) {
+        barHiddenWhileMaximised_ = false;
+        titleBar_->SetVisible(true);
+    }
+}
+
+void TskForm::LeaveMDIClient()
+{
+    HWND window = form_->Handle();
+    HWND client = GetParent(window);
+    if (IsZoomed(window)) SendMessageA(client, WM_MDIRESTORE, reinterpret_cast<WPARAM>(window), 0);
+    SendMessageA(client, WM_MDIREFRESHMENU, 0, 0);
+    DrawMenuBar(GetParent(client));
 }
 
 void TskForm::WndProc(TMessage& message)

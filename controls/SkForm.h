@@ -11,6 +11,11 @@
 
 class TskForm;
 
+// Asked of the main form by a themed MDI child, whose own frame is the MDI
+// client's: the bottom and the left frame width its windows would have.
+constexpr UINT SkMDIBottomFrameMessage = WM_APP + 2000;
+constexpr UINT SkMDILeftFrameMessage = WM_APP + 2001;
+
 // The bar of buttons that stand for a themed main menu's top items.
 class TskMenuBar : public TToolBar {
 public:
@@ -97,6 +102,13 @@ private:
     void PaintBottomBorder(int width);
     bool HandleAppMessage(MSG& msg);
     int LeftBorder() const;
+    bool IsMDIChild() const { return form_->FormStyle() == fsMDIChild; }
+    // A maximised MDI child shows in its frame's caption and menu: it hides
+    // its own title bar until it is restored.
+    void FollowMDISize(WPARAM kind);
+    // A maximised child is restored before it goes, so that the frame's
+    // menu and the next child are left as an unmaximised one leaves them.
+    void LeaveMDIClient();
 
     TForm* form_;
     TWndMethod previousProc_;
@@ -114,5 +126,6 @@ private:
     TColor borderColor_ = clBlack;
     int borderWidth_ = 1;
     bool destroying_ = false;
+    bool barHiddenWhileMaximised_ = false;
     std::unique_ptr<TApplicationEvents> events_;
 };

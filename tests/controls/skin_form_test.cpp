@@ -100,6 +100,15 @@ void Settle()
     }
 }
 
+// Shown in front of the other windows, with the focus on Focused when given.
+void ShowInFront(TForm& form, TWinControl* focused = nullptr)
+{
+    form.Show();
+    SetForegroundWindow(form.Handle());
+    if (focused) form.SetActiveControl(focused);
+    Settle();
+}
+
 // Whether the point of the window (its own coordinates) lies in its shape.
 bool InWindowRegion(TForm& form, POINT at)
 {
@@ -231,9 +240,7 @@ TEST(SkForm, EachStyleDrawsItsKeyColoursAndSwitchingRepaints)
 TEST(SkForm, DraggingTheTitleBarMovesTheForm)
 {
     TThemedForm form(nullptr);
-    form.Show();
-    SetForegroundWindow(form.Handle());
-    Settle();
+    ShowInFront(form);
     RECT before;
     GetWindowRect(form.Handle(), &before);
     TskTitleBar& bar = form.frame->TitleBar();
@@ -249,9 +256,7 @@ TEST(SkForm, CaptionButtonsMaximiseMinimiseAndClose)
     TThemedForm form(nullptr);
     bool allowMin = false;
     form.frame->TitleBar().OnMinClick = [&](TObject*, bool& allow) { allow = allowMin; };
-    form.Show();
-    SetForegroundWindow(form.Handle());
-    Settle();
+    ShowInFront(form);
     TskTitleBar& bar = form.frame->TitleBar();
     auto click = [&](TskTitleBarBtnType type) {
         for (int i = 0; i < bar.Buttons().Count(); ++i)
@@ -286,10 +291,7 @@ TEST(SkForm, CaptionButtonsMaximiseMinimiseAndClose)
 TEST(SkForm, MenuShortcutsRunTheirItems)
 {
     TThemedForm form(nullptr);
-    form.Show();
-    SetForegroundWindow(form.Handle());
-    form.SetActiveControl(form.edit);
-    Settle();
+    ShowInFront(form, form.edit);
     ASSERT_TRUE(PumpUntil([&] { return form.Active(); }));
     INPUT keys[4] = {};
     for (INPUT& key : keys) key.type = INPUT_KEYBOARD;
@@ -359,6 +361,143 @@ TEST(SkForm, AFileThemeDrawsItsBordersAndCutsItsTransparentPixelsOutOfTheWindow)
     EXPECT_TRUE(InWindowRegion(form, {w / 2, 1}));
     EXPECT_FALSE(InWindowRegion(form, {1, h - 1})) << "the bottom border's transparent corner";
     EXPECT_TRUE(InWindowRegion(form, {1, h - 4})) << "above the bottom border's marked rows";
+}
+
+namespace {
+
+// The application's main form as an MDI frame, which tells its themed
+// children the frame they would have.
+class TMDIFrame : public TForm {
+public:
+    explicit TMDIFrame(TComponent* owner) : TForm(owner)
+    {
+        SetFormStyle(fsMDIForm);
+        SetCaption("Frame");
+        SetBounds(40, 40, 640, 460);
+    }
+    std::string ClassName() const override { return "TMDIFrame"; }
+
+    static constexpr int BottomFrame = 9, LeftFrame = 5;
+
+protected:
+    void WndProc(TMessage& message) override
+    {
+        if (message.Msg == SkMDIBottomFrameMessage || message.Msg == SkMDILeftFrameMessage) {
+            message.Result = message.Msg == SkMDIBottomFrameMessage ? BottomFrame : LeftFrame;
+            return;
+        }
+        TForm::WndProc(message);
+    }
+};
+
+class TThemedChild : public TForm {
+public:
+    TThemedChild(TComponent* owner, TFormBorderStyle border, TskFileTheme* theme) : TForm(owner)
+    {
+        BeginLoading();
+        SetFormStyle(fsMDIChild);
+        SetBorderStyle(border);
+        SetCaption("Child");
+        SetBounds(10, 10, 260, 180);
+        frame = NewComponent<TskForm>(this, "frame");
+        frame->SetFileTheme(theme);
+        frame->SetUIStyle(FromThemeFile);
+        EndLoading();
+    }
+    std::string ClassName() const override { return "TThemedChild"; }
+
+    TskForm* frame;
+};
+
+// The frame as the application's main form, its theme read from a skin
+// whose left border is 6 wide and whose bottom border is 8 high.
+struct MDIFixture {
+    MDIFixture()
+    {
+        Application->CreateForm(main);
+        theme = new TskFileTheme(main);
+        theme->SetThemeFile(WriteFrameSkin(dir));
+        main->Show();
+    }
+    ~MDIFixture() { main->Free(); }
+
+    HWND Client() const { return main->ClientHandle(); }
+    TThemedChild* Child(TFormBorderStyle border)
+    {
+        auto* child = new TThemedChild(main, border, theme);
+        child->Show();
+        Settle();
+        return child;
+    }
+
+    ScratchDir dir;
+    TMDIFrame* main = nullptr;
+    TskFileTheme* theme = nullptr;
+};
+
+RECT ScreenClientRect(HWND window)
+{
+    RECT client;
+    GetClientRect(window, &client);
+    MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    return client;
+}
+
+LRESULT HitAtLeftEdge(TForm& form)
+{
+    RECT window;
+    GetWindowRect(form.Handle(), &window);
+    return SendMessageA(form.Handle(), WM_NCHITTEST, 0, MAKELPARAM(window.left, (window.top + window.bottom) / 2));
+}
+
+}
+
+// A themed MDI child takes the frame it would have from the main form, is
+// active as its MDI client says, hides its title bar and its shape while
+// maximised, and leaves its frame unmaximised when it goes.
+TEST(SkForm, AnMDIChildLivesInItsFrameAsTheMainFormAndTheMDIClientSay)
+{
+    MDIFixture f;
+    ASSERT_TRUE(f.theme->Ready());
+    TThemedChild* sizeable = f.Child(bsSizeable);
+    TThemedChild* single = f.Child(bsSingle);
+    ASSERT_EQ(GetParent(sizeable->Handle()), f.Client());
+
+    // Client area: left at x + 6 - 5 + 1, bottom at y + cy + 9 - 8 - 1.
+    RECT window, client = ScreenClientRect(sizeable->Handle());
+    GetWindowRect(sizeable->Handle(), &window);
+    EXPECT_EQ(client.left - window.left, 2);
+    EXPECT_EQ(window.bottom - client.bottom, 0);
+    EXPECT_EQ(HitAtLeftEdge(*sizeable), HTLEFT);
+    EXPECT_EQ(HitAtLeftEdge(*single), HTBORDER) << "a single border is not sized";
+
+    for (TThemedChild* active : {sizeable, single}) {
+        SendMessageA(f.Client(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(active->Handle()), 0);
+        Settle();
+        EXPECT_TRUE(active->Active());
+        EXPECT_TRUE(sizeable->frame->TitleBar().FormActive() == (active == sizeable));
+        EXPECT_TRUE(single->frame->TitleBar().FormActive() == (active == single));
+    }
+
+    SendMessageA(f.Client(), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(sizeable->Handle()), 0);
+    Settle();
+    ASSERT_TRUE(IsZoomed(sizeable->Handle()));
+    EXPECT_FALSE(sizeable->frame->TitleBarVisible()) << "the frame shows a maximised child's caption";
+    const RECT area = ScreenClientRect(f.Client());
+    client = ScreenClientRect(sizeable->Handle());
+    EXPECT_TRUE(EqualRect(&client, &area)) << "over the MDI client, not the screen's work area";
+    EXPECT_TRUE(InWindowRegion(*sizeable, {1, 1})) << "no corner cut away while maximised";
+    SendMessageA(f.Client(), WM_MDIRESTORE, reinterpret_cast<WPARAM>(sizeable->Handle()), 0);
+    Settle();
+    EXPECT_TRUE(sizeable->frame->TitleBarVisible());
+    EXPECT_FALSE(InWindowRegion(*sizeable, {1, 1}));
+
+    SendMessageA(f.Client(), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(single->Handle()), 0);
+    Settle();
+    ASSERT_TRUE(IsZoomed(single->Handle()));
+    single->Free();
+    Settle();
+    EXPECT_FALSE(IsZoomed(sizeable->Handle())) << "the child left behind is not maximised in its place";
 }
 
 TEST(SkTitleBar, ShortensACaptionWiderThanTheBar)
