@@ -129,8 +129,20 @@ void TskMenuBar::DrawButton(TToolButton* button, TCustomDrawState state, bool& d
 
 void TskMenuBar::WndProc(TMessage& message)
 {
-    // The drop-down menus of the buttons measure and draw through the menu.
-    if ((message.Msg == WM_MEASUREITEM || message.Msg == WM_DRAWITEM) && menu_->HandleMenuMessage(message)) return;
+    switch (message.Msg) {
+    case WM_MEASUREITEM:
+    case WM_DRAWITEM:
+    case WM_MENUCHAR:
+        // The drop-down menus of the buttons measure, draw and find their
+        // hotkeys (by the menu's AutoHotkeys) through the menu.
+        if (menu_->HandleMenuMessage(message)) return;
+        break;
+    case CM_DIALOGCHAR:
+        // A letter typed in the form opens no menu unless a button is
+        // marked: the bar is being worked with then.
+        if (!(message.LParam & (KF_ALTDOWN << 16)) && !MarkedButton()) return;
+        break;
+    }
     TToolBar::WndProc(message);
 }
 

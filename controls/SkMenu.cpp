@@ -162,10 +162,10 @@ void TskMenuLook::MeasureMenuItem(TMenuItem& item, TCanvas& canvas, int& width, 
     if (item.IsLine()) {
         height = separatorHeight_;
     } else {
-        height = std::max(canvas.TextHeight(item.Caption()), menuItemHeight_);
+        height = std::max(canvas.TextHeight(item.CaptionWithHotkey()), menuItemHeight_);
     }
     const std::string keys = item.ShortCut() ? ShortCutToText(item.ShortCut()) : "";
-    width = canvas.TextWidth(item.Caption()) + canvas.TextWidth(keys) + BarWidth + 40;
+    width = canvas.TextWidth(item.CaptionWithHotkey()) + canvas.TextWidth(keys) + BarWidth + 40;
 }
 
 void TskMenuLook::DrawSideBar(TCanvas& canvas, const TRect& rect) const
@@ -237,7 +237,8 @@ void TskMenuLook::DrawMenuItem(TMenuItem& item, TCanvas& canvas, const TRect& re
     const UINT line = DT_SINGLELINE | DT_VCENTER;
     TRect caption = leftToRight ? Rect(rect.left + BarWidth + 4, rect.top, rect.right, rect.bottom)
                                 : Rect(rect.left + BarWidth, rect.top, rect.right - 4, rect.bottom);
-    canvas.TextRect(caption, item.Caption(), line | (leftToRight ? DT_LEFT : DT_RIGHT | DT_RTLREADING));
+    // With the hotkey the menu's AutoHotkeys gives it underlined.
+    canvas.TextRect(caption, item.CaptionWithHotkey(), line | (leftToRight ? DT_LEFT : DT_RIGHT | DT_RTLREADING));
     if (item.ShortCut()) {
         const std::string keys = ShortCutToText(item.ShortCut());
         TRect place = leftToRight ? Rect(rect.right - canvas.TextWidth(keys) - 16, rect.top, rect.right, rect.bottom)

@@ -271,6 +271,7 @@ void TForm::WndProc(TMessage& message)
     case WM_COMMAND:
     case WM_MEASUREITEM:
     case WM_DRAWITEM:
+    case WM_MENUCHAR:
         if (menu_ && menu_->HandleMenuMessage(message)) return;
         break;
     case WM_ACTIVATE:

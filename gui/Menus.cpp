@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -433,8 +434,39 @@ bool TMenu::HandleMenuMessage(TMessage& message)
         item->DrawItem(canvas, draw.rcItem, (draw.itemState & ODS_SELECTED) != 0);
         return true;
     }
+    case WM_MENUCHAR:
+        return AnswerMenuChar(message);
     }
     return false;
+}
+
+bool TMenu::AnswerMenuChar(TMessage& message)
+{
+    // The system finds no hotkey in items it does not draw: they are found
+    // here, as the items show them.
+    const auto open = reinterpret_cast<HMENU>(message.LParam);
+    TMenuItem* parent = items_->handle_ == open ? items_.get() : items_->Find([&](const TMenuItem& candidate) {
+        return candidate.handle_ == open;
+    });
+    const auto key = static_cast<char>(std::toupper(LOWORD(message.WParam) & 0xFF));
+    if (!parent || !key) return false;
+    // One item with the key is chosen; of several, the next after the
+    // highlighted one is selected.
+    int highlighted = -1;
+    for (int i = 0; i < parent->Count(); ++i)
+        if (GetMenuState(open, static_cast<UINT>(i), MF_BYPOSITION) & MF_HILITE) highlighted = i;
+    std::vector<int> matches;
+    for (int i = 0; i < parent->Count(); ++i)
+        if (const TMenuItem& item = *parent->Items(i); item.Enabled() && !item.IsLine() && item.Hotkey() == key)
+            matches.push_back(i);
+    if (matches.empty()) return false;
+    if (matches.size() == 1) {
+        message.Result = MAKELRESULT(matches[0], MNC_EXECUTE);
+        return true;
+    }
+    auto next = std::find_if(matches.begin(), matches.end(), [&](int i) { return i > highlighted; });
+    message.Result = MAKELRESULT(next != matches.end() ? *next : matches[0], MNC_SELECT);
+    return true;
 }
 
 TMenuItem* TMenu::OwnItem(ULONG_PTR itemData)

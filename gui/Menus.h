@@ -87,6 +87,9 @@ public:
     // The letter the item shows as its hotkey, upper case (the one
     // AutoHotkeys gives it, too); 0 when it shows none.
     char Hotkey() const;
+    // The caption with the hotkey AutoHotkeys gives it, for code that draws
+    // the item.
+    std::string CaptionWithHotkey() const;
 
     TNotifyEvent OnClick;
     TMenuMeasureItemEvent OnMeasureItem;
@@ -104,8 +107,6 @@ private:
 
     // The caption as the system shows it, with the shortcut after a tab.
     std::string DisplayText() const;
-    // The caption with the hotkey AutoHotkeys gives it.
-    std::string CaptionWithHotkey() const;
     void AppendTo(HMENU menu);
     // Refills the handle of this item, when it has one.
     void RebuildHandle();
@@ -154,7 +155,9 @@ public:
     // false otherwise, so that the key goes on.
     bool IsShortCut(TShortCut shortCut);
     // WM_COMMAND of a menu item, WM_MEASUREITEM and WM_DRAWITEM of an item of
-    // this menu: handles it and answers True; any other message: False.
+    // this menu, and WM_MENUCHAR in one of its open menus for a key that is
+    // the hotkey of an enabled item there: handles it and answers True; any
+    // other message: False.
     bool HandleMenuMessage(TMessage& message);
 
 protected:
@@ -168,6 +171,7 @@ protected:
 
 private:
     TMenuItem* OwnItem(ULONG_PTR itemData);
+    bool AnswerMenuChar(TMessage& message);
 
     std::unique_ptr<TMenuItem> items_;
     bool ownerDraw_ = false;

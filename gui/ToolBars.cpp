@@ -556,6 +556,13 @@ void TToolBar::WndProc(TMessage& message)
         TCommonControl::WndProc(message);
         PlaceButtons();
         return;
+    case CM_DIALOGCHAR:
+        // The hotkey of a button's item opens it, as in a menu bar.
+        if (DropDownByHotkey(static_cast<char>(message.WParam))) {
+            message.Result = 1;
+            return;
+        }
+        break;
     case WM_MENUSELECT:
         // Where the user is in the open menu: the level and whether the
         // item opens a further one.

@@ -500,6 +500,90 @@ TEST(SkForm, AnMDIChildLivesInItsFrameAsTheMainFormAndTheMDIClientSay)
     EXPECT_FALSE(IsZoomed(sizeable->Handle())) << "the child left behind is not maximised in its place";
 }
 
+namespace {
+
+// The drop-down menu the timer found open, which it closed.
+bool menuSeen = false;
+
+void CALLBACK CloseOpenMenu(HWND, UINT, UINT_PTR, DWORD)
+{
+    HWND menu = FindWindowA("#32768", nullptr);
+    if (!menu || !IsWindowVisible(menu)) return;
+    menuSeen = true;
+    EndMenu();
+}
+
+// Whether the character, posted to the focused control, opens a menu.
+bool OpensAMenu(TWinControl& focused, char key)
+{
+    menuSeen = false;
+    PostMessageA(focused.Handle(), WM_CHAR, static_cast<unsigned char>(key), 1);
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 400;) {
+        Pump();
+        Sleep(10);
+    }
+    return menuSeen;
+}
+
+}
+
+// A letter typed in the form opens the menu of that hotkey only while a
+// button of the bar is marked.
+TEST(SkForm, ALetterWithoutAltOpensAMenuOnlyWhileABarButtonIsMarked)
+{
+    TThemedForm form(nullptr);
+    ShowInFront(form, form.button);
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, CloseOpenMenu);
+    EXPECT_FALSE(OpensAMenu(*form.button, 'f')) << "typing opens no menu";
+    SendMessageA(form.frame->MenuBar()->Handle(), TB_SETHOTITEM, 0, 0);
+    ASSERT_NE(form.frame->MenuBar()->MarkedButton(), nullptr);
+    EXPECT_TRUE(OpensAMenu(*form.button, 'f'));
+    KillTimer(nullptr, timer);
+}
+
+namespace {
+
+int saved = 0;
+
+// Types "s" into the drop-down once it is open; closes it a while later
+// when that chose nothing.
+void CALLBACK TypeIntoOpenMenu(HWND, UINT, UINT_PTR, DWORD)
+{
+    static int ticks = 0;
+    HWND menu = FindWindowA("#32768", nullptr);
+    if (!menu || !IsWindowVisible(menu)) {
+        ticks = 0;
+        return;
+    }
+    if (++ticks == 2) PostMessageA(menu, WM_CHAR, 's', 1);
+    if (ticks == 8) EndMenu();
+}
+
+}
+
+// The bar's drop-downs, drawn by the themed menu, answer the hotkeys that
+// the menu's AutoHotkeys gives their items.
+TEST(SkForm, DropDownsOfTheBarTakeTheMenusAutoHotkeys)
+{
+    for (TMenuAutoFlag flag : {maAutomatic, maManual}) {
+        SCOPED_TRACE(flag == maAutomatic ? "automatic" : "manual");
+        TThemedForm form(nullptr);
+        auto* save = new TMenuItem(form.menu);
+        save->SetCaption("Save");
+        save->OnClick = [](TObject*) { ++saved; };
+        form.file->Add(save);
+        form.menu->SetAutoHotkeys(flag);
+        ShowInFront(form);
+        EXPECT_EQ(save->CaptionWithHotkey(), flag == maAutomatic ? "&Save" : "Save");
+        saved = 0;
+        const UINT_PTR timer = SetTimer(nullptr, 0, 50, TypeIntoOpenMenu);
+        form.frame->MenuBar()->TrackMenu(form.frame->MenuBar()->Buttons(0), true);
+        KillTimer(nullptr, timer);
+        Pump();
+        EXPECT_EQ(saved, flag == maAutomatic ? 1 : 0);
+    }
+}
+
 TEST(SkTitleBar, ShortensACaptionWiderThanTheBar)
 {
     TThemedForm form(nullptr);
