@@ -1,11 +1,14 @@
 // Not a test: prints what the tree costs with 100,000 items in 1,000
 // groups: filling it, expanding everything, sorting by a column, each
-// repaint while scrolling through it, and clearing it.
+// repaint while scrolling through it, and clearing it; then with 100,000
+// top-level items: adding each one first, deselecting them all, loading
+// as many again into the full tree, and deleting each first one in turn.
 //   scripts/wine-run build/x64/tests/tree_bench.exe
 #include "GtTree.h"
 #include "GtTreeView.h"
 
 #include "Forms.h"
+#include "Streams.h"
 
 #include <windows.h>
 
@@ -79,11 +82,43 @@ int main()
     items.Clear();
     const double clear = Now() - start;
 
+    // Items coming and going at the front, and a large selection.
+    const int flat = 100000;
+    start = Now();
+    items.BeginUpdate();
+    for (int i = 0; i < flat; ++i) items.AddFirst(nullptr, "Item " + std::to_string(i));
+    items.EndUpdate();
+    const double prepend = Now() - start;
+
+    tree.SelectAll();
+    const int selected = tree.SelectedCount();
+    start = Now();
+    tree.DeselectAll();
+    const double deselect = Now() - start;
+
+    TMemoryStream stream;
+    items.SaveToStream(stream);
+    stream.SetPosition(0);
+    start = Now();
+    items.LoadFromStream(stream);
+    const double reload = Now() - start;
+
+    start = Now();
+    items.BeginUpdate();
+    while (items.Count() > 0) items.Delete(items.Item(0));
+    items.EndUpdate();
+    const double deleteFirst = Now() - start;
+
     std::printf("tree of %d items in 1000 groups, %d visible\n", count, visible);
     std::printf("fill:            %8.1f ms\n", fill);
     std::printf("expand all:      %8.1f ms\n", expand);
     std::printf("sort by column:  %8.1f ms\n", sort);
     std::printf("repaint/scroll:  %8.2f ms (%d rows on screen)\n", repaint, rows);
     std::printf("clear:           %8.1f ms\n", clear);
+    std::printf("%d top-level items:\n", flat);
+    std::printf("add each first:  %8.1f ms\n", prepend);
+    std::printf("deselect all:    %8.1f ms (%d selected)\n", deselect, selected);
+    std::printf("reload full:     %8.1f ms (%d items into as many)\n", reload, flat);
+    std::printf("delete first:    %8.1f ms (each in turn)\n", deleteFirst);
     return 0;
 }
