@@ -39,13 +39,22 @@ TCustomGtTree::TCustomGtTree(TComponent* owner) : TCustomControl(owner), delayTi
     }
     horzBar_->SetHeight(GetSystemMetrics(SM_CYVTHUMB));
     vertBar_->SetWidth(GetSystemMetrics(SM_CXHTHUMB));
+    // A bar that only follows the view tells of it and asks nothing back:
+    // a range that lags behind the rows would clamp the position it was
+    // given and ask for that position again and again.
     horzBar_->OnScroll = [this](TObject*, TGtScrollCode code, int& position, bool& doChange) {
-        view_->HorzScroll(code, position);
         doChange = false;
+        if (barsFollowing_)
+            DoScroll(sbHorizontal, code);
+        else
+            view_->HorzScroll(code, position);
     };
     vertBar_->OnScroll = [this](TObject*, TGtScrollCode code, int& position, bool& doChange) {
-        view_->VertScroll(code, position);
         doChange = false;
+        if (barsFollowing_)
+            DoScroll(sbVertical, code);
+        else
+            view_->VertScroll(code, position);
     };
     horzBar_->OnDrawPart = [this](TObject*, TCanvas& canvas, TRect r, TGtScrollBarPart part, bool enabled,
                                   bool focused, bool pressed, bool& defaultDraw) {
@@ -721,6 +730,12 @@ void TCustomGtTree::SetTopIndex(int index)
 void TCustomGtTree::SetLeftPosition(int value)
 {
     view_->SetLeftPosition(value);
+}
+
+void TCustomGtTree::BarFollows(TGtScrollBar& bar, int position)
+{
+    const TFlagScope following(barsFollowing_);
+    bar.SetPosition(position);
 }
 
 TGtTreeItem* TCustomGtTree::GetTopItem() const

@@ -583,6 +583,8 @@ private:
     // Onto the tree's bar, and the system's bar of the window without bars
     // of the tree's own.
     void SetBarInfo(TGtScrollBar& bar, int which, SCROLLINFO& info);
+    // The bar's position follows the view's.
+    void BarFollows(TGtScrollBar& bar, int position);
     void LayoutPieces();
     void FocusMoved();
     void DelayTick();
@@ -624,6 +626,7 @@ private:
     bool sortPending_ = false;
     bool processing_ = false;
     bool inLayout_ = false;
+    bool barsFollowing_ = false;
     int sortSuppression_ = 0;
     int topIndex_ = 0;
     int bottomIndex_ = 0;

@@ -118,7 +118,7 @@ void TGtTreeView::SetTopIndex(int index)
         FillRows(index);
     }
     tree_->bottomIndex_ = RowCount() > 0 ? index + RowCount() - 1 : 0;
-    tree_->VertScrollBar()->SetPosition(index);
+    tree_->BarFollows(*tree_->VertScrollBar(), index);
 }
 
 void TGtTreeView::SetLeftPosition(int value)
@@ -136,7 +136,7 @@ void TGtTreeView::SetLeftPosition(int value)
     tree_->leftPosition_ = value;
     tree_->Header()->SetLeftPos(value);
     tree_->Mark(TCustomGtTree::wRepaintAll | TCustomGtTree::wRepaintRows);
-    tree_->HorzScrollBar()->SetPosition(value);
+    tree_->BarFollows(*tree_->HorzScrollBar(), value);
 }
 
 void TGtTreeView::MeasureWidest()

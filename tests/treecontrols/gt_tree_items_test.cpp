@@ -248,6 +248,23 @@ TEST(GtTreeItems, IteratingFromACollapsedBranchGoesOnAfterIt)
               nullptr);
 }
 
+TEST(GtTreeItems, TheTopIndexOfATreeWithoutAWindowAsksNothingBack)
+{
+    // The vertical bar's range stays at its first 0..100 until there is a
+    // window.
+    TGtTree tree(nullptr);
+    TGtTreeItems& items = *tree.Items();
+    items.BeginUpdate();
+    for (int i = 0; i < 150; ++i) items.AddItem(nullptr, "Item " + std::to_string(i));
+    items.EndUpdate();
+    tree.SetTopIndex(200);
+    EXPECT_GT(tree.TopIndex(), 100);
+    EXPECT_LT(tree.TopIndex(), 150);
+    tree.EnsureVisible(items.Item(120));
+    EXPECT_EQ(tree.TopIndex(), 120);
+    EXPECT_TRUE(tree.IsInView(items.Item(120)));
+}
+
 // ---- Focus and selection
 
 TEST(GtTreeFocus, WithoutMultiSelectTheSelectedItemFollowsTheFocus)

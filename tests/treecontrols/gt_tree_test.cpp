@@ -938,3 +938,62 @@ TEST(GtTreeWindow, AColumnThatDoesNotSelectOnAClickTakesNothingOfIt)
 }
 
 }
+
+namespace {
+
+// The top index sets the vertical bar's position, which the bar clamps to
+// a range that may lag behind the rows: the bar's answer must not set the
+// top index again.
+TEST(GtTreeWindow, TheBarsFollowTheRowsWithoutAskingBack)
+{
+    struct TCase {
+        const char* name;
+        std::function<void(TTreeScene&)> act;
+        int top;
+        size_t moves;  // each told to OnScroll
+    };
+    UINT lines = 3;
+    SystemParametersInfoA(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+    const TCase cases[] = {
+        {"a notch of the wheel without the bar", [](TTreeScene& s) {
+             s.tree.SetHideVertScrollBar(true);
+             SendMessageA(s.view, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
+         }, static_cast<int>(lines), 1},
+        {"Down on the last whole row without the bar", [](TTreeScene& s) {
+             s.tree.SetHideVertScrollBar(true);
+             s.tree.SetItemFocused(s.tree.Items()->Item(7));
+             s.Key(VK_DOWN);
+         }, 1, 1},
+        {"Page Down without the bar", [](TTreeScene& s) {
+             s.tree.SetHideVertScrollBar(true);
+             s.tree.SetItemFocused(s.alpha);
+             s.Key(VK_NEXT);
+             s.Key(VK_NEXT);
+         }, 6, 2},
+        {"an item shown inside an update that added it", [](TTreeScene& s) {
+             TGtTreeItems& items = *s.tree.Items();
+             items.BeginUpdate();
+             TGtTreeItem* wanted = nullptr;
+             for (int i = 0; i < 200; ++i) {
+                 TGtTreeItem* item = items.AddItem(nullptr, "More " + std::to_string(i));
+                 if (i == 150) wanted = item;
+             }
+             s.tree.EnsureVisible(wanted);
+             items.EndUpdate();
+             EXPECT_TRUE(s.tree.IsInView(wanted));
+         }, 173, 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTreeScene scene;
+        std::vector<TGtScrollCode> told;
+        scene.tree.OnScroll = [&](TObject*, TScrollBarKind kind, TGtScrollCode code) {
+            if (kind == sbVertical) told.push_back(code);
+        };
+        c.act(scene);
+        EXPECT_EQ(scene.tree.TopIndex(), c.top);
+        EXPECT_EQ(told, std::vector<TGtScrollCode>(c.moves, escPosition)) << "each move of the rows, once";
+    }
+}
+
+}
