@@ -262,8 +262,10 @@ void TGtTreeView::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
         // double click has passed: the timer starts at its release.
         TCustomGtTree& t = *tree_;
         const TGtHeaderSection* main = t.ShowColumns() ? t.HeaderSections()->ItemByNumber(t.MainTreeColumn()) : nullptr;
-        if (secondClick_ && still && !dragStarted_ && item == clickedItem_ && t.DoInplaceEdit && item->AllowEdit &&
-            (!t.ShowColumns() || (main && main->Editable())))
+        // The mouse-up handler may have deleted the item clicked: the row
+        // under the pointer may then hold nothing.
+        if (secondClick_ && item && still && !dragStarted_ && item == clickedItem_ && t.DoInplaceEdit &&
+            item->AllowEdit && (!t.ShowColumns() || (main && main->Editable())))
             ArmEdit(item, t.ShowColumns() ? t.MainTreeColumn() : -1);
         secondClick_ = false;
         if (!item)

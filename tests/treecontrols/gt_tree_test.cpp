@@ -996,4 +996,26 @@ TEST(GtTreeWindow, TheBarsFollowTheRowsWithoutAskingBack)
     }
 }
 
+TEST(GtTreeWindow, AMouseUpHandlerMayDeleteTheItemClicked)
+{
+    TTreeScene scene;
+    TGtTreeItems& items = *scene.tree.Items();
+    items.Clear();
+    for (const char* text : {"One", "Two", "Three"}) items.AddItem(nullptr, text);
+    scene.tree.View()->Repaint();
+    // A plain click on the bottom row's text, and a second one whose
+    // release finds the row empty.
+    TGtTreeItem* last = items.Item(2);
+    ASSERT_EQ(scene.tree.View()->RowOf(last), 2);
+    const int x = (last->TextLeft + last->TextRight) / 2;
+    scene.Click(x, 2 * 17 + 8);
+    scene.tree.OnMouseUp = [&](TObject*, TMouseButton, TShiftState, int, int) {
+        if (items.Count() == 3) items.Item(2)->Delete();
+    };
+    scene.Click(x, 2 * 17 + 8);
+    EXPECT_EQ(items.Count(), 2);
+    Wait(GetDoubleClickTime() + 100);
+    EXPECT_FALSE(scene.tree.View()->Editing());
+}
+
 }
