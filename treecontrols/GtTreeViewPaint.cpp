@@ -189,9 +189,12 @@ int TGtTreeView::PaintCheckBox(TCanvas& canvas, TGtTreeItem* item, const TRect& 
     const int size = indent - 4;
     const int top = row.top + (RectHeight(row) - size) / 2;
     TRect box = Placed(TRect{left, top, left + size, top + size});
+    // The system draws any checked three-state box grayed: only the grayed
+    // state is drawn as one, a checked one as a plain box.
+    const bool grayed = item->CheckBoxType() == ect3SCheckBox && item->CheckBoxState() == cbGrayed;
     UINT state = item->CheckBoxType() == ectRadioButton ? DFCS_BUTTONRADIO
-                 : item->CheckBoxType() == ect3SCheckBox ? DFCS_BUTTON3STATE
-                                                          : DFCS_BUTTONCHECK;
+                 : grayed                                ? DFCS_BUTTON3STATE
+                                                         : DFCS_BUTTONCHECK;
     if (item->CheckBoxState() != cbUnchecked) state |= DFCS_CHECKED;
     if (!item->CheckBoxEnabled()) state |= DFCS_INACTIVE;
     DrawFrameControl(canvas.Handle(), &box, DFC_BUTTON, state);

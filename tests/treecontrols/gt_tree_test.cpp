@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -1016,6 +1017,36 @@ TEST(GtTreeWindow, AMouseUpHandlerMayDeleteTheItemClicked)
     EXPECT_EQ(items.Count(), 2);
     Wait(GetDoubleClickTime() + 100);
     EXPECT_FALSE(scene.tree.View()->Editing());
+}
+
+TEST(GtTreeWindow, AThreeStateBoxShowsEachOfItsStates)
+{
+    TTreeScene scene;
+    scene.tree.SetShowCheckboxes(true);
+    const TCheckBoxState states[] = {cbUnchecked, cbChecked, cbGrayed};
+    for (int row = 1; row <= 3; ++row) {
+        TGtTreeItem* item = scene.tree.View()->Row(row);
+        item->SetShowCheckBox(true);
+        item->SetCheckBoxType(ect3SCheckBox);
+        item->SetCheckBoxState(states[row - 1]);
+    }
+    scene.tree.View()->Repaint();
+    // The colours inside the system's box: 13 pixels square, 2 pixels
+    // after the indent column and 2 below the row's top, its frame 2
+    // pixels wide. A hatched inside shows other pixels on other rows: the
+    // colours are what tell the looks apart.
+    auto box = [&](int row) {
+        std::set<COLORREF> colours;
+        for (int y = 2; y < 11; ++y)
+            for (int x = 2; x < 11; ++x) colours.insert(ClientPixel(scene.view, 17 + 2 + x, row * 17 + 2 + y));
+        return colours;
+    };
+    const auto unchecked = box(1);
+    const auto checked = box(2);
+    const auto grayed = box(3);
+    EXPECT_NE(checked, unchecked);
+    EXPECT_NE(grayed, unchecked);
+    EXPECT_NE(checked, grayed);
 }
 
 }
