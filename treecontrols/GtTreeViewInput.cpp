@@ -167,7 +167,11 @@ TGtTreeItem* TGtTreeView::Step(TGtTreeItem* from, int rows) const
     // that is on the way.
     TGtTreeItems& items = *tree_->Items();
     const int count = tree_->VisibleCount();
-    int at = from ? from->VisibleIndex() : (rows > 0 ? -1 : count);
+    int at = rows > 0 ? -1 : count;
+    // An item out of sight in a collapsed branch steps from the row of its
+    // nearest shown ancestor; an item with none from before the first row.
+    for (const TGtTreeItem* item = from; item; item = item->Parent())
+        if ((at = item->VisibleIndex()) >= 0) break;
     TGtTreeItem* found = nullptr;
     const int direction = rows > 0 ? 1 : -1;
     for (int moved = 0, index = at + direction; index >= 0 && index < count; index += direction) {
@@ -402,7 +406,11 @@ void TGtTreeView::KeyDown(WORD& key, TShiftState shift)
     default:
         return;
     }
-    if (TGtTreeItem* now = t.ItemFocused(); now && RowOf(now) < 0) {
+    // A step that found nowhere to go leaves an item out of sight in a
+    // collapsed branch where it is.
+    const bool stepping = key == VK_UP || key == VK_DOWN || key == VK_PRIOR || key == VK_NEXT;
+    TGtTreeItem* now = t.ItemFocused();
+    if (now && RowOf(now) < 0 && !(stepping && now == focused && now->VisibleIndex() < 0)) {
         if (key == VK_DOWN || key == VK_NEXT || key == VK_END)
             t.EnsureVisibleBottom(now);
         else

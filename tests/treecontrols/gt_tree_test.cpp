@@ -1049,4 +1049,35 @@ TEST(GtTreeWindow, AThreeStateBoxShowsEachOfItsStates)
     EXPECT_NE(checked, grayed);
 }
 
+TEST(GtTreeWindow, UpAndDownFromAnItemInAClosedBranchStepFromItsShownAncestor)
+{
+    TTreeScene scene;
+    TGtTreeItems& items = *scene.tree.Items();
+    TGtTreeItem* beta = items.Item(3);
+    TGtTreeItem* b1 = items.AddChild(beta, "B1");
+    struct TCase {
+        TGtTreeItem* hidden;
+        WORD key;
+        const char* focused;
+    };
+    const TCase cases[] = {
+        {b1, VK_DOWN, "Gamma"},
+        {b1, VK_UP, "Alpha"},
+        {b1, VK_NEXT, "Item 4"},
+        {scene.alpha->GetFirstChild(), VK_DOWN, "Beta"},
+        {scene.alpha->GetFirstChild(), VK_UP, "A1"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.hidden->Text() + " " + std::to_string(c.key));
+        TGtTreeItem* parent = c.hidden->Parent();
+        parent->Expand(false);
+        scene.tree.SetItemFocused(c.hidden);
+        parent->Collapse(false);
+        ASSERT_EQ(scene.tree.ItemFocused(), c.hidden) << "the focus stays in the closed branch";
+        scene.Key(c.key);
+        EXPECT_EQ(scene.tree.ItemFocused()->Text(), c.focused);
+        EXPECT_FALSE(parent->Expanded()) << "the branch stays closed";
+    }
+}
+
 }
