@@ -528,9 +528,12 @@ void TGtTreeView::HorzScroll(TGtScrollCode code, int position)
     if (editing_) EndEdit(false);
     TCustomGtTree& t = *tree_;
     const int left = t.LeftPosition();
+    // The custom second buttons move by lines, as the arrows do.
     switch (code) {
-    case escLineUp: SetLeftPosition(left - 4); break;
-    case escLineDown: SetLeftPosition(left + 4); break;
+    case escLineUp:
+    case escSndLineUp: SetLeftPosition(left - 4); break;
+    case escLineDown:
+    case escSndLineDown: SetLeftPosition(left + 4); break;
     case escPageUp: SetLeftPosition(left - width_ / 2); break;
     case escPageDown: SetLeftPosition(left + width_ / 2); break;
     case escPosition: SetLeftPosition(position); break;
@@ -559,8 +562,10 @@ void TGtTreeView::VertScroll(TGtScrollCode code, int position)
     const int top = t.TopIndex();
     const int page = std::max(RowsThatFit() - 1, 1);
     switch (code) {
-    case escLineUp: SetTopIndex(top - 1); break;
-    case escLineDown: SetTopIndex(top + 1); break;
+    case escLineUp:
+    case escSndLineUp: SetTopIndex(top - 1); break;
+    case escLineDown:
+    case escSndLineDown: SetTopIndex(top + 1); break;
     case escPageUp: SetTopIndex(top - page); break;
     case escPageDown: SetTopIndex(top + page); break;
     case escPosition: SetTopIndex(position); break;

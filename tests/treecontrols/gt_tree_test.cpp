@@ -1080,4 +1080,46 @@ TEST(GtTreeWindow, UpAndDownFromAnItemInAClosedBranchStepFromItsShownAncestor)
     }
 }
 
+TEST(GtTreeWindow, TheCustomSecondButtonsMoveByLines)
+{
+    struct TCase {
+        const char* name;
+        TScrollBarKind kind;
+        bool nearStart;  // the second button after the first arrow
+        int moved;       // rows, or pixels across
+    };
+    const TCase cases[] = {
+        {"down, near the top", sbVertical, true, 1},
+        {"up, near the bottom", sbVertical, false, -1},
+        {"right, near the left", sbHorizontal, true, 4},
+        {"left, near the right", sbHorizontal, false, -4},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTreeScene scene;
+        scene.tree.Items()->Item(3)->SetText(std::string(80, 'W'));
+        const bool vertical = c.kind == sbVertical;
+        TGtScrollBarStyles& styles = vertical ? *scene.tree.VertScrollBarStyles() : *scene.tree.HorzScrollBarStyles();
+        styles.SetSecondaryButtons(true);
+        styles.SetSecondBtnKind(sbkCustom);
+        TGtScrollBar& bar = vertical ? *scene.tree.VertScrollBar() : *scene.tree.HorzScrollBar();
+        ASSERT_TRUE(bar.Visible());
+        auto position = [&] { return vertical ? scene.tree.TopIndex() : scene.tree.LeftPosition(); };
+        // Somewhere in the middle, so that both ways are open.
+        if (vertical)
+            scene.tree.SetTopIndex(5);
+        else
+            scene.tree.SetLeftPosition(40);
+        const int before = position();
+        const int b = styles.ButtonSize();
+        const int length = vertical ? bar.ClientHeight() : bar.ClientWidth();
+        const int along = c.nearStart ? b + b / 2 : length - b - b / 2;
+        const int across = (vertical ? bar.ClientWidth() : bar.ClientHeight()) / 2;
+        const LPARAM at = vertical ? MAKELPARAM(across, along) : MAKELPARAM(along, across);
+        SendMessageA(bar.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+        SendMessageA(bar.Handle(), WM_LBUTTONUP, 0, at);
+        EXPECT_EQ(position(), before + c.moved);
+    }
+}
+
 }
