@@ -72,12 +72,14 @@ public:
     // Announces every entry, then frees the objects when owning them.
     virtual void Clear();
 
+    // Raises the list's error for the index.
+    [[noreturn]] static void IndexError(int index);
+
 protected:
     virtual void Grow();
     virtual void NotifyDelete(void* item);
 
 private:
-    [[noreturn]] static void IndexError(int index);
     void CheckIndex(int index) const;
     // Gives 256 entries of storage back once the count has fallen below
     // them.

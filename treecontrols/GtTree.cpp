@@ -792,7 +792,7 @@ void TCustomGtTree::FullCollapse()
 void TCustomGtTree::SaveStringsToStream(TStream& stream) const
 {
     for (int i = 0; i < allItems_.Count(); ++i) {
-        const auto* item = static_cast<const TGtTreeItem*>(allItems_.GetUnchecked(i));
+        const TGtTreeItem* item = allItems_.At(i);
         const std::string line = std::string(static_cast<size_t>(item->Level()), ' ') + item->Text() + "\r\n";
         stream.WriteBuffer(line.data(), static_cast<int32_t>(line.size()));
     }

@@ -7,6 +7,7 @@
 #include "Forms.h"
 #include "Graphics.h"
 #include "GtHeader.h"
+#include "GtList.h"
 #include "GtScrollBar.h"
 #include "GtTools.h"
 #include "GtTreeItems.h"

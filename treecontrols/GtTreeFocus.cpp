@@ -118,17 +118,16 @@ void TCustomGtTree::SetMultiSelect(bool value)
 TGtTreeItem* TCustomGtTree::GetNextSelected(TGtTreeItem* previous) const
 {
     if (!selection_) return previous ? nullptr : view_->focused_;
-    if (!previous) return static_cast<TGtTreeItem*>(selection_->Count() ? selection_->GetUnchecked(0) : nullptr);
+    if (!previous) return selection_->Count() ? selection_->At(0) : nullptr;
     const int at = selection_->IndexOf(previous);
-    return at >= 0 && at + 1 < selection_->Count() ? static_cast<TGtTreeItem*>(selection_->GetUnchecked(at + 1))
-                                                     : nullptr;
+    return at >= 0 && at + 1 < selection_->Count() ? selection_->At(at + 1) : nullptr;
 }
 
 void TCustomGtTree::AllSelected(TGtList& list) const
 {
     list.Clear();
     if (selection_) {
-        for (int i = 0; i < selection_->Count(); ++i) list.Add(selection_->GetUnchecked(i));
+        for (int i = 0; i < selection_->Count(); ++i) list.Add(selection_->At(i));
     } else if (view_->focused_) {
         list.Add(view_->focused_);
     }
@@ -185,7 +184,7 @@ void TCustomGtTree::DeselectAllEx(bool includeHidden)
     const TGtUpdateScope update(*this);
     // A copy: deselecting takes items out of the list.
     std::vector<TGtTreeItem*> selected;
-    for (int i = 0; i < selection_->Count(); ++i) selected.push_back(static_cast<TGtTreeItem*>(selection_->GetUnchecked(i)));
+    for (int i = 0; i < selection_->Count(); ++i) selected.push_back(selection_->At(i));
     for (TGtTreeItem* item : selected)
         if (includeHidden || !filteredVisibility_ || !item->Hidden()) item->SetSelected(false);
 }

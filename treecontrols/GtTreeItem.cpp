@@ -62,39 +62,6 @@ void TGtCellStyle::SetControl(TWinControl* control)
     Update();
 }
 
-// ---- Lists of items
-
-void TGtItemList::Grow()
-{
-    SetCapacity(std::min(MaxCapacity, std::max(Capacity() * 2, GrowStep)));
-}
-
-void TGtItemList::DeleteRange(int first, int last)
-{
-    if (first < 0 || last < first || last >= Count()) {
-        // The list's own error.
-        TGtList::DeleteRange(first, last);
-        return;
-    }
-    for (int i = first; i <= last; ++i) NotifyDelete(GetUnchecked(i));
-    // The entries behind move in front of the range, which falls off the
-    // end.
-    if (last + 1 < Count()) MoveRange(last + 1, Count() - 1, first);
-    SetCount(Count() - (last - first + 1));
-}
-
-void TGtItemList::InsertBlock(int index, const std::vector<TGtTreeItem*>& items)
-{
-    const int end = Count();
-    // Get raises the list's own error for an index out of its range.
-    if (index < 0 || index > end) Get(index);
-    const int size = static_cast<int>(items.size());
-    while (Capacity() < end + size) Grow();
-    SetCount(end + size);
-    for (int i = 0; i < size; ++i) Put(end + i, items[static_cast<size_t>(i)]);
-    if (index < end && size > 0) MoveRange(end, end + size - 1, index);
-}
-
 // ---- The item
 
 TGtTreeItem::TGtTreeItem(TCustomGtTree* tree)
@@ -116,7 +83,7 @@ TGtTreeItem::~TGtTreeItem()
     if (Selected() && tree_->selection_) tree_->selection_->Remove(this);
     // Whatever is left below goes with the item, unannounced.
     if (children_)
-        for (int i = 0; i < children_->Count(); ++i) delete static_cast<TGtTreeItem*>(children_->GetUnchecked(i));
+        for (int i = 0; i < children_->Count(); ++i) delete children_->At(i);
 }
 
 TGtTreeItem* TGtTreeItem::Parent() const
@@ -134,12 +101,12 @@ TGtItemList& TGtTreeItem::Kids()
 TGtTreeItem* TGtTreeItem::Children(int index) const
 {
     if (!children_ || index < 0 || index >= children_->Count()) return nullptr;
-    return static_cast<TGtTreeItem*>(children_->GetUnchecked(index));
+    return children_->At(index);
 }
 
 int TGtTreeItem::Index() const
 {
-    return parent_ ? index_ : -1;
+    return parent_ ? index_ - parent_->childBase_ : -1;
 }
 
 TGtTreeItem* TGtTreeItem::GetNextSibling() const
@@ -221,19 +188,6 @@ int TGtTreeItem::SubtreeSize() const
     return size;
 }
 
-namespace {
-
-// The item's place in a list: searched from the end, where items mostly
-// come and go.
-int LastIndexOf(const TGtList& list, const TGtTreeItem* item)
-{
-    for (int i = list.Count() - 1; i >= 0; --i)
-        if (list.GetUnchecked(i) == item) return i;
-    return -1;
-}
-
-}
-
 void TGtTreeItem::PreOrder(std::vector<TGtTreeItem*>& out)
 {
     out.push_back(this);
@@ -245,11 +199,11 @@ void TGtTreeItem::LinkChild(TGtTreeItem* child, int index)
     TGtItemList& all = tree_->allItems_;
     int at = 0;
     if (Count() == 0)
-        at = parent_ ? LastIndexOf(all, this) + 1 : 0;
+        at = parent_ ? all.IndexOf(this) + 1 : 0;
     else if (index >= Count())
-        at = LastIndexOf(all, GetLastChild()) + GetLastChild()->SubtreeSize();
+        at = all.IndexOf(GetLastChild()) + GetLastChild()->SubtreeSize();
     else
-        at = LastIndexOf(all, Children(index));
+        at = all.IndexOf(Children(index));
     if (child->Count() == 0) {
         all.Insert(at, child);
     } else {
@@ -259,30 +213,58 @@ void TGtTreeItem::LinkChild(TGtTreeItem* child, int index)
     }
     const int place = std::min(index, Count());
     Kids().Insert(place, child);
-    Renumber(place);
+    ChildInserted(place);
     child->parent_ = this;
     child->owner_ = owner_;
 }
 
 void TGtTreeItem::Unlink()
 {
-    TGtList& all = tree_->allItems_;
-    const int at = LastIndexOf(all, this);
+    TGtItemList& all = tree_->allItems_;
+    const int at = all.IndexOf(this);
     if (at >= 0) all.DeleteRange(at, at + SubtreeSize() - 1);
     if (parent_) {
-        parent_->children_->RemoveAt(index_);
-        if (parent_->children_->Count() == 0)
+        const int place = Index();
+        parent_->children_->Delete(place);
+        if (parent_->children_->Count() == 0) {
             parent_->children_.reset();
-        else
-            parent_->Renumber(index_);
+            parent_->childBase_ = 0;
+        } else {
+            parent_->ChildRemoved(place);
+        }
     }
     parent_ = nullptr;
     index_ = -1;
 }
 
-void TGtTreeItem::Renumber(int first)
+void TGtTreeItem::Renumber()
 {
-    for (int i = first; i < Count(); ++i) Children(i)->index_ = i;
+    for (int i = 0; i < Count(); ++i) Children(i)->index_ = childBase_ + i;
+}
+
+void TGtTreeItem::ChildInserted(int place)
+{
+    // The children in front move one place back from a base one lower;
+    // or those behind one place on.
+    if (place < Count() / 2) {
+        --childBase_;
+        for (int i = 0; i < place; ++i) --Children(i)->index_;
+    } else {
+        for (int i = place + 1; i < Count(); ++i) ++Children(i)->index_;
+    }
+    Children(place)->index_ = childBase_ + place;
+}
+
+void TGtTreeItem::ChildRemoved(int place)
+{
+    // The children in front keep their places from a base one higher; or
+    // those behind move one place up.
+    if (place < Count() / 2) {
+        ++childBase_;
+        for (int i = 0; i < place; ++i) ++Children(i)->index_;
+    } else {
+        for (int i = place; i < Count(); ++i) --Children(i)->index_;
+    }
 }
 
 void TGtTreeItem::Delete()

@@ -5,7 +5,7 @@
 // tree's item collection; the tree keeps every item in one flat list in
 // depth-first pre-order, which each change here keeps in order.
 #include "Exceptions.h"
-#include "GtList.h"
+#include "GtItemList.h"
 #include "GtTreeData.h"
 #include "Persistent.h"
 #include "StdCtrls.h"
@@ -77,20 +77,6 @@ struct TGtSortKey {
     double Real = 0;
     std::string Str;
     int References = 0;
-};
-
-// The tree's lists of items: their storage doubles as they grow and stays
-// as entries leave, so that filling or emptying a large tree copies them
-// only a few times.
-class TGtItemList : public TGtList {
-public:
-    void Delete(int index) override { DeleteRange(index, index); }
-    void DeleteRange(int first, int last) override;
-    // The items in their order, from Index on.
-    void InsertBlock(int index, const std::vector<TGtTreeItem*>& items);
-
-protected:
-    void Grow() override;
 };
 
 // The sort type a column of the field type sorts by.
@@ -300,8 +286,11 @@ private:
     void LinkChild(TGtTreeItem* child, int index);
     // Takes the item with its subtree out of its parent and the flat list.
     void Unlink();
-    // The children from First on learn their places.
-    void Renumber(int first);
+    // The children learn their places: all of them, or after a child came
+    // or went at Place only those on its shorter side.
+    void Renumber();
+    void ChildInserted(int place);
+    void ChildRemoved(int place);
     // The run of the flat list the item and its subtree take.
     int SubtreeSize() const;
     // The item and its subtree in pre-order, appended to Out.
@@ -320,8 +309,11 @@ private:
     TGtTreeItems* owner_ = nullptr;
     TGtTreeItem* parent_ = nullptr;
     // The place among the parent's children, kept as they change: siblings
-    // are found at once among thousands.
+    // are found at once among thousands. It counts from the parent's base
+    // number, which a child coming or going in front moves in place of
+    // every number behind it.
     int index_ = -1;
+    int childBase_ = 0;
     std::unique_ptr<TGtItemList> children_;
     std::string text_;
     TStringList columnText_;

@@ -27,12 +27,12 @@ int TGtTreeItems::Count() const
 TGtTreeItem* TGtTreeItems::Item(int index) const
 {
     if (index < 0 || index >= Count()) return nullptr;
-    return static_cast<TGtTreeItem*>(tree_->allItems_.GetUnchecked(index));
+    return tree_->allItems_.At(index);
 }
 
 int TGtTreeItems::GetAbsIndex(const TGtTreeItem* item) const
 {
-    return item ? tree_->allItems_.IndexOf(const_cast<TGtTreeItem*>(item)) : -1;
+    return item ? tree_->allItems_.IndexOf(item) : -1;
 }
 
 bool TGtTreeItems::Skipped(const TGtTreeItem* item, bool visibleOnly) const

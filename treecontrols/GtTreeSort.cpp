@@ -29,16 +29,16 @@ TSortTypes SortTypeOfField(TFieldTypes type)
 // Releases the sort keys of a list's items when it goes.
 class TGtReleaseKeys {
 public:
-    explicit TGtReleaseKeys(const TGtList& items) : items_(items) {}
+    explicit TGtReleaseKeys(const TGtItemList& items) : items_(items) {}
     ~TGtReleaseKeys()
     {
-        for (int i = 0; i < items_.Count(); ++i) static_cast<TGtTreeItem*>(items_.GetUnchecked(i))->ReleaseKey();
+        for (int i = 0; i < items_.Count(); ++i) items_.At(i)->ReleaseKey();
     }
     TGtReleaseKeys(const TGtReleaseKeys&) = delete;
     TGtReleaseKeys& operator=(const TGtReleaseKeys&) = delete;
 
 private:
-    const TGtList& items_;
+    const TGtItemList& items_;
 };
 
 std::string TGtTreeItem::CellText(int column) const
@@ -114,10 +114,10 @@ void TGtTreeItem::ReleaseKey()
 void TGtTreeItem::SortChildren(bool recursive, int column, TSortTypes type, int sortMode)
 {
     if (Count() == 0 || (!recursive && Count() < 2)) return;
-    TGtList& kids = *children_;
+    TGtItemList& kids = *children_;
     std::vector<TGtTreeItem*> order;
     order.reserve(static_cast<size_t>(kids.Count()));
-    for (int i = 0; i < kids.Count(); ++i) order.push_back(static_cast<TGtTreeItem*>(kids.GetUnchecked(i)));
+    for (int i = 0; i < kids.Count(); ++i) order.push_back(kids.At(i));
     for (TGtTreeItem* item : order) item->PrepareKey(column, type);
     {
         // The keys go however the sort ends, a raising compare handler too:
@@ -131,7 +131,7 @@ void TGtTreeItem::SortChildren(bool recursive, int column, TSortTypes type, int 
         });
     }
     for (size_t i = 0; i < order.size(); ++i) kids.Put(static_cast<int>(i), order[i]);
-    Renumber(0);
+    Renumber();
     if (!recursive) return;
     for (TGtTreeItem* item : order)
         if (item->Count() > 1 || (item->Count() > 0 && recursive)) item->SortChildren(true, column, type, sortMode);
@@ -155,12 +155,8 @@ void TGtTreeItem::Sort(bool recursive)
     SortChildren(recursive, column, type, mode);
     // The children's subtrees stand together in the flat list, after this
     // item: they are written back in their new order.
-    TGtList& all = tree_->allItems_;
-    int at = 0;
-    if (this != tree_->Root())
-        for (at = all.Count() - 1; at >= 0 && all.GetUnchecked(at) != this; --at) {
-        }
-    if (this != tree_->Root()) ++at;
+    TGtItemList& all = tree_->allItems_;
+    const int at = this == tree_->Root() ? 0 : all.IndexOf(this) + 1;
     std::vector<TGtTreeItem*> order;
     for (int i = 0; i < Count(); ++i) Children(i)->PreOrder(order);
     for (size_t i = 0; i < order.size(); ++i) all.Put(at + static_cast<int>(i), order[i]);

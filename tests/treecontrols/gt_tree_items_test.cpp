@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -246,6 +247,47 @@ TEST(GtTreeItems, IteratingFromACollapsedBranchGoesOnAfterIt)
     EXPECT_EQ(f.tree.Items()->LookForItem(nullptr, 0, false, false, false, nullptr,
                                           [](TGtTreeItem* item, void*) { return item->Text() == "Z"; }),
               nullptr);
+}
+
+TEST(GtTreeItems, SiblingsKnowTheirPlacesWhereverOneComesOrGoes)
+{
+    // Children come and go at the front, in the middle and at the end,
+    // down to none and up again, between two top-level neighbours.
+    TGtTree tree(nullptr);
+    TGtTreeItems& items = *tree.Items();
+    items.AddItem(nullptr, "before");
+    TGtTreeItem* parent = items.AddItem(nullptr, "parent");
+    items.AddItem(nullptr, "after");
+    std::vector<std::string> expected;
+    uint32_t seed = 12345;
+    auto next = [&](uint32_t range) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 16) % range);
+    };
+    for (int step = 0; step < 400; ++step) {
+        const int count = parent->Count();
+        // Mostly growing at first, then mostly shrinking to nothing.
+        const bool insert = count == 0 || next(100) < (step < 200 ? 70 : 30);
+        const int place = next(static_cast<uint32_t>(count + (insert ? 1 : 0)));
+        if (insert) {
+            const std::string text = "c" + std::to_string(step);
+            items.InsertItemAt(place, parent)->SetText(text);
+            expected.insert(expected.begin() + place, text);
+        } else {
+            parent->Children(place)->Delete();
+            expected.erase(expected.begin() + place);
+        }
+        ASSERT_EQ(parent->Count(), static_cast<int>(expected.size())) << step;
+        for (int i = 0; i < parent->Count(); ++i) {
+            TGtTreeItem* child = parent->Children(i);
+            ASSERT_EQ(child->Text(), expected[static_cast<size_t>(i)]) << step;
+            ASSERT_EQ(child->Index(), i) << step;
+            ASSERT_EQ(child->AbsoluteIndex(), 2 + i) << step;
+            ASSERT_EQ(child->GetPrevSibling(), i > 0 ? parent->Children(i - 1) : nullptr) << step;
+        }
+        ASSERT_EQ(items.Item(2 + parent->Count())->Text(), "after") << step;
+        ASSERT_EQ(items.Item(2 + parent->Count())->Index(), 2) << step;
+    }
 }
 
 TEST(GtTreeItems, TheTopIndexOfATreeWithoutAWindowAsksNothingBack)
