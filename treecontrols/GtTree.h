@@ -618,6 +618,8 @@ private:
     TBitmap radioButtonGlyph_;
     TGtItemList allItems_;
     std::unique_ptr<TGtItemList> selection_;
+    // Where GetNextSelected found its last answer.
+    mutable int nextSelected_ = 0;
     TTimer delayTimer_;
     TGtTreeItem* changedItem_ = nullptr;
     TChangeLink imageLink_;

@@ -118,9 +118,18 @@ void TCustomGtTree::SetMultiSelect(bool value)
 TGtTreeItem* TCustomGtTree::GetNextSelected(TGtTreeItem* previous) const
 {
     if (!selection_) return previous ? nullptr : view_->focused_;
-    if (!previous) return selection_->Count() ? selection_->At(0) : nullptr;
-    const int at = selection_->IndexOf(previous);
-    return at >= 0 && at + 1 < selection_->Count() ? selection_->At(at + 1) : nullptr;
+    const int count = selection_->Count();
+    int at = -1;
+    if (previous) {
+        // A walk through the selection asks for the entry after the one
+        // answered last.
+        at = nextSelected_ < count && selection_->At(nextSelected_) == previous ? nextSelected_
+                                                                                : selection_->IndexOf(previous);
+        if (at < 0) return nullptr;
+    }
+    if (at + 1 >= count) return nullptr;
+    nextSelected_ = at + 1;
+    return selection_->At(nextSelected_);
 }
 
 void TCustomGtTree::AllSelected(TGtList& list) const

@@ -1,8 +1,9 @@
 // Not a test: prints what the tree costs with 100,000 items in 1,000
 // groups: filling it, expanding everything, sorting by a column, each
 // repaint while scrolling through it, and clearing it; then with 100,000
-// top-level items: adding each one first, deselecting them all, loading
-// as many again into the full tree, and deleting each first one in turn.
+// top-level items: adding each one first, walking through them all
+// selected and deselecting them, loading as many again into the full
+// tree, and deleting each first one in turn.
 //   scripts/wine-run build/x64/tests/tree_bench.exe
 #include "GtTree.h"
 #include "GtTreeView.h"
@@ -93,6 +94,11 @@ int main()
     tree.SelectAll();
     const int selected = tree.SelectedCount();
     start = Now();
+    int walked = 0;
+    for (TGtTreeItem* item = tree.GetNextSelected(nullptr); item; item = tree.GetNextSelected(item)) ++walked;
+    const double walk = Now() - start;
+
+    start = Now();
     tree.DeselectAll();
     const double deselect = Now() - start;
 
@@ -117,6 +123,7 @@ int main()
     std::printf("clear:           %8.1f ms\n", clear);
     std::printf("%d top-level items:\n", flat);
     std::printf("add each first:  %8.1f ms\n", prepend);
+    std::printf("walk selection:  %8.1f ms (%d items)\n", walk, walked);
     std::printf("deselect all:    %8.1f ms (%d selected)\n", deselect, selected);
     std::printf("reload full:     %8.1f ms (%d items into as many)\n", reload, flat);
     std::printf("delete first:    %8.1f ms (each in turn)\n", deleteFirst);

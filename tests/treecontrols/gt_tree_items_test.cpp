@@ -341,6 +341,11 @@ TEST(GtTreeFocus, TheSelectionListKeepsTheOrderOfSelecting)
     EXPECT_EQ(f.tree.GetNextSelected(nullptr), f.c);
     EXPECT_EQ(f.tree.GetNextSelected(f.c), f.a);
     EXPECT_EQ(f.tree.GetNextSelected(f.b), nullptr);
+    // A walk goes on where the selection changed under it.
+    f.c->SetSelected(false);
+    EXPECT_EQ(f.tree.GetNextSelected(f.a), f.b);
+    f.c->SetSelected(true);
+    EXPECT_EQ(f.tree.GetNextSelected(f.b), f.c);
     f.tree.DeselectAll();
     EXPECT_EQ(f.tree.SelectedCount(), 0);
     f.tree.SelectRange2(f.b, f.a, true);
