@@ -78,12 +78,12 @@ Bytes GlowFilter(const SwfShadow& s)
     return w.Finish();
 }
 
-Bytes BevelFilter(const SwfShadow& s, uint32_t highlight)
+Bytes BevelFilter(const SwfShadow& s, uint32_t shadow)
 {
     BitWriter w;
     w.Bytes(3, 1);
     PutRgba(w, s.argb);
-    PutRgba(w, highlight);
+    PutRgba(w, shadow);
     PutLighting(w, s, true, true);
     return w.Finish();
 }

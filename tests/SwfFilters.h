@@ -23,8 +23,9 @@ struct SwfShadow {
 Bytes BlurFilter(double blurX, double blurY, uint8_t passes);
 Bytes DropShadowFilter(const SwfShadow& shadow);
 Bytes GlowFilter(const SwfShadow& glow);
-// A bevel: shadow.argb is its shadow colour.
-Bytes BevelFilter(const SwfShadow& shadow, uint32_t highlight);
+// A bevel: bevel.argb is the record's first colour, which lights the edges
+// facing the light, and shadow its second, on the edges turned away.
+Bytes BevelFilter(const SwfShadow& bevel, uint32_t shadow);
 Bytes ColourMatrixFilter(const std::vector<float>& matrix);
 Bytes ConvolutionFilter(uint8_t columns, uint8_t rows, const std::vector<float>& matrix, float divisor, float bias,
                         bool clamp, bool preserveAlpha);

@@ -85,9 +85,10 @@ Filter ReadFilter(SwfReader& reader)
         break;
     }
     case IdBevel:
+        // The record's first colour lights the edges that face the light.
         f.Kind = FilterKind::Bevel;
-        f.Argb = ReadRgba(reader);
         f.Highlight = ReadRgba(reader);
+        f.Argb = ReadRgba(reader);
         ReadLighting(reader, f, true, true);
         break;
     case IdGradientGlow:

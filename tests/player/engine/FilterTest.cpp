@@ -116,16 +116,16 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    {{35, 30, Blue}, {45, 30, Black}}}));
 
-// The bevel lights the square's top left inner edge and darkens its bottom
-// right, and leaves its middle alone.
-TEST(Bevel, HighlightsAndShadesOppositeEdges)
+// The record's first colour lights the edges facing the light, which
+// falls from the upper left at 45 degrees: unblurred at distance 2 (a
+// pixel on each axis), the square's top and left inner edges take it, its
+// bottom and right ones the second colour, and its middle stays red.
+TEST(Bevel, FirstColourLightsTheEdgesFacingTheLight)
 {
-    SwfShadow bevel{.blurX = 4, .blurY = 4, .angle = std::numbers::pi / 4, .distance = 4, .inner = true};
-    std::vector<uint32_t> pixels = DrawStage(Filtered(Pixels(20, 20, 40, 40), {BevelFilter(bevel, White)}));
-    uint32_t lit = pixels[30 * 100 + 21], shaded = pixels[30 * 100 + 38];
-    EXPECT_GT(lit >> 8 & 0xFF, 60u) << std::hex << lit;
-    EXPECT_LT(shaded >> 16 & 0xFF, 200u) << std::hex << shaded;
-    EXPECT_EQ(pixels[30 * 100 + 30], Red);
+    constexpr uint32_t Green = 0xFF00FF00;
+    SwfShadow bevel{.argb = Green, .angle = std::numbers::pi / 4, .distance = 2, .inner = true};
+    ExpectProbes(DrawStage(Filtered(Pixels(20, 20, 60, 60), {BevelFilter(bevel, Blue)})),
+                 {{20, 40, Green}, {40, 20, Green}, {59, 40, Blue}, {40, 59, Blue}, {40, 40, Red}, {10, 40, White}}, 0);
 }
 
 // Unblurred, at angle 0 and distance 4, the bevel's highlight is the shape
@@ -134,8 +134,8 @@ TEST(Bevel, HighlightsAndShadesOppositeEdges)
 // those between, and the top and bottom edges, keep the square's red.
 TEST(Bevel, BandsAreTheDistanceWide)
 {
-    SwfShadow bevel{.distance = 4, .inner = true};
-    std::vector<uint32_t> pixels = DrawStage(Filtered(Pixels(20, 20, 60, 60), {BevelFilter(bevel, White)}));
+    SwfShadow bevel{.argb = White, .distance = 4, .inner = true};
+    std::vector<uint32_t> pixels = DrawStage(Filtered(Pixels(20, 20, 60, 60), {BevelFilter(bevel, Black)}));
     ExpectProbes(pixels,
                  {{19, 40, White}, {20, 40, White}, {23, 40, White}, {24, 40, Red}, {55, 40, Red}, {56, 40, Black},
                   {59, 40, Black}, {60, 40, White}, {40, 20, Red}, {40, 59, Red}},
