@@ -236,14 +236,17 @@ void BoxBlur(std::vector<T>& plane, int w, int h, double width, bool rows, int p
         }
 }
 
-// The box's width on each axis, in surface pixels.
+// The box's width on each axis, in surface pixels: a blur of one stage
+// pixel leaves the pixels as they are at any scale, and each pixel more
+// widens the box by the scale.
 struct BoxWidths {
     double X, Y;
 };
 
 BoxWidths BlurWidths(const Filter& filter, double scaleX, double scaleY)
 {
-    return {filter.BlurX * scaleX, filter.BlurY * scaleY};
+    auto width = [](double blur, double scale) { return blur > 0 ? (blur - 1) * scale + 1 : 0; };
+    return {width(filter.BlurX, scaleX), width(filter.BlurY, scaleY)};
 }
 
 template <typename T>
@@ -402,9 +405,10 @@ void Convolve(const Filter& f, Region& region)
 // pixels.
 double EffectReach(const Filter& f, double scale)
 {
-    double blur = std::max(f.BlurX, f.BlurY) / 2 * std::max(f.Passes, 1);
+    BoxWidths box = BlurWidths(f, scale, scale);
+    double blur = std::max(box.X, box.Y) / 2 * std::max(f.Passes, 1);
     double convolution = f.Kind == FilterKind::Convolution ? std::max(f.MatrixX, f.MatrixY) / 2 : 0;
-    return (blur + std::fabs(f.Distance)) * scale + convolution;
+    return blur + std::fabs(f.Distance) * scale + convolution;
 }
 
 // The pixels worked on past the drawn ones, with room to spare.

@@ -142,6 +142,42 @@ TEST(Bevel, BandsAreTheDistanceWide)
                  0);
 }
 
+// A blur's box in surface pixels is (blur - 1) x scale + 1 wide, its end
+// pixels weighed by the part of them it covers: a black column one stage
+// pixel wide over white, blurred across, keeps blur 1 sharp at twice the
+// size, spreads blur 2 over a flat box of 3 there and as 1/4, 1/2, 1/4 at
+// the stage's size, and blur 5 over a flat box of 5.
+TEST(BlurBox, WidthFollowsTheBlurLessOneTimesTheScale)
+{
+    struct BlurCase {
+        double blur;
+        int scale;
+        int firstColumn;
+        std::vector<int> levels;  // of each channel, from firstColumn on
+    };
+    for (const BlurCase& c : std::vector<BlurCase>{{1, 2, 99, {255, 0, 0, 255}},
+                                                  {2, 2, 98, {255, 170, 85, 85, 170, 255}},
+                                                  {2, 1, 48, {255, 191, 128, 191, 255}},
+                                                  {5, 1, 47, {255, 204, 204, 204, 204, 204, 255}}}) {
+        Bytes swf = StageMovie(SwfTags()
+                                   .Background(0xFFFFFF)
+                                   .Tag(TagDefineShape3, RectangleShape(1, Pixels(50, 0, 51, 100), SolidFill(Black)))
+                                   .Tag(TagPlaceObject3, PlaceObject3({.depth = 1, .id = 1}, {BlurFilter(c.blur, 0, 1)}))
+                                   .ShowFrame()
+                                   .End()
+                                   .Take());
+        int size = 100 * c.scale;
+        std::vector<uint32_t> pixels = DrawStage(swf, 0, size, size);
+        for (size_t i = 0; i < c.levels.size(); ++i) {
+            int x = c.firstColumn + static_cast<int>(i), level = c.levels[i];
+            uint32_t grey = 0xFF000000 | static_cast<uint32_t>(level) * 0x010101;
+            uint32_t got = pixels[static_cast<size_t>(size / 2) * size + x];
+            EXPECT_TRUE(Near(got, grey, 2)) << "blur " << c.blur << " at " << c.scale << "x, column " << x << ": "
+                                            << std::hex << got << " instead of " << grey;
+        }
+    }
+}
+
 // A button's first part swaps red and blue; its second, after it, still shows.
 TEST(ButtonFilters, PartsAfterAFilteredOneShow)
 {
