@@ -256,38 +256,42 @@ void Blur(std::vector<T>& plane, int w, int h, BoxWidths widths, int passes)
     BoxBlur(plane, w, h, widths.Y, false, passes);
 }
 
-// A plane read shifted by a distance in pixels, whole or not: between
-// pixels it blends the four around, and outside it reads outside.
+// Whole surface pixels.
+struct PixelOffset {
+    int X = 0, Y = 0;
+    PixelOffset operator-() const { return {-X, -Y}; }
+};
+
+// Shadows and bevels lie the distance along the angle from the object,
+// rounded to whole pixels on each axis.
+PixelOffset Offset(const Filter& f, double scaleX, double scaleY)
+{
+    auto whole = [](double pixels) {
+        return std::isfinite(pixels) ? static_cast<int>(std::lround(std::clamp(pixels, -1e6, 1e6))) : 0;
+    };
+    return {whole(std::cos(f.Angle) * f.Distance * scaleX), whole(std::sin(f.Angle) * f.Distance * scaleY)};
+}
+
+// A plane read shifted by whole pixels; outside it reads outside.
 class ShiftedPlane {
 public:
-    ShiftedPlane(const std::vector<float>& plane, int w, int h, double dx, double dy, float outside)
-        : plane_(plane), w_(w), h_(h), outside_(outside)
+    ShiftedPlane(const std::vector<float>& plane, int w, int h, PixelOffset by, float outside)
+        : plane_(plane), w_(w), h_(h), by_(by), outside_(outside)
     {
-        double wholeX = std::floor(dx), wholeY = std::floor(dy);
-        dx_ = static_cast<int>(wholeX), dy_ = static_cast<int>(wholeY);
-        fx_ = static_cast<float>(dx - wholeX), fy_ = static_cast<float>(dy - wholeY);
     }
 
-    // The value at (x - dx, y - dy).
+    // The value at (x - by.X, y - by.Y).
     float At(int x, int y) const
     {
-        x -= dx_, y -= dy_;
-        float top = Mix(Pixel(x, y), Pixel(x - 1, y), fx_), bottom = Mix(Pixel(x, y - 1), Pixel(x - 1, y - 1), fx_);
-        return Mix(top, bottom, fy_);
-    }
-
-private:
-    static float Mix(float a, float b, float t) { return a + (b - a) * t; }
-    float Pixel(int x, int y) const
-    {
+        x -= by_.X, y -= by_.Y;
         return x < 0 || y < 0 || x >= w_ || y >= h_ ? outside_ : plane_[static_cast<size_t>(y) * w_ + x];
     }
 
+private:
     const std::vector<float>& plane_;
     int w_, h_;
+    PixelOffset by_;
     float outside_;
-    int dx_ = 0, dy_ = 0;
-    float fx_ = 0, fy_ = 0;
 };
 
 void Shadow(const Filter& f, Region& region, double scaleX, double scaleY, bool gradient)
@@ -297,8 +301,7 @@ void Shadow(const Filter& f, Region& region, double scaleX, double scaleY, bool 
     if (f.Inner)
         for (float& a : base) a = 1 - a;
     Blur(base, w, h, BlurWidths(f, scaleX, scaleY), std::max(f.Passes, 1));
-    ShiftedPlane shadow(base, w, h, std::cos(f.Angle) * f.Distance * scaleX, std::sin(f.Angle) * f.Distance * scaleY,
-                        f.Inner ? 1.f : 0.f);
+    ShiftedPlane shadow(base, w, h, Offset(f, scaleX, scaleY), f.Inner ? 1.f : 0.f);
     Rgba colour = Premultiplied(f.Argb);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
@@ -323,8 +326,8 @@ void Bevel(const Filter& f, Region& region, double scaleX, double scaleY, bool g
     // The shadow lies the distance along the angle, as a drop shadow's does,
     // and the highlight the distance the other way: each edge's band of
     // light or shade is as wide as the distance.
-    double dx = std::cos(f.Angle) * f.Distance * scaleX, dy = std::sin(f.Angle) * f.Distance * scaleY;
-    ShiftedPlane lit(blurred, w, h, -dx, -dy, 0), shaded(blurred, w, h, dx, dy, 0);
+    PixelOffset offset = Offset(f, scaleX, scaleY);
+    ShiftedPlane lit(blurred, w, h, -offset, 0), shaded(blurred, w, h, offset, 0);
     Rgba shadow = Premultiplied(f.Argb), highlight = Premultiplied(f.Highlight);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
@@ -408,7 +411,9 @@ double EffectReach(const Filter& f, double scale)
     BoxWidths box = BlurWidths(f, scale, scale);
     double blur = std::max(box.X, box.Y) / 2 * std::max(f.Passes, 1);
     double convolution = f.Kind == FilterKind::Convolution ? std::max(f.MatrixX, f.MatrixY) / 2 : 0;
-    return blur + std::fabs(f.Distance) * scale + convolution;
+    // The offset is rounded to whole pixels: half a pixel more at most.
+    double offset = f.Distance != 0 ? std::fabs(f.Distance) * scale + 0.5 : 0;
+    return blur + offset + convolution;
 }
 
 // The pixels worked on past the drawn ones, with room to spare.

@@ -63,8 +63,8 @@ TEST_P(Filters, BandsOnThreadsDrawWhatOneThreadDraws)
 // The square from 40 to 60 blurred 10 pixels wide: each pixel the mean of
 // a box 10 pixels wide about it, the two pixels at its ends half in it, so
 // the edge climbs in steps of 1/10 from x 35 to 45 (0.15 at 36, 0.55 at
-// 40, 0.95 at 44). Shadows move by their distance to the fraction of a
-// pixel: half a pixel more covers half of the next one.
+// 40, 0.95 at 44). Shadows move by their distance rounded to whole pixels
+// on each axis: 10.5 moves 11, 10.4 moves 10, and 10 at 45 degrees 7 and 7.
 INSTANTIATE_TEST_SUITE_P(
     PlaceObject3, Filters,
     testing::Values(
@@ -77,7 +77,16 @@ INSTANTIATE_TEST_SUITE_P(
                    {{35, 30, Red}, {45, 30, Black}, {15, 30, White}, {45, 35, Black}, {45, 45, White}, {55, 30, White}, {30, 15, White}}},
         FilterCase{"drop shadow half a pixel further",
                    [] { return Filtered(Pixels(20, 20, 40, 40), {DropShadowFilter({.distance = 10.5})}); },
-                   {{35, 30, Red}, {45, 30, Black}, {50, 30, 0xFF808080}, {51, 30, White}}},
+                   {{35, 30, Red}, {45, 30, Black}, {50, 30, Black}, {51, 30, White}}},
+        FilterCase{"drop shadow less than half a pixel further",
+                   [] { return Filtered(Pixels(20, 20, 40, 40), {DropShadowFilter({.distance = 10.4})}); },
+                   {{49, 30, Black}, {50, 30, White}}},
+        FilterCase{"drop shadow at 45 degrees",
+                   [] {
+                       return Filtered(Pixels(20, 20, 40, 40),
+                                       {DropShadowFilter({.angle = std::numbers::pi / 4, .distance = 10})});
+                   },
+                   {{46, 46, Black}, {47, 46, White}, {46, 47, White}, {26, 46, White}, {27, 46, Black}}},
         FilterCase{"drop shadow softness",
                    [] { return Filtered(Pixels(20, 20, 40, 40), {DropShadowFilter({.blurX = 10, .blurY = 10, .distance = 10})}); },
                    {{44, 30, Black}, {50, 30, 0xFF8B8B8B}, {56, 30, White}},
