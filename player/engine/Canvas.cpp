@@ -217,9 +217,10 @@ void Canvas::EndMasked()
     recording_->push_back({Bracket::EndMasked, {}});
 }
 
-void Canvas::BeginLayer()
+void Canvas::BeginLayer(double reach)
 {
-    recording_->push_back({Bracket::BeginLayer, {}});
+    const int pixels = reach > 0 ? static_cast<int>(std::ceil(std::min(reach, double{MaxLayerReach}))) : 0;
+    recording_->push_back({LayerBeginStep{pixels}, {}});
 }
 
 void Canvas::EndLayer(const std::vector<Filter>& filters, BlendMode mode, double scaleX, double scaleY,
@@ -308,9 +309,9 @@ void Canvas::Draw(const std::vector<Step>& steps, const Surface& band, int first
             switch (bracket) {
             case Bracket::BeginMasked: rasterizer.BeginMasked(); break;
             case Bracket::EndMasked: rasterizer.EndMasked(); break;
-            case Bracket::BeginLayer: rasterizer.BeginLayer(); break;
             }
         },
+        [&](const LayerBeginStep& begin) { rasterizer.BeginLayer(begin.Reach); },
         [&](const LayerEndStep& end) {
             rasterizer.EndLayer(end.Filters, end.Mode, end.ScaleX, end.ScaleY, end.Bounds);
         },

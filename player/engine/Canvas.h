@@ -55,11 +55,11 @@ public:
 
     void ShowDeviceGlyph(const TextStyle& style, char32_t code, const Matrix& toSurface, const Paint& paint);
 
-    // As the Rasterizer's.
+    // As the Rasterizer's; a layer's reach is in surface pixels, whole or not.
     void BeginMask();
     void BeginMasked();
     void EndMasked();
-    void BeginLayer();
+    void BeginLayer(double reach = 0);
     void EndLayer(const std::vector<Filter>& filters, BlendMode mode, double scaleX, double scaleY,
                   const std::optional<SurfaceRect>& bounds = std::nullopt);
 
@@ -134,14 +134,18 @@ private:
     struct MaskStep {
         size_t End = 0;  // the index of the group's EndMasked
     };
-    enum class Bracket : uint8_t { BeginMasked, EndMasked, BeginLayer };
+    enum class Bracket : uint8_t { BeginMasked, EndMasked };
+    struct LayerBeginStep {
+        int Reach;
+    };
     struct LayerEndStep {
         std::vector<Filter> Filters;
         BlendMode Mode;
         double ScaleX, ScaleY;
         std::optional<SurfaceRect> Bounds;
     };
-    using Operation = std::variant<FillStep, StrokeStep, GlyphStep, PictureStep, MaskStep, Bracket, LayerEndStep>;
+    using Operation =
+        std::variant<FillStep, StrokeStep, GlyphStep, PictureStep, MaskStep, Bracket, LayerBeginStep, LayerEndStep>;
     struct Step {
         Operation What;
         Rows Where;

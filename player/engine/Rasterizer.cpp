@@ -266,6 +266,9 @@ Rasterizer::Rasterizer(const Surface& band, int firstRow, RenderQuality quality,
 Rasterizer::~Rasterizer()
 {
     for (cairo_pattern_t* mask : masks_) cairo_pattern_destroy(mask);
+    for (cairo_t* layer : layers_)
+        if (layer)
+            cairo_destroy(layer);
     if (cairo_) {
         cairo_destroy(cairo_);
         cairo_surface_flush(surface_);
@@ -277,6 +280,8 @@ Rasterizer::~Rasterizer()
 
 cairo_t* Rasterizer::Cairo()
 {
+    if (layerCairo_)
+        return layerCairo_;
     if (cairo_)
         return cairo_;
     surface_ = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(band_.Pixels),
@@ -296,7 +301,7 @@ void Rasterizer::Prepare(_cairo* cairo) const
 Rasterizer::Target Rasterizer::CurrentTarget() const
 {
     // Fills alone lay their pixels straight onto the band: no context.
-    if (!cairo_)
+    if (!cairo_ && !layerCairo_)
         return {nullptr,
                 true,
                 reinterpret_cast<uint8_t*>(band_.Pixels),
@@ -305,7 +310,7 @@ Rasterizer::Target Rasterizer::CurrentTarget() const
                 band_.Stride * 4,
                 0,
                 -firstRow_};
-    cairo_surface_t* target = cairo_get_group_target(cairo_);
+    cairo_surface_t* target = cairo_get_group_target(layerCairo_ ? layerCairo_ : cairo_);
     cairo_surface_flush(target);
     double offsetX, offsetY;
     cairo_surface_get_device_offset(target, &offsetX, &offsetY);
@@ -470,21 +475,49 @@ void Rasterizer::DrawPicture(const Surface& picture, int x, int y)
     cairo_surface_destroy(image);
 }
 
-void Rasterizer::BeginLayer()
+void Rasterizer::BeginLayer(int reach)
 {
+    reach = std::min(reach, MaxLayerReach);
+    if (reach > 0) {
+        // The layer's pixels reach past the band's on every side, where the
+        // drawing's pixel (x, y) is its (x + reach, y + reach - firstRow_).
+        cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, band_.Width + 2 * reach,
+                                                            band_.Height + 2 * reach);
+        if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS) {
+            cairo_surface_set_device_offset(image, reach, reach - firstRow_);
+            layerCairo_ = cairo_create(image);
+            cairo_surface_destroy(image);
+            Prepare(layerCairo_);
+            layers_.push_back(layerCairo_);
+            return;
+        }
+        // Without the memory for it, the layer holds the band's pixels alone.
+        cairo_surface_destroy(image);
+    }
     cairo_t* cairo = Cairo();
     cairo_identity_matrix(cairo);
     cairo_push_group_with_content(cairo, CAIRO_CONTENT_COLOR_ALPHA);
-    ++layers_;
+    layers_.push_back(nullptr);
 }
 
 void Rasterizer::EndLayer(const std::vector<Filter>& filters, BlendMode mode, double scaleX, double scaleY,
                           const std::optional<SurfaceRect>& bounds)
 {
+    if (layers_.empty())
+        return;
+    cairo_t* own = layers_.back();
+    layers_.pop_back();
+    cairo_pattern_t* layer;
+    if (own) {
+        layer = cairo_pattern_create_for_surface(cairo_get_target(own));
+        cairo_destroy(own);
+        auto outer = std::find_if(layers_.rbegin(), layers_.rend(), [](cairo_t* context) { return context; });
+        layerCairo_ = outer == layers_.rend() ? nullptr : *outer;
+    }
     cairo_t* cairo = Cairo();
     cairo_identity_matrix(cairo);
-    cairo_pattern_t* layer = cairo_pop_group(cairo);
-    --layers_;
+    if (!own)
+        layer = cairo_pop_group(cairo);
     cairo_surface_t* image = nullptr;
     if (cairo_pattern_get_surface(layer, &image) != CAIRO_STATUS_SUCCESS
         || cairo_surface_get_type(image) != CAIRO_SURFACE_TYPE_IMAGE) {
@@ -498,7 +531,7 @@ void Rasterizer::EndLayer(const std::vector<Filter>& filters, BlendMode mode, do
     // Alpha and erase work on the layer they are in; on the stage itself
     // they would wipe it, so there they draw nothing.
     bool onParentLayer = mode != BlendMode::Alpha && mode != BlendMode::Erase;
-    if (onParentLayer || layers_ > 0) {
+    if (onParentLayer || !layers_.empty()) {
         if (mode == BlendMode::Subtract || mode == BlendMode::Invert) {
             cairo_surface_t* target = cairo_get_group_target(cairo);
             double sx, sy, tx, ty;

@@ -83,7 +83,10 @@ public:
     // What is drawn after BeginLayer is filtered, then blended onto what
     // was drawn before by EndLayer; scale: surface pixels per stage pixel.
     // bounds: where the blend changes what is below, when not everywhere.
-    void BeginLayer();
+    // reach: how many pixels past the band's edges the layer holds what is
+    // drawn, for filters that take in what lies beyond them; at most
+    // MaxLayerReach.
+    void BeginLayer(int reach = 0);
     void EndLayer(const std::vector<Filter>& filters, BlendMode mode, double scaleX, double scaleY,
                   const std::optional<SurfaceRect>& bounds = std::nullopt);
 
@@ -100,9 +103,10 @@ private:
     Target CurrentTarget() const;
     // Tells cairo of pixels laid on the target past it.
     static void MarkDirty(const Target& target);
-    // The context that draws on the band, made when first needed: most
-    // bands only fill, straight onto their pixels, and a context made for
-    // each band of each frame costs more than many of its fills.
+    // The context that draws on the innermost layer with pixels of its own,
+    // or on the band, made when first needed: most bands only fill,
+    // straight onto their pixels, and a context made for each band of each
+    // frame costs more than many of its fills.
     _cairo* Cairo();
     // Lays coverage, in the target's pixels, over the target in the
     // shading's colours.
@@ -126,9 +130,17 @@ private:
     _cairo* cairo_ = nullptr;
     RenderQuality quality_;
     std::vector<_cairo_pattern*> masks_;
-    int layers_ = 0;
+    // Per layer begun, innermost last: the context of one reaching past the
+    // band, on pixels of its own, or none for a group of the context below.
+    std::vector<_cairo*> layers_;
+    // The innermost of those contexts; none draws on the band's own.
+    _cairo* layerCairo_ = nullptr;
     std::vector<uint8_t> cairoCoverage_;
 };
+
+// The farthest a layer reaches past the band's edges, in pixels: a layer
+// of a 550x400 band is then about 9 MB at most.
+inline constexpr int MaxLayerReach = 512;
 
 // Readies cairo for use, from several threads too: call before anything
 // else of cairo's.

@@ -112,7 +112,9 @@ void StageRenderer::DrawPlaced(const PlacedObject& object, const Matrix& parent,
         layered = false;
     if (layered) {
         --layersLeft_;
-        canvas_.BeginLayer();
+        // What lies beyond the stage's edges is filtered too: its shadow or
+        // glow may reach onto the stage.
+        canvas_.BeginLayer(FilterReach(object.Filters, std::max(pixelScaleX_, pixelScaleY_)));
     }
     // A scroll rectangle shows that part of the object at its origin; what
     // is drawn as a mask takes only its offset.

@@ -87,6 +87,21 @@ INSTANTIATE_TEST_SUITE_P(
                                        {DropShadowFilter({.angle = std::numbers::pi / 4, .distance = 10})});
                    },
                    {{46, 46, Black}, {47, 46, White}, {46, 47, White}, {26, 46, White}, {27, 46, Black}}},
+        // What lies beyond the stage's edges casts its shadow and glow onto
+        // it: the square's rows above the stage shade rows 5 to 14, a square
+        // left of the stage up to x -2 glows onto columns 0 and 1.
+        FilterCase{"drop shadow of the part above the stage",
+                   [] {
+                       return Filtered(Pixels(20, -10, 40, 10),
+                                       {DropShadowFilter({.angle = std::numbers::pi / 2, .distance = 15})});
+                   },
+                   {{30, 5, Red}, {30, 12, Black}, {30, 24, Black}, {30, 25, White}, {45, 12, White}}},
+        FilterCase{"glow of a square left of the stage",
+                   [] {
+                       return Filtered(Pixels(-30, 40, -2, 60),
+                                       {GlowFilter({.argb = 0xFF00FF00, .blurX = 10, .blurY = 10})});
+                   },
+                   {{0, 50, 0xFFBFFFBF}, {1, 50, 0xFFD9FFD9}, {3, 50, White}}},
         FilterCase{"drop shadow softness",
                    [] { return Filtered(Pixels(20, 20, 40, 40), {DropShadowFilter({.blurX = 10, .blurY = 10, .distance = 10})}); },
                    {{44, 30, Black}, {50, 30, 0xFF8B8B8B}, {56, 30, White}},
@@ -185,6 +200,34 @@ TEST(BlurBox, WidthFollowsTheBlurLessOneTimesTheScale)
                                             << std::hex << got << " instead of " << grey;
         }
     }
+}
+
+// A clip with a shadow holds a masked square and a blue square with a
+// shadow of its own: the mask still cuts the red square to 20..40, the blue
+// one's shadow lies 5 further, and the clip's shadow 10 further than all.
+TEST(FilteredClip, MasksAndFilteredObjectsWithinStayAsDrawn)
+{
+    SwfShadow near{.distance = 5}, far{.distance = 10};
+    Bytes sprite = SwfTags()
+                       .Tag(TagPlaceObject2, PlaceObject2({.depth = 1, .id = 2, .clipDepth = 2}))
+                       .Tag(TagPlaceObject2, PlaceObject2({.depth = 2, .id = 1}))
+                       .Tag(TagPlaceObject3, PlaceObject3({.depth = 3, .id = 4}, {DropShadowFilter(near)}))
+                       .ShowFrame()
+                       .End()
+                       .Take();
+    Bytes swf = StageMovie(SwfTags()
+                               .Background(0xFFFFFF)
+                               .Tag(TagDefineShape3, RectangleShape(1, Pixels(10, 10, 50, 50), SolidFill(Red)))
+                               .Tag(TagDefineShape3, RectangleShape(2, Pixels(20, 20, 40, 40), SolidFill(Black)))
+                               .Tag(TagDefineShape3, RectangleShape(4, Pixels(60, 20, 70, 40), SolidFill(Blue)))
+                               .Sprite(3, 1, sprite)
+                               .Tag(TagPlaceObject3, PlaceObject3({.depth = 1, .id = 3}, {DropShadowFilter(far)}))
+                               .ShowFrame()
+                               .End()
+                               .Take());
+    ExpectProbes(DrawStage(swf), {{15, 30, White}, {30, 30, Red}, {45, 30, Black}, {52, 30, White}, {65, 30, Blue},
+                                  {72, 30, Black}, {84, 30, Black}, {86, 30, White}, {30, 45, White}},
+                 0);
 }
 
 // A button's first part swaps red and blue; its second, after it, still shows.
