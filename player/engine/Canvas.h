@@ -55,6 +55,8 @@ public:
 
     void ShowDeviceGlyph(const TextStyle& style, char32_t code, const Matrix& toSurface, const Paint& paint);
 
+    RenderQuality Quality() const { return quality_; }
+
     // As the Rasterizer's; a layer's reach is in surface pixels, whole or not.
     void BeginMask();
     void BeginMasked();

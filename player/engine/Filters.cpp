@@ -424,6 +424,11 @@ int Reach(const Filter& f, double scale)
 
 }
 
+bool Blurs(const std::vector<Filter>& filters)
+{
+    return std::any_of(filters.begin(), filters.end(), [](const Filter& f) { return f.BlurX > 0 || f.BlurY > 0; });
+}
+
 double FilterReach(const std::vector<Filter>& filters, double scale)
 {
     double reach = 0;

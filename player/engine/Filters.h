@@ -43,6 +43,9 @@ inline constexpr int MaxConvolution = 15;
 // A filter list; what follows a damaged filter is not read.
 std::vector<Filter> ReadFilters(SwfReader& reader);
 
+// Whether any of the filters blurs: its blur is not 0 on either axis.
+bool Blurs(const std::vector<Filter>& filters);
+
 // How far past what they filter the filters' effects reach, in surface
 // pixels at scale surface pixels to the stage pixel.
 double FilterReach(const std::vector<Filter>& filters, double scale);

@@ -110,6 +110,12 @@ void StageRenderer::DrawPlaced(const PlacedObject& object, const Matrix& parent,
     bool layered = !masking_ && (NeedsLayer(object.Blend) || !object.Filters.empty());
     if (layered && layersLeft_ == 0)
         layered = false;
+    // In low quality what a blur takes in is drawn from the middle of the
+    // pixel its translation falls in.
+    if (layered && canvas_.Quality() == RenderQuality::Low && Blurs(object.Filters)) {
+        matrix.Tx = std::floor(matrix.Tx) + 0.5;
+        matrix.Ty = std::floor(matrix.Ty) + 0.5;
+    }
     if (layered) {
         --layersLeft_;
         // What lies beyond the stage's edges is filtered too: its shadow or

@@ -25,12 +25,12 @@ SwfRect Pixels(int x0, int y0, int x1, int y1)
 }
 
 // A red square placed with filters over white.
-Bytes Filtered(SwfRect square, const std::vector<Bytes>& filters)
+Bytes Filtered(SwfRect square, const std::vector<Bytes>& filters, SwfMatrix place = {})
 {
     return StageMovie(SwfTags()
                           .Background(0xFFFFFF)
                           .Tag(TagDefineShape3, RectangleShape(1, square, SolidFill(Red)))
-                          .Tag(TagPlaceObject3, PlaceObject3({.depth = 1, .id = 1}, filters))
+                          .Tag(TagPlaceObject3, PlaceObject3({.depth = 1, .id = 1, .matrix = place}, filters))
                           .ShowFrame()
                           .End()
                           .Take());
@@ -199,6 +199,43 @@ TEST(BlurBox, WidthFollowsTheBlurLessOneTimesTheScale)
             EXPECT_TRUE(Near(got, grey, 2)) << "blur " << c.blur << " at " << c.scale << "x, column " << x << ": "
                                             << std::hex << got << " instead of " << grey;
         }
+    }
+}
+
+// In low quality an object a filter blurs is drawn as if its translation
+// were the middle of the pixel it falls in. The square from 20 to 40 moved
+// right by 0, 0.05, 0.5 or 0.95 pixels has its edges on pixel middles then,
+// covers columns 20 to 39 (a middle on its left edge counts) and is
+// blurred 4 wide from there; moved a whole pixel, a column further. Filters
+// that do not blur leave it where it lies: moved 0.95 it covers 21 to 40.
+TEST(LowQuality, BlurredObjectsAreDrawnFromThePixelMiddle)
+{
+    auto columns = [](int shift, std::vector<std::pair<int, uint32_t>> levels) {
+        std::vector<Probe> probes;
+        for (auto [x, argb] : levels) probes.push_back({x + shift, 30, argb});
+        return probes;
+    };
+    const std::vector<std::pair<int, uint32_t>> blurred{{17, White}, {18, 0xFFFFDFDF}, {19, 0xFFFF9F9F}, {20, 0xFFFF6060},
+                                                        {22, Red}, {40, 0xFFFF9F9F}, {41, 0xFFFFDFDF}, {42, White}};
+    const Bytes blur = BlurFilter(4, 4, 1);
+    const Bytes identity = ColourMatrixFilter({1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0});
+    struct LowQualityCase {
+        Bytes filter;
+        int32_t twips;
+        std::vector<Probe> probes;
+    };
+    for (const LowQualityCase& c : std::vector<LowQualityCase>{
+             {blur, 0, columns(0, blurred)},
+             {blur, 1, columns(0, blurred)},
+             {blur, 10, columns(0, blurred)},
+             {blur, 19, columns(0, blurred)},
+             {blur, 20, columns(1, blurred)},
+             {identity, 19, columns(0, {{20, White}, {21, Red}, {40, Red}, {41, White}})},
+             {DropShadowFilter({.distance = 10}), 19, columns(0, {{20, White}, {21, Red}, {41, Black}, {50, Black}, {51, White}})}}) {
+        SCOPED_TRACE(testing::Message() << "moved " << c.twips << " twips, filter " << int{c.filter[0]});
+        Bytes swf = Filtered(Pixels(20, 20, 40, 40), {c.filter}, {.tx = c.twips});
+        ExpectProbes(DrawStage(swf, 0, 100, 100, tvmplayer::ScaleMode::ShowAll, false, tvmplayer::RenderQuality::Low),
+                     c.probes, 3);
     }
 }
 
