@@ -9,6 +9,12 @@
 namespace tvmplayer {
 namespace {
 
+// A clip drawn through its cached bitmap takes the pixels whose middles
+// its edges pass through on its right and lower sides, not its left and
+// upper ones: it is drawn moved right and down by the least step the
+// edges' coordinates tell apart.
+constexpr double CachedClipNudge = 1.0 / 256;
+
 Contour RectangleContour(double x0, double y0, double x1, double y1)
 {
     return {{x0, y0}, {{{}, {x1, y0}}, {{}, {x1, y1}}, {{}, {x0, y1}}, {{}, {x0, y0}}}};
@@ -116,6 +122,13 @@ void StageRenderer::DrawPlaced(const PlacedObject& object, const Matrix& parent,
         matrix.Tx = std::floor(matrix.Tx) + 0.5;
         matrix.Ty = std::floor(matrix.Ty) + 0.5;
     }
+    // The clips a cached clip holds are drawn through its bitmap: nudged once.
+    const bool cached = object.CacheAsBitmap && !inCache_;
+    if (cached) {
+        matrix.Tx += CachedClipNudge;
+        matrix.Ty += CachedClipNudge;
+        inCache_ = true;
+    }
     if (layered) {
         --layersLeft_;
         // What lies beyond the stage's edges is filtered too: its shadow or
@@ -142,6 +155,8 @@ void StageRenderer::DrawPlaced(const PlacedObject& object, const Matrix& parent,
         canvas_.EndMasked();
     if (layered)
         canvas_.EndLayer(object.Filters, object.Blend, pixelScaleX_, pixelScaleY_, LayerBounds(object, matrix));
+    if (cached)
+        inCache_ = false;
 }
 
 void StageRenderer::DrawBackground(const PlacedObject& object, Colour argb, const Matrix& matrix,

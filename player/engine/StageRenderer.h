@@ -81,6 +81,8 @@ private:
     Matrix toSurface_;
     // Surface pixels per stage pixel, for filters.
     double pixelScaleX_ = 1, pixelScaleY_ = 1;
+    // Whether a clip drawn now is drawn through a cached clip's bitmap.
+    bool inCache_ = false;
 };
 
 Bitmap Recolour(const Bitmap& bitmap, const ColourTransform& colours);

@@ -1,6 +1,7 @@
-// Filters and blend modes of PlaceObject3, checked at chosen pixels of a
-// 100x100 stage: blurred edges, shadows' offsets and softness, glows,
-// bevels, colour matrices, convolutions, and each blend mode's arithmetic.
+// Filters, blend modes and bitmap caching of PlaceObject3, checked at
+// chosen pixels of a 100x100 stage: blurred edges, shadows' offsets and
+// softness, glows, bevels, colour matrices, convolutions, each blend mode's
+// arithmetic, and the pixels a cached clip takes.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -237,6 +238,34 @@ TEST(LowQuality, BlurredObjectsAreDrawnFromThePixelMiddle)
         ExpectProbes(DrawStage(swf, 0, 100, 100, tvmplayer::ScaleMode::ShowAll, false, tvmplayer::RenderQuality::Low),
                      c.probes, 3);
     }
+}
+
+// A clip drawn through its cached bitmap takes the pixels whose middles
+// its edges pass through on its right and lower sides: in low quality a 75
+// pixel square at 12.5 covers columns and rows 13 to 87 cached, and 12 to
+// 86 drawn straight.
+TEST(CacheAsBitmap, PixelMiddlesOnTheEdgesGoTheOtherWay)
+{
+    auto drawn = [](bool cached) {
+        Bytes inner = SwfTags().Tag(TagPlaceObject2, PlaceObject2({.depth = 1, .id = 1})).ShowFrame().End().Take();
+        SwfMatrix at{.tx = 250, .ty = 250};
+        return DrawStage(StageMovie(SwfTags()
+                                        .Background(0xFFFFFF)
+                                        .Tag(TagDefineShape3, RectangleShape(1, Pixels(0, 0, 75, 75), SolidFill(Red)))
+                                        .Sprite(2, 1, inner)
+                                        .Tag(TagPlaceObject3, PlaceObject3({.depth = 1, .id = 2, .matrix = at}, {}, 0,
+                                                                           std::nullopt, cached))
+                                        .ShowFrame()
+                                        .End()
+                                        .Take()),
+                         0, 100, 100, tvmplayer::ScaleMode::ShowAll, false, tvmplayer::RenderQuality::Low);
+    };
+    auto edges = [](int first, int last) {
+        return std::vector<Probe>{{first - 1, 50, White}, {first, 50, Red}, {last, 50, Red}, {last + 1, 50, White},
+                                  {50, first - 1, White}, {50, first, Red}, {50, last, Red}, {50, last + 1, White}};
+    };
+    ExpectProbes(drawn(true), edges(13, 87), 0);
+    ExpectProbes(drawn(false), edges(12, 86), 0);
 }
 
 // A clip with a shadow holds a masked square and a blue square with a
