@@ -507,16 +507,15 @@ void Rasterizer::EndLayer(const std::vector<Filter>& filters, BlendMode mode, do
         return;
     cairo_t* own = layers_.back();
     layers_.pop_back();
-    cairo_pattern_t* layer;
+    cairo_pattern_t* layer = own ? cairo_pattern_create_for_surface(cairo_get_target(own)) : nullptr;
     if (own) {
-        layer = cairo_pattern_create_for_surface(cairo_get_target(own));
         cairo_destroy(own);
         auto outer = std::find_if(layers_.rbegin(), layers_.rend(), [](cairo_t* context) { return context; });
         layerCairo_ = outer == layers_.rend() ? nullptr : *outer;
     }
     cairo_t* cairo = Cairo();
     cairo_identity_matrix(cairo);
-    if (!own)
+    if (!layer)
         layer = cairo_pop_group(cairo);
     cairo_surface_t* image = nullptr;
     if (cairo_pattern_get_surface(layer, &image) != CAIRO_STATUS_SUCCESS

@@ -139,8 +139,8 @@ private:
 };
 
 // The farthest a layer reaches past the band's edges, in pixels: a layer
-// of a 550x400 band is then about 9 MB at most.
-inline constexpr int MaxLayerReach = 512;
+// of a 1920x1080 band is then about 15 MB at most.
+inline constexpr int MaxLayerReach = 256;
 
 // Readies cairo for use, from several threads too: call before anything
 // else of cairo's.
