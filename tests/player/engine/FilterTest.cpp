@@ -37,6 +37,23 @@ Bytes Filtered(SwfRect square, const std::vector<Bytes>& filters, SwfMatrix plac
                           .Take());
 }
 
+// Over white, the shapes (DefineShape3 bodies) and a clip, id 3, whose
+// one frame places what placements do, placed with filters and blend.
+Bytes ClipOnStage(const std::vector<Bytes>& shapes, Bytes placements, const std::vector<Bytes>& filters,
+                  uint8_t blend = 0)
+{
+    SwfTags tags;
+    tags.Background(0xFFFFFF);
+    for (const Bytes& shape : shapes) tags.Tag(TagDefineShape3, shape);
+    Bytes end = SwfTags().ShowFrame().End().Take();
+    placements.insert(placements.end(), end.begin(), end.end());
+    return StageMovie(tags.Sprite(3, 1, placements)
+                          .Tag(TagPlaceObject3, PlaceObject3({.depth = 1, .id = 3}, filters, blend))
+                          .ShowFrame()
+                          .End()
+                          .Take());
+}
+
 struct FilterCase {
     const char* name;
     std::function<Bytes()> movie;
@@ -274,23 +291,15 @@ TEST(CacheAsBitmap, PixelMiddlesOnTheEdgesGoTheOtherWay)
 TEST(FilteredClip, MasksAndFilteredObjectsWithinStayAsDrawn)
 {
     SwfShadow near{.distance = 5}, far{.distance = 10};
-    Bytes sprite = SwfTags()
-                       .Tag(TagPlaceObject2, PlaceObject2({.depth = 1, .id = 2, .clipDepth = 2}))
-                       .Tag(TagPlaceObject2, PlaceObject2({.depth = 2, .id = 1}))
-                       .Tag(TagPlaceObject3, PlaceObject3({.depth = 3, .id = 4}, {DropShadowFilter(near)}))
-                       .ShowFrame()
-                       .End()
-                       .Take();
-    Bytes swf = StageMovie(SwfTags()
-                               .Background(0xFFFFFF)
-                               .Tag(TagDefineShape3, RectangleShape(1, Pixels(10, 10, 50, 50), SolidFill(Red)))
-                               .Tag(TagDefineShape3, RectangleShape(2, Pixels(20, 20, 40, 40), SolidFill(Black)))
-                               .Tag(TagDefineShape3, RectangleShape(4, Pixels(60, 20, 70, 40), SolidFill(Blue)))
-                               .Sprite(3, 1, sprite)
-                               .Tag(TagPlaceObject3, PlaceObject3({.depth = 1, .id = 3}, {DropShadowFilter(far)}))
-                               .ShowFrame()
-                               .End()
-                               .Take());
+    Bytes swf = ClipOnStage({RectangleShape(1, Pixels(10, 10, 50, 50), SolidFill(Red)),
+                             RectangleShape(2, Pixels(20, 20, 40, 40), SolidFill(Black)),
+                             RectangleShape(4, Pixels(60, 20, 70, 40), SolidFill(Blue))},
+                            SwfTags()
+                                .Tag(TagPlaceObject2, PlaceObject2({.depth = 1, .id = 2, .clipDepth = 2}))
+                                .Tag(TagPlaceObject2, PlaceObject2({.depth = 2, .id = 1}))
+                                .Tag(TagPlaceObject3, PlaceObject3({.depth = 3, .id = 4}, {DropShadowFilter(near)}))
+                                .Take(),
+                            {DropShadowFilter(far)});
     ExpectProbes(DrawStage(swf), {{15, 30, White}, {30, 30, Red}, {45, 30, Black}, {52, 30, White}, {65, 30, Blue},
                                   {72, 30, Black}, {84, 30, Black}, {86, 30, White}, {30, 45, White}},
                  0);
@@ -335,21 +344,13 @@ Bytes Blended(uint8_t mode, uint32_t ground = Dest, bool striped = false)
 // source square at half alpha.
 Bytes BlendedInLayer(uint8_t mode)
 {
-    Bytes sprite = SwfTags()
-                       .Tag(TagPlaceObject2, PlaceObject2({.depth = 1, .id = 1}))
-                       .Tag(TagPlaceObject3, PlaceObject3({.depth = 2, .id = 2}, {}, mode))
-                       .ShowFrame()
-                       .End()
-                       .Take();
-    return StageMovie(SwfTags()
-                          .Background(0xFFFFFF)
-                          .Tag(TagDefineShape3, RectangleShape(1, Pixels(0, 0, 100, 100), SolidFill(Dest)))
-                          .Tag(TagDefineShape3, RectangleShape(2, Pixels(25, 25, 75, 75), SolidFill(0x80000000)))
-                          .Sprite(3, 1, sprite)
-                          .Tag(TagPlaceObject3, PlaceObject3({.depth = 1, .id = 3}, {}, 2))
-                          .ShowFrame()
-                          .End()
-                          .Take());
+    return ClipOnStage({RectangleShape(1, Pixels(0, 0, 100, 100), SolidFill(Dest)),
+                        RectangleShape(2, Pixels(25, 25, 75, 75), SolidFill(0x80000000))},
+                       SwfTags()
+                           .Tag(TagPlaceObject2, PlaceObject2({.depth = 1, .id = 1}))
+                           .Tag(TagPlaceObject3, PlaceObject3({.depth = 2, .id = 2}, {}, mode))
+                           .Take(),
+                       {}, 2);
 }
 
 struct BlendCase {
@@ -420,21 +421,14 @@ TEST(BlendOverAPattern, EachPixelBlendsWithThePixelBelow)
 // of its alpha over the white stage.
 TEST(BlendOverAPattern, AlphaBlendReachesAsFarAsItsFilters)
 {
-    Bytes sprite = SwfTags()
-                       .Tag(TagPlaceObject2, PlaceObject2({.depth = 1, .id = 1}))
-                       .Tag(TagPlaceObject3, PlaceObject3({.depth = 2, .id = 2}, {GlowFilter({.blurX = 10, .blurY = 10})}, 11))
-                       .ShowFrame()
-                       .End()
-                       .Take();
-    Bytes swf = StageMovie(SwfTags()
-                               .Background(0xFFFFFF)
-                               .Tag(TagDefineShape3, RectangleShape(1, Pixels(0, 0, 100, 100), SolidFill(Red)))
-                               .Tag(TagDefineShape3, RectangleShape(2, Pixels(40, 40, 60, 60), SolidFill(Black)))
-                               .Sprite(3, 1, sprite)
-                               .Tag(TagPlaceObject3, PlaceObject3({.depth = 1, .id = 3}, {}, 2))
-                               .ShowFrame()
-                               .End()
-                               .Take());
+    Bytes swf = ClipOnStage({RectangleShape(1, Pixels(0, 0, 100, 100), SolidFill(Red)),
+                             RectangleShape(2, Pixels(40, 40, 60, 60), SolidFill(Black))},
+                            SwfTags()
+                                .Tag(TagPlaceObject2, PlaceObject2({.depth = 1, .id = 1}))
+                                .Tag(TagPlaceObject3, PlaceObject3({.depth = 2, .id = 2},
+                                                                   {GlowFilter({.blurX = 10, .blurY = 10})}, 11))
+                                .Take(),
+                            {}, 2);
     ExpectProbes(DrawStage(swf), {{50, 50, Red}, {63, 50, 0xFFFFD9D9}, {90, 50, Red}}, 6);
 }
 
