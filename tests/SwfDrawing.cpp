@@ -1,5 +1,6 @@
 #include "SwfDrawing.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "SwfBits.h"
@@ -95,6 +96,17 @@ void PutLineFlags(BitWriter& w, const SwfLineStyle& line)
     w.Put(line.noClose, 1);
     w.Put(line.endCap, 2);
     if (line.join == 2) w.Bytes(static_cast<uint32_t>(std::lround(line.miterLimit * 256)), 2);
+}
+
+// A line style of DefineShape4: its width, flags, and colour or fill.
+void PutLineStyle4(BitWriter& w, const SwfLineStyle& line)
+{
+    w.Bytes(line.width, 2);
+    PutLineFlags(w, line);
+    if (line.fill.empty())
+        PutRgba(w, line.argb);
+    else
+        w.Append(line.fill);
 }
 
 // A morph of one rectangle into another, filled with a morph fill style;
@@ -207,17 +219,53 @@ Bytes RectangleShape4(uint16_t id, SwfRect rect, const Bytes& fill, const std::v
     w.Bytes(1, 1);
     w.Append(fill);
     w.Bytes(static_cast<uint32_t>(lines.size()), 1);
-    for (const SwfLineStyle& line : lines) {
-        w.Bytes(line.width, 2);
-        PutLineFlags(w, line);
-        if (line.fill.empty())
-            PutRgba(w, line.argb);
-        else
-            w.Append(line.fill);
-    }
+    for (const SwfLineStyle& line : lines) PutLineStyle4(w, line);
     w.Put(1, 4);
     w.Put(4, 4);
     PutRectangleRecords(w, rect, 1, 4, static_cast<uint32_t>(use));
+    return w.Finish();
+}
+
+Bytes PathShape4(uint16_t id, const SwfLineStyle& line, int32_t x, int32_t y, const std::vector<SwfPathEdge>& edges)
+{
+    SwfRect bounds{x, y, x, y};
+    auto take = [&](int32_t px, int32_t py) {
+        bounds = {std::min(bounds.x0, px), std::min(bounds.y0, py), std::max(bounds.x1, px), std::max(bounds.y1, py)};
+    };
+    for (const SwfPathEdge& edge : edges) {
+        take(edge.x, edge.y);
+        if (edge.control) take(edge.control->first, edge.control->second);
+    }
+    BitWriter w;
+    w.Bytes(id, 2);
+    PutRect(w, bounds);
+    PutRect(w, bounds);  // the edges' bounds
+    w.Bytes(line.noHScale || line.noVScale ? 2 : 1, 1);  // strokes that scale, or some that do not
+    w.Bytes(0, 1);  // no fill styles
+    w.Bytes(1, 1);
+    PutLineStyle4(w, line);
+    w.Put(0, 4);
+    w.Put(1, 4);
+    // A style change selecting the line, with a move to the start.
+    w.Put(0b001001, 6);
+    w.Put(31, 5);
+    w.PutSigned(x, 31);
+    w.PutSigned(y, 31);
+    w.Put(1, 1);
+    int32_t atX = x, atY = y;
+    for (const SwfPathEdge& edge : edges) {
+        if (!edge.control) {
+            PutStraightEdge(w, edge.x - atX, edge.y - atY);
+        } else {
+            w.Put(0b10, 2);  // an edge, curved
+            w.Put(15, 4);
+            const auto [cx, cy] = *edge.control;
+            for (int32_t delta : {cx - atX, cy - atY, edge.x - cx, edge.y - cy}) w.PutSigned(delta, 17);
+        }
+        atX = edge.x;
+        atY = edge.y;
+    }
+    w.Put(0, 6);
     return w.Finish();
 }
 

@@ -69,6 +69,15 @@ struct SwfLineStyle {
 // A DefineShape4 body: one rectangle filled with fill and outlined with
 // line style number use (from 1) of lines.
 Bytes RectangleShape4(uint16_t id, SwfRect rect, const Bytes& fill, const std::vector<SwfLineStyle>& lines, int use);
+// An edge of a path, in twips: straight to (x, y), or curved through the
+// control point to it.
+struct SwfPathEdge {
+    int32_t x, y;
+    std::optional<std::pair<int32_t, int32_t>> control = std::nullopt;
+};
+// A DefineShape4 body without fills: one path from (x, y) along edges,
+// stroked with line.
+Bytes PathShape4(uint16_t id, const SwfLineStyle& line, int32_t x, int32_t y, const std::vector<SwfPathEdge>& edges);
 // A DefineMorphShape body: one rectangle becoming another, colour to colour.
 Bytes MorphRectangle(uint16_t id, SwfRect from, SwfRect to, uint32_t fromArgb, uint32_t toArgb);
 // A line style of DefineMorphShape2: start's flags, and its width and

@@ -41,7 +41,7 @@ std::optional<PixelBox> PictureBox(const Extent& extent, const Matrix& toSurface
     if (extent.Lines) {
         double stretch = std::sqrt(m.A * m.A + m.B * m.B + m.C * m.C + m.D * m.D);
         double width = std::max(extent.WidestLine, 1 / std::sqrt(std::fabs(m.Determinant())));
-        reach += width * stretch * extent.JoinReach / 2;
+        reach += std::max(width * stretch, extent.WidestUnscaledLine / TwipsPerSurfacePixel) * extent.JoinReach / 2;
     }
     const SurfaceRect edges = RectangleBounds(extent.Min, extent.Max, m);
     const double x0 = std::floor(edges.X0 - reach), y0 = std::floor(edges.Y0 - reach);

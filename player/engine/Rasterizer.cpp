@@ -13,10 +13,11 @@
 namespace tvmplayer {
 namespace {
 
-// How a line's points are put on the pixel grid: not at all, or in surface
-// pixels, each moved to the middle of the pixel it falls in or to the
+// How a line's points reach the surface: through cairo's matrix, so that its
+// pen takes the matrix's shape; or in surface pixels, for a round pen, as
+// they fall, or each moved to the middle of the pixel it falls in or to the
 // nearest corner of pixels.
-enum class Snap : uint8_t { None, Centres, Edges };
+enum class Snap : uint8_t { None, Surface, Centres, Edges };
 
 cairo_matrix_t ToCairo(const Matrix& m)
 {
@@ -61,6 +62,8 @@ bool SetPath(cairo_t* cairo, const std::vector<Contour>& contours, const Matrix&
         if (!snapped)
             return p;
         p = toSurface.Apply(p);
+        if (snap == Snap::Surface)
+            return p;
         return Point{std::floor(p.X + shift + Slack) + onto, std::floor(p.Y + shift + Slack) + onto};
     };
     cairo_matrix_t cairoMatrix = ToCairo(matrix);
@@ -101,21 +104,55 @@ struct LinePlacement {
     Snap Snapping;
 };
 
+// How wide a line is on the surface, in pixels: its width scaled as far as
+// the matrix keeps areas, or by the scale of the one axis its style lets
+// scale it; with neither, not at all.
+double SurfaceWidth(const LineStyle& line, const Matrix& m)
+{
+    if (line.NoHorizontalScale && line.NoVerticalScale)
+        return line.Width / TwipsPerSurfacePixel;
+    if (line.NoHorizontalScale)
+        return line.Width * std::hypot(m.C, m.D);
+    if (line.NoVerticalScale)
+        return line.Width * std::hypot(m.A, m.B);
+    return line.Width * std::sqrt(std::fabs(m.Determinant()));
+}
+
+// Whether a line's pen may take the matrix's shape: where the matrix only
+// scales along the axes, each axis then scaling the width across the lines
+// that run along the other; or where it turns but keeps shapes, the pen
+// staying round. A pen turned and stretched, or sheared, would be narrow
+// one way and wide another: a round one keeps the same width every way.
+bool PenTakesMatrix(const LineStyle& line, const Matrix& m)
+{
+    if (line.NoHorizontalScale || line.NoVerticalScale)
+        return false;
+    if (m.B == 0 && m.C == 0)
+        return true;
+    constexpr double Slack = 1e-9;
+    const double size = m.A * m.A + m.B * m.B + m.C * m.C + m.D * m.D;
+    return std::fabs(m.A * m.A + m.B * m.B - m.C * m.C - m.D * m.D) <= Slack * size
+           && std::fabs(m.A * m.C + m.B * m.D) <= Slack * size;
+}
+
 // Lines no wider than a pixel on the surface (hairlines among them) are
 // drawn a pixel wide through the middle of the pixels their points fall in,
 // covering them and not half of their neighbours. A pixel hinted line's
 // points move to whole pixels: its edges then fall on pixel edges.
 LinePlacement PlaceLine(const LineStyle& line, const Matrix& toSurface)
 {
-    double width = line.Width * std::sqrt(std::fabs(toSurface.Determinant()));
+    double width = SurfaceWidth(line, toSurface);
     bool thin = width <= 1;
     bool oddPixels = std::fmod(std::round(width), 2) == 1;
-    Snap snap = thin || (line.PixelHinting && oddPixels) ? Snap::Centres : line.PixelHinting ? Snap::Edges : Snap::None;
+    Snap snap = thin || (line.PixelHinting && oddPixels) ? Snap::Centres
+                : line.PixelHinting                       ? Snap::Edges
+                : PenTakesMatrix(line, toSurface)         ? Snap::None
+                                                          : Snap::Surface;
     return {width, thin, snap};
 }
 
-// Strokes the path set with toSurface on cairo: a snapped path is in
-// surface pixels, and so is its width.
+// Strokes the path set with toSurface on cairo: a path in surface pixels
+// has its width in them too.
 void StrokeLine(cairo_t* cairo, const std::vector<Contour>& contours, const Matrix& toSurface, const LineStyle& line)
 {
     LinePlacement placed = PlaceLine(line, toSurface);
@@ -248,9 +285,11 @@ SurfaceRect RectangleBounds(Point min, Point max, const Matrix& toPixels)
 double StrokeReach(const LineStyle& line, const Matrix& toSurface)
 {
     const Matrix& m = toSurface;
-    LinePlacement placed = PlaceLine(line, toSurface);
+    const double width = SurfaceWidth(line, toSurface);
     double stretch = std::sqrt(m.A * m.A + m.B * m.B + m.C * m.C + m.D * m.D);
-    double half = placed.Thin ? 0.5 : std::max(line.Width * stretch, placed.Width) / 2;
+    // A pen that may take the matrix's shape reaches as far as it stretches.
+    const bool scaled = !line.NoHorizontalScale && !line.NoVerticalScale;
+    double half = width <= 1 ? 0.5 : (scaled ? std::max(line.Width * stretch, width) : width) / 2;
     return half * std::max(line.MiterLimit, 1.5) + 2;
 }
 

@@ -180,7 +180,8 @@ bool ReadLineFlags(SwfReader& reader, LineStyle& line)
     uint32_t join = reader.UnsignedBits(2);
     line.JoinStyle = join == 1 ? Join::Bevel : join == 2 ? Join::Miter : Join::Round;
     bool hasFill = reader.UnsignedBits(1);
-    reader.UnsignedBits(2);  // no horizontal and no vertical scaling
+    line.NoHorizontalScale = reader.UnsignedBits(1);
+    line.NoVerticalScale = reader.UnsignedBits(1);
     line.PixelHinting = reader.UnsignedBits(1);
     reader.UnsignedBits(5);  // reserved
     reader.UnsignedBits(1);  // no close
@@ -281,7 +282,10 @@ Extent Measure(const ShapeRecords& records)
         }
     for (const LineStyle& line : records.Lines) {
         extent.Lines = true;
-        extent.WidestLine = std::max(extent.WidestLine, line.Width);
+        if (line.NoHorizontalScale && line.NoVerticalScale)
+            extent.WidestUnscaledLine = std::max(extent.WidestUnscaledLine, line.Width);
+        else
+            extent.WidestLine = std::max(extent.WidestLine, line.Width);
         // A square cap's corner lies sqrt(2) half widths out; a miter's tip
         // up to its limit.
         double reach = line.JoinStyle == Join::Miter ? std::max(line.MiterLimit, 1.0) : 1.0;

@@ -38,6 +38,9 @@ struct FillStyle {
     bool Smooth = true;
 };
 
+// Twips to a pixel of the surface, for lines whose width no matrix scales.
+inline constexpr double TwipsPerSurfacePixel = 20;
+
 enum class Cap : uint8_t { Round, None, Square };
 enum class Join : uint8_t { Round, Bevel, Miter };
 
@@ -50,6 +53,9 @@ struct LineStyle {
     double MiterLimit = 3;
     // Its points go to whole pixels, for crisp edges.
     bool PixelHinting = false;
+    // Its width ignores how the matrix scales horizontally, or vertically;
+    // with both, it is in twips of the surface whatever the matrix.
+    bool NoHorizontalScale = false, NoVerticalScale = false;
 };
 
 // A straight edge keeps its midpoint as control, so that straight and
@@ -97,6 +103,8 @@ struct Extent {
     Point Min, Max;  // of its edges and their control points
     bool Lines = false;
     double WidestLine = 0;
+    // Of the lines whose width no matrix changes, in twips of the surface.
+    double WidestUnscaledLine = 0;
     // How far joins and caps reach beyond a line's edge, in half widths.
     double JoinReach = 0;
 };

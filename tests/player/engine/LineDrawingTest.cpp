@@ -1,0 +1,127 @@
+// Lines drawn: how wide they come out under the matrices that place them
+// and the scaling their style allows.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "StageDrawing.h"
+#include "SwfDrawing.h"
+#include "SwfFixtures.h"
+
+namespace {
+
+using namespace tvmplayer;
+using namespace tvmtest;
+
+constexpr uint32_t Black = 0xFF000000;
+
+// One shape on a white stage: a path from (x, y) along edges (twips),
+// stroked with line in black, placed with place.
+Bytes LineMovie(SwfLineStyle line, int32_t x, int32_t y, const std::vector<SwfPathEdge>& edges,
+                const SwfMatrix& place = {})
+{
+    line.argb = Black;
+    return StageMovie(SwfTags()
+                          .Background(0xFFFFFF)
+                          .Tag(TagDefineShape4, PathShape4(1, line, x, y, edges))
+                          .Tag(TagPlaceObject2, PlaceObject2({.depth = 1, .id = 1, .matrix = place}))
+                          .ShowFrame()
+                          .End()
+                          .Take());
+}
+
+// How dark a pixel of a black drawing on white is, 0 to 1.
+double Darkness(uint32_t pixel)
+{
+    return (255 - static_cast<int>(pixel & 0xFF)) / 255.0;
+}
+
+// How much ink a line of a 100x100 drawing lays across it at (x, y), along
+// the direction (dx, dy), from the stage's pixels between their centres:
+// its width in pixels where it is black, smoothed or not.
+double InkAcross(const std::vector<uint32_t>& pixels, double x, double y, double dx, double dy)
+{
+    const double length = std::hypot(dx, dy), step = 0.05;
+    auto at = [&](int column, int row) { return Darkness(pixels[static_cast<size_t>(row) * 100 + column]); };
+    double ink = 0;
+    for (double s = -5; s <= 5; s += step) {
+        const double u = x + s * dx / length - 0.5, v = y + s * dy / length - 0.5;
+        const int column = static_cast<int>(std::floor(u)), row = static_cast<int>(std::floor(v));
+        const double fu = u - column, fv = v - row;
+        ink += step * ((at(column, row) * (1 - fu) + at(column + 1, row) * fu) * (1 - fv)
+                       + (at(column, row + 1) * (1 - fu) + at(column + 1, row + 1) * fu) * fv);
+    }
+    return ink;
+}
+
+struct WidthCase {
+    const char* name;
+    SwfLineStyle line;
+    SwfMatrix place;
+    // Across the square's edges that run along its own x axis, and those
+    // along its y axis, in pixels.
+    double alongX, alongY;
+};
+
+std::ostream& operator<<(std::ostream& out, const WidthCase& c)
+{
+    return out << c.name;
+}
+
+class LineWidths : public testing::TestWithParam<WidthCase> {};
+
+// A square 20 pixels wide about its origin, outlined by the case's line and
+// placed on the stage's middle: the ink across the middle of each edge.
+TEST_P(LineWidths, AreAsTheMatrixAndTheStyleMakeThem)
+{
+    const WidthCase& c = GetParam();
+    SwfMatrix place = c.place;
+    place.tx = place.ty = 50 * Px;
+    const int32_t h = 10 * Px;
+    const std::vector<uint32_t> pixels =
+        DrawStage(LineMovie(c.line, -h, -h, {{h, -h}, {h, h}, {-h, h}, {-h, -h}}, place));
+    // Each edge's middle and direction in the square's space.
+    struct Side {
+        double x, y, dx, dy;
+        double expected;
+    };
+    for (const Side& side : {Side{0, -10, 1, 0, c.alongX}, Side{0, 10, 1, 0, c.alongX}, Side{-10, 0, 0, 1, c.alongY},
+                             Side{10, 0, 0, 1, c.alongY}}) {
+        const SwfMatrix& m = place;
+        const double x = 50 + m.a * side.x + m.c * side.y, y = 50 + m.b * side.x + m.d * side.y;
+        const double dx = m.a * side.dx + m.c * side.dy, dy = m.b * side.dx + m.d * side.dy;
+        EXPECT_NEAR(InkAcross(pixels, x, y, -dy, dx), side.expected, 0.2) << "the edge through " << side.x << ","
+                                                                         << side.y;
+    }
+}
+
+SwfLineStyle TwoPixels(bool noHScale = false, bool noVScale = false)
+{
+    return {.width = 2 * Px, .noHScale = noHScale, .noVScale = noVScale};
+}
+
+// Turned a quarter of a half turn, its own y axis stretched twice: a pen
+// that took the matrix's shape would be 2 pixels wide across one pair of
+// edges and 4 across the other.
+const SwfMatrix TurnedAndStretched{.a = std::sqrt(0.5), .b = std::sqrt(0.5), .c = -2 * std::sqrt(0.5), .d = 2 * std::sqrt(0.5)};
+
+INSTANTIATE_TEST_SUITE_P(
+    Stroke, LineWidths,
+    testing::Values(
+        WidthCase{"scaled three times", TwoPixels(), {.a = 3, .d = 3}, 6, 6},
+        // Scaled by axis, each edge takes its own axis's scale.
+        WidthCase{"stretched vertically", TwoPixels(), {.a = 1, .d = 2}, 4, 2},
+        WidthCase{"turned and stretched", TwoPixels(), TurnedAndStretched, 2 * std::sqrt(2.0), 2 * std::sqrt(2.0)},
+        // Sheared, the pen stays round and as wide as the area the matrix keeps.
+        WidthCase{"sheared", TwoPixels(), {.c = 1}, 2, 2},
+        WidthCase{"no scaling, scaled three times", TwoPixels(true, true), {.a = 3, .d = 3}, 2, 2},
+        WidthCase{"no scaling, turned and stretched", TwoPixels(true, true), TurnedAndStretched, 2, 2},
+        WidthCase{"no scaling, shrunk", TwoPixels(true, true), {.a = 0.75, .d = 0.5}, 2, 2},
+        // One of the two: the width follows the other axis's scale alone.
+        WidthCase{"no horizontal scaling, stretched horizontally", TwoPixels(true, false), {.a = 3, .d = 1}, 2, 2},
+        WidthCase{"no horizontal scaling, stretched vertically", TwoPixels(true, false), {.a = 1, .d = 2}, 4, 4},
+        WidthCase{"no vertical scaling, stretched horizontally", TwoPixels(false, true), {.a = 3, .d = 1}, 6, 6},
+        WidthCase{"no vertical scaling, stretched vertically", TwoPixels(false, true), {.a = 1, .d = 2}, 2, 2}));
+
+}
