@@ -136,26 +136,29 @@ bool PenTakesMatrix(const LineStyle& line, const Matrix& m)
 }
 
 // Lines no wider than a pixel on the surface (hairlines among them) are
-// drawn a pixel wide through the middle of the pixels their points fall in,
-// covering them and not half of their neighbours. A pixel hinted line's
-// points move to whole pixels: its edges then fall on pixel edges.
-LinePlacement PlaceLine(const LineStyle& line, const Matrix& toSurface)
+// drawn a pixel wide through the points they pass, smoothed over the pixels
+// they cover part of; aliased, through the middle of the pixels their
+// points fall in. A pixel hinted line's points move to whole pixels: its
+// edges then fall on pixel edges, and a thin one covers the pixels its
+// points fall in.
+LinePlacement PlaceLine(const LineStyle& line, const Matrix& toSurface, RenderQuality quality)
 {
     double width = SurfaceWidth(line, toSurface);
     bool thin = width <= 1;
-    bool oddPixels = std::fmod(std::round(width), 2) == 1;
-    Snap snap = thin || (line.PixelHinting && oddPixels) ? Snap::Centres
-                : line.PixelHinting                       ? Snap::Edges
-                : PenTakesMatrix(line, toSurface)         ? Snap::None
-                                                          : Snap::Surface;
-    return {width, thin, snap};
+    if (line.PixelHinting) {
+        bool oddPixels = std::fmod(std::round(width), 2) == 1;
+        return {width, thin, thin || oddPixels ? Snap::Centres : Snap::Edges};
+    }
+    if (thin)
+        return {width, thin, quality == RenderQuality::Low ? Snap::Centres : Snap::Surface};
+    return {width, thin, PenTakesMatrix(line, toSurface) ? Snap::None : Snap::Surface};
 }
 
 // Strokes the path set with toSurface on cairo: a path in surface pixels
 // has its width in them too.
-void StrokeLine(cairo_t* cairo, const std::vector<Contour>& contours, const Matrix& toSurface, const LineStyle& line)
+void StrokeLine(cairo_t* cairo, const std::vector<Contour>& contours, const Matrix& toSurface, const LineStyle& line,
+                const LinePlacement& placed)
 {
-    LinePlacement placed = PlaceLine(line, toSurface);
     if (!SetPath(cairo, contours, toSurface, placed.Snapping))
         return;
     cairo_set_line_width(cairo, placed.Thin ? 1 : placed.Snapping == Snap::None ? line.Width : placed.Width);
@@ -445,8 +448,9 @@ void Rasterizer::Stroke(const std::vector<Contour>& contours, const Matrix& toSu
 {
     if (shading.Empty() || !Usable(toSurface))
         return;
+    const LinePlacement placed = PlaceLine(line, toSurface, quality_);
     LayCairoCoverage(CurrentTarget(), contours, toSurface, StrokeReach(line, toSurface), shading,
-                     [&](cairo_t* onMask, const Matrix& toMask) { StrokeLine(onMask, contours, toMask, line); });
+                     [&](cairo_t* onMask, const Matrix& toMask) { StrokeLine(onMask, contours, toMask, line, placed); });
 }
 
 void Rasterizer::ShowDeviceGlyph(const TextStyle& style, char32_t code, const Matrix& toSurface, const Paint& paint)

@@ -57,9 +57,9 @@ public:
     // shading gives the colours. A mask takes only coverage: anything draws
     // opaque there.
     void Fill(const std::vector<Contour>& contours, const Matrix& toSurface, const FillShading& shading, bool winding);
-    // Lines no wider than a pixel are drawn a pixel wide, through the middle
-    // of the pixels their points fall in; pixel hinted ones with their
-    // points on whole pixels.
+    // Lines no wider than a pixel are drawn a pixel wide through their
+    // points, or when aliased through the middle of the pixels they fall
+    // in; pixel hinted ones with their points on whole pixels.
     void Stroke(const std::vector<Contour>& contours, const Matrix& toSurface, const LineStyle& line,
                 const FillShading& shading);
     // One character of a device font, in the paint's colour, its origin on

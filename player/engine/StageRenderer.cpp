@@ -338,7 +338,9 @@ void StageRenderer::DrawField(const EditText& field, const Matrix& matrix, const
     if (field.Background)
         canvas_.Fill({box}, matrix, solid(field.BackgroundArgb), false);
     if (field.Border) {
+        // Sharp on the pixels its corners fall in, smoothed or not.
         LineStyle hairline;
+        hairline.PixelHinting = true;
         canvas_.Stroke({box}, matrix, hairline, solid(field.BorderArgb));
     }
     std::vector<TextSpan> spans = FieldSpans(field, shown ? &*shown : nullptr, *characters_, frame_);

@@ -71,13 +71,13 @@ Bytes Checker(uint8_t fillType)
     return FilledStage(BitmapFill(fillType, 7, scale), LosslessBitmap(7, 2, 2, {Red, Blue, Blue, Red}));
 }
 
-// A white square from 20 to 80 outlined a pixel wide, drawn on the pixel
-// grid, by a line whose fill is fill.
+// A white square from the middle of pixel 20 to that of pixel 80 outlined
+// a pixel wide, by a line whose fill is fill.
 Bytes ThinLine(const Bytes& fill, const Bytes& before = {})
 {
     SwfTags tags;
     if (!before.empty()) tags.Tag(TagDefineBitsLossless2, before);
-    Bytes shape = RectangleShape4(1, Pixels(20, 20, 80, 80), SolidFill(White), {{.width = Px, .fill = fill}}, 1);
+    Bytes shape = RectangleShape4(1, {410, 410, 1610, 1610}, SolidFill(White), {{.width = Px, .fill = fill}}, 1);
     return Movie(tags.Background(0xFFFFFF)
                      .Tag(TagDefineShape4, shape)
                      .Tag(TagPlaceObject2, PlaceObject2({.depth = 1, .id = 1}))
@@ -357,10 +357,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {61, 30, White}}},
         DrawCase{"morph at 1", [] { return Morph(65535); }, 0, {{10, 10, Blue}, {75, 10, Blue}}}));
 
-// At 1.7 surface pixels to the stage pixel a hairline on the square's edge
-// at stage x 30 lies on surface x 51 exactly, though 30 pixels in twips
-// times the scale comes to a hair below 51: it is drawn in column 51, the
-// first of the square's fill, as at x 70 (surface 119) in column 119.
+// At 1.7 surface pixels to the stage pixel an aliased hairline on the
+// square's edge at stage x 30 lies on surface x 51 exactly, though 30
+// pixels in twips times the scale comes to a hair below 51: it is drawn in
+// column 51, the first of the square's fill, as at x 70 (surface 119) in
+// column 119.
 TEST(Hairlines, LieInTheColumnTheirEdgeStartsAtAnyScale)
 {
     Bytes swf = Movie(SwfTags()
@@ -370,7 +371,7 @@ TEST(Hairlines, LieInTheColumnTheirEdgeStartsAtAnyScale)
                           .ShowFrame()
                           .End()
                           .Take());
-    std::vector<uint32_t> pixels = DrawStage(swf, 0, 170, 170);
+    std::vector<uint32_t> pixels = DrawStage(swf, 0, 170, 170, ScaleMode::ShowAll, false, RenderQuality::Low);
     auto at = [&](int x) { return pixels[85 * 170 + x]; };
     for (auto [x, argb] : {std::pair{50, White}, {51, Black}, {52, Red}, {118, Red}, {119, Black}, {120, White}})
         EXPECT_TRUE(Near(at(x), argb, 0)) << "x " << x << ": " << std::hex << at(x);

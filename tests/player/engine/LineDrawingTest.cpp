@@ -1,5 +1,6 @@
 // Lines drawn: how wide they come out under the matrices that place them
-// and the scaling their style allows.
+// and the scaling their style allows, and where lines thinner than a pixel
+// lie.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,7 +15,7 @@ namespace {
 using namespace tvmplayer;
 using namespace tvmtest;
 
-constexpr uint32_t Black = 0xFF000000;
+constexpr uint32_t Black = 0xFF000000, White = 0xFFFFFFFF, Grey = 0xFF808080;
 
 // One shape on a white stage: a path from (x, y) along edges (twips),
 // stroked with line in black, placed with place.
@@ -29,6 +30,13 @@ Bytes LineMovie(SwfLineStyle line, int32_t x, int32_t y, const std::vector<SwfPa
                           .ShowFrame()
                           .End()
                           .Take());
+}
+
+// A straight line from (x0, y0) to (x1, y1), in pixels.
+Bytes StraightLine(uint16_t width, double x0, double y0, double x1, double y1, bool hinted = false)
+{
+    auto twips = [](double pixels) { return static_cast<int32_t>(std::lround(pixels * Px)); };
+    return LineMovie({.width = width, .pixelHinting = hinted}, twips(x0), twips(y0), {{twips(x1), twips(y1)}});
 }
 
 // How dark a pixel of a black drawing on white is, 0 to 1.
@@ -123,5 +131,52 @@ INSTANTIATE_TEST_SUITE_P(
         WidthCase{"no horizontal scaling, stretched vertically", TwoPixels(true, false), {.a = 1, .d = 2}, 4, 4},
         WidthCase{"no vertical scaling, stretched horizontally", TwoPixels(false, true), {.a = 3, .d = 1}, 6, 6},
         WidthCase{"no vertical scaling, stretched vertically", TwoPixels(false, true), {.a = 1, .d = 2}, 2, 2}));
+
+struct PixelCase {
+    const char* name;
+    Bytes movie;
+    RenderQuality quality;
+    // Along row 50 (or, with down, down column 50): the pixels from first
+    // on.
+    int first;
+    std::vector<uint32_t> expected;
+    bool down = false;
+};
+
+std::ostream& operator<<(std::ostream& out, const PixelCase& c)
+{
+    return out << c.name;
+}
+
+class ThinLines : public testing::TestWithParam<PixelCase> {};
+
+TEST_P(ThinLines, LieWhereTheirCoordinatesPutThem)
+{
+    const PixelCase& c = GetParam();
+    const std::vector<uint32_t> pixels = DrawStage(c.movie, 0, 100, 100, ScaleMode::ShowAll, false, c.quality);
+    for (size_t i = 0; i < c.expected.size(); ++i) {
+        const int at = c.first + static_cast<int>(i);
+        const uint32_t got = pixels[c.down ? static_cast<size_t>(at) * 100 + 50 : 50 * 100 + static_cast<size_t>(at)];
+        // Smoothing steps a pixel's rows more coarsely than its columns.
+        EXPECT_TRUE(Near(got, c.expected[i], 10)) << "at " << at << ": " << std::hex << got;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stroke, ThinLines,
+    testing::Values(
+        // Smoothed, a line thinner than a pixel is a pixel wide through its
+        // own coordinates: on a pixel's edge it is half in each neighbour.
+        PixelCase{"hairline on a pixel edge", StraightLine(0, 13, 20, 13, 80), RenderQuality::High, 11,
+                  {White, Grey, Grey, White}},
+        PixelCase{"half a pixel wide on a pixel edge", StraightLine(10, 13, 20, 13, 80), RenderQuality::High, 11,
+                  {White, Grey, Grey, White}},
+        PixelCase{"hairline through the middle of a pixel", StraightLine(0, 13.5, 20, 13.5, 80), RenderQuality::High,
+                  12, {White, Black, White}},
+        PixelCase{"horizontal hairline on a pixel edge", StraightLine(0, 20, 30, 80, 30), RenderQuality::High, 28,
+                  {White, Grey, Grey, White}, true},
+        // A pixel hinted one is set on the pixel grid as it was.
+        PixelCase{"pixel hinted hairline", StraightLine(0, 13, 20, 13, 80, true), RenderQuality::High, 12,
+                  {White, Black, White}}));
 
 }
