@@ -9,6 +9,7 @@
 
 #include "ActionText.h"
 #include "DeviceFont.h"
+#include "HairlineWalk.h"
 
 namespace tvmplayer {
 namespace {
@@ -102,6 +103,8 @@ struct LinePlacement {
     double Width;
     bool Thin;
     Snap Snapping;
+    // Walked from pixel to pixel rather than stroked: an aliased hairline.
+    bool Walked = false;
 };
 
 // How wide a line is on the surface, in pixels: its width scaled as far as
@@ -137,10 +140,9 @@ bool PenTakesMatrix(const LineStyle& line, const Matrix& m)
 
 // Lines no wider than a pixel on the surface (hairlines among them) are
 // drawn a pixel wide through the points they pass, smoothed over the pixels
-// they cover part of; aliased, through the middle of the pixels their
-// points fall in. A pixel hinted line's points move to whole pixels: its
-// edges then fall on pixel edges, and a thin one covers the pixels its
-// points fall in.
+// they cover part of; aliased, they are walked from pixel to pixel. A pixel
+// hinted line's points move to whole pixels: its edges then fall on pixel
+// edges, and a thin one covers the pixels its points fall in.
 LinePlacement PlaceLine(const LineStyle& line, const Matrix& toSurface, RenderQuality quality)
 {
     double width = SurfaceWidth(line, toSurface);
@@ -150,7 +152,7 @@ LinePlacement PlaceLine(const LineStyle& line, const Matrix& toSurface, RenderQu
         return {width, thin, thin || oddPixels ? Snap::Centres : Snap::Edges};
     }
     if (thin)
-        return {width, thin, quality == RenderQuality::Low ? Snap::Centres : Snap::Surface};
+        return {width, thin, Snap::Surface, quality == RenderQuality::Low};
     return {width, thin, PenTakesMatrix(line, toSurface) ? Snap::None : Snap::Surface};
 }
 
@@ -403,8 +405,8 @@ void Rasterizer::Lay(const Target& target, const CoverageBox& coverage, const Fi
 }
 
 template <typename TCover>
-void Rasterizer::LayCairoCoverage(const Target& target, const std::vector<Contour>& contours, const Matrix& toSurface,
-                                  double reach, const FillShading& shading, TCover cover)
+void Rasterizer::LayCoverage(const Target& target, const std::vector<Contour>& contours, const Matrix& toSurface,
+                             double reach, const FillShading& shading, TCover cover)
 {
     const Matrix toPixels = Matrix::Translate(target.OffsetX, target.OffsetY).Then(toSurface);
     std::optional<PixelBox> box = ContourBox(contours, toPixels, reach, target.Width, target.Height);
@@ -412,14 +414,24 @@ void Rasterizer::LayCairoCoverage(const Target& target, const std::vector<Contou
         return;
     const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, box->Width);
     cairoCoverage_.assign(static_cast<size_t>(stride) * box->Height, 0);
-    cairo_surface_t* mask =
-        cairo_image_surface_create_for_data(cairoCoverage_.data(), CAIRO_FORMAT_A8, box->Width, box->Height, stride);
-    cairo_t* onMask = cairo_create(mask);
-    Prepare(onMask);
-    cover(onMask, Matrix::Translate(-box->X, -box->Y).Then(toPixels));
-    cairo_destroy(onMask);
-    cairo_surface_destroy(mask);
+    cover(CoverageMask{cairoCoverage_.data(), box->Width, box->Height, stride},
+          Matrix::Translate(-box->X, -box->Y).Then(toPixels));
     Lay(target, {box->X, box->Y, box->Width, box->Height, cairoCoverage_.data(), stride}, shading);
+}
+
+template <typename TCover>
+void Rasterizer::LayCairoCoverage(const Target& target, const std::vector<Contour>& contours, const Matrix& toSurface,
+                                  double reach, const FillShading& shading, TCover cover)
+{
+    LayCoverage(target, contours, toSurface, reach, shading, [&](const CoverageMask& coverage, const Matrix& toMask) {
+        cairo_surface_t* mask = cairo_image_surface_create_for_data(coverage.Bytes, CAIRO_FORMAT_A8, coverage.Width,
+                                                                    coverage.Height, coverage.Stride);
+        cairo_t* onMask = cairo_create(mask);
+        Prepare(onMask);
+        cover(onMask, toMask);
+        cairo_destroy(onMask);
+        cairo_surface_destroy(mask);
+    });
 }
 
 void Rasterizer::Fill(const std::vector<Contour>& contours, const Matrix& toSurface, const FillShading& shading,
@@ -449,8 +461,14 @@ void Rasterizer::Stroke(const std::vector<Contour>& contours, const Matrix& toSu
     if (shading.Empty() || !Usable(toSurface))
         return;
     const LinePlacement placed = PlaceLine(line, toSurface, quality_);
-    LayCairoCoverage(CurrentTarget(), contours, toSurface, StrokeReach(line, toSurface), shading,
-                     [&](cairo_t* onMask, const Matrix& toMask) { StrokeLine(onMask, contours, toMask, line, placed); });
+    const double reach = StrokeReach(line, toSurface);
+    if (placed.Walked)
+        LayCoverage(CurrentTarget(), contours, toSurface, reach, shading,
+                    [&](const CoverageMask& mask, const Matrix& toMask) { WalkHairlines(contours, toMask, mask); });
+    else
+        LayCairoCoverage(CurrentTarget(), contours, toSurface, reach, shading, [&](cairo_t* onMask, const Matrix& toMask) {
+            StrokeLine(onMask, contours, toMask, line, placed);
+        });
 }
 
 void Rasterizer::ShowDeviceGlyph(const TextStyle& style, char32_t code, const Matrix& toSurface, const Paint& paint)

@@ -1,9 +1,10 @@
 #pragma once
 // Draws onto a band of rows of a drawing, one operation at a time: paths
 // filled and stroked, device-font characters, pictures, masks and layers.
-// Fills are covered by the engine's own CoverageRaster, lines and text by
-// cairo; either way their colours are laid down through that coverage by
-// FillShading. Everything about cairo stays behind this class.
+// Fills are covered by the engine's own CoverageRaster, aliased hairlines
+// walked from pixel to pixel, other lines and text covered by cairo; either
+// way their colours are laid down through that coverage by FillShading.
+// Everything about cairo stays behind this class.
 #include <memory>
 #include <optional>
 #include <vector>
@@ -58,8 +59,8 @@ public:
     // opaque there.
     void Fill(const std::vector<Contour>& contours, const Matrix& toSurface, const FillShading& shading, bool winding);
     // Lines no wider than a pixel are drawn a pixel wide through their
-    // points, or when aliased through the middle of the pixels they fall
-    // in; pixel hinted ones with their points on whole pixels.
+    // points, or when aliased walked from pixel to pixel; pixel hinted ones
+    // with their points on whole pixels.
     void Stroke(const std::vector<Contour>& contours, const Matrix& toSurface, const LineStyle& line,
                 const FillShading& shading);
     // One character of a device font, in the paint's colour, its origin on
@@ -111,9 +112,13 @@ private:
     // Lays coverage, in the target's pixels, over the target in the
     // shading's colours.
     void Lay(const Target& target, const CoverageBox& coverage, const FillShading& shading);
-    // Lays what cover draws with cairo onto a context for coverage, given
-    // the matrix from the drawing's pixels to the coverage's, over the
-    // target: the contours' box widened by reach holds all it draws.
+    // Lays what cover puts in a mask of coverage, given the matrix from the
+    // drawing's pixels to the mask's, over the target: the contours' box
+    // widened by reach holds all it covers.
+    template <typename TCover>
+    void LayCoverage(const Target& target, const std::vector<Contour>& contours, const Matrix& toSurface, double reach,
+                     const FillShading& shading, TCover cover);
+    // The same, cover drawing with cairo onto a context for the mask.
     template <typename TCover>
     void LayCairoCoverage(const Target& target, const std::vector<Contour>& contours, const Matrix& toSurface,
                           double reach, const FillShading& shading, TCover cover);

@@ -360,9 +360,9 @@ INSTANTIATE_TEST_SUITE_P(
 // At 1.7 surface pixels to the stage pixel an aliased hairline on the
 // square's edge at stage x 30 lies on surface x 51 exactly, though 30
 // pixels in twips times the scale comes to a hair below 51: it is drawn in
-// column 51, the first of the square's fill, as at x 70 (surface 119) in
-// column 119.
-TEST(Hairlines, LieInTheColumnTheirEdgeStartsAtAnyScale)
+// column 50, left of the square's fill, as at x 70 (surface 119) in column
+// 118, the last of it.
+TEST(Hairlines, LieInTheColumnLeftOfTheirEdgeAtAnyScale)
 {
     Bytes swf = Movie(SwfTags()
                           .Background(0xFFFFFF)
@@ -373,7 +373,7 @@ TEST(Hairlines, LieInTheColumnTheirEdgeStartsAtAnyScale)
                           .Take());
     std::vector<uint32_t> pixels = DrawStage(swf, 0, 170, 170, ScaleMode::ShowAll, false, RenderQuality::Low);
     auto at = [&](int x) { return pixels[85 * 170 + x]; };
-    for (auto [x, argb] : {std::pair{50, White}, {51, Black}, {52, Red}, {118, Red}, {119, Black}, {120, White}})
+    for (auto [x, argb] : {std::pair{49, White}, {50, Black}, {51, Red}, {117, Red}, {118, Black}, {119, White}})
         EXPECT_TRUE(Near(at(x), argb, 0)) << "x " << x << ": " << std::hex << at(x);
 }
 

@@ -1,6 +1,6 @@
 // Lines drawn: how wide they come out under the matrices that place them
-// and the scaling their style allows, and where lines thinner than a pixel
-// lie.
+// and the scaling their style allows, where lines thinner than a pixel lie,
+// and how aliased hairlines step from pixel to pixel.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +9,7 @@
 #include "StageDrawing.h"
 #include "SwfDrawing.h"
 #include "SwfFixtures.h"
+#include "WorkerThreads.h"
 
 namespace {
 
@@ -43,6 +44,11 @@ Bytes StraightLine(uint16_t width, double x0, double y0, double x1, double y1, b
 double Darkness(uint32_t pixel)
 {
     return (255 - static_cast<int>(pixel & 0xFF)) / 255.0;
+}
+
+bool Dark(uint32_t pixel)
+{
+    return Darkness(pixel) > 0.5;
 }
 
 // How much ink a line of a 100x100 drawing lays across it at (x, y), along
@@ -177,6 +183,61 @@ INSTANTIATE_TEST_SUITE_P(
                   {White, Grey, Grey, White}, true},
         // A pixel hinted one is set on the pixel grid as it was.
         PixelCase{"pixel hinted hairline", StraightLine(0, 13, 20, 13, 80, true), RenderQuality::High, 12,
+                  {White, Black, White}},
+        // Aliased, a hairline on a pixel edge takes the pixel left of it or
+        // above it; one within a pixel, that pixel.
+        PixelCase{"aliased hairline on a pixel edge", StraightLine(0, 5, 20, 5, 80), RenderQuality::Low, 3,
+                  {White, Black, White}},
+        PixelCase{"aliased horizontal hairline on a pixel edge", StraightLine(0, 20, 30, 80, 30), RenderQuality::Low, 28,
+                  {White, Black, White}, true},
+        PixelCase{"aliased hairline within a pixel", StraightLine(0, 5.3, 20, 5.3, 80), RenderQuality::Low, 4,
+                  {White, Black, White}},
+        PixelCase{"aliased thin line on a pixel edge", StraightLine(10, 5, 20, 5, 80), RenderQuality::Low, 3,
                   {White, Black, White}}));
+
+// Aliased hairlines that run slanted or curved step one pixel at a time
+// along the axis they run most along: one pixel per column where they run
+// flatter than a diagonal, one per row where steeper, never a pixel beside
+// another and one above or below it. Bands of rows drawn on threads take
+// the pixels the whole drawing takes.
+TEST(AliasedHairlines, TakeOnePixelPerStepAlongTheirLongerAxis)
+{
+    struct Case {
+        const char* name;
+        Bytes movie;
+        // Columns, or rows with byRow, that hold one pixel each, counted
+        // up to acrossTo across them.
+        int from, to;
+        bool byRow;
+        int acrossTo = 100;
+    };
+    const Bytes curve = LineMovie({.width = 0}, 10 * Px, 80 * Px, {{90 * Px, 80 * Px, {{50 * Px, 0}}}});
+    const Case cases[] = {
+        {"flat", StraightLine(0, 10.2, 10.7, 90.4, 50.1), 12, 88, false},
+        {"steep", StraightLine(0, 10.3, 10.6, 40.1, 90.2), 12, 88, true},
+        {"diagonal", StraightLine(0, 10.4, 10.3, 89.6, 89.9), 12, 88, false},
+        // Flat around its peak at x 50, steep towards its ends; the left
+        // end's rows, left of the peak.
+        {"curve's flat middle", curve, 32, 68, false},
+        {"curve's steep end", curve, 62, 78, true, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint32_t> pixels = DrawStage(c.movie, 0, 100, 100, ScaleMode::ShowAll, false, RenderQuality::Low);
+        WorkerThreads workers(3);
+        EXPECT_EQ(DrawStage(c.movie, 0, 100, 100, ScaleMode::ShowAll, false, RenderQuality::Low, &workers), pixels);
+        auto dark = [&](int x, int y) { return x >= 0 && y >= 0 && x < 100 && y < 100 && Dark(pixels[y * 100 + x]); };
+        for (int along = c.from; along < c.to; ++along) {
+            int count = 0;
+            for (int across = 0; across < c.acrossTo; ++across)
+                count += c.byRow ? dark(across, along) : dark(along, across);
+            EXPECT_EQ(count, 1) << (c.byRow ? "row " : "column ") << along;
+        }
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x)
+                EXPECT_FALSE(dark(x, y) && (dark(x - 1, y) || dark(x + 1, y)) && (dark(x, y - 1) || dark(x, y + 1)))
+                    << "a corner at " << x << "," << y;
+    }
+}
 
 }
