@@ -20,6 +20,27 @@ Contour RectangleContour(double x0, double y0, double x1, double y1)
     return {{x0, y0}, {{{}, {x1, y0}}, {{}, {x1, y1}}, {{}, {x0, y1}}, {{}, {x0, y0}}}};
 }
 
+// A matrix that turns or shears its axes by about a tenth of a degree at
+// most, as rounding leaves one that should keep them upright, without that
+// turn or shear; any other as it is.
+Matrix Upright(const Matrix& m)
+{
+    constexpr double MostLean = 0.002;
+    const double scaleX = std::hypot(m.A, m.B), scaleY = std::hypot(m.C, m.D);
+    if (!(std::fabs(m.B) <= MostLean * scaleX && std::fabs(m.C) <= MostLean * scaleY))
+        return m;
+    return {std::copysign(scaleX, m.A), 0, 0, std::copysign(scaleY, m.D), m.Tx, m.Ty};
+}
+
+// A box's corners, in pixels, to the twip of the surface: a scale a hair
+// below one then leaves an edge on its whole pixel, not a hair before it.
+Contour BoxOnSurface(double x0, double y0, double x1, double y1, const Matrix& toSurface)
+{
+    const auto twentieth = [](double v) { return std::round(v * TwipsPerSurfacePixel) / TwipsPerSurfacePixel; };
+    const Point from = toSurface.Apply({x0, y0}), to = toSurface.Apply({x1, y1});
+    return RectangleContour(twentieth(from.X), twentieth(from.Y), twentieth(to.X), twentieth(to.Y));
+}
+
 }
 
 Bitmap Recolour(const Bitmap& bitmap, const ColourTransform& colours)
@@ -322,8 +343,11 @@ void StageRenderer::DrawGlyph(const Font& font, uint32_t index, const Matrix& gl
         }
 }
 
-void StageRenderer::DrawField(const EditText& field, const Matrix& matrix, const ColourTransform& colours)
+void StageRenderer::DrawField(const EditText& field, const Matrix& placed, const ColourTransform& colours)
 {
+    // A device font's field turned or sheared a hair, as rounding leaves
+    // one, stands upright, its text and its box.
+    const Matrix matrix = field.UseOutlines ? placed : Upright(placed);
     std::optional<std::string> shown;
     if (variables_ && !field.Variable.empty() && target_ != "?")
         shown = variables_->Read(FieldVariablePath(target_, field.Variable));
@@ -341,7 +365,11 @@ void StageRenderer::DrawField(const EditText& field, const Matrix& matrix, const
         // Sharp on the pixels its corners fall in, smoothed or not.
         LineStyle hairline;
         hairline.PixelHinting = true;
-        canvas_.Stroke({box}, matrix, hairline, solid(field.BorderArgb));
+        if (matrix.B == 0 && matrix.C == 0 && Usable(matrix))
+            canvas_.Stroke({BoxOnSurface(field.XMin, field.YMin, field.XMax, field.YMax, matrix)}, Matrix(), hairline,
+                           solid(field.BorderArgb));
+        else
+            canvas_.Stroke({box}, matrix, hairline, solid(field.BorderArgb));
     }
     std::vector<TextSpan> spans = FieldSpans(field, shown ? &*shown : nullptr, *characters_, frame_);
     size_t left = MaxFieldText;

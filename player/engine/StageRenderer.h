@@ -48,7 +48,7 @@ private:
     void DrawShape(const ShapeRecords& records, const Outline& outline, bool winding, const Matrix& matrix,
                    const ColourTransform& colours, Canvas::Keeping keeping = Canvas::Keeping::Copy);
     void DrawText(const Text& text, const Matrix& matrix, const ColourTransform& colours);
-    void DrawField(const EditText& field, const Matrix& matrix, const ColourTransform& colours);
+    void DrawField(const EditText& field, const Matrix& placed, const ColourTransform& colours);
     void DrawGlyph(const Font& font, uint32_t index, const Matrix& glyph, const Paint& paint);
     void DrawButton(const Button& button, const Matrix& matrix, const ColourTransform& colours, int nesting);
     void DrawVideo(const VideoStream& video, size_t frame, const Matrix& matrix, const ColourTransform& colours);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -214,6 +215,58 @@ TEST(TextFieldDeviceFont, DrawsInsideItsBox)
         }
     EXPECT_GT(inside, 50);
     EXPECT_EQ(outside, 0);
+}
+
+// A device font's bordered field, its box 40 by 30 pixels from its origin,
+// placed at (10, 10) by matrices a hair from the identity: turned by three
+// hundredths of a degree, sheared a little, scaled a hair below one, or
+// within a clip whose shear its own undoes all but for a rounding. Its box
+// is upright all the same, its border on the pixels from 10 to 50 across
+// and from 10 to 40 down, sharp.
+TEST(TextFieldDeviceFont, BoxesNearlyUprightStandUprightOnWholePixels)
+{
+    struct Case {
+        const char* name;
+        SwfMatrix field;
+        std::optional<SwfMatrix> clip = std::nullopt;
+    };
+    const double turn = 0.03 * 3.14159265358979 / 180;
+    const Case cases[] = {
+        {"turned", {.a = std::cos(turn), .b = std::sin(turn), .c = -std::sin(turn), .d = std::cos(turn)}},
+        {"sheared", {.c = -0.0005}},
+        {"scaled a hair below one", {.a = 0.99999, .d = 0.99999}},
+        {"shears that cancel", {.a = 0.5, .c = 0.15, .d = 3}, SwfMatrix{.a = 2, .c = -0.1, .d = 1.0 / 3}},
+    };
+    constexpr uint32_t Green = 0xFF00FF00;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SwfMatrix field = c.field, clip = c.clip.value_or(SwfMatrix{});
+        (c.clip ? clip : field).tx = 10 * Px;
+        (c.clip ? clip : field).ty = 10 * Px;
+        SwfTags tags;
+        tags.Background(0x00FF00)
+            .Tag(TagDefineFont2, SquareFont2(1, "_sans", ""))
+            .Tag(TagDefineEditText, EditTextTag({.id = 2, .x1 = 40 * Px, .y1 = 30 * Px, .fontId = 1, .border = true,
+                                                 .outlines = false}));
+        if (c.clip) {
+            tags.Sprite(3, 1,
+                        SwfTags().Tag(TagPlaceObject2, PlaceObject2({.depth = 1, .id = 2, .matrix = field})).ShowFrame().End().Take());
+            tags.Tag(TagPlaceObject2, PlaceObject2({.depth = 1, .id = 3, .matrix = clip}));
+        } else {
+            tags.Tag(TagPlaceObject2, PlaceObject2({.depth = 1, .id = 2, .matrix = field}));
+        }
+        const std::vector<uint32_t> pixels = DrawStage(StageMovie(tags.ShowFrame().End().Take()));
+        std::vector<Probe> probes;
+        for (int along : {11, 25, 39}) {
+            probes.insert(probes.end(), {{10, along, Black}, {50, along, Black}, {9, along, Green}, {51, along, Green},
+                                         {11, along, White}, {49, along, White}});
+        }
+        for (int along : {11, 30, 49}) {
+            probes.insert(probes.end(), {{along, 10, Black}, {along, 40, Black}, {along, 9, Green}, {along, 41, Green},
+                                         {along, 11, White}, {along, 39, White}});
+        }
+        ExpectProbes(pixels, probes, 3);
+    }
 }
 
 // Bands draw a device font's characters as one thread does, however small,
