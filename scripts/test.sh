@@ -35,9 +35,6 @@ for arch in "${arches[@]}"; do
   echo "test: $arch"
   # One Wine prefix serves every test; make it before tests start side by side.
   "$root/scripts/wine-run" --arch "$arch" cmd /c exit 0
-  # Its server stays up for the whole run: otherwise it ends whenever no test
-  # runs for a moment, and a test that starts just then races its going.
-  (export WINEPREFIX=$(arch_build_dir "$arch")/wineprefix && wineserver -w && wineserver -p)
   # A hung test fails on its own instead of holding up the whole run.
   (cd "$(arch_build_dir "$arch")" && ctest --output-on-failure --timeout 300 -j "$(nproc)" "$@") || status=1
 done
