@@ -43,10 +43,11 @@ void TfrmAdd::BuildComponents()
     SetBorderStyle(bsDialog);
     SetClientSize(372, 268);
     OnShow = [this](TObject* s) { FormShow(s); };
-    // Closing while files are added stops at the next file, like Cancel.
+    // While files are added a close is taken as Cancel (see CancelAsked);
+    // closed before the first tick, the window must not start adding later.
     OnCloseQuery = [this](TObject*, bool& canClose) {
         canClose = !adding_;
-        if (adding_) FCancelled = true;
+        if (canClose) Timer->SetEnabled(false);
     };
 
     labProgress = Place<TLabel>(this, this, "labProgress", Bounds(8, 8, 356, 16));
