@@ -93,11 +93,14 @@ void TfrmSelect::BuildComponents()
 void TfrmSelect::LoadPathHistory()
 {
     TAppIniFile ini;
-    // No more than are kept: a damaged Count must not hold the window up.
+    // No more than are kept, and no further than the first entry missing: a
+    // damaged Count or Max must not hold the window up.
     const int max = ini.ReadInteger(kHistorySection, "Max", kDefaultHistoryMax);
     const int count = std::min(ini.ReadInteger(kHistorySection, "Count", 0), max);
     for (int i = 1; i <= count; ++i) {
-        cbxPath->Items()->Add(ini.ReadString(kHistorySection, "Path" + IntToStr(i), ""));
+        const std::string key = "Path" + IntToStr(i);
+        if (!ini.ValueExists(kHistorySection, key)) break;
+        cbxPath->Items()->Add(ini.ReadString(kHistorySection, key, ""));
         Application->ProcessMessages();
     }
 }
@@ -108,8 +111,6 @@ void TfrmSelect::SavePathHistory()
     const int max = ini.ReadInteger(kHistorySection, "Max", kDefaultHistoryMax);
     const int count = std::clamp(cbxPath->Items()->GetCount(), 0, std::max(max, 0));
     ini.EraseSection(kHistorySection);
-    // The user's limit stays: the section is written anew from it.
-    ini.WriteInteger(kHistorySection, "Max", max);
     ini.WriteInteger(kHistorySection, "Count", count);
     for (int i = 0; i < count; ++i) ini.WriteString(kHistorySection, "Path" + IntToStr(i + 1), cbxPath->Items()->Get(i));
     ini.UpdateFile();

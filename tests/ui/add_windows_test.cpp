@@ -330,6 +330,30 @@ TEST_F(SelectWindow, ClosingTheAddWindowCancelsLikeCancel)
     });
 }
 
+TEST_F(SelectWindow, ClosingTheAddWindowBeforeItStartsAddsNothingLater)
+{
+    Start(OutputDir() + "no-project.prj");
+    Scenario scenario({
+        [&] { return SelectShown(); },
+        [&] {
+            TypePath(MoviesFolder());
+            ChooseRows({"green.swf"});
+            ClickScreenPoint(frmSelect->btnOK->ClientToScreen(POINT{10, 10}));
+            return true;
+        },
+        [&] {
+            if (!frmAdd->Visible()) return false;
+            PostMessageA(frmAdd->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+            return true;
+        },
+        [&] { return !SelectShown() && !frmAdd->Visible(); },
+    });
+    Click(frmMain->btnAdd);
+    ASSERT_TRUE(scenario.Completes());
+    EXPECT_FALSE(frmAdd->Timer->Enabled()) << "no tick adds into the closed window";
+    EXPECT_EQ(Rows(), 0);
+}
+
 // The history is written when the windows go, as at the program's end.
 TEST_F(SelectWindow, TypedFoldersComeBackAfterARestartUpToMax)
 {
@@ -373,22 +397,24 @@ TEST_F(SelectWindow, TypedFoldersComeBackAfterARestartUpToMax)
         << "the tree starts at the newest entry";
     Finish(false);
     TAppIniFile ini;
-    EXPECT_EQ(ini.ReadInteger("Path_History", "Max", 0), 3) << "the user's limit is kept";
+    EXPECT_FALSE(ini.ValueExists("Path_History", "Max")) << "the section is written anew";
     EXPECT_EQ(ini.ReadInteger("Path_History", "Count", 0), 3);
     EXPECT_FALSE(ini.ValueExists("Path_History", "Path4"));
 }
 
-TEST_F(SelectWindow, ADamagedHistoryCountReadsNoMoreThanAreKept)
+TEST_F(SelectWindow, ADamagedHistoryReadsNoMoreThanItHolds)
 {
     {
         TAppIniFile ini;
         ini.EraseSection("Path_History");
+        ini.WriteInteger("Path_History", "Max", 2000000000);
         ini.WriteInteger("Path_History", "Count", 2000000000);
         ini.WriteString("Path_History", "Path1", MoviesFolder());
+        ini.WriteString("Path_History", "Path2", "");
     }
     Start(OutputDir() + "no-project.prj");
     TStrings* history = frmSelect->cbxPath->Items();
-    ASSERT_EQ(history->GetCount(), 8);
+    ASSERT_EQ(history->GetCount(), 2) << "an entry kept empty still counts";
     EXPECT_EQ(history->Get(0), MoviesFolder());
     Finish(false);
 }
