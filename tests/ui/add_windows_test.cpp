@@ -131,6 +131,19 @@ protected:
             << frmSelect->cbxPath->Text();
     }
 
+    static void ClickOK() { ClickScreenPoint(frmSelect->btnOK->ClientToScreen(POINT{10, 10})); }
+
+    // A scenario's step: the movies folder typed, Names chosen in it, OK.
+    std::function<bool()> PickMovies(const Names& names)
+    {
+        return [this, names] {
+            TypePath(MoviesFolder());
+            ChooseRows(names);
+            ClickOK();
+            return true;
+        };
+    }
+
     // Chooses file type Index from the box by keys, from the first.
     void ChooseFileType(int index)
     {
@@ -174,12 +187,7 @@ protected:
         };
         Scenario scenario({
             [&] { return SelectShown(); },
-            [&] {
-                TypePath(MoviesFolder());
-                ChooseRows({"blue.swf", "green.swf", "red.swf"});
-                ClickScreenPoint(frmSelect->btnOK->ClientToScreen(POINT{10, 10}));
-                return true;
-            },
+            PickMovies({"blue.swf", "green.swf", "red.swf"}),
             [&] { return !SelectShown() && !frmAdd->Visible(); },
         });
         Click(frmMain->btnAdd);
@@ -237,7 +245,7 @@ TEST_F(SelectWindow, ThreeMoviesPickedInTheTreeBecomeCheckedRowsWithThumbnails)
             ChooseRows({"red.swf", "green.swf", "blue.swf"});
             Screenshot(frmSelect->Handle(), "select-window-three");
             // OK opens the add window, which runs a loop of its own.
-            ClickScreenPoint(frmSelect->btnOK->ClientToScreen(POINT{10, 10}));
+            ClickOK();
             return true;
         },
         [&] { return !SelectShown() && !frmAdd->Visible(); },
@@ -286,7 +294,7 @@ TEST_F(SelectWindow, ADamagedFileIsLoggedAsNotAddedWhileTheOthersAre)
         [&] {
             WalkToMovies();
             ChooseRows({"broken.swf", "red.swf"});
-            ClickScreenPoint(frmSelect->btnOK->ClientToScreen(POINT{10, 10}));
+            ClickOK();
             return true;
         },
         [&] { return frmAdd->Visible() && frmAdd->btnAction->Caption() == "&OK"; },
@@ -335,12 +343,7 @@ TEST_F(SelectWindow, ClosingTheAddWindowBeforeItStartsAddsNothingLater)
     Start(OutputDir() + "no-project.prj");
     Scenario scenario({
         [&] { return SelectShown(); },
-        [&] {
-            TypePath(MoviesFolder());
-            ChooseRows({"green.swf"});
-            ClickScreenPoint(frmSelect->btnOK->ClientToScreen(POINT{10, 10}));
-            return true;
-        },
+        PickMovies({"green.swf"}),
         [&] {
             if (!frmAdd->Visible()) return false;
             PostMessageA(frmAdd->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -375,12 +378,7 @@ TEST_F(SelectWindow, TypedFoldersComeBackAfterARestartUpToMax)
 
     Scenario scenario({
         [&] { return SelectShown(); },
-        [&] {
-            TypePath(MoviesFolder());
-            ChooseRows({"green.swf"});
-            ClickScreenPoint(frmSelect->btnOK->ClientToScreen(POINT{10, 10}));
-            return true;
-        },
+        PickMovies({"green.swf"}),
         [&] { return !SelectShown() && !frmAdd->Visible(); },
     });
     Click(frmMain->btnAdd);
