@@ -183,30 +183,35 @@ int TFrameInputReader::FireReadEvent(AVFrame* frame)
 {
     TFrameInputAdapter* adapter = info_.Adapter;
     int result = -1;
+    // Each call reads its handler where it runs: on the GUI thread it may
+    // have been cleared since this thread handed the call over.
     switch (info_.InputType) {
     case itDC:
-        if (adapter->OnReadFrameDC)
-            adapter->RunEvent([&] { result = adapter->OnReadFrameDC(adapter, info_.MemoryDC, &info_); });
+        adapter->RunEvent([&] {
+            if (adapter->OnReadFrameDC) result = adapter->OnReadFrameDC(adapter, info_.MemoryDC, &info_);
+        });
         if (result < 0) InputLog(AV_LOG_INFO, Format("reading frame (DC) return %d\n", result));
         break;
     case itBMP:
-        if (adapter->OnReadFrameBMP)
-            adapter->RunEvent([&] { result = adapter->OnReadFrameBMP(adapter, info_.Bits, &info_); });
+        adapter->RunEvent([&] {
+            if (adapter->OnReadFrameBMP) result = adapter->OnReadFrameBMP(adapter, info_.Bits, &info_);
+        });
         if (result < 0) InputLog(AV_LOG_ERROR, Format("reading frame (BMP) return %d\n", result));
         break;
     case itCanvas:
-        if (adapter->OnReadFrameCanvas)
-            adapter->RunEvent([&] {
-                // Off the GUI thread the canvas is the reader's alone while the handler draws.
-                TCanvasLock lock(*info_.Canvas);
-                result = adapter->OnReadFrameCanvas(adapter, info_.Canvas, &info_);
-            });
+        adapter->RunEvent([&] {
+            if (!adapter->OnReadFrameCanvas) return;
+            // Off the GUI thread the canvas is the reader's alone while the handler draws.
+            TCanvasLock lock(*info_.Canvas);
+            result = adapter->OnReadFrameCanvas(adapter, info_.Canvas, &info_);
+        });
         if (result < 0) InputLog(AV_LOG_INFO, Format("reading frame (Canvas) return %d\n", result));
         break;
     default:
         // The handler writes the whole frame, packed rows, into the frame's own buffer.
-        if (adapter->OnReadFrameYUV)
-            adapter->RunEvent([&] { result = adapter->OnReadFrameYUV(adapter, frame->data[0], &info_); });
+        adapter->RunEvent([&] {
+            if (adapter->OnReadFrameYUV) result = adapter->OnReadFrameYUV(adapter, frame->data[0], &info_);
+        });
         if (result < 0) InputLog(AV_LOG_INFO, "reading frame (YUV) return\n");
     }
     adapter->EventResult = result;
