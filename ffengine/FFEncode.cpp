@@ -96,10 +96,14 @@ TFFEncoder::TFFEncoder(TComponent* owner) : TFFBaseComponent(owner) {}
 
 TFFEncoder::~TFFEncoder()
 {
-    // From here on no handler runs: a call a task's thread hands over while
-    // the tasks stop finds the encoder going. A handler a task's thread runs
-    // itself lives on until that thread has ended.
-    going_ = true;
+    // From here on no handler runs and no task starts: a call a task's
+    // thread hands over while the tasks stop finds the encoder going, and a
+    // thread started before is known to its task, which the stop reaches. A
+    // handler a task's thread runs itself lives on until that thread has ended.
+    {
+        TCriticalSectionGuard guard(terminateLock_);
+        going_ = true;
+    }
     TThread::RemoveQueuedEvents(this);
     Stop(true);
     tasks_.clear();
@@ -413,34 +417,52 @@ void TFFEncoder::RemoveTask(int taskIndex)
 void TFFEncoder::StartTask(int count)
 {
     CheckWorking("StartTask");
+    const bool threaded = count > 0, none = TaskCount() == 0;
     finishedCount_ = 0;
     nextTask_ = 0;
     leftToStart_ = TaskCount();
-    threaded_ = count > 0;
+    threaded_ = threaded;
     working_ = true;
-    while (leftToStart_ > 0 && working_) {
-        StartNext();
-        if (threaded_ && count-- < 2) break;
-    }
-    if (threaded_ && TaskCount() > 0) return;
-    // Every task ran inside the call: the final notification comes last, and
-    // nothing of the encoder is touched after it, as it may free the encoder.
-    working_ = false;
-    Notify({-1, true, false, ""});
+    // Once the last task has started, its end may free the encoder: the
+    // loop keeps to its own variables.
+    while (StartNext())
+        if (threaded && --count < 1) break;
+    if (threaded && !none) return;
+    // Every task ran inside the call: the final notification comes last.
+    NotifyFinal();
 }
 
-void TFFEncoder::StartNext()
+bool TFFEncoder::StartNext()
 {
-    if (leftToStart_ <= 0) return;
-    TFFmpeg* task = tasks_[nextTask_++].get();
-    --leftToStart_;
-    // A task that already ran is not run again; it counts as ended.
-    if (task->Finished()) {
-        DoTaskTerminate(task);
-        return;
+    TFFmpeg* task = nullptr;
+    bool more = false;
+    {
+        // Each task starts once, whichever threads end tasks meanwhile, and
+        // none once the encoder goes. A thread starts under the lock, so that
+        // the encoder's going finds it in its task and stops it.
+        TCriticalSectionGuard guard(terminateLock_);
+        if (leftToStart_ <= 0 || going_) return false;
+        task = tasks_[nextTask_++].get();
+        more = --leftToStart_ > 0;
+        if (threaded_ && task->CanRun()) {
+            Launch(*task);
+            return more;
+        }
     }
-    task->ProgressInterval = int64_t(progressInterval_) * 1000;
-    if (TConvertThread* thread = task->Start(threaded_, ThreadPriority)) thread->Resume();
+    // A task that already ran is not run again: it counts as ended. One
+    // that cannot run tells why as it ends; a synchronous run is the whole
+    // task. Neither holds the lock while handlers run.
+    if (task->Finished())
+        DoTaskTerminate(task);
+    else
+        Launch(*task);
+    return more;
+}
+
+void TFFEncoder::Launch(TFFmpeg& task)
+{
+    task.ProgressInterval = int64_t(progressInterval_) * 1000;
+    if (TConvertThread* thread = task.Start(threaded_, ThreadPriority)) thread->Resume();
 }
 
 void TFFEncoder::Stop(bool wait)
@@ -465,48 +487,52 @@ void TFFEncoder::Notify(const TTerminateInfo& info)
     if (handler) handler(this, info);
 }
 
-void TFFEncoder::Deliver(const TTerminateInfo& info)
+void TFFEncoder::NotifyTask(TCustomFFmpeg* engine, const TTerminateInfo& info)
 {
-    if (!threaded_) {
+    // A failing handler fails its task; the other tasks still run and the
+    // final notification still comes.
+    try {
         Notify(info);
-        return;
+    } catch (...) {
+        engine->FailWithCurrentException();
     }
-    // A task's thread never waits for the GUI thread here: the handler may
-    // free the task, whose going waits for that thread.
-    if (TriggerEventInMainThread) {
-        TThread::Queue(this, [this, info] {
-            Notify(info);
-        });
-        return;
+}
+
+void TFFEncoder::NotifyFinal()
+{
+    working_ = false;
+    // The handler may free the encoder: nothing of it is touched after the
+    // call, also when the call fails.
+    try {
+        Notify({-1, true, false, ""});
+    } catch (...) {
+        FFLogger().Log(nullptr, llError, CurrentExceptionMessage());
     }
-    ++delivering_;
-    Notify(info);
-    --delivering_;
 }
 
 void TFFEncoder::DeliverFinal()
 {
-    const TTerminateInfo final{-1, true, false, ""};
     if (TriggerEventInMainThread) {
-        TThread::Queue(this, [this, final] {
-            working_ = false;
-            Notify(final);
-        });
+        TThread::Queue(this, [this] { NotifyFinal(); });
         return;
     }
     // After every task's own notification, which other threads may still deliver.
     while (delivering_ > 0) Sleep(10);
-    working_ = false;
-    Notify(final);
+    NotifyFinal();
 }
 
 void TFFEncoder::DoTaskTerminate(TCustomFFmpeg* engine)
 {
     TTerminateInfo info;
-    bool last = false, next = false;
+    bool last = false;
+    // A task's thread never waits for the GUI thread here: the handler may
+    // free the task, whose going waits for that thread. On the GUI thread a
+    // queued call would run at once, under the lock.
+    const bool queued = threaded_ && TriggerEventInMainThread && GetCurrentThreadId() != MainThreadID;
     {
         // The count, the next start and the final notice cannot interleave
-        // with another task's ending.
+        // with another task's ending; the notification is queued or counted
+        // here, so that the last task's ending sends the final one after it.
         TCriticalSectionGuard guard(terminateLock_);
         info.TaskIndex = TaskIndexOf(engine);
         info.Finished = engine->Completed() && !engine->Failed();
@@ -514,11 +540,20 @@ void TFFEncoder::DoTaskTerminate(TCustomFFmpeg* engine)
         info.ErrorText = engine->ErrorText();
         ++finishedCount_;
         last = leftToStart_ == 0 && finishedCount_ >= TaskCount();
-        next = threaded_ && leftToStart_ > 0 && !going_;
+        if (queued)
+            TThread::Queue(this, [this, engine, info] { NotifyTask(engine, info); });
+        else
+            ++delivering_;
     }
-    Deliver(info);
-    if (next) StartNext();
+    if (!queued) {
+        NotifyTask(engine, info);
+        --delivering_;
+    }
+    if (!threaded_) return;
     // The final notification may free the encoder and its tasks: nothing
     // of them is touched after it.
-    if (last && threaded_) DeliverFinal();
+    if (last)
+        DeliverFinal();
+    else
+        StartNext();
 }

@@ -219,13 +219,20 @@ private:
     void ApplyOutputOptions(TFFmpeg& task, const TOutputOptions& options, TPendingOptions& pending);
     void AddNewStreams(TFFmpeg& task, const TOutputOptions& options, TPendingOptions& pending);
     bool OpenInput(TFFmpeg& task, const std::wstring& fileName, const TInputOptions* options);
-    void StartNext();
+    // Starts the next task, if any is left and the encoder is not going;
+    // answers whether more are left.
+    bool StartNext();
+    void Launch(TFFmpeg& task);
     void DoProgress(TCustomFFmpeg* engine, const TEngineProgressInfo& info);
     // Called by each task as it ends, on the task's thread.
     void DoTaskTerminate(TCustomFFmpeg* engine);
     // Runs OnTerminate with Info, unless the encoder is going.
     void Notify(const TTerminateInfo& info);
-    void Deliver(const TTerminateInfo& info);
+    // Engine's notification; an exception of the handler fails Engine.
+    void NotifyTask(TCustomFFmpeg* engine, const TTerminateInfo& info);
+    // The encoder is free again; the final notification, whose handler's
+    // exception is logged.
+    void NotifyFinal();
     void DeliverFinal();
 
     std::vector<std::unique_ptr<TFFmpeg>> tasks_;

@@ -412,17 +412,22 @@ void TCustomFFmpeg::Fail(const std::string& message)
     Log(llError, message);
 }
 
-void TCustomFFmpeg::FailWithCurrentException()
+std::string CurrentExceptionMessage()
 {
     try {
         throw;
     } catch (const std::bad_alloc&) {
-        Fail("Out of memory");
+        return "Out of memory";
     } catch (const std::exception& e) {
-        Fail(e.what());
+        return e.what();
     } catch (...) {
-        Fail("Unknown exception");
+        return "Unknown exception";
     }
+}
+
+void TCustomFFmpeg::FailWithCurrentException()
+{
+    Fail(CurrentExceptionMessage());
 }
 
 void TCustomFFmpeg::Execute()
@@ -451,9 +456,15 @@ void TCustomFFmpeg::Finish()
 {
     running_ = false;
     finished_ = true;
-    if (OnFinish) {
-        TEngineNotify notify = OnFinish;
+    if (!OnFinish) return;
+    TEngineNotify notify = OnFinish;
+    // A failing callback fails the run instead of leaving it: the caller of
+    // Start or the run's thread goes on. A callback that may free the engine
+    // must not raise.
+    try {
         notify(this);
+    } catch (...) {
+        FailWithCurrentException();
     }
 }
 

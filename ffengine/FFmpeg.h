@@ -47,6 +47,9 @@ private:
     std::atomic<TCustomFFmpeg*> engine_;
 };
 
+// The message of the exception being handled, of whatever kind.
+std::string CurrentExceptionMessage();
+
 using TEngineNotify = std::function<void(TCustomFFmpeg* engine)>;
 using TEngineProgress = std::function<void(TCustomFFmpeg* engine, const TEngineProgressInfo& info)>;
 
@@ -118,12 +121,16 @@ public:
     // The interrupt check: a cancelled read or open, or a blocking call past IOTimeout.
     bool TimedOut(void* owner);
 
+    // Start would run it: not run before, and given inputs and outputs.
+    bool CanRun() const { return !running_ && !finished_ && !inputs_.empty() && !outputs_.empty(); }
     bool Running() const { return running_; }
     bool Completed() const { return completed_; }
     bool Finished() const { return finished_; }
     bool Failed() const { return failed_; }
     const std::string& ErrorText() const { return errorText_; }
     HANDLE DoneEvent() const { return doneEvent_; }
+    // Fails the run with the exception being handled, of whatever kind.
+    void FailWithCurrentException();
 
     int IOTimeout = 10000;  // ms; 0 or less: none
     int64_t ProgressInterval = 500000;  // microseconds
@@ -137,8 +144,6 @@ protected:
     void Transcode();
     void Finish();
     void Fail(const std::string& message);
-    // Fails the run with the exception being handled, of whatever kind.
-    void FailWithCurrentException();
     void CloseAll();
     void Log(TLogLevel level, const std::string& message);
 

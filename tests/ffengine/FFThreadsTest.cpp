@@ -38,17 +38,35 @@ bool PumpUntil(const std::function<bool()>& done, int seconds)
     return done();
 }
 
-// A new encoder with one task: Source's pictures into File, in MPEG-4.
-TFFEncoder* NewPatternEncoder(const tvmtest::TPatternSource& source, const char* file)
+// A task of Encoder: Source's pictures into File, in MPEG-4.
+void AddMpeg4Task(TFFEncoder& encoder, const tvmtest::TPatternSource& source, const char* file)
 {
-    auto* encoder = new TFFEncoder(nullptr);
-    int task = tvmtest::AddPatternTask(*encoder, source, false);
+    int task = tvmtest::AddPatternTask(encoder, source, false);
     TOutputOptions options;
     InitOutputOptions(options);
     options.VideoCodec = "mpeg4";
-    EXPECT_TRUE(task >= 0 && encoder->SetOutputFile(task, AnsiToWide(Output(file)), &options)) << encoder->LastErrorText();
+    EXPECT_TRUE(task >= 0 && encoder.SetOutputFile(task, AnsiToWide(Output(file)), &options)) << encoder.LastErrorText();
+}
+
+// A new encoder with one such task.
+TFFEncoder* NewPatternEncoder(const tvmtest::TPatternSource& source, const char* file)
+{
+    auto* encoder = new TFFEncoder(nullptr);
+    AddMpeg4Task(*encoder, source, file);
     return encoder;
 }
+
+// Engine runs Source's pictures into File, in MPEG-4, on this thread.
+void RunFrameInput(TFFmpeg& engine, const tvmtest::TPatternSource& source, const char* file)
+{
+    EXPECT_TRUE(engine.OpenInputFile(source.FrameInputName(), "frameinput")) << engine.ErrorText();
+    engine.SetOption("vcodec", "mpeg4");
+    EXPECT_GT(engine.OpenOutputFile(AnsiToWide(Output(file))), 0) << engine.ErrorText();
+    engine.Start(false);
+}
+
+// Set while a thread hands a call to the GUI thread.
+HANDLE HandedOver = nullptr;
 
 class FFThreadsTest : public tvmtest::FFLoaderTest {
 protected:
@@ -148,6 +166,71 @@ TEST_F(FFThreadsTest, AnyExceptionEndsTheRun)
     }
 }
 
+// A terminate handler that raises fails its task; the next task still runs,
+// the final notification still comes and the encoder is free again.
+TEST_F(FFThreadsTest, RaisingTerminateHandlerFailsItsTaskOnly)
+{
+    for (int threads : {0, 1}) {
+        SCOPED_TRACE(threads);
+        tvmtest::TPatternSource first(160, 120, 25, 1, 0.2), second(160, 120, 25, 1, 0.2);
+        TFFEncoder* encoder = NewPatternEncoder(first, "threads-handler-raises-1.avi");
+        AddMpeg4Task(*encoder, second, "threads-handler-raises-2.avi");
+        encoder->TriggerEventInMainThread = false;
+        std::vector<int> ends;
+        encoder->OnTerminate = [&](TObject*, const TTerminateInfo& info) {
+            ends.push_back(info.TaskIndex);
+            if (info.TaskIndex == 0) throw Exception("handler failed");
+        };
+        EXPECT_NO_THROW(encoder->StartTask(threads));
+        bool ended = PumpUntil([&] { return !encoder->Working(); }, 30);
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(ends, (std::vector<int>{0, 1, -1}));
+        EXPECT_TRUE(encoder->Task(0)->Failed());
+        EXPECT_EQ(encoder->Task(0)->ErrorText(), "handler failed");
+        EXPECT_FALSE(encoder->Task(1)->Failed());
+        if (ended) delete encoder;
+    }
+    // An engine's finishing callback that raises fails the run, also one that refuses to start.
+    TFFmpeg engine(4);
+    engine.OnFinish = [](TCustomFFmpeg*) { throw Exception("callback failed"); };
+    EXPECT_NO_THROW(EXPECT_EQ(engine.Start(false), nullptr));
+    EXPECT_TRUE(engine.Failed());
+    EXPECT_EQ(engine.ErrorText(), "callback failed");
+}
+
+// A frame handler cleared on the GUI thread while the reader waits for it
+// to run ends the input there.
+TEST_F(FFThreadsTest, FrameHandlerClearedWhileTheReaderWaitsEndsTheInput)
+{
+    tvmtest::TPatternSource source(160, 120, 25, 1, 1);
+    source.Frames.TriggerEventInMainThread = true;
+    HandedOver = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    void (*wake)() = WakeMainThread;
+    WakeMainThread = [] { SetEvent(HandedOver); };
+    std::atomic<bool> done = false;
+    bool failed = false;
+    std::string error;
+    std::thread reader([&] {
+        TFFmpeg engine(4);
+        RunFrameInput(engine, source, "threads-handler-cleared.avi");
+        failed = engine.Failed();
+        error = engine.ErrorText();
+        done = true;
+    });
+    auto end = TClock::now() + std::chrono::seconds(30);
+    while (!done && TClock::now() < end) {
+        if (WaitForSingleObject(HandedOver, 100) != WAIT_OBJECT_0) continue;
+        // The reader waits for the fourth frame, having found a handler.
+        if (source.FramesRead() == 3) source.Frames.OnReadFrameCanvas = nullptr;
+        CheckSynchronize();
+    }
+    reader.join();
+    WakeMainThread = wake;
+    CloseHandle(HandedOver);
+    EXPECT_FALSE(failed) << error;
+    EXPECT_EQ(source.FramesRead(), 3);
+}
+
 // With TriggerEventInMainThread a frame input's header and close events
 // run on the GUI thread, also when another thread opens and closes it.
 TEST_F(FFThreadsTest, FrameInputOpensAndClosesOnTheGuiThread)
@@ -160,10 +243,7 @@ TEST_F(FFThreadsTest, FrameInputOpensAndClosesOnTheGuiThread)
     std::atomic<bool> done = false;
     std::thread reader([&] {
         TFFmpeg engine(4);
-        EXPECT_TRUE(engine.OpenInputFile(source.FrameInputName(), "frameinput")) << engine.ErrorText();
-        engine.SetOption("vcodec", "mpeg4");
-        EXPECT_GT(engine.OpenOutputFile(AnsiToWide(Output("threads-input-events.avi"))), 0) << engine.ErrorText();
-        engine.Start(false);
+        RunFrameInput(engine, source, "threads-input-events.avi");
         done = true;
     });
     PumpUntil([&] { return done.load(); }, 30);
