@@ -157,11 +157,12 @@ bool TOutputStream::SyncAudio(AVFrame*& frame, AVFrame*& owned)
     int method = options_.AudioSyncMethod;
     if (isStart_ || std::fabs(delta) > options_.AudioDriftThreshold * rate) {
         int64_t samples = std::llround(delta * input_.SampleRate / rate);
-        isStart_ = false;
         if (samples < 0) {
             Verbose(counters_, Format("discarding %d audio samples", int(-delta)));
             int64_t dropped = -samples;
+            // A frame dropped whole leaves the start to the next one.
             if (dropped >= frame->nb_samples) return false;
+            isStart_ = false;
             AVFrame* rest = ff::av_frame_alloc();
             if (!rest) throw FFmpegException("Could not alloc buffer.");
             rest->format = frame->format;
@@ -178,6 +179,7 @@ bool TOutputStream::SyncAudio(AVFrame*& frame, AVFrame*& owned)
             rest->pts = frame->pts;
             frame = owned = rest;
         } else if (samples > 0) {
+            isStart_ = false;
             Verbose(counters_, Format("adding %d audio samples of silence", int(delta)));
             AVFrame* silence = Silence(input_, static_cast<int>(std::min<int64_t>(samples, INT_MAX / 64)));
             int saved = options_.AudioSyncMethod;
