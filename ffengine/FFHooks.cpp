@@ -144,7 +144,8 @@ void TEngineHooks::DeliverPreview(AVFrame* picture, bool bitmapReady, int frameN
     if (lastPreview_ != INT64_MIN && now - lastPreview_ <= PreviewInterval) return;
     if (!bitmapReady && !ToBitmap(previewConverter_, picture)) {
         FFLogger().Log(engine_, llError, previewConverter_.LastError());
-        Preview = 0;
+        // Only the switch that wanted the picture goes off.
+        Preview &= ~((Preview & pvBitmap) && OnPreviewBitmap ? pvBitmap : pvWindow);
         return;
     }
     lastPreview_ = now;

@@ -67,6 +67,8 @@ void TCustomFFmpeg::Transcode()
     SetUp();
     RunLoop();
     EndRun();
+    // Complete once the trailers are written.
+    completed_ = !stopRequested_;
 }
 
 void TCustomFFmpeg::SetUp()
@@ -388,7 +390,6 @@ void TCustomFFmpeg::RunLoop()
             ReportProgress(joinMode_ ? currentInput_ : file);
         }
     }
-    completed_ = !stopRequested_;
 }
 
 bool TCustomFFmpeg::ReadSucceeded(int file, int result)

@@ -1,5 +1,6 @@
 // The preview around the encoder: a picture the video-output hook could not
-// convert is not previewed from the hook's bitmap of an earlier picture, and
+// convert is not previewed from the hook's bitmap of an earlier picture and
+// switches off only the preview that wanted it, and
 // preview windows that come and go in any order leave the application's
 // message handler as they found it.
 #include "FFHooks.h"
@@ -36,7 +37,8 @@ TEST_F(FFHooksTest, PictureTheOutputHookCouldNotConvertIsNotPreviewed)
     std::vector<int> previewed;
     hooks.OnVideoOutputHook = [&](TCustomFFmpeg*, TBitmap*, int, int64_t, bool&, bool&) { ++hooked; };
     hooks.OnPreviewBitmap = [&](TCustomFFmpeg*, TBitmap*, int number, int64_t) { previewed.push_back(number); };
-    hooks.Preview = pvBitmap;
+    // The window switch stays on when the bitmap event's picture fails.
+    hooks.Preview = pvBitmap | pvWindow;
     hooks.PreviewInterval = -1;
     AVFrame* picture = ff::av_frame_alloc();
     picture->format = AV_PIX_FMT_YUV420P;
@@ -50,6 +52,7 @@ TEST_F(FFHooksTest, PictureTheOutputHookCouldNotConvertIsNotPreviewed)
     ff::av_frame_free(&picture);
     EXPECT_EQ(hooked, 1);
     EXPECT_EQ(previewed, std::vector<int>{1});
+    EXPECT_EQ(hooks.Preview.load(), pvWindow);
 }
 
 TEST_F(FFHooksTest, PreviewersGoingInAnyOrderLeaveTheMessageHandlerAsFound)
