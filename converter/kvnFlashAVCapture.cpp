@@ -69,7 +69,6 @@ void TkvnFlashAVCapture::ResetCapture()
     enteredFrameCount_ = 0;
     capturedBytes_ = 0;
     grabbedFrames_ = grabSteps_ = 0;
-    frameShown_ = false;
     captureError_.clear();
     faulted_ = false;
     forwardMark = -1.0;
@@ -108,8 +107,6 @@ void TkvnFlashAVCapture::RestartCapturedSound()
     // was mixed before the movie stood where it stands, and belongs to no
     // frame of the capture.
     if (pacing_) kvnCapturedSound::Reset();
-    // Nor has the player shown the frame it stands at now.
-    frameShown_ = false;
 }
 
 std::string TkvnFlashAVCapture::CaptureError() const
@@ -191,16 +188,11 @@ bool TkvnFlashAVCapture::PreviewDue()
 void TkvnFlashAVCapture::StepFrame(TMessage& message)
 {
     // The player's own step: one frame of the given length. A paced player
-    // shows it only as often as the preview wants, or when a grab in
-    // "direct" mode is to copy it; the other grabs draw it anyway, and the
-    // screen is shown what they drew.
-    showingStep_ = !pacing_ || mustShowStep_ || (!GrabsShowPreview() && PreviewDue());
+    // shows it only as often as the preview wants; the grabs draw it anyway,
+    // and the screen is mostly shown what they drew.
+    showingStep_ = !pacing_ || (!GrabsShowPreview() && PreviewDue());
     message.WParam = showingStep_ ? kPlayerStepShown : kPlayerStepUnshown;
     DefaultHandler(message);
-    // Copied at once for the grabs: the last picture blitted is the
-    // process's, and any other player's blit would take its place. Unpaced,
-    // the player blits by itself too, and a grab takes the latest.
-    frameShown_ = pacing_ && showingStep_ && LowerWMode() == "direct" && TakeLastBlit(shownFrame_);
     showingStep_ = false;
     ++enteredFrameCount_;
     if (OnEnterFrame) OnEnterFrame(this, enteredFrameCount_, kvnCapturedSound::Size());
@@ -218,7 +210,6 @@ void TkvnFlashAVCapture::MoveStoppedMovieOn()
             forwardMark = -1.0;
             Forward();
             Play();
-            frameShown_ = false;
         }
     } catch (const Exception&) {
         // A player that cannot answer is left where it stands.
@@ -279,17 +270,17 @@ bool TkvnFlashAVCapture::GrabFrame(TkvnFramesList& frames)
             std::unique_ptr<TBitmap> overBlack, overWhite;
             return CreateFrameBitmapsForAlpha(overBlack, overWhite) && QueuePair(frames, overBlack, overWhite);
         }
-        std::unique_ptr<TBitmap> frame;
-        if (mode == "direct") {
-            frame = DirectModeFrame();
+        std::unique_ptr<TBitmap> frame = SpareFrame();
+        // Unpaced, the player shows every frame itself as it plays, in
+        // "direct" mode by a blit the grab copies. Paced, it draws the frame
+        // for the grab in every mode: the picture it would have blitted, and
+        // no step shown and copied for it.
+        AllowLateDrawing(lateFrames_ && pacing_ && !IsTransparent);
+        const bool copied = !pacing_ && mode == "direct";
+        if (copied ? TakeLastBlit(*frame) : DrawFrameInto(*frame, pf24bit)) {
+            if (lateDrawing_) lateFrame_ = frame.get();
         } else {
-            frame = SpareFrame();
-            AllowLateDrawing(lateFrames_ && pacing_ && !IsTransparent);
-            if (DrawFrameInto(*frame, pf24bit)) {
-                if (lateDrawing_) lateFrame_ = frame.get();
-            } else {
-                RecycleFrame(std::move(frame));
-            }
+            RecycleFrame(std::move(frame));
         }
         if (!frame || frame->Empty()) return false;
         if (GrabsShowPreview() && PreviewDue()) {
@@ -312,9 +303,8 @@ bool TkvnFlashAVCapture::GrabFrame(TkvnFramesList& frames)
 bool TkvnFlashAVCapture::GrabsShowPreview()
 {
     // A frame drawn over the player's own ground stands for what its window
-    // would show; in "direct" mode the step shows every frame grabbed.
-    const std::string mode = LowerWMode();
-    return pacing_ && mode != "direct" && !(IsTransparent && mode == "transparent");
+    // would show, in "direct" mode too.
+    return pacing_ && !(IsTransparent && LowerWMode() == "transparent");
 }
 
 void TkvnFlashAVCapture::ShowPreview(TBitmap& frame)
@@ -332,29 +322,6 @@ void TkvnFlashAVCapture::ShowPreview(TBitmap& frame)
         StretchBlt(dc, 0, 0, client.right, client.bottom, source, 0, 0, frame.Width(), frame.Height(), SRCCOPY);
     }
     ReleaseDC(Handle(), dc);
-}
-
-std::unique_ptr<TBitmap> TkvnFlashAVCapture::DirectModeFrame()
-{
-    std::unique_ptr<TBitmap> frame = SpareFrame();
-    bool taken;
-    if (!pacing_) {
-        // Unpaced, the player shows every frame itself as it plays.
-        taken = TakeLastBlit(*frame);
-    } else if (frameShown_) {
-        // Copied into the frame's own memory: the shown frame may be grabbed again.
-        frame->SetPixelFormat(pf24bit);
-        frame->SetSize(shownFrame_.Width(), shownFrame_.Height());
-        taken = BitBlt(frame->Canvas().Handle(), 0, 0, frame->Width(), frame->Height(), shownFrame_.Canvas().Handle(),
-                       0, 0, SRCCOPY);
-    } else {
-        // No step has shown the frame the movie stands at since its load or
-        // a jump: it is drawn for the grab.
-        taken = DrawFrameInto(*frame, pf24bit);
-    }
-    if (taken) return frame;
-    RecycleFrame(std::move(frame));
-    return nullptr;
 }
 
 bool TkvnFlashAVCapture::TakeLastBlit(TBitmap& frame)
@@ -440,25 +407,20 @@ void TkvnFlashAVCapture::StepPlayer()
     Perform(kFrameStepMessage, kFrameStepRequest, rate > 0 ? LPARAM(std::lround(1e6 / rate)) : 0);
 }
 
-void TkvnFlashAVCapture::StepForGrab(bool show)
+void TkvnFlashAVCapture::StepForGrab()
 {
-    mustShowStep_ = show;
     StepPlayer();
-    mustShowStep_ = false;
     ++grabSteps_;
 }
 
 int64_t TkvnFlashAVCapture::GrabFrames(TkvnFramesList& frames, int64_t due)
 {
     const uint32_t commands = commandsReceived_;
-    // In "direct" mode the grab copies what the player shows: the step
-    // before it shows its frame.
-    const bool direct = LowerWMode() == "direct";
     int64_t grabbed = 0;
     for (int failures = 0; grabbed < due;) {
         // A failed grab is retried after another step.
         for (int64_t steps = std::max<int64_t>(FrameStepsDue(), failures > 0); steps > 0; --steps)
-            StepForGrab(direct && steps == 1);
+            StepForGrab();
         // The player's step posts nothing the grab waits for: the window is
         // kept responsive, and a failed grab has what was posted handled
         // before it is tried again.

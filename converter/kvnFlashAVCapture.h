@@ -136,10 +136,10 @@ public:
     // there; a jump to another frame before the first step calls for it again.
     void RestartCapturedSound();
 
-    // With late frames, a paced capture's plain frames (no pair of renders,
-    // not "direct") may still be drawn by the player's threads when the step
-    // that grabbed them returns, so that a taker keeping a frame in hand has
-    // the next drawn while it encodes that one. Such a frame must be
+    // With late frames, a paced capture's plain frames (no pair of renders)
+    // may still be drawn by the player's threads when the step that grabbed
+    // them returns, so that a taker keeping a frame in hand has the next
+    // drawn while it encodes that one. Such a frame must be
     // finished (FinishFrame) before its pixels are read; RecycleFrame
     // finishes it. Turning them off finishes every frame.
     void SetLateFrames(bool late);
@@ -189,9 +189,8 @@ private:
     bool GrabFrame(TkvnFramesList& frames);
     int64_t FrameStepsDue() const;
     void StepPlayer();
-    void StepForGrab(bool show);
+    void StepForGrab();
     std::unique_ptr<TBitmap> SpareFrame();
-    std::unique_ptr<TBitmap> DirectModeFrame();
     // The player's last blit into Frame, 24-bit at the frame size; False
     // when the player has blitted nothing.
     bool TakeLastBlit(TBitmap& frame);
@@ -223,14 +222,6 @@ private:
     DWORD lastPreviewTick_ = 0;
     // Inside a step that the player shows on the screen.
     bool showingStep_ = false;
-    // The next step is shown whether or not the preview is due: a grab in
-    // "direct" mode follows it.
-    bool mustShowStep_ = false;
-    // In "direct" mode, the picture the player handed over for the frame it
-    // stands at, taken as it came, while frameShown_; once the movie moved
-    // without one, its memory waits for the next.
-    TBitmap shownFrame_;
-    bool frameShown_ = false;
     // GetTickCount of the last load; readiness is awaited from there.
     DWORD loadTick_ = 0;
     std::string captureError_;

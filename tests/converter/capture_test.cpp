@@ -373,17 +373,16 @@ TEST_F(Capture, PacedStepsEndAtACommandsFrameAndAtTheStopFrame)
 // on the screen, each grab is the frame of its step: frame N of the capture
 // is the movie's frame N, none repeated, none stale. A player shown at half
 // the stage's size gives frames of the frame size all the same, the whole
-// stage in each ("direct" scales up the picture it shows), where an edge
-// drawn at half size may fall between two pixels.
+// stage in each, drawn at that size.
 TEST_F(Capture, EveryWindowModeGrabsTheFrameOfItsStep)
 {
     const std::string movie = MovingSquareMovie();
     const struct {
         const char* mode;
-        int width, height, slack;
+        int width, height;
     } rows[] = {
-        {"window", 220, 160, 0}, {"direct", 220, 160, 0}, {"transparent", 220, 160, 0}, {"gpu", 220, 160, 0},
-        {"window", 110, 80, 2},  {"direct", 110, 80, 2},
+        {"window", 220, 160}, {"direct", 220, 160}, {"transparent", 220, 160},
+        {"gpu", 220, 160},    {"window", 110, 80},  {"direct", 110, 80},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.mode) + " at " + std::to_string(row.width));
@@ -402,7 +401,7 @@ TEST_F(Capture, EveryWindowModeGrabsTheFrameOfItsStep)
                 TBitmap& frame = *step.Frames->Get(i);
                 ASSERT_EQ(frame.Width(), 220);
                 ASSERT_EQ(frame.Height(), 160);
-                ASSERT_NEAR(SquareLeft(frame), 3 * frames, row.slack) << "frame " << frames;
+                ASSERT_EQ(SquareLeft(frame), 3 * frames) << "frame " << frames;
             }
         }
         capture->Free();
@@ -445,8 +444,7 @@ TEST_F(Capture, ARecycledFrameIsDrawnOverByALaterGrab)
     }
 }
 
-// "direct" mode copies the frames the player blits, the others draw them
-// for the grab: the frames are the same all the same, pixel for pixel and
+// "direct" mode grabs the frames "window" mode grabs, pixel for pixel and
 // in the same form, also where grabs outrun the movie and take its frame
 // twice.
 TEST_F(Capture, DirectModeGrabsWhatWindowModeGrabs)
