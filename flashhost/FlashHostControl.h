@@ -344,17 +344,23 @@ private:
 
     // The scripting interface by position; see FlashHostSlots.h.
     Microsoft::WRL::ComPtr<IDispatch> ScriptingInterface();
+    // Why a member cannot be called: E_FAIL without a player, E_NOINTERFACE
+    // where the player's layout has not the member.
+    HRESULT Unserved() const;
+    // False, with nothing called, below the minimum layout.
     template <class Slot, class... Args>
-    void CallMethod(int minimumLayout, Args&&... args);
+    bool CallMethod(int minimumLayout, Args&&... args);
     template <class Slot, class... Args>
     auto CallGetter(int minimumLayout, Args&&... args);
     template <class Slot, class Value>
     Value ReadProperty(unsigned layouts, Value cached, int position = Slot::Position);
-    // Answers the player's result; S_OK where the player has no such property.
+    // Answers the player's result, or why it was not called.
     template <class Slot, class Value>
     HRESULT WriteProperty(unsigned layouts, Value& cached, Value value, int position = Slot::Position);
-    // SetMovie, answering whether the player took the movie.
+    // SetMovie and LoadMovie, answering whether the player took the movie:
+    // a movie served from memory to no player would wait for it for ever.
     HRESULT WriteMovie(const std::wstring& value);
+    HRESULT WriteLayerMovie(int layer, const std::wstring& url);
     // Renders the frame onto the bitmap, sized to the frame size, over Background.
     bool DrawFrame(TBitmap& bitmap, TPixelFormat format, TColor background);
 

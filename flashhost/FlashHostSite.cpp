@@ -482,16 +482,7 @@ HRESULT TFlashHostControl::THostBase::SetMovie(const std::wstring& url)
 
 HRESULT TFlashHostControl::THostBase::LoadMovie(int layer, const std::wstring& url)
 {
-    return ComEntry([&] {
-        try {
-            control_.LoadMovie(layer, url);
-        } catch (const EOleSysError& e) {
-            return e.ErrorCode;
-        } catch (const EIntfCastError&) {
-            return E_NOINTERFACE;
-        }
-        return S_OK;
-    });
+    return ComEntry([&] { return control_.WriteLayerMovie(layer, url); });
 }
 
 HRESULT TFlashHostControl::THostBase::GetBase(std::wstring& base)

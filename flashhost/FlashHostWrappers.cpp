@@ -80,12 +80,18 @@ ComPtr<IDispatch> TFlashHostControl::ScriptingInterface()
     return flash;
 }
 
-template <class Slot, class... Args>
-void TFlashHostControl::CallMethod(int minimumLayout, Args&&... args)
+HRESULT TFlashHostControl::Unserved() const
 {
-    if (GetFlashLayoutVersion() < minimumLayout) return;
+    return player_ ? E_NOINTERFACE : E_FAIL;
+}
+
+template <class Slot, class... Args>
+bool TFlashHostControl::CallMethod(int minimumLayout, Args&&... args)
+{
+    if (GetFlashLayoutVersion() < minimumLayout) return false;
     ComPtr<IDispatch> flash = ScriptingInterface();
     OleCheck(Call<Slot>(static_cast<IShockwaveFlash*>(flash.Get()), Slot::Position, std::forward<Args>(args)...));
+    return true;
 }
 
 template <class Slot, class... Args>
@@ -118,9 +124,9 @@ template <class Slot, class Value>
 HRESULT TFlashHostControl::WriteProperty(unsigned layouts, Value& cached, Value value, int position)
 {
     cached = value;
-    if (!player_) return S_OK;
+    if (!player_) return Unserved();
     try {
-        if (!(LayoutOf(GetFlashLayoutVersion()) & layouts)) return S_OK;
+        if (!(LayoutOf(GetFlashLayoutVersion()) & layouts)) return Unserved();
         ComPtr<IDispatch> flash = ScriptingInterface();
         return Call<Slot>(static_cast<IShockwaveFlash*>(flash.Get()), position, Pass(value));
     } catch (const EIntfCastError&) {
@@ -157,7 +163,7 @@ int TFlashHostControl::CurrentFrame() { return CallGetter<flashslots::CurrentFra
 bool TFlashHostControl::IsPlaying() { return CallGetter<flashslots::IsPlaying>(3) != 0; }
 int TFlashHostControl::PercentLoaded() { return CallGetter<flashslots::PercentLoaded>(3); }
 bool TFlashHostControl::FrameLoaded(int frameNum) { return CallGetter<flashslots::FrameLoaded>(3, frameNum) != 0; }
-void TFlashHostControl::LoadMovie(int layer, const std::wstring& url) { CallMethod<flashslots::LoadMovie>(3, layer, Pass(url)); }
+void TFlashHostControl::LoadMovie(int layer, const std::wstring& url) { WriteLayerMovie(layer, url); }
 void TFlashHostControl::TGotoFrame(const std::wstring& target, int frameNum) { CallMethod<flashslots::TGotoFrame>(3, Pass(target), frameNum); }
 void TFlashHostControl::TGotoLabel(const std::wstring& target, const std::wstring& label) { CallMethod<flashslots::TGotoLabel>(3, Pass(target), Pass(label)); }
 int TFlashHostControl::TCurrentFrame(const std::wstring& target) { return CallGetter<flashslots::TCurrentFrame>(3, Pass(target)); }
@@ -177,6 +183,20 @@ std::wstring TFlashHostControl::CallFunction(const std::wstring& request) { retu
 void TFlashHostControl::SetReturnValue(const std::wstring& returnValue) { CallMethod<flashslots::SetReturnValue>(8, Pass(returnValue)); }
 void TFlashHostControl::EnforceLocalSecurity() { CallMethod<flashslots::EnforceLocalSecurity>(11); }
 void TFlashHostControl::DisableLocalSecurity() { CallMethod<flashslots::DisableLocalSecurity>(11); }
+// clang-format on
+
+HRESULT TFlashHostControl::WriteLayerMovie(int layer, const std::wstring& url)
+{
+    try {
+        return CallMethod<flashslots::LoadMovie>(3, layer, Pass(url)) ? S_OK : Unserved();
+    } catch (const EOleSysError& e) {
+        return e.ErrorCode;
+    } catch (const EIntfCastError&) {
+        return E_NOINTERFACE;
+    }
+}
+
+// clang-format off
 int TFlashHostControl::GetReadyState() { return ReadProperty<get_ReadyState>(AllLayouts, 0); }
 int TFlashHostControl::GetTotalFrames() { return ReadProperty<get_TotalFrames>(AllLayouts, 0); }
 

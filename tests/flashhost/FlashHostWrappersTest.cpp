@@ -314,18 +314,27 @@ TEST(FlashHostWrappers, FailuresReachMethodCallersButNotPropertyReaders)
 
 // A movie from memory that the player does not take, as its main movie or
 // into a layer, raises to whoever loads it, with the player's error, and
-// never reaches the user as a failing handler would.
+// never reaches the user as a failing handler would. So does one for a
+// control whose player was never made, or whose player is too old to have
+// the member: no player would ever bind it.
 TEST(FlashHostWrappers, AMovieFromMemoryThePlayerRefusesRaisesToItsLoader)
 {
     std::vector<std::string> reported;
     Application->OnException = [&](TObject*, const Exception& e) { reported.push_back(e.Message()); };
     const struct {
+        int Version;  // 0: no player
         int FailingPosition, Layer;
-    } cases[] = {{22, -1}, {58, 2}};
+        HRESULT Expected;
+    } cases[] = {
+        {11, 22, -1, E_FAIL}, {11, 58, 2, E_FAIL},    // the player's own refusal
+        {0, 0, -1, E_FAIL},   {0, 0, 2, E_FAIL},      // no player
+        {2, 0, -1, E_NOINTERFACE}, {2, 0, 2, E_NOINTERFACE},  // no layout
+    };
     for (auto c : cases) {
-        TFakePlayer player(11);
+        SCOPED_TRACE("version " + std::to_string(c.Version) + ", layer " + std::to_string(c.Layer));
+        TFakePlayer player(c.Version);
         player.FailingPosition = c.FailingPosition;
-        TFakeProvider provider(&player);
+        TFakeProvider provider(c.Version ? &player : nullptr);
         TFlashHostControl control(nullptr, provider);
         TMemoryStream movie;
         movie.WriteBuffer("FWS", 3);
@@ -334,9 +343,9 @@ TEST(FlashHostWrappers, AMovieFromMemoryThePlayerRefusesRaisesToItsLoader)
                 control.LoadMovieFromStream(movie);
             else
                 control.LoadMovieFromStream(c.Layer, movie);
-            ADD_FAILURE() << "no exception at position " << c.FailingPosition;
+            ADD_FAILURE() << "no exception";
         } catch (const EOleSysError& e) {
-            EXPECT_EQ(e.ErrorCode, E_FAIL) << c.FailingPosition;
+            EXPECT_EQ(e.ErrorCode, c.Expected);
         }
     }
     Application->OnException = nullptr;
