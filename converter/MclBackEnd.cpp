@@ -222,11 +222,10 @@ bool TkvnMclBackEnd::HandOverOldest(MclHandle m)
 {
     TBitmap* frame = video_.Frames().Get(0);
     if (!frame) return false;
-    if (!image_.TakeFrame(*frame, errorText_)) {
+    if (!image_.TakeFrame(*frame, errorText_) || !video_.FitToAspect(image_, errorText_)) {
         lastState_ = kStateTargetNotWritten;
         return false;
     }
-    video_.FitToAspect(image_);
     MclSourceSetImage(m, image_);
     // Grabbed at the rate the file is written at: one picture, one frame.
     MclSourceSetFrameRate(m, GrabbedFrameRate(settings_.VideoSettings.FPS, settings_.CaptureMode).Value());

@@ -51,7 +51,8 @@ public:
 
     // Sets the conversion up, starts the movie and runs it to its end;
     // answers the library's result. A frame that cannot be made into a
-    // picture ends both sources and fails the run. An exception inside a
+    // picture, or fitted to the display aspect, ends both sources and fails
+    // the run. An exception inside a
     // source callback ends both sources too and is raised again here, once
     // the library has returned: it never unwinds through the library.
     int32_t Run(const std::function<void()>& startMovie);

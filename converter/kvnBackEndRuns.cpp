@@ -25,8 +25,8 @@ public:
     TkvnFramesList& Frames() override { return *context_->Frames; }
     int Command() const override { return context_->CommandCodes[call_.Loop]; }
     void Progress(int state) override { ConvertingProgress(context_, state); }
-    void FitToAspect(TBitmap& frame) override { FitFrameToAspect(frame, Aspect()); }
-    void FitToAspect(MclImage frame) override { FitFrameToAspect(frame, Aspect()); }
+    bool FitToAspect(TBitmap& frame, std::string& error) override { return FitFrameToAspect(frame, Aspect(), error); }
+    bool FitToAspect(MclImage frame, std::string& error) override { return FitFrameToAspect(frame, Aspect(), error); }
 
 private:
     int Aspect() const { return context_->VideoSettings->AspectRatioMode; }

@@ -13,6 +13,14 @@
 
 namespace {
 
+// The run ends here, with State, and says why; it writes no finished target.
+void FailRun(TMclUserData& context, int state, const std::string& why)
+{
+    context.FailureText = why;
+    context.FailureState = state;
+    ConverterFlags().Running = false;
+}
+
 bool FeedsEncoder(TkvnCaptureLoop loop)
 {
     return loop == clFFmpegFrames || loop == clFFmpegWave || loop == clMclVideo;
@@ -108,8 +116,10 @@ void KeepSound(TMclUserData& context, TkvnCaptureLoop loop, TMemoryStream& pcm)
     }
 }
 
-// Crops (when the task asks) and overlays one grabbed bitmap in place.
-void Prepare(const TMclUserData& context, TBitmap& bitmap)
+// Crops (when the task asks) and overlays one grabbed bitmap in place. A
+// frame whose watermark cannot be drawn is not to be written: False, and
+// the run ends with its target not written.
+bool Prepare(TMclUserData& context, TBitmap& bitmap)
 {
     const TkvnVideoSettings& video = *context.VideoSettings;
     if (video.IsFrameCropped || context.HasOverlay) context.Capture->FinishFrame(bitmap);
@@ -118,9 +128,13 @@ void Prepare(const TMclUserData& context, TBitmap& bitmap)
         BitBlt(dc, 0, 0, video.CropWidth, video.CropHeight, dc, video.CropLeft, video.CropTop, SRCCOPY);
         bitmap.SetSize(video.CropWidth, video.CropHeight);
     }
-    if (context.HasOverlay)
-        OverlayFrame(bitmap, context.PictureImage, context.TextImage, context.PictureX, context.PictureY,
-                     context.TextX, context.TextY);
+    if (!context.HasOverlay) return true;
+    std::string error;
+    if (OverlayFrame(bitmap, context.PictureImage, context.TextImage, context.PictureX, context.PictureY,
+                     context.TextX, context.TextY, error))
+        return true;
+    FailRun(context, kStateTargetNotWritten, error);
+    return false;
 }
 
 // Queues Frame, which the queue then owns.
@@ -140,17 +154,13 @@ void KeepFrames(TMclUserData& context, TkvnFramesList& grabbed)
         for (int i = 0; i < grabbed.Count() / 2; ++i) {
             TBitmap& overBlack = *grabbed.Get(2 * i);
             TBitmap& overSecond = *grabbed.Get(2 * i + 1);
-            Prepare(context, overBlack);
-            Prepare(context, overSecond);
+            if (!Prepare(context, overBlack) || !Prepare(context, overSecond)) return;
             Queue(context, AlphaFromTwoBackgrounds(overBlack, overSecond));
         }
     } else {
-        // The grabbed bitmaps themselves move to the queue: no copies.
-        while (grabbed.Count() > 0) {
-            std::unique_ptr<TBitmap> frame = grabbed.Extract(0);
-            Prepare(context, *frame);
-            Queue(context, std::move(frame));
-        }
+        // The grabbed bitmaps themselves move to the queue: no copies. A
+        // frame not prepared stays with the rest, freed with the list.
+        while (grabbed.Count() > 0 && Prepare(context, *grabbed.Get(0))) Queue(context, grabbed.Extract(0));
     }
 }
 
@@ -218,9 +228,7 @@ void TakeCaptureFailure(TMclUserData& context)
     // No sound device, a movie that never became ready, frames that cannot
     // be grabbed, a fault in the system under the player: the run ends
     // here, and says why.
-    context.FailureText = failure;
-    context.FailureState = context.Capture->CaptureFaulted() ? kStateFaulted : kStateCaptureFailed;
-    ConverterFlags().Running = false;
+    FailRun(context, context.Capture->CaptureFaulted() ? kStateFaulted : kStateCaptureFailed, failure);
 }
 
 double CaptureStep(PMclUserData context, const TkvnCaptureCall& call)

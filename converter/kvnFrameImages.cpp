@@ -4,15 +4,11 @@
 #include <memory>
 
 #include "Canvas.h"
+#include "MclImageHandle.h"
+#include "SysUtils.h"
 #include "kvnFlashAVCapture.h"
 
 namespace {
-
-// A media-library image freed with its scope.
-struct TMclImageScope {
-    MclImage Image = MclImgCreate();
-    ~TMclImageScope() { MclImgFree(Image); }
-};
 
 bool AspectRatio(int aspect, int& n, int& d)
 {
@@ -30,6 +26,12 @@ int RoundEven(double value)
     return static_cast<int>(std::nearbyint(value));
 }
 
+std::string FitFailure(int width, int height, int32_t status)
+{
+    return Format("A %dx%d frame could not be fitted to its display aspect (media library error %d)", width, height,
+                  status);
+}
+
 }
 
 TkvnPlacement AspectFitPlacement(int aspect, int width, int height)
@@ -44,30 +46,43 @@ TkvnPlacement AspectFitPlacement(int aspect, int width, int height)
     return {(width - newWidth) / 2, (height - newHeight) / 2, newWidth, newHeight};
 }
 
-void FitFrameToAspect(MclImage frame, int aspect)
+bool FitFrameToAspect(MclImage frame, int aspect, std::string& error)
 {
     int32_t width = 0, height = 0;
-    if (MclImgGetInfo(frame, &width, &height, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) != MCL_OK) return;
-    const TkvnPlacement place = AspectFitPlacement(aspect, width, height);
-    if (place.Width == width && place.Height == height) return;
-    TMclImageScope picture;
-    MclImgCopy(picture.Image, frame);
-    MclImgResample(picture.Image, place.Width, place.Height);
-    MclImgClear(frame, MclRGB(0, 0, 0));
-    MclImgInsert(frame, picture.Image, place.Left, place.Top);
+    int32_t status = MclImgGetInfo(frame, &width, &height, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    if (status == MCL_OK) {
+        const TkvnPlacement place = AspectFitPlacement(aspect, width, height);
+        if (place.Width == width && place.Height == height) return true;
+        // The picture is resampled before the frame is cleared: a failure
+        // never leaves bars around the wrong picture.
+        TMclImageHandle picture;
+        status = MclImgCopy(picture, frame);
+        if (status == MCL_OK) status = MclImgResample(picture, place.Width, place.Height);
+        if (status == MCL_OK) status = MclImgClear(frame, MclRGB(0, 0, 0));
+        if (status == MCL_OK) status = MclImgInsert(frame, picture, place.Left, place.Top);
+        if (status == MCL_OK) return true;
+    }
+    error = FitFailure(width, height, status);
+    return false;
 }
 
-void FitFrameToAspect(TBitmap& frame, int aspect)
+bool FitFrameToAspect(TBitmap& frame, int aspect, std::string& error)
 {
-    const TkvnPlacement place = AspectFitPlacement(aspect, frame.Width(), frame.Height());
-    if (place.Width == frame.Width() && place.Height == frame.Height()) return;
-    TMclImageScope picture;
-    if (MclDIBToImg(picture.Image, frame.Handle()) != MCL_OK) return;
-    MclImgResample(picture.Image, place.Width, place.Height);
-    TCanvas& canvas = frame.Canvas();
-    canvas.Brush().SetColor(clBlack);
-    canvas.FillRect(Rect(0, 0, frame.Width(), frame.Height()));
-    MclImgShow(picture.Image, canvas.Handle(), place.Left, place.Top);
+    const int width = frame.Width(), height = frame.Height();
+    const TkvnPlacement place = AspectFitPlacement(aspect, width, height);
+    if (place.Width == width && place.Height == height) return true;
+    TMclImageHandle picture;
+    if (!picture.TakeFrame(frame, error)) return false;
+    int32_t status = MclImgResample(picture, place.Width, place.Height);
+    if (status == MCL_OK) {
+        TCanvas& canvas = frame.Canvas();
+        canvas.Brush().SetColor(clBlack);
+        canvas.FillRect(Rect(0, 0, width, height));
+        status = MclImgShow(picture, canvas.Handle(), place.Left, place.Top);
+    }
+    if (status == MCL_OK) return true;
+    error = FitFailure(width, height, status);
+    return false;
 }
 
 void GetOverlayPosition(int position, int margin, int frameWidth, int frameHeight, int overlayWidth,
@@ -96,16 +111,16 @@ MclImage MakeTextImage(const std::string& text, const std::string& fontName, int
     MclTextSetColor(renderer, static_cast<MclColor>(fontColor), MclRGB(96, 96, 96), 0x808080, -1);
     int32_t width = 0, height = 0;
     MclTextGetExtents(renderer, text.c_str(), &width, &height);
-    TMclImageScope canvas;
-    MclImgRedim(canvas.Image, width, height, 32);
+    TMclImageHandle canvas;
+    MclImgRedim(canvas, width, height, 32);
     // The text over black and over white: their difference is its alpha.
     auto render = [&](MclColor background) {
-        MclImgClear(canvas.Image, background);
-        MclImgText(canvas.Image, renderer, 0, 0, text.c_str());
+        MclImgClear(canvas, background);
+        MclImgText(canvas, renderer, 0, 0, text.c_str());
         auto bitmap = std::make_unique<TBitmap>();
         bitmap->SetPixelFormat(pf32bit);
         bitmap->SetSize(width, height);
-        MclImgShow(canvas.Image, bitmap->Canvas().Handle(), 0, 0);
+        MclImgShow(canvas, bitmap->Canvas().Handle(), 0, 0);
         return bitmap;
     };
     std::unique_ptr<TBitmap> overBlack = render(MclRGB(0, 0, 0));
@@ -117,12 +132,24 @@ MclImage MakeTextImage(const std::string& text, const std::string& fontName, int
     return result;
 }
 
-void OverlayFrame(TBitmap& bitmap, MclImage pictureImage, MclImage textImage, int pictureX, int pictureY, int textX,
-                  int textY)
+bool OverlayFrame(TBitmap& bitmap, MclImage pictureImage, MclImage textImage, int pictureX, int pictureY, int textX,
+                  int textY, std::string& error)
 {
-    TMclImageScope frame;
-    if (MclDIBToImg(frame.Image, bitmap.Handle()) != MCL_OK) return;
-    MclImgInsert(frame.Image, pictureImage, pictureX, pictureY);
-    MclImgInsert(frame.Image, textImage, textX, textY);
-    if (HBITMAP result = MclImgToDIB(frame.Image)) bitmap.SetHandle(result);
+    TMclImageHandle frame;
+    if (!frame.TakeFrame(bitmap, error)) return false;
+    int32_t status = MclImgInsert(frame, pictureImage, pictureX, pictureY);
+    if (status == MCL_OK) status = MclImgInsert(frame, textImage, textX, textY);
+    if (status != MCL_OK) {
+        error = Format("The watermark could not be drawn into a %dx%d frame (media library error %d)",
+                       bitmap.Width(), bitmap.Height(), status);
+        return false;
+    }
+    HBITMAP result = MclImgToDIB(frame);
+    if (!result) {
+        error = Format("A %dx%d frame with its watermark could not be made back into a bitmap", bitmap.Width(),
+                       bitmap.Height());
+        return false;
+    }
+    bitmap.SetHandle(result);
+    return true;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The picture work of the frame pipeline: the display-aspect fit, the place
 // of an overlay, the text overlay's image and overlay insertion.
+#include <string>
+
 #include "Graphics.h"
 #include "MclApi.h"
 
@@ -14,9 +16,10 @@ struct TkvnPlacement {
 // cropping. Other codes leave the picture as it is (the whole frame).
 TkvnPlacement AspectFitPlacement(int aspect, int width, int height);
 // The frame keeps its size: its picture is resampled to the placement and
-// drawn there over black. Codes other than 1-3 change nothing.
-void FitFrameToAspect(MclImage frame, int aspect);
-void FitFrameToAspect(TBitmap& frame, int aspect);
+// drawn there over black. Codes other than 1-3 change nothing. False, with
+// Error, when the media library could not: the frame must not be written.
+bool FitFrameToAspect(MclImage frame, int aspect, std::string& error);
+bool FitFrameToAspect(TBitmap& frame, int aspect, std::string& error);
 
 // The overlay's top-left corner for Position (0 and above 7 centre, 1 top
 // left, 2 top centre, 3 top right, 4 bottom left, 5 bottom centre, 6 bottom
@@ -29,6 +32,7 @@ void GetOverlayPosition(int position, int margin, int frameWidth, int frameHeigh
 MclImage MakeTextImage(const std::string& text, const std::string& fontName, int fontSize, int fontStyle,
                        int fontColor);
 
-// Draws the picture overlay, then the text overlay, into Bitmap.
-void OverlayFrame(TBitmap& bitmap, MclImage pictureImage, MclImage textImage, int pictureX, int pictureY, int textX,
-                  int textY);
+// Draws the picture overlay, then the text overlay, into Bitmap. False, with
+// Error, when the media library could not: Bitmap is then left as it was.
+bool OverlayFrame(TBitmap& bitmap, MclImage pictureImage, MclImage textImage, int pictureX, int pictureY, int textX,
+                  int textY, std::string& error);

@@ -40,7 +40,7 @@ bool TkvnGifBackEnd::Run(TkvnLoopFeed& feed)
             // A stage that shows through comes as frames with alpha, which
             // a GIF has not: they are flattened onto the stage's colour.
             if (settings_.IsTransparent && !PrepareGifFrame(frame, background_, errorText_)) return false;
-            feed.FitToAspect(frame);
+            if (!feed.FitToAspect(frame, errorText_)) return false;
             writer_->WriteFrame(frame, delays.Next());
             return true;
         });

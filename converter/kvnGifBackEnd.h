@@ -21,8 +21,9 @@ public:
     bool Open();
     // The run, up to the file's trailer, and the file closed; False, with
     // LastState and ErrorText, as soon as a frame cannot be flattened onto
-    // the stage's colour (frames with alpha, of a transparent stage) or the
-    // file does not take a frame or the trailer, or when no frame came at all.
+    // the stage's colour (frames with alpha, of a transparent stage) or
+    // fitted to the display aspect, or the file does not take a frame or the
+    // trailer, or when no frame came at all.
     bool Run(TkvnLoopFeed& feed);
     int LastState() const { return lastState_; }
     const std::string& ErrorText() const { return errorText_; }

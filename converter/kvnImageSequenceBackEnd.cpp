@@ -27,8 +27,7 @@ bool TkvnImageSequenceBackEnd::Open()
 bool TkvnImageSequenceBackEnd::Run(TkvnLoopFeed& feed)
 {
     bool written = RunWriterLoop(feed, [&](TBitmap& frame) {
-        if (!image_.TakeFrame(frame, errorText_)) return false;
-        feed.FitToAspect(image_);
+        if (!image_.TakeFrame(frame, errorText_) || !feed.FitToAspect(image_, errorText_)) return false;
         if (writer_.Write(image_)) return true;
         errorText_ = writer_.ErrorText();
         return false;

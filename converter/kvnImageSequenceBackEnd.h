@@ -18,7 +18,8 @@ public:
     // that cannot be deleted.
     bool Open();
     // The run; False, with LastState and ErrorText, as soon as a frame could
-    // not be made into a picture or a file could not be written.
+    // not be made into a picture or fitted to the display aspect, or a file
+    // could not be written.
     bool Run(TkvnLoopFeed& feed);
     int Written() const { return writer_.Written(); }
     // Deletes the files the run wrote.

@@ -3,6 +3,8 @@
 // library's picture source) sees of the conversion: one capture step at a
 // time, the run flags, the frame queue, its command code, the progress event
 // and the fitting of a frame to the task's display aspect.
+#include <string>
+
 #include "Graphics.h"
 #include "MclApi.h"
 #include "kvnFramesList.h"
@@ -19,7 +21,7 @@ public:
     virtual int Command() const = 0;
     virtual void Progress(int state) = 0;
     // Gives the frame the task's display aspect inside black bars, keeping
-    // its size.
-    virtual void FitToAspect(TBitmap& frame) = 0;
-    virtual void FitToAspect(MclImage frame) = 0;
+    // its size; False, with Error, when it could not, which fails the run.
+    virtual bool FitToAspect(TBitmap& frame, std::string& error) = 0;
+    virtual bool FitToAspect(MclImage frame, std::string& error) = 0;
 };

@@ -2,6 +2,9 @@
 // geometry and its black bars, the text overlay's alpha.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "Canvas.h"
 #include "Graphics.h"
 #include "kvnFrameImages.h"
@@ -62,7 +65,8 @@ TEST(FrameImages, FitDrawsPictureBetweenBlackBars)
     TCanvas& canvas = frame.Canvas();
     canvas.Brush().SetColor(clWhite);
     canvas.FillRect(Rect(0, 0, 160, 90));
-    FitFrameToAspect(frame, 1);  // 1:1: a 90 x 90 picture at x 35
+    std::string error;
+    ASSERT_TRUE(FitFrameToAspect(frame, 1, error)) << error;  // 1:1: a 90 x 90 picture at x 35
     ASSERT_EQ(frame.Width(), 160);
     ASSERT_EQ(frame.Height(), 90);
     EXPECT_EQ(canvas.Pixels(10, 45) & 0xFFFFFF, 0u);
@@ -73,7 +77,7 @@ TEST(FrameImages, FitDrawsPictureBetweenBlackBars)
     MclImage image = MclImgCreate();
     MclImgRedim(image, 160, 90, 24);
     MclImgClear(image, MclRGB(255, 255, 255));
-    FitFrameToAspect(image, 2);  // 4:3: 120 x 90 at x 20
+    ASSERT_TRUE(FitFrameToAspect(image, 2, error)) << error;  // 4:3: 120 x 90 at x 20
     int32_t width = 0, height = 0;
     MclImgGetInfo(image, &width, &height, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(width, 160);
@@ -84,6 +88,33 @@ TEST(FrameImages, FitDrawsPictureBetweenBlackBars)
     EXPECT_EQ(back.Canvas().Pixels(10, 45) & 0xFFFFFF, 0u);
     EXPECT_EQ(back.Canvas().Pixels(80, 45) & 0xFFFFFF, 0xFFFFFFu);
     MclImgFree(image);
+}
+
+// A frame the media library cannot take is neither fitted nor overlaid: it
+// stays as it was, and the caller hears why, so that it is never written as
+// if it had been.
+TEST(FrameImages, AFrameTheMediaLibraryCannotTakeIsLeftAsItWasWithTheReason)
+{
+    TBitmap frame;
+    frame.SetPixelFormat(pf24bit);
+    frame.SetSize(70000, 1);
+    frame.Canvas().SetPixels(0, 0, clWhite);
+    const std::function<bool(std::string&)> changes[] = {
+        [&](std::string& error) { return FitFrameToAspect(frame, 1, error); },
+        [&](std::string& error) {
+            MclImage none = MclImgCreate();
+            const bool drawn = OverlayFrame(frame, none, none, 0, 0, 0, 0, error);
+            MclImgFree(none);
+            return drawn;
+        },
+    };
+    for (const auto& change : changes) {
+        std::string error;
+        EXPECT_FALSE(change(error));
+        EXPECT_NE(error.find("70000x1"), std::string::npos) << error;
+        EXPECT_EQ(frame.Width(), 70000);
+        EXPECT_EQ(frame.Canvas().Pixels(0, 0) & 0xFFFFFF, 0xFFFFFFu) << "not blacked out";
+    }
 }
 
 // The text overlay is opaque on its letters and clear around them.

@@ -56,8 +56,8 @@ public:
     TkvnFramesList& Frames() override { return frames_; }
     int Command() const override { return 6; }
     void Progress(int state) override { states.push_back(state); }
-    void FitToAspect(TBitmap&) override {}
-    void FitToAspect(MclImage) override {}
+    bool FitToAspect(TBitmap&, std::string& error) override { return Fit(error); }
+    bool FitToAspect(MclImage, std::string& error) override { return Fit(error); }
 
     bool running = true, paused = false;
     int pausedCalls = 0, heldCalls = 0;
@@ -66,13 +66,23 @@ public:
     int burstAt = 0, burst = 1;
     // The frame (counted from 1) that the media library cannot take.
     int unreadableAt = 0;
+    // The frame (counted from 1) that cannot be fitted to the display aspect.
+    int unfittableAt = 0;
     int calls = 0, queued = 0;
     std::vector<int> states;
 
 private:
+    bool Fit(std::string& error)
+    {
+        if (++fitted_ != unfittableAt) return true;
+        error = "A 40x30 frame could not be fitted to its display aspect";
+        return false;
+    }
+
     TkvnFramesList frames_;
     int steps_;
     int taken_ = 0;
+    int fitted_ = 0;
 };
 
 TkvnTavelomaticSettings Task(const std::string& file, float fps)
@@ -187,47 +197,58 @@ TEST(WriterBackEnds, APausedLoopWaitsBetweenItsTurns)
     EXPECT_LT(feed.calls, 200);
 }
 
-// A frame the media library cannot take fails the run there, with a target
-// not written, in every back end whose frames pass through the library: the
-// picture of the frame before is never written in its place.
+// A frame the media library cannot take, or cannot fit to the display
+// aspect, fails the run there, with a target not written, in every back end
+// whose frames pass through the library: the picture of the frame before,
+// or a frame of the wrong shape, is never written in its place.
 TEST(WriterBackEnds, AFrameTheMediaLibraryCannotTakeFailsTheRun)
 {
-    const std::string why = "70000x1 frame";
-    {
-        TFakeFeed feed(6);
-        feed.unreadableAt = 3;
-        TkvnTavelomaticSettings task = Task("writer-unreadable.img", 1000);
-        TkvnImageSequenceBackEnd images(task);
-        ASSERT_TRUE(images.Open());
-        EXPECT_FALSE(images.Run(feed));
-        EXPECT_EQ(images.LastState(), kStateTargetNotWritten);
-        EXPECT_NE(images.ErrorText().find(why), std::string::npos) << images.ErrorText();
-        EXPECT_EQ(images.Written(), 2);
-        EXPECT_EQ(feed.calls, 3);
-    }
-    {
-        // A transparent stage's frames are flattened for the GIF through the library.
-        TFakeFeed feed(6);
-        feed.unreadableAt = 3;
-        TkvnTavelomaticSettings task = Task("writer-unreadable.gif", 1000);
-        task.IsTransparent = true;
-        TkvnGifBackEnd gif(task);
-        ASSERT_TRUE(gif.Open()) << gif.ErrorText();
-        EXPECT_FALSE(gif.Run(feed));
-        EXPECT_EQ(gif.LastState(), kStateTargetNotWritten);
-        EXPECT_NE(gif.ErrorText().find(why), std::string::npos) << gif.ErrorText();
-        EXPECT_EQ(feed.calls, 3);
-    }
-    {
-        TFakeFeed feed(30);
-        feed.unreadableAt = 3;
-        TkvnTavelomaticSettings task = Task("writer-unreadable.avi", 25);
-        task.TargetFileFormat = 0;
-        TkvnMclBackEnd backEnd(task, feed, [] { return TMclAudioSourceState{}; });
-        backEnd.Run([] {});
-        EXPECT_EQ(backEnd.LastState(), kStateTargetNotWritten);
-        EXPECT_NE(backEnd.ErrorText().find(why), std::string::npos) << backEnd.ErrorText();
-        EXPECT_EQ(feed.calls, 3) << "the picture source is asked no more";
+    const struct {
+        const char* Name;
+        int TFakeFeed::*At;
+        std::string Why;
+    } faults[] = {
+        {"not taken", &TFakeFeed::unreadableAt, "70000x1 frame"},
+        {"not fitted", &TFakeFeed::unfittableAt, "fitted to its display aspect"},
+    };
+    for (const auto& fault : faults) {
+        SCOPED_TRACE(fault.Name);
+        {
+            TFakeFeed feed(6);
+            feed.*fault.At = 3;
+            TkvnTavelomaticSettings task = Task("writer-unreadable.img", 1000);
+            TkvnImageSequenceBackEnd images(task);
+            ASSERT_TRUE(images.Open());
+            EXPECT_FALSE(images.Run(feed));
+            EXPECT_EQ(images.LastState(), kStateTargetNotWritten);
+            EXPECT_NE(images.ErrorText().find(fault.Why), std::string::npos) << images.ErrorText();
+            EXPECT_EQ(images.Written(), 2);
+            EXPECT_EQ(feed.calls, 3);
+        }
+        {
+            // A transparent stage's frames are flattened for the GIF through the library.
+            TFakeFeed feed(6);
+            feed.*fault.At = 3;
+            TkvnTavelomaticSettings task = Task("writer-unreadable.gif", 1000);
+            task.IsTransparent = true;
+            TkvnGifBackEnd gif(task);
+            ASSERT_TRUE(gif.Open()) << gif.ErrorText();
+            EXPECT_FALSE(gif.Run(feed));
+            EXPECT_EQ(gif.LastState(), kStateTargetNotWritten);
+            EXPECT_NE(gif.ErrorText().find(fault.Why), std::string::npos) << gif.ErrorText();
+            EXPECT_EQ(feed.calls, 3);
+        }
+        {
+            TFakeFeed feed(30);
+            feed.*fault.At = 3;
+            TkvnTavelomaticSettings task = Task("writer-unreadable.avi", 25);
+            task.TargetFileFormat = 0;
+            TkvnMclBackEnd backEnd(task, feed, [] { return TMclAudioSourceState{}; });
+            backEnd.Run([] {});
+            EXPECT_EQ(backEnd.LastState(), kStateTargetNotWritten);
+            EXPECT_NE(backEnd.ErrorText().find(fault.Why), std::string::npos) << backEnd.ErrorText();
+            EXPECT_EQ(feed.calls, 3) << "the picture source is asked no more";
+        }
     }
 }
 
