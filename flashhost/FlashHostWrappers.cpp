@@ -163,7 +163,7 @@ int TFlashHostControl::CurrentFrame() { return CallGetter<flashslots::CurrentFra
 bool TFlashHostControl::IsPlaying() { return CallGetter<flashslots::IsPlaying>(3) != 0; }
 int TFlashHostControl::PercentLoaded() { return CallGetter<flashslots::PercentLoaded>(3); }
 bool TFlashHostControl::FrameLoaded(int frameNum) { return CallGetter<flashslots::FrameLoaded>(3, frameNum) != 0; }
-void TFlashHostControl::LoadMovie(int layer, const std::wstring& url) { WriteLayerMovie(layer, url); }
+void TFlashHostControl::LoadMovie(int layer, const std::wstring& url) { CallMethod<flashslots::LoadMovie>(3, layer, Pass(url)); }
 void TFlashHostControl::TGotoFrame(const std::wstring& target, int frameNum) { CallMethod<flashslots::TGotoFrame>(3, Pass(target), frameNum); }
 void TFlashHostControl::TGotoLabel(const std::wstring& target, const std::wstring& label) { CallMethod<flashslots::TGotoLabel>(3, Pass(target), Pass(label)); }
 int TFlashHostControl::TCurrentFrame(const std::wstring& target) { return CallGetter<flashslots::TCurrentFrame>(3, Pass(target)); }

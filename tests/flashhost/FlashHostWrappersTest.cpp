@@ -294,14 +294,20 @@ TEST(FlashHostWrappers, VersionsMapToLayoutsAndAControlWithoutPlayerHasNone)
 TEST(FlashHostWrappers, FailuresReachMethodCallersButNotPropertyReaders)
 {
     TFakePlayer player(11);
-    player.FailingPosition = 34;
     TFakeProvider provider(&player);
     TFlashHostControl control(nullptr, provider);
-    try {
-        control.GotoFrame(3);
-        ADD_FAILURE() << "no exception";
-    } catch (const EOleSysError& e) {
-        EXPECT_EQ(e.ErrorCode, E_FAIL);
+    const struct {
+        int Position;
+        std::function<void()> Call;
+    } methods[] = {{34, [&] { control.GotoFrame(3); }}, {58, [&] { control.LoadMovie(2, L"m.swf"); }}};
+    for (const auto& method : methods) {
+        player.FailingPosition = method.Position;
+        try {
+            method.Call();
+            ADD_FAILURE() << "no exception at position " << method.Position;
+        } catch (const EOleSysError& e) {
+            EXPECT_EQ(e.ErrorCode, E_FAIL);
+        }
     }
     // A failing numeric read answers the cache; a failing string read nothing.
     player.FailingPosition = 23;
