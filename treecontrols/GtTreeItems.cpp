@@ -97,6 +97,55 @@ int TGtTreeItems::GetVisIndex(const TGtTreeItem* item) const
     return found;
 }
 
+const TGtTreeItem* TGtTreeItems::ShownEnd(const TGtTreeItem* item) const
+{
+    const TGtTreeItem* end = item;
+    for (const TGtTreeItem* at = item; at != root_.get(); at = at->Up())
+        if (Skipped(at, true) || (at != item && Closed(at, true))) end = at;
+    return end;
+}
+
+TGtTreeItem* TGtTreeItems::ShownChild(const TGtTreeItem* parent, int index, int direction) const
+{
+    for (; index >= 0 && index < parent->Count(); index += direction)
+        if (TGtTreeItem* child = parent->Children(index); !Skipped(child, true)) return child;
+    return nullptr;
+}
+
+TGtTreeItem* TGtTreeItems::LastShownIn(TGtTreeItem* item) const
+{
+    while (!Closed(item, true))
+        if (TGtTreeItem* last = ShownChild(item, item->Count() - 1, -1))
+            item = last;
+        else
+            break;
+    return item;
+}
+
+// Both walk from one row to the next, never from the first row: a step
+// costs the rows it passes, not the tree.
+TGtTreeItem* TGtTreeItems::NextShown(const TGtTreeItem* item) const
+{
+    const TGtTreeItem* at = item ? ShownEnd(item) : root_.get();
+    // Only a shown, open item leads into its children.
+    if (!Skipped(at, true) && !Closed(at, true))
+        if (TGtTreeItem* child = ShownChild(at, 0, 1)) return child;
+    for (; at != root_.get(); at = at->Up())
+        if (TGtTreeItem* next = ShownChild(at->Up(), at->Index() + 1, 1)) return next;
+    return nullptr;
+}
+
+TGtTreeItem* TGtTreeItems::PrevShown(const TGtTreeItem* item) const
+{
+    const TGtTreeItem* at = item ? ShownEnd(item) : nullptr;
+    // The collapsed ancestor an item lies under is the row just before it.
+    if (at && at != item && !Skipped(at, true)) return const_cast<TGtTreeItem*>(at);
+    TGtTreeItem* parent = at ? at->Up() : root_.get();
+    if (TGtTreeItem* previous = ShownChild(parent, at ? at->Index() - 1 : parent->Count() - 1, -1))
+        return LastShownIn(previous);
+    return parent == root_.get() ? nullptr : parent;
+}
+
 TGtTreeItem* TGtTreeItems::CreateItem(TCustomGtTree* tree)
 {
     return ItemClass ? ItemClass(tree) : new TGtTreeItem(tree);

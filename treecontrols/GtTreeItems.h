@@ -35,6 +35,15 @@ public:
     int GetAbsIndex(const TGtTreeItem* item) const;
     TGtTreeItem* GetVisItem(int index) const;
     int GetVisIndex(const TGtTreeItem* item) const;
+    // The shown rows either side of Item in the tree's order, Item itself
+    // not counted: an item out of sight stands where it would be, just
+    // after its nearest shown ancestor or where its hidden subtree is
+    // passed over. From null, the first or the last row; null past the ends.
+    TGtTreeItem* NextShown(const TGtTreeItem* item) const;
+    TGtTreeItem* PrevShown(const TGtTreeItem* item) const;
+    // The first child of Parent from Index on, going by Direction, that is
+    // not hidden.
+    TGtTreeItem* ShownChild(const TGtTreeItem* parent, int index, int direction) const;
 
     virtual TGtTreeItem* CreateItem(TCustomGtTree* tree);
     virtual TGtTreeItem* AddItem(TGtTreeItem* item, const std::string& text);
@@ -82,6 +91,12 @@ private:
     // out of its children.
     bool Skipped(const TGtTreeItem* item, bool visibleOnly) const;
     bool Closed(const TGtTreeItem* item, bool visibleOnly) const;
+    // Where the rows leave off on the way down to Item: its highest
+    // ancestor that is collapsed, its highest ancestor or itself that is
+    // hidden, or else Item itself.
+    const TGtTreeItem* ShownEnd(const TGtTreeItem* item) const;
+    // The last shown row of Item's subtree, Item itself when it is closed.
+    TGtTreeItem* LastShownIn(TGtTreeItem* item) const;
 
     TCustomGtTree* tree_;
     std::unique_ptr<TGtTreeItem> root_;

@@ -126,7 +126,6 @@ private:
     void WatchSelection();
     void TellSelection();
     TGtTreeItem* Step(TGtTreeItem* from, int rows) const;
-    TGtTreeItem* FirstVisibleChild(TGtTreeItem* item) const;
     // Scrolls by whole rows until the opened item's subtree fits below it,
     // or the item reaches the top.
     void ShowSubtree(TGtTreeItem* item);

@@ -152,33 +152,19 @@ void TGtTreeView::TellSelection()
     tree_->DoAfterSelectionChange();
 }
 
-TGtTreeItem* TGtTreeView::FirstVisibleChild(TGtTreeItem* item) const
-{
-    for (int i = 0; i < item->Count(); ++i) {
-        TGtTreeItem* child = item->Children(i);
-        if (!tree_->FilteredVisibility() || !child->Hidden()) return child;
-    }
-    return nullptr;
-}
-
 TGtTreeItem* TGtTreeView::Step(TGtTreeItem* from, int rows) const
 {
-    // The enabled, selectable item Rows visible rows away, or the last one
-    // that is on the way.
-    TGtTreeItems& items = *tree_->Items();
-    const int count = tree_->VisibleCount();
-    int at = rows > 0 ? -1 : count;
-    // An item out of sight in a collapsed branch steps from the row of its
-    // nearest shown ancestor; an item with none from before the first row.
-    for (const TGtTreeItem* item = from; item; item = item->Parent())
-        if ((at = item->VisibleIndex()) >= 0) break;
+    // The enabled, selectable item Rows shown rows away, or the last one
+    // that is on the way. An item out of sight in a collapsed branch steps
+    // from its nearest shown ancestor: back onto it, or on past it.
+    const TGtTreeItems& items = *tree_->Items();
     TGtTreeItem* found = nullptr;
-    const int direction = rows > 0 ? 1 : -1;
-    for (int moved = 0, index = at + direction; index >= 0 && index < count; index += direction) {
-        TGtTreeItem* item = items.GetVisItem(index);
-        if (!item->Enabled() || !item->Selectable) continue;
-        found = item;
-        if (++moved >= std::abs(rows)) break;
+    for (int moved = 0; moved < std::abs(rows);) {
+        from = rows > 0 ? items.NextShown(from) : items.PrevShown(from);
+        if (!from) break;
+        if (!from->Enabled() || !from->Selectable) continue;
+        found = from;
+        ++moved;
     }
     return found;
 }
@@ -363,7 +349,7 @@ void TGtTreeView::KeyDown(WORD& key, TShiftState shift)
             if (!focused->Expanded() && expandable(focused)) {
                 focused->Expand(false);
                 ShowSubtree(focused);
-            } else if (TGtTreeItem* child = FirstVisibleChild(focused)) {
+            } else if (TGtTreeItem* child = t.Items()->ShownChild(focused, 0, 1)) {
                 MoveFocus(child, moving, true);
             }
         } else if (focused->Expanded() && focused->Count() > 0) {

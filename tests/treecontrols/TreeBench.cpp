@@ -1,6 +1,7 @@
 // Not a test: prints what the tree costs with 100,000 items in 1,000
 // groups: filling it, expanding everything, sorting by a column, each
-// repaint while scrolling through it, and clearing it; then with 100,000
+// repaint while scrolling through it, a Page Down from its middle and a Down
+// over 10,000 disabled items, and clearing it; then with 100,000
 // top-level items: adding each one first, walking through them all
 // selected and deselecting them, loading as many again into the full
 // tree, and deleting each first one in turn.
@@ -76,6 +77,26 @@ int main()
     const int visible = tree.VisibleCount();
     const int rows = tree.View()->RowCount();
 
+    // A step walks from the focused row to the next, not from the top.
+    const HWND view = tree.View()->Handle();
+    auto press = [view](WORD key) {
+        SendMessageA(view, WM_KEYDOWN, key, 1);
+        SendMessageA(view, WM_KEYUP, key, 1);
+    };
+    tree.SetItemFocused(items.GetVisItem(visible / 2));
+    const int pages = 50;
+    start = Now();
+    for (int i = 0; i < pages; ++i) press(VK_NEXT);
+    const double page = (Now() - start) / pages;
+    const int disabled = 10000;
+    items.BeginUpdate();
+    TGtTreeItem* item = tree.ItemFocused()->GetNext();
+    for (int i = 0; i < disabled && item; ++i, item = item->GetNext()) item->SetEnabled(false);
+    items.EndUpdate();
+    start = Now();
+    press(VK_DOWN);
+    const double overDisabled = Now() - start;
+
     // The focus steps back over every item deleted from the end.
     const int count = items.Count();
     tree.SetItemFocused(items.Item(count - 1));
@@ -120,6 +141,8 @@ int main()
     std::printf("expand all:      %8.1f ms\n", expand);
     std::printf("sort by column:  %8.1f ms\n", sort);
     std::printf("repaint/scroll:  %8.2f ms (%d rows on screen)\n", repaint, rows);
+    std::printf("page down:       %8.2f ms (from the middle)\n", page);
+    std::printf("down, disabled:  %8.1f ms (over %d items)\n", overDisabled, disabled);
     std::printf("clear:           %8.1f ms\n", clear);
     std::printf("%d top-level items:\n", flat);
     std::printf("add each first:  %8.1f ms\n", prepend);

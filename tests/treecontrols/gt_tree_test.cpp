@@ -1060,12 +1060,15 @@ TEST(GtTreeWindow, UpAndDownFromAnItemInAClosedBranchStepFromItsShownAncestor)
         WORD key;
         const char* focused;
     };
+    // Up lands on the shown ancestor, Down goes on to the row after it.
     const TCase cases[] = {
         {b1, VK_DOWN, "Gamma"},
-        {b1, VK_UP, "Alpha"},
+        {b1, VK_UP, "Beta"},
         {b1, VK_NEXT, "Item 4"},
+        {b1, VK_PRIOR, "Alpha"},
         {scene.alpha->GetFirstChild(), VK_DOWN, "Beta"},
-        {scene.alpha->GetFirstChild(), VK_UP, "A1"},
+        {scene.alpha->GetFirstChild(), VK_UP, "Alpha"},
+        {scene.alpha->GetLastChild(), VK_UP, "Alpha"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.hidden->Text() + " " + std::to_string(c.key));
@@ -1077,6 +1080,54 @@ TEST(GtTreeWindow, UpAndDownFromAnItemInAClosedBranchStepFromItsShownAncestor)
         scene.Key(c.key);
         EXPECT_EQ(scene.tree.ItemFocused()->Text(), c.focused);
         EXPECT_FALSE(parent->Expanded()) << "the branch stays closed";
+    }
+}
+
+TEST(GtTreeWindow, UpAndDownFromAFilteredOutItemStepToTheRowsEitherSideOfIt)
+{
+    TTreeScene scene;
+    TGtTreeItems& items = *scene.tree.Items();
+    TGtTreeItem* gamma = items.Item(4);
+    items.AddChild(gamma, "G1");
+    gamma->Expand(false);
+    scene.tree.SetFilteredVisibility(true);
+    for (const auto& [key, focused] : {std::pair<WORD, const char*>{VK_UP, "Beta"}, {VK_DOWN, "Item 0"}}) {
+        SCOPED_TRACE(focused);
+        scene.tree.SetItemFocused(gamma);
+        gamma->SetHidden(true);
+        ASSERT_EQ(scene.tree.ItemFocused(), gamma);
+        scene.Key(key);
+        EXPECT_EQ(scene.tree.ItemFocused()->Text(), focused) << "its hidden child is passed over too";
+        gamma->SetHidden(false);
+    }
+}
+
+// Disabled items are passed over without counting; a page ends early at
+// either end of the rows.
+TEST(GtTreeWindow, PagesCountTheEnabledRowsOnTheWay)
+{
+    TTreeScene scene;
+    TGtTreeItems& items = *scene.tree.Items();
+    scene.alpha->Expand(false);
+    for (int disabled : {2, 4, 13, 24}) items.Item(disabled)->SetEnabled(false);
+    struct TCase {
+        const char* from;
+        WORD key;
+        const char* focused;
+    };
+    // A page is the rows that fit, the cut one too, less one: six. A2,
+    // Gamma, Item 8 and Item 19 are disabled.
+    const TCase cases[] = {
+        {"Alpha", VK_NEXT, "Item 3"},    {"Item 3", VK_PRIOR, "Alpha"}, {"Item 5", VK_NEXT, "Item 12"},
+        {"Item 12", VK_PRIOR, "Item 5"}, {"Item 15", VK_NEXT, "Item 18"}, {"A1", VK_PRIOR, "Alpha"},
+        {"Item 17", VK_END, "Item 18"},  {"Item 17", VK_HOME, "Alpha"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " " + std::to_string(c.key));
+        for (int i = 0; i < items.Count(); ++i)
+            if (items.Item(i)->Text() == c.from) scene.tree.SetItemFocused(items.Item(i));
+        scene.Key(c.key);
+        EXPECT_EQ(scene.tree.ItemFocused()->Text(), c.focused);
     }
 }
 
