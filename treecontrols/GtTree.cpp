@@ -259,6 +259,13 @@ void TCustomGtTree::Recount()
     items_->Iterate(true, [&](TGtTreeItem*, int, bool&, void*, TCustomGtTree*) { ++count; }, nullptr);
     visibleCount_ = count;
     work_ &= ~wRecount;
+    // Fewer rows may leave the top index past them. It comes back by
+    // itself, not as a scroll: the bars take it up with the rows, and
+    // nothing they answer sets it again.
+    if (const int top = view_->ClampTop(topIndex_); top != topIndex_) {
+        topIndex_ = top;
+        Mark(wRefill | wRepaintAll);
+    }
 }
 
 int TCustomGtTree::DefineLineHeight()

@@ -104,14 +104,19 @@ void TGtTreeView::FillRows(int topIndex)
         nullptr);
 }
 
+int TGtTreeView::ClampTop(int index) const
+{
+    const int count = tree_->VisibleCount();
+    const int last = std::max(0, count - std::max(RowsThatFit() - 1, 1));
+    if (index < 0 || (count > 0 && index >= count)) index = index < 0 ? 0 : last;
+    return std::min(index, last);
+}
+
 void TGtTreeView::SetTopIndex(int index)
 {
     const TGtUpdateScope update(*tree_);
     tracked_ = nullptr;
-    const int count = tree_->VisibleCount();
-    const int last = std::max(0, count - std::max(RowsThatFit() - 1, 1));
-    if (index < 0 || (count > 0 && index >= count)) index = index < 0 ? 0 : last;
-    index = std::min(index, last);
+    index = ClampTop(index);
     if (index != tree_->topIndex_) {
         tree_->topIndex_ = index;
         tree_->Mark(TCustomGtTree::wRefill | TCustomGtTree::wRepaintAll);

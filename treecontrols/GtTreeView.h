@@ -55,6 +55,9 @@ public:
     TGtTreeItem* Tracked() const { return tracked_; }
 
     void FillRows(int topIndex);
+    // The top index that Index comes to: 0 for one below 0, the last page
+    // for one past the rows.
+    int ClampTop(int index) const;
     void SetTopIndex(int index);
     void SetLeftPosition(int value);
     void MeasureWidest();

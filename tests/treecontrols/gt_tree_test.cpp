@@ -1174,3 +1174,67 @@ TEST(GtTreeWindow, TheCustomSecondButtonsMoveByLines)
 }
 
 }
+
+namespace {
+
+// The view scrolled down to its last page, then its rows become fewer: the
+// top index comes back to where the rows fill the view, or to 0, as the
+// scroll bar shows, and nothing of it is a scroll request.
+TEST(GtTreeWindow, FewerRowsBringTheTopIndexBackIntoRange)
+{
+    struct TCase {
+        const char* name;
+        std::function<void(TTreeScene&)> act;
+        int top;  // with 7 rows to a view, the last one cut
+    };
+    auto deleteFrom = [](TTreeScene& s, int first) {
+        TGtTreeItems& items = *s.tree.Items();
+        while (items.Count() > first) items.Delete(items.Item(first));
+    };
+    const TCase cases[] = {
+        {"cleared and refilled inside an update", [](TTreeScene& s) {
+             TGtTreeItems& items = *s.tree.Items();
+             items.BeginUpdate();
+             items.Clear();
+             for (const char* text : {"One", "Two", "Three"}) items.AddObject(nullptr, text, nullptr);
+             items.EndUpdate();
+         }, 0},
+        {"cleared and refilled", [](TTreeScene& s) {
+             TGtTreeItems& items = *s.tree.Items();
+             items.Clear();
+             for (const char* text : {"One", "Two", "Three"}) items.AddObject(nullptr, text, nullptr);
+         }, 0},
+        {"items deleted from the end", [&](TTreeScene& s) { deleteFrom(s, 13); }, 13 - 6},
+        {"a branch collapsed", [](TTreeScene& s) { s.alpha->Collapse(false); }, 23 - 6},
+        {"all collapsed", [](TTreeScene& s) { s.tree.FullCollapse(); }, 23 - 6},
+        {"loaded with fewer items", [](TTreeScene& s) {
+             TGtTree other(nullptr);
+             for (const char* text : {"One", "Two"}) other.Items()->AddItem(nullptr, text);
+             TMemoryStream stream;
+             other.Items()->SaveToStream(stream);
+             stream.SetPosition(0);
+             s.tree.Items()->LoadFromStream(stream);
+         }, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTreeScene scene;
+        for (int i = 0; i < 3; ++i) scene.tree.Items()->AddChild(scene.alpha, "A" + std::to_string(i + 3));
+        scene.alpha->Expand(false);
+        scene.tree.SetTopIndex(scene.tree.VisibleCount());
+        ASSERT_EQ(scene.tree.TopIndex(), 28 - 6);
+        int told = 0;
+        scene.tree.OnScroll = [&](TObject*, TScrollBarKind, TGtScrollCode) { ++told; };
+        c.act(scene);
+        EXPECT_EQ(scene.tree.TopIndex(), c.top);
+        const int rows = std::min(scene.tree.VisibleCount() - c.top, 7);
+        EXPECT_EQ(scene.tree.View()->RowCount(), rows);
+        if (scene.tree.View()->RowCount() > 0) {
+            EXPECT_EQ(scene.tree.View()->Row(0), scene.tree.Items()->GetVisItem(c.top));
+        }
+        EXPECT_EQ(scene.tree.VertScrollBar()->Position(), c.top);
+        EXPECT_EQ(told, 0);
+    }
+}
+
+}
