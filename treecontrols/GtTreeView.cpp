@@ -56,7 +56,7 @@ void TGtTreeView::ForgetItem(TGtTreeItem* item)
     if (editing_ && !tree_->inValidation_) EndEdit(true);
     if (item == armedItem_) editTimer_.SetEnabled(false);
     if (item == lineHintItem_) HideLineHint();
-    for (TGtTreeItem** held : {&anchor_, &tracked_, &dragTarget_, &hintItem_, &pressedItem_, &editItem_, &armedItem_,
+    for (TGtTreeItem** held : {&anchor_, &tracked_, &dragTarget_, &hintItem_, &checkedItem_, &editItem_, &armedItem_,
                                &clickedItem_, &lineHintItem_, &itemHint_, &pendingClick_, &capturedItem_})
         if (*held == item) *held = nullptr;
     rows_.Remove(item);

@@ -183,7 +183,8 @@ private:
     TGtTreeItem* tracked_ = nullptr;
     TGtTreeItem* dragTarget_ = nullptr;
     TGtTreeItem* hintItem_ = nullptr;
-    TGtTreeItem* pressedItem_ = nullptr;
+    // The item whose box a release has just turned.
+    TGtTreeItem* checkedItem_ = nullptr;
     TGtTreeItem* editItem_ = nullptr;
     bool painting_ = false;
 

@@ -279,8 +279,12 @@ void TGtTreeView::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
         } else {
             item->SetChecked(!item->Checked());
         }
+        // The check's handler may delete the item: the view forgets it then,
+        // and no change of it is told.
+        checkedItem_ = item;
         tree_->DoItemChecked(item);
-        tree_->DoItemChange(item, icmCheckState);
+        if (checkedItem_) tree_->DoItemChange(item, icmCheckState);
+        checkedItem_ = nullptr;
     }
 }
 

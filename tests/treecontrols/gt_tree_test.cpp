@@ -1237,4 +1237,29 @@ TEST(GtTreeWindow, FewerRowsBringTheTopIndexBackIntoRange)
     }
 }
 
+// A handler of the check may delete the item: no change of it is told
+// afterwards.
+TEST(GtTreeWindow, AnItemCheckedHandlerMayDeleteTheItem)
+{
+    for (const bool deleting : {false, true}) {
+        SCOPED_TRACE(deleting ? "deleting" : "keeping");
+        TTreeScene scene;
+        scene.tree.SetShowCheckboxes(true);
+        TGtTreeItem* beta = scene.tree.Items()->Item(3);
+        beta->SetShowCheckBox(true);
+        scene.tree.View()->Repaint();
+        scene.tree.OnItemChecked = [&](TObject*, TGtTreeItem* item) {
+            if (deleting) item->Delete();
+        };
+        std::vector<TGtTreeItem*> told;
+        scene.tree.OnItemChange = [&](TObject*, TGtTreeItem* item, TItemChangeMode mode) {
+            if (mode == icmCheckState) told.push_back(item);
+        };
+        // The box follows the indent column: 17 + 2, 13 wide.
+        scene.Click(17 + 2 + 6, 17 + 8);
+        EXPECT_EQ(scene.tree.Items()->Count(), deleting ? 24 : 25);
+        EXPECT_EQ(told, deleting ? std::vector<TGtTreeItem*>{} : std::vector<TGtTreeItem*>{beta});
+    }
+}
+
 }
