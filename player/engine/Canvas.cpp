@@ -293,6 +293,11 @@ void Canvas::Draw(const std::vector<Step>& steps, const Surface& band, int first
 {
     Rasterizer rasterizer(band, first, quality_, memory_ ? &memory_->rasters_ : nullptr);
     const int next = first + band.Height;
+    // How far past the band the pixels of each layer open reach, innermost
+    // last: a layer without room of its own lies in the one around it. A
+    // step whose rows miss the band may still cast a shadow or glow onto it
+    // from there.
+    std::vector<int> reaches;
     const Visitor draw{
         [&](const FillStep& fill) {
             rasterizer.Fill(*fill.Contours, fill.ToSurface, *fill.Paint.Shading, fill.Winding);
@@ -311,14 +316,21 @@ void Canvas::Draw(const std::vector<Step>& steps, const Surface& band, int first
             case Bracket::EndMasked: rasterizer.EndMasked(); break;
             }
         },
-        [&](const LayerBeginStep& begin) { rasterizer.BeginLayer(begin.Reach); },
+        [&](const LayerBeginStep& begin) {
+            rasterizer.BeginLayer(begin.Reach);
+            reaches.push_back(begin.Reach > 0 ? std::min(begin.Reach, MaxLayerReach)
+                                              : reaches.empty() ? 0 : reaches.back());
+        },
         [&](const LayerEndStep& end) {
             rasterizer.EndLayer(end.Filters, end.Mode, end.ScaleX, end.ScaleY, end.Bounds);
+            if (!reaches.empty())
+                reaches.pop_back();
         },
     };
     for (size_t i = 0; i < steps.size(); ++i) {
         const Step& step = steps[i];
-        if (step.Where.Bottom > first && step.Where.Top < next)
+        const int64_t reach = reaches.empty() ? 0 : reaches.back();
+        if (int64_t{step.Where.Bottom} + reach > first && int64_t{step.Where.Top} - reach < next)
             std::visit(draw, step.What);
         else if (const auto* mask = std::get_if<MaskStep>(&step.What))
             i = std::max(i, mask->End);

@@ -107,13 +107,20 @@ INSTANTIATE_TEST_SUITE_P(
                    {{46, 46, Black}, {47, 46, White}, {46, 47, White}, {26, 46, White}, {27, 46, Black}}},
         // What lies beyond the stage's edges casts its shadow and glow onto
         // it: the square's rows above the stage shade rows 5 to 14, a square
-        // left of the stage up to x -2 glows onto columns 0 and 1.
+        // wholly above it rows 0 to 14, a square left of the stage up to
+        // x -2 glows onto columns 0 and 1.
         FilterCase{"drop shadow of the part above the stage",
                    [] {
                        return Filtered(Pixels(20, -10, 40, 10),
                                        {DropShadowFilter({.angle = std::numbers::pi / 2, .distance = 15})});
                    },
                    {{30, 5, Red}, {30, 12, Black}, {30, 24, Black}, {30, 25, White}, {45, 12, White}}},
+        FilterCase{"drop shadow of a square wholly above the stage",
+                   [] {
+                       return Filtered(Pixels(20, -30, 40, -5),
+                                       {DropShadowFilter({.angle = std::numbers::pi / 2, .distance = 20})});
+                   },
+                   {{30, 0, Black}, {30, 14, Black}, {30, 15, White}, {45, 5, White}}},
         FilterCase{"glow of a square left of the stage",
                    [] {
                        return Filtered(Pixels(-30, 40, -2, 60),
