@@ -140,19 +140,20 @@ bool PenTakesMatrix(const LineStyle& line, const Matrix& m)
 
 // Lines no wider than a pixel on the surface (hairlines among them) are
 // drawn a pixel wide through the points they pass, smoothed over the pixels
-// they cover part of; aliased, they are walked from pixel to pixel. A pixel
-// hinted line's points move to whole pixels: its edges then fall on pixel
-// edges, and a thin one covers the pixels its points fall in.
+// they cover part of; aliased, they are walked from pixel to pixel. A text
+// field's border covers the pixels its points fall in, smoothed or not. A
+// wider pixel hinted line's points move to whole pixels, so that its edges
+// fall on pixel edges.
 LinePlacement PlaceLine(const LineStyle& line, const Matrix& toSurface, RenderQuality quality)
 {
     double width = SurfaceWidth(line, toSurface);
     bool thin = width <= 1;
-    if (line.PixelHinting) {
-        bool oddPixels = std::fmod(std::round(width), 2) == 1;
-        return {width, thin, thin || oddPixels ? Snap::Centres : Snap::Edges};
-    }
+    if (thin && line.FieldBorder)
+        return {width, thin, Snap::Centres};
     if (thin)
         return {width, thin, Snap::Surface, quality == RenderQuality::Low};
+    if (line.PixelHinting)
+        return {width, thin, std::fmod(std::round(width), 2) == 1 ? Snap::Centres : Snap::Edges};
     return {width, thin, PenTakesMatrix(line, toSurface) ? Snap::None : Snap::Surface};
 }
 

@@ -53,6 +53,9 @@ struct LineStyle {
     double MiterLimit = 3;
     // Its points go to whole pixels, for crisp edges.
     bool PixelHinting = false;
+    // A text field's border: a hairline on the pixels its corners fall in,
+    // whatever the quality.
+    bool FieldBorder = false;
     // Its width ignores how the matrix scales horizontally, or vertically;
     // with both, it is in twips of the surface whatever the matrix.
     bool NoHorizontalScale = false, NoVerticalScale = false;

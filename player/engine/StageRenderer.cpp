@@ -362,9 +362,8 @@ void StageRenderer::DrawField(const EditText& field, const Matrix& placed, const
     if (field.Background)
         canvas_.Fill({box}, matrix, solid(field.BackgroundArgb), false);
     if (field.Border) {
-        // Sharp on the pixels its corners fall in, smoothed or not.
         LineStyle hairline;
-        hairline.PixelHinting = true;
+        hairline.FieldBorder = true;
         if (matrix.B == 0 && matrix.C == 0 && Usable(matrix))
             canvas_.Stroke({BoxOnSurface(field.XMin, field.YMin, field.XMax, field.YMax, matrix)}, Matrix(), hairline,
                            solid(field.BorderArgb));

@@ -181,9 +181,9 @@ INSTANTIATE_TEST_SUITE_P(
                   12, {White, Black, White}},
         PixelCase{"horizontal hairline on a pixel edge", StraightLine(0, 20, 30, 80, 30), RenderQuality::High, 28,
                   {White, Grey, Grey, White}, true},
-        // A pixel hinted one is set on the pixel grid as it was.
-        PixelCase{"pixel hinted hairline", StraightLine(0, 13, 20, 13, 80, true), RenderQuality::High, 12,
-                  {White, Black, White}},
+        // Pixel hinting leaves a thin line where any lies.
+        PixelCase{"pixel hinted hairline", StraightLine(0, 13, 20, 13, 80, true), RenderQuality::High, 11,
+                  {White, Grey, Grey, White}},
         // Aliased, a hairline on a pixel edge takes the pixel left of it or
         // above it; one within a pixel, that pixel.
         PixelCase{"aliased hairline on a pixel edge", StraightLine(0, 5, 20, 5, 80), RenderQuality::Low, 3,
@@ -193,7 +193,9 @@ INSTANTIATE_TEST_SUITE_P(
         PixelCase{"aliased hairline within a pixel", StraightLine(0, 5.3, 20, 5.3, 80), RenderQuality::Low, 4,
                   {White, Black, White}},
         PixelCase{"aliased thin line on a pixel edge", StraightLine(10, 5, 20, 5, 80), RenderQuality::Low, 3,
-                  {White, Black, White}}));
+                  {White, Black, White}},
+        PixelCase{"aliased pixel hinted hairline on a pixel edge", StraightLine(0, 5, 20, 5, 80, true),
+                  RenderQuality::Low, 3, {White, Black, White}}));
 
 // Aliased hairlines that run slanted or curved step one pixel at a time
 // along the axis they run most along: one pixel per column where they run
