@@ -267,29 +267,38 @@ TEST(LowQuality, BlurredObjectsAreDrawnFromThePixelMiddle)
 // A clip drawn through its cached bitmap takes the pixels whose middles
 // its edges pass through on its right and lower sides: in low quality a 75
 // pixel square at 12.5 covers columns and rows 13 to 87 cached, and 12 to
-// 86 drawn straight.
+// 86 drawn straight; the hairline along the top of a box at y 40, in a clip
+// with an opaque background, takes row 40 cached, and the row above it
+// drawn straight.
 TEST(CacheAsBitmap, PixelMiddlesOnTheEdgesGoTheOtherWay)
 {
-    auto drawn = [](bool cached) {
+    // Shape 1, in a clip placed at at with background, cached or not.
+    auto drawn = [](const Bytes& shape, SwfMatrix at, std::optional<uint32_t> background, bool cached) {
         Bytes inner = SwfTags().Tag(TagPlaceObject2, PlaceObject2({.depth = 1, .id = 1})).ShowFrame().End().Take();
-        SwfMatrix at{.tx = 250, .ty = 250};
         return DrawStage(StageMovie(SwfTags()
                                         .Background(0xFFFFFF)
-                                        .Tag(TagDefineShape3, RectangleShape(1, Pixels(0, 0, 75, 75), SolidFill(Red)))
+                                        .Tag(TagDefineShape3, shape)
                                         .Sprite(2, 1, inner)
                                         .Tag(TagPlaceObject3, PlaceObject3({.depth = 1, .id = 2, .matrix = at}, {}, 0,
-                                                                           std::nullopt, cached))
+                                                                           background, cached))
                                         .ShowFrame()
                                         .End()
                                         .Take()),
                          0, 100, 100, tvmplayer::ScaleMode::ShowAll, false, tvmplayer::RenderQuality::Low);
     };
+    const Bytes square = RectangleShape(1, Pixels(0, 0, 75, 75), SolidFill(Red));
     auto edges = [](int first, int last) {
         return std::vector<Probe>{{first - 1, 50, White}, {first, 50, Red}, {last, 50, Red}, {last + 1, 50, White},
                                   {50, first - 1, White}, {50, first, Red}, {50, last, Red}, {50, last + 1, White}};
     };
-    ExpectProbes(drawn(true), edges(13, 87), 0);
-    ExpectProbes(drawn(false), edges(12, 86), 0);
+    ExpectProbes(drawn(square, {.tx = 250, .ty = 250}, std::nullopt, true), edges(13, 87), 0);
+    ExpectProbes(drawn(square, {.tx = 250, .ty = 250}, std::nullopt, false), edges(12, 86), 0);
+    const Bytes box = RectangleShape(1, Pixels(10, 40, 90, 60), SolidFill(White), 0, Black);
+    auto topRow = [](int row) {
+        return std::vector<Probe>{{50, row - 1, White}, {50, row, Black}, {50, row + 1, White}};
+    };
+    ExpectProbes(drawn(box, {}, White, true), topRow(40), 0);
+    ExpectProbes(drawn(box, {}, White, false), topRow(39), 0);
 }
 
 // A clip with a shadow holds a masked square and a blue square with a
