@@ -401,7 +401,7 @@ void TskForm::Paint()
 {
     TCanvas& canvas = *Canvas();
     const TRect client = ClientRect();
-    const char* pattern = style_ == MacOS ? "MACOS_FORM_BACKGROUND" : style_ == Silver ? "PROTEIN_FORM_BACKGROUND" : "";
+    const char* pattern = style_ == MacOS ? "MACOS_FORM_BACKGROUND" : style_ == Silver ? "SILVER_FORM_BACKGROUND" : "";
     TBitmap background;
     LoadSkinResource(pattern, background);
     if (!background.Empty()) {

@@ -20,7 +20,7 @@ constexpr TskThemeItemKind I = tkInteger, C = tkColor, B = tkBitmap, L = tkBoole
 // The bitmap resources the table names; "" is no bitmap.
 constexpr const char* BitmapNames[] = {
     "",
-#define SK_STYLE_BITMAPS(part) "MACOS_" part, "WINXP_" part, "DEEPBLUE_" part, "PROTEIN_" part, "BLUEGLASS_" part
+#define SK_STYLE_BITMAPS(part) "MACOS_" part, "WINXP_" part, "OCEAN_" part, "SILVER_" part, "GLASS_" part
     SK_STYLE_BITMAPS("BUTTON"),           SK_STYLE_BITMAPS("CHECKBOX"),        SK_STYLE_BITMAPS("RADIOBUTTON"),
     SK_STYLE_BITMAPS("TITLEBTN"),         SK_STYLE_BITMAPS("TITLE_LEFT"),      SK_STYLE_BITMAPS("TITLE_CLIENT"),
     SK_STYLE_BITMAPS("TITLE_RIGHT"),      SK_STYLE_BITMAPS("PROGRESSBAR"),     SK_STYLE_BITMAPS("TRACKBAR_BAR"),

@@ -4,9 +4,9 @@
 Five styles, each with its own palette (resource prefix, look):
   MACOS      brushed grey, round caption buttons in red, amber and green
   WINXP      bright blue caption, square blue caption buttons, red close
-  DEEPBLUE   deep navy caption (the Ocean style), steel-blue buttons
-  PROTEIN    silver caption (the Silver style), grey buttons
-  BLUEGLASS  light glassy blue caption (the Glass style)
+  OCEAN      deep navy caption, steel-blue buttons
+  SILVER     silver caption, grey buttons
+  GLASS      light glassy blue caption, glassy round buttons
 
 Per style:
   BUTTON          72 x 21  push-button faces: normal, mouse over, pressed
@@ -23,7 +23,7 @@ Per style:
   style, in its palette
 and MACOS_SCROLLBUTTON, WINXP_SCROLLBUTTON, MORE_SCROLLBUTTON, MENU_CHECKED
 (16 x 16 black check mark on white), MACOS_MENU_BAR, MACOS_MENU_SELECT,
-MACOS_FORM_BACKGROUND and PROTEIN_FORM_BACKGROUND.
+MACOS_FORM_BACKGROUND and SILVER_FORM_BACKGROUND.
 
 Fuchsia is transparent in every picture but the menu's check mark, whose
 white is. The key colours the tests compare against are the palette's
@@ -46,18 +46,18 @@ STYLES = {
                   face=(236, 233, 216), face_edge=(0, 60, 116), hover=(255, 200, 80), pressed=(200, 196, 180),
                   accent=(49, 105, 198), round_buttons=False, corner=6, button_top=5, transparent_buttons=False,
                   button_transparent=False),
-    'DEEPBLUE': dict(caption_top=(40, 72, 130), caption_bottom=(10, 26, 64), caption_line=(0, 0, 0),
-                     face=(176, 196, 222), face_edge=(20, 40, 80), hover=(200, 216, 240), pressed=(110, 140, 186),
-                     accent=(68, 74, 160), round_buttons=False, corner=0, button_top=2, transparent_buttons=False,
-                     button_transparent=False),
-    'PROTEIN': dict(caption_top=(246, 246, 246), caption_bottom=(196, 196, 200), caption_line=(0, 0, 0),
-                    face=(224, 224, 228), face_edge=(96, 96, 104), hover=(240, 240, 250), pressed=(170, 170, 184),
-                    accent=(45, 48, 196), round_buttons=False, corner=0, button_top=2, transparent_buttons=True,
-                    button_transparent=False),
-    'BLUEGLASS': dict(caption_top=(150, 200, 246), caption_bottom=(54, 120, 200), caption_line=(0, 0, 0),
-                      face=(190, 222, 250), face_edge=(40, 90, 160), hover=(220, 238, 255), pressed=(120, 170, 230),
-                      accent=(94, 94, 236), round_buttons=True, corner=5, button_top=6, transparent_buttons=True,
-                      button_transparent=True),
+    'OCEAN': dict(caption_top=(40, 72, 130), caption_bottom=(10, 26, 64), caption_line=(0, 0, 0),
+                  face=(176, 196, 222), face_edge=(20, 40, 80), hover=(200, 216, 240), pressed=(110, 140, 186),
+                  accent=(68, 74, 160), round_buttons=False, corner=0, button_top=2, transparent_buttons=False,
+                  button_transparent=False),
+    'SILVER': dict(caption_top=(246, 246, 246), caption_bottom=(196, 196, 200), caption_line=(0, 0, 0),
+                   face=(224, 224, 228), face_edge=(96, 96, 104), hover=(240, 240, 250), pressed=(170, 170, 184),
+                   accent=(45, 48, 196), round_buttons=False, corner=0, button_top=2, transparent_buttons=True,
+                   button_transparent=False),
+    'GLASS': dict(caption_top=(150, 200, 246), caption_bottom=(54, 120, 200), caption_line=(0, 0, 0),
+                  face=(190, 222, 250), face_edge=(40, 90, 160), hover=(220, 238, 255), pressed=(120, 170, 230),
+                  accent=(94, 94, 236), round_buttons=True, corner=5, button_top=6, transparent_buttons=True,
+                  button_transparent=True),
 }
 
 
@@ -339,10 +339,10 @@ def shared_parts():
         'MACOS_MENU_BAR': menu_bar,
         'MACOS_MENU_SELECT': menu_select,
         'MACOS_FORM_BACKGROUND': pinstripes((236, 236, 236), (228, 228, 228), 8, 4),
-        'PROTEIN_FORM_BACKGROUND': pinstripes((251, 251, 251), (242, 242, 246), 8, 4),
+        'SILVER_FORM_BACKGROUND': pinstripes((251, 251, 251), (242, 242, 246), 8, 4),
         'MACOS_SCROLLBUTTON': scroll_button(mac),
         'WINXP_SCROLLBUTTON': scroll_button(STYLES['WINXP']),
-        'MORE_SCROLLBUTTON': scroll_button(STYLES['DEEPBLUE']),
+        'MORE_SCROLLBUTTON': scroll_button(STYLES['OCEAN']),
     }
 
 
