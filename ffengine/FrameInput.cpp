@@ -267,7 +267,12 @@ int TFrameInputReader::ReadFrame(AVFrame* frame)
     frame->width = info_.Width;
     frame->height = info_.Height;
     int result = GetBuffer(frame);
-    if (result < 0) return result;
+    if (result < 0) {
+        ff::av_frame_unref(frame);
+        RaiseReadFailure(Format("Frame %d of the frame input could not be read: no buffer for a %dx%d picture",
+                                info_.FrameNumber, info_.Width, info_.Height),
+                         result);
+    }
     info_.Frame = frame;
     info_.FrameFilled = false;
     info_.PTS = std::llround(double(info_.TimeBase.num) * info_.FrameClock / info_.TimeBase.den);

@@ -1,5 +1,7 @@
 #include "ProgramInput.h"
 
+#include "FFOptions.h"
+#include "FFUtils.h"
 #include "FrameInput.h"
 #include "SysUtils.h"
 #include "WaveInput.h"
@@ -79,4 +81,9 @@ int InputError(int code, const std::string& message)
 {
     InputLog(AV_LOG_ERROR, message);
     return code;
+}
+
+void RaiseReadFailure(const std::string& what, int code)
+{
+    throw FFmpegException(ErrorText(what, code));
 }

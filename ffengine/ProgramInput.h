@@ -41,6 +41,8 @@ public:
     // Program-fed: 0 with Frame filled (pts in microseconds from the
     // input's start) and Stream its index in Streams; AVERROR(EAGAIN) when
     // nothing is there yet; another negative code at the input's end.
+    // Raises FFmpegException when the input itself cannot read: the run
+    // fails with it instead of going on without the input.
     virtual int ReadNextFrame(AVFrame* frame, int& stream) = 0;
     virtual void ReadClose() = 0;
     // Microseconds; 0 when unknown.
@@ -57,7 +59,9 @@ public:
     // FFmpeg error code, its reason logged.
     virtual int ReadHeader(const std::string& optionString) = 0;
     // 0 with Frame filled (pts in microseconds); AVERROR(EAGAIN) when the
-    // program has nothing yet; another negative code at the input's end.
+    // program has nothing yet; the handler's other negative codes at the
+    // input's end. Raises FFmpegException when no frame can be had to read
+    // into, which is no end of the input.
     virtual int ReadFrame(AVFrame* frame) = 0;
     // Valid after a successful ReadHeader.
     virtual TProgramStreamInfo StreamInfo() const = 0;
@@ -117,3 +121,5 @@ TProgramInput* NewProgramInput(const std::string& name);
 void InputLog(int level, const std::string& message);
 // Logs Message as an error and answers Code.
 int InputError(int code, const std::string& message);
+// Raises FFmpegException "<What>: <the text of Code>".
+[[noreturn]] void RaiseReadFailure(const std::string& what, int code);

@@ -104,7 +104,10 @@ int TWaveInputReader::ReadFrame(AVFrame* frame)
     frame->nb_samples = samples;
     ff::av_channel_layout_default(&frame->ch_layout, info_.Channels);
     int error = ff::av_frame_get_buffer(frame, 0);
-    if (error < 0) return error;
+    if (error < 0) {
+        ff::av_frame_unref(frame);
+        RaiseReadFailure(Format("Sound of the wave input could not be read: no buffer for %d samples", samples), error);
+    }
     StoreSamples(frame, piece.data(), samples * BlockAlign());
     frame->pts = info_.PTS;
     info_.TotalBytes += samples * BlockAlign();

@@ -1,14 +1,22 @@
 #pragma once
 
-// Sets a flag for as long as it lives, then gives it back its former value.
-class TFlagScope {
+// Gives a variable Value for as long as it lives, then gives it back its
+// former value.
+template <typename T>
+class TValueScope {
 public:
-    explicit TFlagScope(bool& flag) : flag_(flag), former_(flag) { flag_ = true; }
-    ~TFlagScope() { flag_ = former_; }
-    TFlagScope(const TFlagScope&) = delete;
-    TFlagScope& operator=(const TFlagScope&) = delete;
+    TValueScope(T& variable, T value) : variable_(variable), former_(variable) { variable_ = value; }
+    ~TValueScope() { variable_ = former_; }
+    TValueScope(const TValueScope&) = delete;
+    TValueScope& operator=(const TValueScope&) = delete;
 
 private:
-    bool& flag_;
-    bool former_;
+    T& variable_;
+    T former_;
+};
+
+// Sets a flag for as long as it lives, then gives it back its former value.
+class TFlagScope : public TValueScope<bool> {
+public:
+    explicit TFlagScope(bool& flag) : TValueScope(flag, true) {}
 };

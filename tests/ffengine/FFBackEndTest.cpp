@@ -1,6 +1,7 @@
 // The converter's FFmpeg back end feeds the engine from a frame queue and a
 // PCM queue that a stand-in for the capture fills one step at a time.
 #include "FFTestSupport.h"
+#include "FlagScope.h"
 #include "Graphics.h"
 #include "MyUtils.h"
 #include "PatternSource.h"
@@ -54,6 +55,15 @@ public:
         int count = std::min<int>(size, static_cast<int>(pcm.size()));
         std::copy(pcm.begin(), pcm.begin() + count, static_cast<uint8_t*>(data));
         pcm.erase(pcm.begin(), pcm.begin() + count);
+        // A sound side that asks in vain for seconds waits for a picture
+        // side that no longer reads: the feed gives up its frames, so that
+        // the run ends and the test can tell.
+        emptyReads = count > 0 ? 0 : emptyReads + 1;
+        if (emptyReads > 500 && !stalled) {
+            stalled = true;
+            running = false;
+            frames.clear();
+        }
         return count;
     }
     void Progress(int state) override { states.push_back(state); }
@@ -63,6 +73,8 @@ public:
     bool running = true;
     bool stopWhenDone = true;
     bool queuesSound = true;
+    bool stalled = false;
+    int emptyReads = 0;
     size_t mostFrames = 0;
     int steps = 0;
     std::deque<std::unique_ptr<TBitmap>> frames;
@@ -123,6 +135,34 @@ TEST_F(FFBackEndTest, QueuesBecomeAFileAndDrainBeforeTheEnd)
     EXPECT_EQ(feed.commands[0], -1);
     EXPECT_EQ(feed.commands[1], -1);
     EXPECT_GT(WideFileSize(AnsiToWide(tvmtest::OutputDir() + name)), 0);
+}
+
+// The frame input's pool hands out this many buffers more, then none, as
+// when memory runs out.
+int buffersLeft = 0;
+decltype(ff::av_buffer_pool_get) realPoolGet = nullptr;
+AVBufferRef* PoolThatRunsDry(AVBufferPool* pool)
+{
+    return buffersLeft-- > 0 ? realPoolGet(pool) : nullptr;
+}
+
+// A picture that cannot be read fails the run with its reason, at once:
+// the sound side does not go on alone, queueing frames that nobody takes.
+TEST_F(FFBackEndTest, AFrameInputThatCannotReadFailsTheRun)
+{
+    LoadFromLibav(EncoderLibraries);
+    buffersLeft = 5;
+    realPoolGet = ff::av_buffer_pool_get;
+    TValueScope pool(ff::av_buffer_pool_get, PoolThatRunsDry);
+    TFakeFeed feed(50);
+    TkvnFFmpegBackEnd backEnd(feed, ProgramFolder());
+    EXPECT_EQ(backEnd.ConvertWithFFmpeg("avi", "mpeg4", "", "mp2", SettingsFor(tvmtest::OutputDir(), "backend-dry.avi")),
+              0);
+    EXPECT_FALSE(feed.stalled);
+    EXPECT_TRUE(backEnd.TerminateInfo().Failed);
+    const std::string& reason = backEnd.LastErrorText();
+    EXPECT_NE(reason.find("of the frame input could not be read: no buffer for a 160x120 picture"), std::string::npos)
+        << reason;
 }
 
 // Without sound no input waits for any: the run ends with the pictures,

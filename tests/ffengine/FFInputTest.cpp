@@ -1,12 +1,13 @@
 // The program-fed inputs read their option strings, are named by an
 // input's options too, refuse what names no live adapter, never hand the
-// engine an empty piece of sound, hand a YUV handler the frame itself and
-// take a frame's bitmap as the canvas would; the option parsers take only
-// whole values.
+// engine an empty piece of sound, raise when they have no buffer to read
+// into, hand a YUV handler the frame itself and take a frame's bitmap as the
+// canvas would; the option parsers take only whole values.
 #include "Canvas.h"
 #include "FFEncode.h"
 #include "FFOptions.h"
 #include "FFTestSupport.h"
+#include "FlagScope.h"
 #include "FrameInput.h"
 #include "SysUtils.h"
 #include "WaveInput.h"
@@ -92,6 +93,42 @@ TEST_F(FFInputTest, WavePiecesBecomeWholeFrames)
     EXPECT_EQ(reader.Info().TotalBytes, 4);
     ff::av_frame_unref(frame);
     EXPECT_EQ(reader.ReadFrame(frame), -1);
+    ff::av_frame_free(&frame);
+}
+
+// A frame or a piece of sound that no buffer can be had for fails the read:
+// it raises with its reason instead of answering a code that the run would
+// take for the input's end.
+TEST_F(FFInputTest, AReadWithoutABufferRaisesItsReason)
+{
+    frames.OnReadFrameYUV = [](TObject*, void*, TInputFrameInfo*) { return 0; };
+    wave.OnReadWaveData = [](TObject*, void*, TInputWaveInfo* info) { return info->PacketSize; };
+    TFrameInputReader frameReader;
+    ASSERT_EQ(frameReader.ReadHeader(Named("r=25/1;s=16x8")), 0);
+    TWaveInputReader waveReader;
+    ASSERT_EQ(waveReader.ReadHeader(Format("a=%d", wave.Address())), 0);
+    AVFrame* frame = ff::av_frame_alloc();
+    auto failure = [&](TProgramInput& reader) {
+        try {
+            reader.ReadFrame(frame);
+        } catch (const FFmpegException& e) {
+            EXPECT_EQ(frame->buf[0], nullptr) << "the frame is left empty";
+            return e.Message();
+        }
+        return std::string("no failure");
+    };
+    std::string message;
+    {
+        TValueScope pool(ff::av_buffer_pool_get, +[](AVBufferPool*) -> AVBufferRef* { return nullptr; });
+        message = failure(frameReader);
+    }
+    EXPECT_NE(message.find("Frame 1 of the frame input could not be read: no buffer for a 16x8 picture"),
+              std::string::npos) << message;
+    {
+        TValueScope buffer(ff::av_frame_get_buffer, +[](AVFrame*, int) { return AVERROR(ENOMEM); });
+        message = failure(waveReader);
+    }
+    EXPECT_NE(message.find("no buffer for 1024 samples"), std::string::npos) << message;
     ff::av_frame_free(&frame);
 }
 
