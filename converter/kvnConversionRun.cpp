@@ -12,11 +12,12 @@ TkvnConversionRun::TkvnConversionRun(TkvnTavelomatic& converter, TkvnTavelomatic
     ConverterFlags().Running = true;
     try {
         context_ = NewMclUserData(&converter, &settings);
-    } catch (const EStreamError& e) {
-        // The side audio file could not be made: no run, and the task says why.
+    } catch (const EkvnContextError& e) {
+        // The side audio file or the watermark could not be made: no run,
+        // and the task says why.
         ConverterFlags().Running = false;
         ConverterFlags().LastStateCode = kStateTargetNotWritten;
-        converter.LastErrorText = "The side audio file could not be made: " + e.Message();
+        converter.LastErrorText = e.Message();
     } catch (...) {
         ConverterFlags().Running = false;
         throw;

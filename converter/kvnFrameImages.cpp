@@ -102,34 +102,41 @@ void GetOverlayPosition(int position, int margin, int frameWidth, int frameHeigh
     }
 }
 
-MclImage MakeTextImage(const std::string& text, const std::string& fontName, int fontSize, int fontStyle,
-                       int fontColor)
+bool MakeTextImage(const std::string& text, const std::string& fontName, int fontSize, int fontStyle, int fontColor,
+                   MclImage image, std::string& error)
 {
-    const MclText renderer = MclTextCreate();
-    MclTextSetFont(renderer, fontName.c_str(), fontSize, fontStyle, 1);
-    MclTextShadow(renderer, 2, 1, 1);
-    MclTextSetColor(renderer, static_cast<MclColor>(fontColor), MclRGB(96, 96, 96), 0x808080, -1);
+    const TMclTextHandle renderer;
+    int32_t status = MclTextSetFont(renderer, fontName.c_str(), fontSize, fontStyle, 1);
+    if (status != MCL_OK) {
+        error = Format("The watermark's font \"%s\" of %d points cannot be used (media library error %d)", fontName,
+                       fontSize, status);
+        return false;
+    }
+    status = MclTextShadow(renderer, 2, 1, 1);
+    if (status == MCL_OK)
+        status = MclTextSetColor(renderer, static_cast<MclColor>(fontColor), MclRGB(96, 96, 96), 0x808080, -1);
     int32_t width = 0, height = 0;
-    MclTextGetExtents(renderer, text.c_str(), &width, &height);
+    if (status == MCL_OK) status = MclTextGetExtents(renderer, text.c_str(), &width, &height);
     TMclImageHandle canvas;
-    MclImgRedim(canvas, width, height, 32);
+    if (status == MCL_OK) status = MclImgRedim(canvas, width, height, 32);
     // The text over black and over white: their difference is its alpha.
-    auto render = [&](MclColor background) {
-        MclImgClear(canvas, background);
-        MclImgText(canvas, renderer, 0, 0, text.c_str());
-        auto bitmap = std::make_unique<TBitmap>();
+    auto render = [&](MclColor background, std::unique_ptr<TBitmap>& bitmap) {
+        int32_t result = MclImgClear(canvas, background);
+        if (result == MCL_OK) result = MclImgText(canvas, renderer, 0, 0, text.c_str());
+        if (result != MCL_OK) return result;
+        bitmap = std::make_unique<TBitmap>();
         bitmap->SetPixelFormat(pf32bit);
         bitmap->SetSize(width, height);
-        MclImgShow(canvas, bitmap->Canvas().Handle(), 0, 0);
-        return bitmap;
+        return MclImgShow(canvas, bitmap->Canvas().Handle(), 0, 0);
     };
-    std::unique_ptr<TBitmap> overBlack = render(MclRGB(0, 0, 0));
-    std::unique_ptr<TBitmap> overWhite = render(MclRGB(255, 255, 255));
-    MclTextFree(renderer);
-    std::unique_ptr<TBitmap> merged = AlphaFromTwoBackgrounds(*overBlack, *overWhite);
-    const MclImage result = MclImgCreate();
-    MclDIBToImg(result, merged->Handle());
-    return result;
+    std::unique_ptr<TBitmap> overBlack, overWhite;
+    if (status == MCL_OK) status = render(MclRGB(0, 0, 0), overBlack);
+    if (status == MCL_OK) status = render(MclRGB(255, 255, 255), overWhite);
+    if (status == MCL_OK) status = MclDIBToImg(image, AlphaFromTwoBackgrounds(*overBlack, *overWhite)->Handle());
+    if (status == MCL_OK) return true;
+    error = Format("The watermark text could not be made into a %dx%d picture (media library error %d)", width, height,
+                   status);
+    return false;
 }
 
 bool OverlayFrame(TBitmap& bitmap, MclImage pictureImage, MclImage textImage, int pictureX, int pictureY, int textX,

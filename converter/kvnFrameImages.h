@@ -27,10 +27,13 @@ bool FitFrameToAspect(TBitmap& frame, int aspect, std::string& error);
 void GetOverlayPosition(int position, int margin, int frameWidth, int frameHeight, int overlayWidth,
                         int overlayHeight, int x, int y, int& left, int& top);
 
-// An image of Text with a grey shadow, transparent around the letters.
-// FontStyle: 1 bold, 2 italic, 4 underline, 8 strikeout.
-MclImage MakeTextImage(const std::string& text, const std::string& fontName, int fontSize, int fontStyle,
-                       int fontColor);
+// Makes Image a picture of Text with a grey shadow, transparent around the
+// letters. FontStyle: 1 bold, 2 italic, 4 underline, 8 strikeout. False,
+// with Error, when the media library could not (a font it refuses, text
+// wider or taller than its pictures may be): the text must not be left out
+// of the frames unsaid.
+bool MakeTextImage(const std::string& text, const std::string& fontName, int fontSize, int fontStyle, int fontColor,
+                   MclImage image, std::string& error);
 
 // Draws the picture overlay, then the text overlay, into Bitmap. False, with
 // Error, when the media library could not: Bitmap is then left as it was.

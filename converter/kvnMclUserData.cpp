@@ -37,15 +37,25 @@ void PrepareOverlays(TMclUserData& context)
         context.HasOverlay = true;
     }
     if (!video.WaterMarkText.empty()) {
-        MclImgFree(context.TextImage);
-        context.TextImage = MakeTextImage(video.WaterMarkText, video.WaterMarkTextFontName,
-                                          video.WaterMarkTextFontSize, video.WaterMarkTextFontStyle,
-                                          video.WaterMarkTextFontColor);
+        std::string error;
+        if (!MakeTextImage(video.WaterMarkText, video.WaterMarkTextFontName, video.WaterMarkTextFontSize,
+                           video.WaterMarkTextFontStyle, video.WaterMarkTextFontColor, context.TextImage, error))
+            throw EkvnContextError(error);
         MclImgGetInfo(context.TextImage, &imageWidth, &imageHeight, nullptr, nullptr, nullptr, nullptr, nullptr,
                       nullptr);
         GetOverlayPosition(video.WaterMarkTextPosition, 0, width, height, imageWidth, imageHeight,
                            video.WaterMarkTextLeft, video.WaterMarkTextTop, context.TextX, context.TextY);
         context.HasOverlay = true;
+    }
+}
+
+std::unique_ptr<TkvnAudioEncoder> NewSideAudioFile(const TkvnAudioSettings& audio)
+{
+    try {
+        return std::make_unique<TkvnAudioEncoder>(audio.RippedAudioFileName,
+                                                  static_cast<int>(std::lround(audio.BitRate / 1000.0)));
+    } catch (const EStreamError& e) {
+        throw EkvnContextError("The side audio file could not be made: " + e.Message());
     }
 }
 
@@ -149,9 +159,7 @@ PMclUserData NewMclUserData(TkvnTavelomatic* owner, TkvnTavelomaticSettings* set
         result->Capture = NewVisibleCapture(*owner, *settings);
         result->SilentCapture = NewSilentCapture(*owner);
         const TkvnAudioSettings& audio = settings->AudioSettings;
-        if (audio.IsAudioRipped)
-            result->AudioEncoder = std::make_unique<TkvnAudioEncoder>(
-                audio.RippedAudioFileName, static_cast<int>(std::lround(audio.BitRate / 1000.0)));
+        if (audio.IsAudioRipped) result->AudioEncoder = NewSideAudioFile(audio);
     } catch (...) {
         FreeMclUserData(result);
         throw;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "Exceptions.h"
 #include "MclApi.h"
 #include "kvnAudioEncoder.h"
 #include "kvnFramesList.h"
@@ -71,9 +72,13 @@ struct TMclUserData {
 };
 using PMclUserData = TMclUserData*;
 
+// What the context of a task cannot be built without: its side audio file,
+// its watermark text. The message says why.
+TVM_DECLARE_EXCEPTION(EkvnContextError, Exception);
+
 // Builds the context of a conversion of Settings (the converter's working
-// copy) and makes it the converter's current one. Raises when the side
-// audio file cannot be made.
+// copy) and makes it the converter's current one. Raises EkvnContextError
+// when the side audio file or the watermark text's picture cannot be made.
 PMclUserData NewMclUserData(TkvnTavelomatic* owner, TkvnTavelomaticSettings* settings);
 // Frees every member, each on its own so that one failure stops none of the
 // others, then the record; the converter's current context is cleared.

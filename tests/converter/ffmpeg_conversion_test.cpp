@@ -236,6 +236,12 @@ TEST_F(FFmpegConversion, TasksRefusedBeforeTheMovieSayWhy)
     side.AudioSettings.RippedAudioFileName = OutputDir() + "no-such-folder\\side.mp3";
     TkvnTavelomaticSettings format = ConversionTask(3, 1, "e2e-ff-format-12.mp4");
     format.TargetFileFormat = 12;
+    // A watermark text wider than the media library's pictures may be.
+    TkvnTavelomaticSettings watermark = ConversionTask(3, 1, "e2e-ff-wide-watermark.mp4");
+    watermark.VideoSettings.IsWaterMarkIncluded = true;
+    watermark.VideoSettings.WaterMarkText = std::string(1000, 'W');
+    watermark.VideoSettings.WaterMarkTextFontName = "Arial";
+    watermark.VideoSettings.WaterMarkTextFontSize = 72;
     const struct {
         TkvnTavelomaticSettings& task;
         int state;
@@ -243,6 +249,7 @@ TEST_F(FFmpegConversion, TasksRefusedBeforeTheMovieSayWhy)
     } rows[] = {
         {side, kStateTargetNotWritten, "side audio file"},
         {format, kStateFormatUnknown, "target format 12"},
+        {watermark, kStateTargetNotWritten, "watermark text could not be made"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.reason);

@@ -1,5 +1,6 @@
 // The frame pipeline's picture work: overlay places, the aspect fit's
-// geometry and its black bars, the text overlay's alpha.
+// geometry and its black bars, the text overlay's alpha, and the reason
+// given wherever the media library cannot.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -120,7 +121,9 @@ TEST(FrameImages, AFrameTheMediaLibraryCannotTakeIsLeftAsItWasWithTheReason)
 // The text overlay is opaque on its letters and clear around them.
 TEST(FrameImages, TextImageCarriesAlpha)
 {
-    MclImage text = MakeTextImage("HH", "Arial", 24, 1, 0x0000FF);
+    MclImage text = MclImgCreate();
+    std::string error;
+    ASSERT_TRUE(MakeTextImage("HH", "Arial", 24, 1, 0x0000FF, text, error)) << error;
     int32_t width = 0, height = 0, bits = 0, stride = 0, hasAlpha = 0;
     ASSERT_EQ(MclImgGetInfo(text, &width, &height, &bits, &stride, &hasAlpha, nullptr, nullptr, nullptr), MCL_OK);
     ASSERT_GT(width, 10);
@@ -145,6 +148,27 @@ TEST(FrameImages, TextImageCarriesAlpha)
     EXPECT_GT(opaque, 20) << "the letters";
     DeleteObject(dib);
     MclImgFree(text);
+}
+
+// A text overlay the media library cannot make is no picture to leave out
+// of the frames unsaid: the caller hears why.
+TEST(FrameImages, ATextImageTheMediaLibraryCannotMakeSaysWhy)
+{
+    const struct {
+        std::string text;
+        int fontSize;
+        const char* reason;
+    } rows[] = {
+        {std::string(1000, 'W'), 72, "The watermark text could not be made into a "},  // wider than 65,535 pixels
+        {"TVM", 0, "The watermark's font \"Arial\" of 0 points cannot be used"},
+    };
+    for (const auto& row : rows) {
+        MclImage image = MclImgCreate();
+        std::string error;
+        EXPECT_FALSE(MakeTextImage(row.text, "Arial", row.fontSize, 0, 0xFFFFFF, image, error)) << row.reason;
+        EXPECT_NE(error.find(row.reason), std::string::npos) << error;
+        MclImgFree(image);
+    }
 }
 
 }
