@@ -66,11 +66,12 @@ bool Near(COLORREF shown, uint32_t rgb)
            std::abs(GetBValue(shown) - b) < 24;
 }
 
-COLORREF ProgramTest::ThumbnailPixel(int row) const
+COLORREF ProgramTest::ThumbnailPixel(int row, int x, int y) const
 {
     const TRect rect = frmMain->lstProject->ItemRect(row);
-    // The card starts right of the check box area.
-    return ShownPixel(frmMain->lstProject->Handle(), rect.left + 16 + 5 + 20, rect.top + 5 + 20);
+    // The card starts right of the check box area, as wide as a menu's check mark and its margins.
+    const int checkArea = GetSystemMetrics(SM_CXMENUCHECK) + 2;
+    return ShownPixel(frmMain->lstProject->Handle(), rect.left + checkArea + 5 + x, rect.top + 5 + y);
 }
 
 void ProgramTest::SetUpTestSuite()

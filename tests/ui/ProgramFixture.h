@@ -38,8 +38,8 @@ protected:
     void Finish(bool close);
     int Rows() const { return frmMain->lstProject->Items()->GetCount(); }
     std::string Line(int row, int line) const { return frmMain->lstProject->GetLines(row)->Get(line); }
-    // The middle of a row's thumbnail as the list shows it.
-    COLORREF ThumbnailPixel(int row) const;
+    // A pixel of a row's thumbnail as the list shows it, its middle unless told.
+    COLORREF ThumbnailPixel(int row, int x = 20, int y = 20) const;
 
     bool started_ = false;
 };
