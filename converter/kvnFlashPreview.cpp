@@ -13,6 +13,7 @@ void TkvnFlashPreview::LoadMovie(const std::string& fileName, const std::string&
                                  const std::string& wmode)
 {
     Unload();
+    blitsBeforeLoad_ = LastBlitMark().Count;
     std::string name = PlayMovie(fileName, parameters, speed, wmode, L" ");
     if (FlashFileFormat() != fmtInvalid) FlashFileName = name;
 }
@@ -63,13 +64,23 @@ void TkvnFlashPreview::SetMute(bool mute)
 
 bool TkvnFlashPreview::Snapshot(std::unique_ptr<TBitmap>& bitmap)
 {
-    if (LowerWMode() != "direct") return CreateFrameBitmap(bitmap);
+    // Every player of the process blits into the one last picture, and a
+    // movie just loaded has blitted nothing yet: until it has, the picture
+    // there is another movie's, and this one's frame is drawn as in any
+    // other mode, at least its stage's colour.
+    if (LowerWMode() != "direct" || !ShowsOwnBlit()) return CreateFrameBitmap(bitmap);
     try {
         bitmap = CopyLastBlitBitmap();
         return true;
     } catch (const Exception&) {
         return false;
     }
+}
+
+bool TkvnFlashPreview::ShowsOwnBlit()
+{
+    const TBlitMark last = LastBlitMark();
+    return last.Count != blitsBeforeLoad_ && HandleAllocated() && last.Window == Handle();
 }
 
 std::unique_ptr<TBitmap> TkvnFlashPreview::GetFrameBitmap()

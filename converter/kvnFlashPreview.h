@@ -43,7 +43,8 @@ public:
     void SetMute(bool mute);
 
     // The current frame: the copy of the player's last blit in "direct"
-    // mode, else drawn into a new 24-bit bitmap. False when it fails.
+    // mode once the movie loaded has blitted into this control, else drawn
+    // into a new 24-bit bitmap. False when it fails.
     bool Snapshot(std::unique_ptr<TBitmap>& bitmap);
     // A snapshot, or with IsTransparent a 32-bit frame with the stage's
     // alpha; nullptr when it fails. The caller owns it.
@@ -60,4 +61,9 @@ protected:
 
 private:
     void HandleFSCommand(const std::wstring& command, const std::wstring& args);
+    // The last blit is the picture of this control's movie.
+    bool ShowsOwnBlit();
+
+    // The player's blits before the movie was loaded.
+    uint64_t blitsBeforeLoad_ = 0;
 };

@@ -142,16 +142,18 @@ class TLastBlit {
 public:
     TLastBlit() : dc_(CreateCompatibleDC(nullptr)) {}
 
-    void Capture(HDC source, int x, int y, int width, int height, DWORD rop)
+    void Capture(HDC target, HDC source, int x, int y, int width, int height, DWORD rop)
     {
         if (width <= 0 || height <= 0)
             return;
         if (width != size_.cx || height != size_.cy)
             Resize(width, height);
         ::BitBlt(dc_, 0, 0, width, height, source, x, y, rop);
+        mark_ = {mark_.Count + 1, WindowFromDC(target)};
     }
 
     SIZE Size() const { return size_; }
+    TBlitMark Mark() const { return mark_; }
 
     bool DrawTo(HDC target, int x, int y) const
     {
@@ -181,6 +183,7 @@ private:
     HDC dc_;
     HBITMAP bitmap_ = nullptr;
     SIZE size_ = {0, 0};
+    TBlitMark mark_;
 };
 
 template <class Handler>
@@ -615,7 +618,7 @@ BOOL WINAPI BoundBitBlt(HDC target, int x, int y, int width, int height, HDC sou
                         DWORD rop)
 {
     BOOL result = ::BitBlt(target, x, y, width, height, source, sourceX, sourceY, rop);
-    State().LastBlit.Capture(source, sourceX, sourceY, width, height, rop);
+    State().LastBlit.Capture(target, source, sourceX, sourceY, width, height, rop);
     return result;
 }
 
@@ -882,6 +885,11 @@ SIZE LastBlitSize()
 bool DrawLastBlit(HDC dc, int x, int y)
 {
     return State().LastBlit.DrawTo(dc, x, y);
+}
+
+TBlitMark LastBlitMark()
+{
+    return State().LastBlit.Mark();
 }
 
 uint32_t PlayerSystemFaults()

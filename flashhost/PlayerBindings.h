@@ -74,6 +74,13 @@ void SetTimeGetTimeHandlers(TTimeGetTimeHandler pre, TTimeGetTimeHandler post);
 // and a copy drawn into DC at (X, Y).
 SIZE LastBlitSize();
 bool DrawLastBlit(HDC dc, int x, int y);
+// Whose picture the latest BitBlt is: how many the player has made so far,
+// and the window the latest went to (none for a memory device context).
+struct TBlitMark {
+    uint64_t Count = 0;
+    HWND Window = nullptr;
+};
+TBlitMark LastBlitMark();
 
 // The system functions that the sound and clock bindings and the control above
 // stand on. Tests put their own in place to follow the arithmetic without a

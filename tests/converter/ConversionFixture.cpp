@@ -28,9 +28,11 @@ std::string WriteToneMovie(const std::string& name, int frames, const std::map<i
     return WriteMovie(name, kMovieWidth, kMovieHeight, kMovieFps, frames, tags);
 }
 
-std::string WriteMovie(const std::string& name, int width, int height, int fps, int frames, SwfTags& tags)
+std::string WriteMovie(const std::string& name, int width, int height, int fps, int frames, SwfTags& tags,
+                       uint8_t version)
 {
     SwfMovie movie;
+    movie.version = version;
     movie.widthTwips = width * 20;
     movie.heightTwips = height * 20;
     movie.rateInteger = static_cast<uint8_t>(fps);

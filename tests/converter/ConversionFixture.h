@@ -19,8 +19,10 @@ inline constexpr int kMovieWidth = 160, kMovieHeight = 120, kMovieFps = 25, kMov
 // The stream sound's level.
 inline constexpr int kToneAmplitude = 12000;
 
-// Ends Tags and writes them as a movie Name into the output folder; answers its path.
-std::string WriteMovie(const std::string& name, int width, int height, int fps, int frames, SwfTags& tags);
+// Ends Tags and writes them as a movie Name of Version into the output
+// folder; answers its path.
+std::string WriteMovie(const std::string& name, int width, int height, int fps, int frames, SwfTags& tags,
+                       uint8_t version = SwfMovie{}.version);
 
 // The tone movie of Frames frames as Name, each command of Commands (frame,
 // FSCommand) sent in its frame; answers its path.

@@ -14,6 +14,7 @@
 #include "SwfFixtures.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
+#include "kvnFlashAVCapture.h"
 #include "kvnFlashPreview.h"
 
 namespace {
@@ -133,6 +134,22 @@ TEST_F(Preview, SnapshotsShowTheStageAndItsAlpha)
     ASSERT_NE(frame, nullptr);
     ASSERT_EQ(frame->PixelFormat(), pf32bit);
     EXPECT_EQ(static_cast<const uint8_t*>(frame->ScanLine(75))[100 * 4 + 3], 0) << "no stage: all clear";
+}
+
+// In "direct" mode a snapshot copies the player's last blit, which stays
+// the earlier movie's until the one loaded since has blitted.
+TEST_F(Preview, ADirectModeSnapshotIsOfTheMovieLoadedAfterAnotherBlitted)
+{
+    preview->LoadMovie(Movie("preview_direct_first.swf", 0x336699), "", 0, "direct");
+    SendMessageA(preview->Handle(), kFrameStepMessage, 1, 0);
+    std::unique_ptr<TBitmap> frame = preview->GetFrameBitmap();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->Canvas().Pixels(100, 75), TColor(0x996633));
+
+    preview->LoadMovie(Movie("preview_direct_second.swf", 0x993366), "", 0, "direct");
+    frame = preview->GetFrameBitmap();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->Canvas().Pixels(100, 75), TColor(0x663399)) << "the second movie's stage";
 }
 
 }

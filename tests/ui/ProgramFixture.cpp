@@ -24,7 +24,7 @@ HINSTANCE ProgramResources()
 
 }
 
-std::string ColourMovie(const std::string& name, uint32_t stage, int fps, int frames)
+std::string ColourMovie(const std::string& name, uint32_t stage, int fps, int frames, uint8_t version)
 {
     static std::map<std::string, std::string> written;
     if (auto found = written.find(name); found != written.end()) return found->second;
@@ -35,7 +35,7 @@ std::string ColourMovie(const std::string& name, uint32_t stage, int fps, int fr
         place.matrix = SwfMatrix{.tx = frame * 40, .ty = 60 * 20};
         tags.Tag(26, PlaceObject2(place)).ShowFrame();
     }
-    return written[name] = WriteMovie(name, kMovieWidth, kMovieHeight, fps, frames, tags);
+    return written[name] = WriteMovie(name, kMovieWidth, kMovieHeight, fps, frames, tags, version);
 }
 
 TkvnTavelomaticTaskItem* NewTask(const std::string& movie, const std::string& target, int format, double seconds)

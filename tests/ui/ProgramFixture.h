@@ -9,14 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "SwfFixtures.h"
 #include "kvnTavelomaticTask.h"
 #include "smain.h"
 
 namespace tvmtest {
 
-// An SWF of 160 x 120 on a one-colour stage with a moving square, with the
-// 440 Hz tone as stream sound; written once per name.
-std::string ColourMovie(const std::string& name, uint32_t stage, int fps, int frames);
+// An SWF of Version, 160 x 120, on a one-colour stage with a moving square,
+// with the 440 Hz tone as stream sound; written once per name.
+std::string ColourMovie(const std::string& name, uint32_t stage, int fps, int frames,
+                        uint8_t version = SwfMovie{}.version);
 
 // A task for Movie as the add window makes it, converting for Seconds.
 TkvnTavelomaticTaskItem* NewTask(const std::string& movie, const std::string& target, int format,

@@ -46,6 +46,20 @@ std::string MoviesFolder()
     return folder;
 }
 
+// "select\pictures\": movies of version 15, which play in "direct" mode,
+// each showing its own picture from its first frame.
+std::string PicturesFolder()
+{
+    static const std::string folder = [] {
+        const std::string path = OutputDir() + "select\\pictures\\";
+        ForceDirectories(ExcludeTrailingPathDelimiter(path));
+        ColourMovie("select\\pictures\\red.swf", kRed, 25, 25, 15);
+        ColourMovie("select\\pictures\\green.swf", kGreen, 25, 25, 15);
+        return path;
+    }();
+    return folder;
+}
+
 using Names = std::vector<std::string>;
 
 class SelectWindow : public ProgramTest {
@@ -133,11 +147,11 @@ protected:
 
     static void ClickOK() { ClickScreenPoint(frmSelect->btnOK->ClientToScreen(POINT{10, 10})); }
 
-    // A scenario's step: the movies folder typed, Names chosen in it, OK.
-    std::function<bool()> PickMovies(const Names& names)
+    // A scenario's step: Folder typed, Names chosen in it, OK.
+    std::function<bool()> PickMovies(const Names& names, const std::string& folder = MoviesFolder())
     {
-        return [this, names] {
-            TypePath(MoviesFolder());
+        return [this, names, folder] {
+            TypePath(folder);
             ChooseRows(names);
             ClickOK();
             return true;
@@ -167,6 +181,18 @@ protected:
     }
 
     static bool SelectShown() { return frmSelect->Visible() && IsWindowVisible(frmSelect->Handle()); }
+
+    // Add, Names picked in Folder, and the add window gone.
+    void AddMovies(const Names& names, const std::string& folder)
+    {
+        Scenario scenario({
+            [&] { return SelectShown(); },
+            PickMovies(names, folder),
+            [&] { return !SelectShown() && !frmAdd->Visible(); },
+        });
+        Click(frmMain->btnAdd);
+        EXPECT_TRUE(scenario.Completes()) << names.front();
+    }
 
     // Stop (a click on Cancel, or the window's close button) is used as the
     // first file's success is logged, between the files, and taken before the
@@ -415,4 +441,26 @@ TEST_F(SelectWindow, ADamagedHistoryReadsNoMoreThanItHolds)
     ASSERT_EQ(history->GetCount(), 2) << "an entry kept empty still counts";
     EXPECT_EQ(history->Get(0), MoviesFolder());
     Finish(false);
+}
+
+// In "direct" mode a picture is a copy of what the player blitted last, in
+// any player of the process: the preview's picture of the first movie is
+// the last blit when the second is added.
+TEST_F(SelectWindow, DirectModeMoviesAddedAroundAPreviewGetThumbnailsOfTheirOwn)
+{
+    Start(OutputDir() + "no-project.prj");
+    AddMovies({"red.swf"}, PicturesFolder());
+    ASSERT_EQ(Rows(), 1);
+    EXPECT_EQ(frmMain->lstProject->GetTaskItem(0)->Settings.WMode, "direct");
+    ClickTab(frmMain->pgeMain, 1);
+    ASSERT_NE(frmMain->FTaskPreview, nullptr);
+    // A frame number shows once the movie has moved on, shown by a blit.
+    EXPECT_TRUE(PumpUntil([] { return frmMain->labPreviewProgress->Caption().ends_with(" frame"); }, 5000))
+        << frmMain->labPreviewProgress->Caption();
+    ClickTab(frmMain->pgeMain, 0);
+
+    AddMovies({"green.swf"}, PicturesFolder());
+    ASSERT_EQ(Rows(), 2);
+    EXPECT_TRUE(Near(ThumbnailPixel(0), kRed)) << std::hex << ThumbnailPixel(0);
+    EXPECT_TRUE(Near(ThumbnailPixel(1), kGreen)) << std::hex << ThumbnailPixel(1);
 }
