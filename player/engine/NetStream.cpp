@@ -198,7 +198,11 @@ void StreamPlayback::Step()
                 break;
             }
         }
-        bool due = next_->Time <= reached || next_->Time < skipUntil_;
+        // Before its first picture a stream shows only the stage behind
+        // it: that picture is read as far ahead as sound is, and shown at
+        // once, however late its stamp.
+        bool due = next_->Time <= reached || next_->Time < skipUntil_
+                   || (!picture_ && ahead_.empty() && next_->Time <= reached + StreamSoundLead);
         bool soundWanted = SoundHeard() && feed_->Queued() < StreamSoundLead * MixRate
                            && ahead_.size() < MaxPicturesAhead;
         if (!due && !soundWanted)
@@ -206,7 +210,7 @@ void StreamPlayback::Step()
         Take(*next_);
         next_.reset();
     }
-    while (!ahead_.empty() && ahead_.front().first <= reached) {
+    while (!ahead_.empty() && (ahead_.front().first <= reached || !picture_)) {
         picture_ = std::make_shared<const Bitmap>(std::move(ahead_.front().second));
         ahead_.pop_front();
     }

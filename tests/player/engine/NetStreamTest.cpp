@@ -31,12 +31,12 @@ struct SourceLog {
     std::vector<double> Seeks;
 };
 
-// Pictures at 0, 0.1, ... before seconds; each a key frame. With sound, a
-// tenth of a second of it after each picture.
+// Pictures at first, first + 0.1, ... before seconds; each a key frame.
+// With sound, a tenth of a second of it after each picture.
 class FakeSource : public MediaSource {
 public:
-    FakeSource(SourceLog& log, double seconds, bool sound)
-        : log_(log), count_(static_cast<size_t>(std::lround(seconds / PictureSpacing))), sound_(sound)
+    FakeSource(SourceLog& log, double seconds, bool sound, double first)
+        : log_(log), count_(static_cast<size_t>(std::lround(seconds / PictureSpacing))), sound_(sound), first_(first)
     {
     }
     double Duration() const override { return static_cast<double>(count_) * PictureSpacing; }
@@ -47,7 +47,7 @@ public:
         if (next_ >= count_)
             return std::nullopt;
         MediaPiece piece;
-        piece.Time = static_cast<double>(next_) * PictureSpacing;
+        piece.Time = first_ + static_cast<double>(next_) * PictureSpacing;
         if (sound_ && soundNext_) {
             piece.Samples.assign(MixRate / 10 * MixChannels, static_cast<int16_t>(next_ + 1));
             ++next_;
@@ -71,6 +71,7 @@ private:
     SourceLog& log_;
     size_t count_, next_ = 0;
     bool sound_, soundNext_ = false;
+    double first_;
 };
 
 class FakeSources : public MediaSources {
@@ -80,11 +81,12 @@ public:
         log.Opened.push_back(name);
         if (name.ends_with("missing.flv"))
             return nullptr;
-        return std::make_unique<FakeSource>(log, Seconds, Sound);
+        return std::make_unique<FakeSource>(log, Seconds, Sound, FirstPicture);
     }
     SourceLog log;
     double Seconds = 10;
     bool Sound = false;
+    double FirstPicture = 0;
 };
 
 struct Played {
@@ -93,9 +95,10 @@ struct Played {
     FakeSources sources;
     MoviePlayer player{clock};
 
-    explicit Played(const std::string& variables, bool sound = false, bool mixing = false)
+    explicit Played(const std::string& variables, bool sound = false, bool mixing = false, double firstPicture = 0)
     {
         sources.Sound = sound;
+        sources.FirstPicture = firstPicture;
         player.Sound.SetMixing(mixing);
         player.SetScriptEvents(events);
         player.SetMediaSources(sources);
@@ -163,6 +166,26 @@ TEST(FlvPlayerMovie, APictureShowsAtTheMomentItIsStampedWith)
     Played played("url=c:\\a.flv");
     played.Frame(300);
     EXPECT_EQ(played.CentrePixel(), ColourAt(3));
+}
+
+// Debian's ffmpeg stamps an FLV's first picture 0.05 s in. From the moment
+// the movie tells its host it is ready the video shows that picture, with
+// the sound heard or not, not the stage behind it; the pictures after it
+// keep to their stamps.
+TEST(FlvPlayerMovie, TheFirstPictureShowsFromTheStartWhateverItsStamp)
+{
+    for (bool mixing : {false, true}) {
+        Played played("url=c:\\late.flv", true, mixing, 0.05);
+        played.Frame(10);
+        ASSERT_FALSE(played.events.Lines.empty()) << mixing;
+        EXPECT_EQ(played.events.Lines[0], "fs:kvn_flvmsg_ready()") << mixing;
+        EXPECT_EQ(played.CentrePixel(), ColourAt(0)) << mixing;
+    }
+    Played played("url=c:\\late.flv", false, false, 0.05);
+    played.Frame(100);
+    EXPECT_EQ(played.CentrePixel(), ColourAt(0)) << "0.1 s: the second picture is due at 0.15 s";
+    played.Frame(50);
+    EXPECT_EQ(played.CentrePixel(), ColourAt(1));
 }
 
 // A capture that stops at the complete message ends with the file: not
