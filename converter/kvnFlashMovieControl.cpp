@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr DWORD kSWFReadyWaitMs = 5000;
+constexpr DWORD kReadyWaitMs = 5000;
 constexpr const char* kResourceType = "KVNResources";
 
 // A name for the FLV-player movie in the temporary folder that no file has
@@ -101,6 +101,12 @@ std::string TkvnFlashMovieControl::LowerWMode()
     return LowerCase(WideToAnsi(GetWMode()));
 }
 
+void TkvnFlashMovieControl::WaitForFLVReady()
+{
+    if (flashFileFormat_ == fmtFLV && loadError_.empty())
+        PumpMessagesUntil([this] { return isFLVReady_; }, kReadyWaitMs);
+}
+
 std::string TkvnFlashMovieControl::PlayMovie(const std::string& fileName, const std::string& parameters, double speed,
                                              const std::string& wmode, const std::wstring& blankMovie)
 {
@@ -140,7 +146,7 @@ void TkvnFlashMovieControl::PlaySWF(const std::string& movie)
 {
     flashFileFormat_ = fmtFWS;
     SetMovie(AnsiToWide(movie));
-    PumpMessagesUntil([this] { return isSWFReady_; }, kSWFReadyWaitMs);
+    PumpMessagesUntil([this] { return isSWFReady_; }, kReadyWaitMs);
     // The player reports a movie it could not read ready as well, with no
     // frame to play: converted, it would give a blank file that looks whole.
     if (isSWFReady_ && GetTotalFrames() <= 0) loadError_ = "The movie " + movie + " could not be read.";

@@ -52,6 +52,10 @@ protected:
     bool NoteFLVMessage(const std::string& command);
     // The player's window mode, lower-cased.
     std::string LowerWMode();
+    // An FLV loaded without a load error: handles messages until the FLV
+    // player has started the video, at most as long as a load waits for
+    // an SWF. Its stage shows no picture of the video before.
+    void WaitForFLVReady();
 
 private:
     void PlaySWF(const std::string& movie);

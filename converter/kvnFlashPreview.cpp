@@ -85,6 +85,7 @@ bool TkvnFlashPreview::ShowsOwnBlit()
 
 std::unique_ptr<TBitmap> TkvnFlashPreview::GetFrameBitmap()
 {
+    WaitForFLVReady();
     std::unique_ptr<TBitmap> frame;
     if (!IsTransparent) return Snapshot(frame) ? std::move(frame) : nullptr;
     std::unique_ptr<TBitmap> overWhite;

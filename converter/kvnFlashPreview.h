@@ -47,7 +47,8 @@ public:
     // into a new 24-bit bitmap. False when it fails.
     bool Snapshot(std::unique_ptr<TBitmap>& bitmap);
     // A snapshot, or with IsTransparent a 32-bit frame with the stage's
-    // alpha; nullptr when it fails. The caller owns it.
+    // alpha; nullptr when it fails. The caller owns it. An FLV is taken
+    // once it shows, as a load waits for an SWF.
     std::unique_ptr<TBitmap> GetFrameBitmap();
 
     // The file loaded, lower-cased.

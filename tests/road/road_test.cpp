@@ -21,16 +21,12 @@ struct RowMovie {
     const char* file;
     const char* output;
     bool converted;  // left checked for the batch
-    // Its thumbnail is its first picture: the player shows a movie's at
-    // once, a video's only once it has played a while, and the thumbnail
-    // of a video is the player's stage before that.
-    bool pictured;
 };
 constexpr RowMovie kRows[] = {
-    {kShapesFile, "a-shapes.mp4", true, true},
-    {"b-ffmpeg.swf", "b-ffmpeg.avi", true, true},
-    {"c-video.flv", "c-video.avi", false, false},
-    {kProjectorFile, "d-projector.avi", true, true},
+    {kShapesFile, "a-shapes.mp4", true},
+    {"b-ffmpeg.swf", "b-ffmpeg.avi", true},
+    {"c-video.flv", "c-video.avi", false},
+    {kProjectorFile, "d-projector.avi", true},
 };
 constexpr int kRowCount = 4, kShapesRow = 0, kVideoRow = 2;
 
@@ -150,18 +146,16 @@ TEST_F(Road, AddRoadGivesACheckedRowWithAThumbnailForEveryMovie)
     ASSERT_EQ(RowCount(list), kRowCount);
     for (int row = 0; row < kRowCount; ++row)
         EXPECT_EQ(RowText(list, row), std::string(kRows[row].file) + "@" + Movies()) << "row " << row;
-    // A row without a thumbnail shows a white square.
+    // Every thumbnail is its movie's first picture, the video's too: a row
+    // without one shows a white square, a video's stage is black.
     const bool thumbnails = WaitUntil(
         [&] {
-            for (int row = 0; row < kRowCount; ++row) {
-                const Picture thumbnail = GrabClient(list, ThumbnailBox(list, row));
-                if (kRows[row].pictured ? DistinctColours(thumbnail) < 3 : CountNear(thumbnail, 0xFFFFFF, 0) > 0)
-                    return false;
-            }
+            for (int row = 0; row < kRowCount; ++row)
+                if (DistinctColours(GrabClient(list, ThumbnailBox(list, row))) < 3) return false;
             return true;
         },
         kShortWait);
-    EXPECT_TRUE(thumbnails) << "a row shows no thumbnail";
+    EXPECT_TRUE(thumbnails) << "a row shows no picture of its movie";
     // Every row shows the same check picture: all are checked.
     const std::vector<Picture> checks = CheckPictures(list);
     for (int row = 1; row < kRowCount; ++row) EXPECT_EQ(checks[row], checks[0]) << "row " << row;

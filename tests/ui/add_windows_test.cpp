@@ -47,7 +47,7 @@ std::string MoviesFolder()
 }
 
 // "select\pictures\": movies of version 15, which play in "direct" mode,
-// each showing its own picture from its first frame.
+// and a video, each showing its own picture from its first frame.
 std::string PicturesFolder()
 {
     static const std::string folder = [] {
@@ -55,6 +55,7 @@ std::string PicturesFolder()
         ForceDirectories(ExcludeTrailingPathDelimiter(path));
         ColourMovie("select\\pictures\\red.swf", kRed, 25, 25, 15);
         ColourMovie("select\\pictures\\green.swf", kGreen, 25, 25, 15);
+        WriteFile(path + "pattern.flv", ReadFile(OutputDir() + "player_flv_10s.flv"));
         return path;
     }();
     return folder;
@@ -463,4 +464,30 @@ TEST_F(SelectWindow, DirectModeMoviesAddedAroundAPreviewGetThumbnailsOfTheirOwn)
     ASSERT_EQ(Rows(), 2);
     EXPECT_TRUE(Near(ThumbnailPixel(0), kRed)) << std::hex << ThumbnailPixel(0);
     EXPECT_TRUE(Near(ThumbnailPixel(1), kGreen)) << std::hex << ThumbnailPixel(1);
+}
+
+// The FLV-player movie shows a video's picture once it has started the
+// video; its stage is black before.
+TEST_F(SelectWindow, AnFLVsThumbnailIsItsFirstPicture)
+{
+    Start(OutputDir() + "no-project.prj");
+    AddMovies({"pattern.flv"}, PicturesFolder());
+    ASSERT_EQ(Rows(), 1);
+    const Bytes pattern = ReadFile(OutputDir() + "player_flv_pattern.rgb");
+    ASSERT_GE(pattern.size(), 160u * 120 * 3);
+    // The 160 x 120 picture stretched over the 40 x 40 thumbnail: a point of
+    // it shows one of the 4 x 3 pixels it stands for.
+    auto pictured = [&](int x, int y) {
+        const COLORREF shown = ThumbnailPixel(0, x, y);
+        for (int row = y * 3; row < y * 3 + 3; ++row)
+            for (int column = x * 4; column < x * 4 + 4; ++column) {
+                const uint8_t* rgb = &pattern[(row * 160 + column) * 3];
+                if (Near(shown, uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2])) return true;
+            }
+        return false;
+    };
+    int alike = 0, points = 0;
+    for (int y = 2; y < 40; y += 6)
+        for (int x = 2; x < 40; x += 6, ++points) alike += pictured(x, y);
+    EXPECT_GE(alike, points * 3 / 4) << alike << " of " << points << " points as the video's first picture";
 }
