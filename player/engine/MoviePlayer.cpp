@@ -11,6 +11,10 @@ namespace {
 // Gotos from frame actions may lead from frame to frame; this many in one
 // step is a loop, not a movie.
 constexpr int MaxFramesEnteredAtOnce = 64;
+// How far past a frame's length the frames may fall behind their time, or
+// behind a stream's sound, and still be shown one a tick: longer than the
+// buffers a sound device is written and tells of, whose time comes at once.
+constexpr double MaxFrameLagMs = 250;
 
 }
 
@@ -88,7 +92,8 @@ bool MoviePlayer::Start(std::optional<Movie> movie, std::string_view variables)
                                                          sprites_, stage_->Link);
         stage_->Children->UseTimeline(timeline_);
     }
-    lastFrameTime_ = startTime_ = clock_.Milliseconds();
+    startTime_ = clock_.Milliseconds();
+    TimeFramesFrom(startTime_);
     entered_.reset();
     initialised_.assign(movie_ ? movie_->FrameCount : 0, false);
     // The code of the newer virtual machine is not run: its timeline plays.
@@ -166,6 +171,11 @@ void MoviePlayer::CatchUp()
 
 bool MoviePlayer::FollowStream(size_t frame)
 {
+    // A frame a tick while the sound is not far ahead, rather than as many as
+    // the device's last buffer held all at once.
+    const size_t current = timeline_.Current();
+    if (frame > current && !FarBehind(static_cast<double>(frame - current) * movie_->FrameMilliseconds()))
+        frame = current + 1;
     bool changed = false;
     while (timeline_.Playing() && timeline_.Current() < frame) {
         size_t previous = timeline_.Current();
@@ -271,19 +281,40 @@ bool MoviePlayer::Tick()
     CatchUp();
     uint32_t now = clock_.Milliseconds();
     if (std::optional<size_t> paced = Sound.StreamFrame()) {
-        lastFrameTime_ = now;
+        TimeFramesFrom(now);
         return FollowStream(*paced);
     }
-    // Wrapping subtraction: right across the clock's wrap-around too.
-    if (now - lastFrameTime_ < movie_->FrameMilliseconds())
+    // The frames keep to their own times, not to the ticks: a clock that the
+    // sound written drives moves on a device's buffer at a time, several
+    // frames at once, and the frames it passed are shown on the ticks that
+    // follow. Frames further behind are not raced through: their times are
+    // counted afresh. Wrapping subtraction: right across the clock's
+    // wrap-around too.
+    const double late = static_cast<double>(now - framesTimedFrom_)
+                        - static_cast<double>(framesTimed_ + 1) * movie_->FrameMilliseconds();
+    if (late < 0)
         return false;
-    lastFrameTime_ = now;
+    if (FarBehind(late))
+        TimeFramesFrom(now);
+    else
+        ++framesTimed_;
     return Advance();
+}
+
+bool MoviePlayer::FarBehind(double lagMs) const
+{
+    return lagMs > MaxFrameLagMs + movie_->FrameMilliseconds();
+}
+
+void MoviePlayer::TimeFramesFrom(uint32_t now)
+{
+    framesTimedFrom_ = now;
+    framesTimed_ = 0;
 }
 
 bool MoviePlayer::Step()
 {
-    lastFrameTime_ = clock_.Milliseconds();
+    TimeFramesFrom(clock_.Milliseconds());
     if (!movie_)
         return timeline_.Advance();
     return Advance();

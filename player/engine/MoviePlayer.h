@@ -63,10 +63,10 @@ public:
     // scripts to run.
     ActionMachine* Scripts() { return machine_.get(); }
 
-    // Called as often as the host likes: moves on by one frame once a
-    // frame's time has passed since the last one, or while a stream sound
-    // plays, to the frame its sound has reached. Answers whether the frame
-    // that shows changed, or a sprite in it moved on.
+    // Called as often as the host likes: moves on by one frame once the
+    // next frame's time has come, or while a stream sound plays, towards the
+    // frame its sound has reached. Answers whether the frame that shows
+    // changed, or a sprite in it moved on.
     bool Tick();
     // One frame on at once, whatever the time.
     bool Step();
@@ -149,6 +149,11 @@ private:
     void SpriteFramesReached();
     void CatchUp();
     bool FollowStream(size_t frame);
+    // The frames' times are counted afresh from now.
+    void TimeFramesFrom(uint32_t now);
+    // Whether frames that lag by that much are too far behind to be shown
+    // one a tick.
+    bool FarBehind(double lagMs) const;
     bool Advance();
     void StartScripts();
     // Keeps the machine and movie of a script that is running while it is
@@ -169,7 +174,10 @@ private:
     // The frame whose actions ran last; none before the first.
     std::optional<size_t> entered_;
     std::vector<bool> initialised_;
-    uint32_t lastFrameTime_ = 0;
+    // Where the frames' times are counted from: the nth frame after it is
+    // due n frame lengths later.
+    uint32_t framesTimedFrom_ = 0;
+    uint64_t framesTimed_ = 0;
     // The frame the sound last heard of.
     size_t reached_ = 0;
     uint32_t startTime_ = 0;

@@ -53,6 +53,34 @@ TEST_F(PlayerTest, FramesMoveOnlyWhenTheirTimeHasCome)
     EXPECT_FALSE(player.Tick()) << "a step starts the next frame's time afresh";
 }
 
+// A clock driven by the sound written moves a sound buffer at a time, here
+// 232 ms, each once the device has played the one before, while the host
+// ticks once a frame: the frames keep the movie's rate, one a tick.
+TEST_F(PlayerTest, AClockMovingInStepsOfSeveralFramesKeepsTheMoviesRate)
+{
+    ASSERT_TRUE(player.Load(TenFrames()));
+    size_t shown = 0;
+    for (uint32_t tick = 1; tick <= 40; ++tick) {
+        clock.Now = tick * 100 / 232 * 232;
+        const size_t before = player.Frames().Current();
+        player.Tick();
+        const size_t moved = (player.Frames().Current() + 10 - before) % 10;
+        EXPECT_LE(moved, 1u) << "tick " << tick;
+        shown += moved;
+    }
+    EXPECT_GE(shown, 37u) << "4 s at 10 frames a second";
+    EXPECT_LE(shown, 40u);
+
+    // A clock far ahead is not raced after: one frame, then the movie's rate from there.
+    clock.Now += 2000;
+    const size_t before = player.Frames().Current();
+    EXPECT_TRUE(player.Tick());
+    EXPECT_FALSE(player.Tick());
+    clock.Now += 100;
+    EXPECT_TRUE(player.Tick());
+    EXPECT_EQ(player.Frames().Current(), (before + 2) % 10);
+}
+
 TEST_F(PlayerTest, AnUnreadableMovieLeavesAnEmptyWorkingPlayer)
 {
     ASSERT_TRUE(player.Load(TenFrames()));

@@ -264,6 +264,25 @@ TEST_F(StreamTest, FramesFollowTheSoundThatHasBeenPlayed)
     EXPECT_EQ(Mix(1)[0], static_cast<int32_t>(position / 4410 + 1));
 }
 
+// The device tells of its sound a buffer at a time, several frames' worth:
+// the frames it passed are shown one a tick, unless they lag the sound by
+// more than a frame and a quarter of a second.
+TEST_F(StreamTest, TheFramesABufferPassedAreShownOneATick)
+{
+    while (position < 4410 * 2 + 100) Mix(4096);
+    player.Sound.Played(4410 * 2 + 100);
+    EXPECT_TRUE(player.Tick());
+    EXPECT_EQ(player.Frames().Current(), 1u);
+    EXPECT_TRUE(player.Tick());
+    EXPECT_EQ(player.Frames().Current(), 2u);
+    EXPECT_FALSE(player.Tick());
+
+    while (position < 4410 * 6) Mix(4096);
+    player.Sound.Played(4410 * 6);
+    player.Tick();
+    EXPECT_EQ(player.Frames().Current(), 6u) << "four frames behind: at once";
+}
+
 TEST_F(StreamTest, AStopSilencesTheStreamAndAGotoStartsItAtTheNewFrame)
 {
     Mix(4096);
