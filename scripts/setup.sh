@@ -16,15 +16,18 @@ packages=(
   cmake ninja-build nasm yasm pkg-config autoconf automake libtool make
   python3 dpkg-dev ffmpeg googletest libz-mingw-w64-dev ccache
   g++ clang libclang-rt-14-dev zlib1g-dev liblzma-dev libcairo2-dev libjpeg-dev
-  fonts-liberation fonts-wine
+  fonts-liberation fonts-wine pulseaudio pulseaudio-utils libasound2-plugins
 )
 # The windows ask for Arial and Times New Roman: Liberation Sans and Serif
 # measure the same (the Wine prefix maps the names onto them, scripts/wine-run).
 # Wine's own fonts draw its system text and the caption buttons' symbols.
+# A private PulseAudio server, reached through ALSA's pulse plugin, is the
+# sound device that plays in real time for the tests that need one
+# (scripts/realtime-sound.sh).
 # 32-bit Windows programs run through wine32, which only a kernel that runs
 # 32-bit x86 code can start; its Direct3D draws through 32-bit OpenGL.
 if machine_runs_x86; then
-  packages+=(wine32:i386 libasound2:i386 libgl1:i386 libglx-mesa0:i386 libgl1-mesa-dri:i386)
+  packages+=(wine32:i386 libasound2:i386 libasound2-plugins:i386 libgl1:i386 libglx-mesa0:i386 libgl1-mesa-dri:i386)
 fi
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
