@@ -1,6 +1,7 @@
 // The main window's preview page: an SWF and an FLV task played, seeked
 // with the slider, paused, resumed, muted, and their frames saved as
-// pictures through the snapshot dialog.
+// pictures through the snapshot dialog; movies with sound played at their
+// frame rate on a device that plays in real time.
 #include <gtest/gtest.h>
 
 #include "ControlTestSupport.h"
@@ -77,6 +78,56 @@ protected:
                 rgb.insert(rgb.end(), {uint8_t(GetRValue(c)), uint8_t(GetGValue(c)), uint8_t(GetBValue(c))});
             }
         WriteFile(OutputDir() + file, rgb);
+    }
+};
+
+// The tone movie's stage with its tone as one event sound, started in the
+// first frame and looped: no stream sound sets the frames' pace, the clock
+// that the sound written drives does.
+std::string EventSoundMovie(const std::string& name, int frames)
+{
+    SwfSoundInfo looped;
+    looped.loops = 10;
+    SwfTags tags;
+    tags.Background(0x3366CC)
+        .DefineSound(1, SoundFormatByte(3, 3, true, true), 44100, ToneStreamBlock(0, 1, kToneAmplitude))
+        .StartSound(1, looped);
+    for (int frame = 0; frame < frames; ++frame) tags.ShowFrame();
+    return WriteMovie(name, kMovieWidth, kMovieHeight, kMovieFps, frames, tags);
+}
+
+// Run on a sound device that plays in real time, as a user's does
+// (tests/ui/CMakeLists.txt).
+class PreviewPace : public ProgramTest {
+protected:
+    // The seconds of the movie that the seek bar of Row's preview moves on by
+    // per second, over three seconds from its first move: the device's delay
+    // before it plays is no part of it. The bar stands at the frame shown,
+    // or at the time the FLV player tells.
+    double Pace(int row)
+    {
+        Click(frmMain->lstProject, 100, frmMain->lstProject->ItemRect(row).top + 25);
+        EXPECT_EQ(frmMain->lstProject->ItemIndex(), row);
+        Click(frmMain->btnPlay);
+        const TepBMPSlider& bar = *frmMain->trkSeek;
+        // Forward over the end of a movie that loops.
+        int shown = bar.Value();
+        auto moved = [&] {
+            const int now = bar.Value();
+            const int steps = (now - shown + bar.MaxValue()) % bar.MaxValue();
+            shown = now;
+            return steps;
+        };
+        EXPECT_TRUE(PumpUntil([&] { return moved() > 0; }, 5000)) << "the preview does not play";
+        const DWORD start = GetTickCount();
+        int steps = 0;
+        while (GetTickCount() - start < 3000) {
+            PumpFor(5);
+            steps += moved();
+        }
+        const double seconds = (GetTickCount() - start) / 1000.0;
+        Click(frmMain->btnStop);
+        return steps / (bar.Tag / 1000.0) / seconds;
     }
 };
 
@@ -188,4 +239,17 @@ TEST_F(Preview, AnFLVIsSeekedByTimeThroughItsPlayerMovie)
     EXPECT_GE(frmMain->trkSeek->Value() / 10.0, target - 0.2);
     Screenshot(frmMain->Handle(), "main-window-preview-flv");
     Click(frmMain->btnStop);
+}
+
+TEST_F(PreviewPace, AMovieWithSoundPlaysInRealTime)
+{
+    const int frames = kMovieFps * 4;
+    const std::string project = OutputDir() + "preview-pace.prj";
+    WriteProject(project, {NewTask(WriteToneMovie("pace-stream.swf", frames, {}), "pace-stream.avi", 0),
+                           NewTask(EventSoundMovie("pace-event.swf", frames), "pace-event.avi", 0),
+                           NewTask(OutputDir() + "player_flv_10s.flv", "pace-flv.avi", 0)});
+    Start(project);
+    ASSERT_EQ(Rows(), 3);
+    const char* sounds[] = {"an SWF with a stream sound", "an SWF with an event sound", "an FLV with its sound"};
+    for (int row = 0; row < 3; ++row) EXPECT_NEAR(Pace(row), 1.0, 0.25) << sounds[row];
 }
