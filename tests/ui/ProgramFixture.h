@@ -15,8 +15,8 @@
 
 namespace tvmtest {
 
-// An SWF of Version, 160 x 120, on a one-colour stage with a moving square,
-// with the 440 Hz tone as stream sound; written once per name.
+// A silent SWF of Version, 160 x 120, on a one-colour stage with a moving
+// square; written once per name.
 std::string ColourMovie(const std::string& name, uint32_t stage, int fps, int frames,
                         uint8_t version = SwfMovie{}.version);
 
