@@ -20,6 +20,7 @@ namespace {
 // its method and is deleted once run.
 struct TSyncRequest {
     const TThreadMethod* method = nullptr;
+    DWORD thread = 0;  // that waits for a synchronised call
     std::exception_ptr error = nullptr;
     bool done = false;
     TThreadMethod queued = nullptr;
@@ -76,13 +77,22 @@ TSyncRequest* TakeRequest(TSyncQueue& queue)
     return request;
 }
 
+// The threads whose synchronised calls the GUI thread runs now, the innermost last.
+std::vector<DWORD>& RunningCalls()
+{
+    static std::vector<DWORD> threads;
+    return threads;
+}
+
 void RunSynchronized(TSyncQueue& queue, TSyncRequest* request)
 {
+    RunningCalls().push_back(request->thread);
     try {
         (*request->method)();
     } catch (...) {
         request->error = std::current_exception();
     }
+    RunningCalls().pop_back();
     // Once done is set the request may be gone.
     std::lock_guard<std::mutex> guard(queue.lock);
     request->done = true;
@@ -155,6 +165,13 @@ void WaitServingOthers(const std::function<bool()>& done)
     }
 }
 
+bool RunningCallOf(DWORD threadId)
+{
+    if (!InMainThread()) return false;
+    const std::vector<DWORD>& threads = RunningCalls();
+    return std::find(threads.begin(), threads.end(), threadId) != threads.end();
+}
+
 void TThread::Synchronize(const TThreadMethod& method)
 {
     if (InMainThread()) {
@@ -162,7 +179,7 @@ void TThread::Synchronize(const TThreadMethod& method)
         return;
     }
     TSyncQueue& queue = SyncQueue();
-    TSyncRequest request{.method = &method};
+    TSyncRequest request{.method = &method, .thread = GetCurrentThreadId()};
     {
         std::lock_guard<std::mutex> guard(queue.lock);
         queue.requests.push_back(&request);
@@ -182,6 +199,11 @@ void TThread::Queue(const void* owner, TThreadMethod method)
         method();
         return;
     }
+    ForceQueue(owner, std::move(method));
+}
+
+void TThread::ForceQueue(const void* owner, TThreadMethod method)
+{
     TSyncQueue& queue = SyncQueue();
     auto request = std::make_unique<TSyncRequest>(TSyncRequest{.method = nullptr, .queued = std::move(method), .owner = owner});
     {

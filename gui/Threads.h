@@ -31,6 +31,11 @@ bool CheckSynchronize(DWORD timeout = 0);
 // nothing else of the program runs inside the wait.
 void WaitServingOthers(const std::function<bool()>& done);
 
+// On the GUI thread: whether the thread ThreadId waits for a call it
+// synchronised that runs now, here or further up the stack: that thread
+// cannot go on before the call returns.
+bool RunningCallOf(DWORD threadId);
+
 enum TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
 
 class TThread : public TObject {
@@ -85,6 +90,9 @@ public:
     // On the GUI thread itself Method runs at once. Owner only marks the call
     // for RemoveQueuedEvents.
     static void Queue(const void* owner, TThreadMethod method);
+    // As Queue, but on the GUI thread too Method waits behind the calls
+    // queued before it, for the next CheckSynchronize.
+    static void ForceQueue(const void* owner, TThreadMethod method);
     // Drops the calls queued for Owner that have not run yet; on the GUI
     // thread none of them runs afterwards.
     static void RemoveQueuedEvents(const void* owner);

@@ -95,9 +95,39 @@ TEST(Thread, QueuedCallsRunInOrderOnTheGuiThreadWithoutHoldingTheCaller)
     EXPECT_EQ(dropped, 0);
     thread.WaitFor();
 
-    // On the GUI thread a queued call runs at once.
+    // On the GUI thread a queued call runs at once; one forced into the
+    // queue waits behind those queued before it.
     TThread::Queue(&owner, [&] { order.push_back(4); });
     EXPECT_EQ(order.back(), 4);
+    TThread::ForceQueue(&owner, [&] { order.push_back(5); });
+    EXPECT_EQ(order.back(), 4);
+    EXPECT_TRUE(CheckSynchronize());
+    EXPECT_EQ(order.back(), 5);
+}
+
+// A thread waiting for the call the GUI thread runs, there or further up,
+// cannot go on before it returns; no other thread is held so.
+TEST(Thread, RunningCallOfTellsWhoWaitsForTheCallRunning)
+{
+    std::vector<bool> seen;
+    DWORD outer = 0;
+    TTestThread inner([&](TTestThread&) {
+        const DWORD self = GetCurrentThreadId();
+        TThread::Synchronize([&] { seen = {RunningCallOf(outer), RunningCallOf(self), RunningCallOf(MainThreadID)}; });
+        return 0;
+    });
+    TTestThread thread([&](TTestThread&) {
+        TThread::Synchronize([&] {
+            inner.Start();
+            inner.WaitFor();
+        });
+        return 0;
+    });
+    outer = thread.ThreadID();
+    thread.Start();
+    thread.WaitFor();
+    EXPECT_EQ(seen, (std::vector<bool>{true, true, false}));
+    EXPECT_FALSE(RunningCallOf(outer));
 }
 
 // A wait that may stand inside anything (a destructor, a COM call) runs only
