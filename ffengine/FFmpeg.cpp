@@ -388,8 +388,9 @@ void TCustomFFmpeg::Stop(bool wait)
     if (!thread) return;
     thread->Resume();
     if (!wait || GetCurrentThreadId() == thread->ThreadID()) return;
-    while (WaitForSingleObject(doneEvent_, 20) == WAIT_TIMEOUT)
-        if (GetCurrentThreadId() == MainThreadID) ProcessMessages();
+    // Only what the thread may wait for is served: anything else, a notice
+    // queued as the run ends among them, could free this engine meanwhile.
+    WaitServingOthers([this] { return WaitForSingleObject(doneEvent_, 0) == WAIT_OBJECT_0; });
 }
 
 bool TCustomFFmpeg::TimedOut(void* owner)

@@ -68,6 +68,35 @@ void RunFrameInput(TFFmpeg& engine, const tvmtest::TPatternSource& source, const
 // Set while a thread hands a call to the GUI thread.
 HANDLE HandedOver = nullptr;
 
+// A terminate handler that notes the task of each notification and frees
+// the encoder at the final one.
+TTerminateEvent NoteEndsAndFree(std::vector<int>& ends, bool& freed)
+{
+    return [&ends, &freed](TObject* sender, const TTerminateInfo& info) {
+        ends.push_back(info.TaskIndex);
+        if (info.TaskIndex != -1) return;
+        delete static_cast<TFFEncoder*>(sender);
+        freed = true;
+    };
+}
+
+// Waits on the GUI thread, serving the calls a run's thread hands over,
+// for the run's end (its done event), and then for the time its thread
+// takes to queue its notifications.
+void WaitForTheRunsEnd(HANDLE done)
+{
+    WaitServingOthers([done] { return WaitForSingleObject(done, 0) == WAIT_OBJECT_0; });
+    Sleep(300);
+}
+
+// A timer message that, once dispatched, waits so for the end of RunDone's run.
+HANDLE RunDone = nullptr;
+void CALLBACK WaitForRunDone(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    KillTimer(nullptr, timer);
+    WaitForTheRunsEnd(RunDone);
+}
+
 class FFThreadsTest : public tvmtest::FFLoaderTest {
 protected:
     void SetUp() override
@@ -138,6 +167,28 @@ TEST_F(FFThreadsTest, EncoderFreedMidRunWithAProgressHandler)
         EXPECT_EQ(notices, 0);
         EXPECT_LT(source.FramesRead(), source.FrameCount());
     }
+}
+
+// A stop on the GUI thread serves there only what the tasks wait for: a
+// message posted before it, which waits for the run's end, and the
+// notifications queued meanwhile, whose last frees the encoder, come after it.
+TEST_F(FFThreadsTest, StopOnTheGuiThreadLeavesQueuedNotificationsForLater)
+{
+    tvmtest::TPatternSource longer(160, 120, 25, 1, 600), shorter(160, 120, 25, 1, 0.2);
+    TFFEncoder* encoder = NewPatternEncoder(longer, "threads-stop-long.avi");
+    AddMpeg4Task(*encoder, shorter, "threads-stop-short.avi");
+    std::vector<int> ends;
+    bool freed = false;
+    encoder->OnTerminate = NoteEndsAndFree(ends, freed);
+    encoder->StartTask(2);
+    ASSERT_TRUE(PumpUntil([&] { return !ends.empty(); }, 30));
+    RunDone = encoder->Task(0)->DoneEvent();
+    SetTimer(nullptr, 0, 0, WaitForRunDone);
+    Sleep(50);
+    encoder->Stop(true);
+    EXPECT_FALSE(freed);
+    EXPECT_TRUE(PumpUntil([&] { return freed; }, 30));
+    EXPECT_EQ(ends, (std::vector<int>{1, 0, -1}));
 }
 
 // Whatever ends a run, of whatever kind, its end is told and the encoder
