@@ -9,8 +9,9 @@
 
 namespace {
 
-// One preview at a time across the engines: the previewer and the preview
-// converter's bitmap are shared with the GUI thread.
+// One preview picture made at a time across the engines. It is handed over
+// outside the lock: the handover may wait for the GUI thread, where an engine
+// running there may be waiting for the lock.
 TCriticalSection& PreviewLock()
 {
     static TCriticalSection lock;
@@ -35,8 +36,7 @@ void TEngineHooks::Clear()
 {
     ReleaseFrameHooks(Plugins);
     // The previewer is this engine's own and only its run shows pictures in
-    // it; taking the preview lock here could wait on an engine thread that
-    // holds it while it waits for this GUI thread.
+    // it: freeing it takes no lock.
     previewer_.reset();
 }
 
@@ -139,16 +139,19 @@ void TEngineHooks::VideoOut(AVFrame* picture, int frameNumber, int64_t pts)
 
 void TEngineHooks::DeliverPreview(AVFrame* picture, bool bitmapReady, int frameNumber, int64_t pts)
 {
-    TCriticalSectionGuard guard(PreviewLock());
-    int64_t now = ff::av_gettime();
-    if (lastPreview_ != INT64_MIN && now - lastPreview_ <= PreviewInterval) return;
-    if (!bitmapReady && !ToBitmap(previewConverter_, picture)) {
-        FFLogger().Log(engine_, llError, previewConverter_.LastError());
-        // Only the switch that wanted the picture goes off.
-        Preview &= ~((Preview & pvBitmap) && OnPreviewBitmap ? pvBitmap : pvWindow);
-        return;
+    {
+        TCriticalSectionGuard guard(PreviewLock());
+        int64_t now = ff::av_gettime();
+        if (lastPreview_ != INT64_MIN && now - lastPreview_ <= PreviewInterval) return;
+        if (!bitmapReady && !ToBitmap(previewConverter_, picture)) {
+            FFLogger().Log(engine_, llError, previewConverter_.LastError());
+            // Only the switch that wanted the picture goes off.
+            Preview &= ~((Preview & pvBitmap) && OnPreviewBitmap ? pvBitmap : pvWindow);
+            return;
+        }
+        lastPreview_ = now;
     }
-    lastPreview_ = now;
+    // The picture is this engine's own: only its run's thread changes it.
     if ((Preview & pvBitmap) && OnPreviewBitmap) {
         OnPreviewBitmap(engine_, &previewConverter_.Bitmap(), frameNumber, pts);
     } else if (Preview & pvWindow) {

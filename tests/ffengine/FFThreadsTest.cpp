@@ -191,6 +191,40 @@ TEST_F(FFThreadsTest, StopOnTheGuiThreadLeavesQueuedNotificationsForLater)
     EXPECT_EQ(ends, (std::vector<int>{1, 0, -1}));
 }
 
+// An engine running on the GUI thread previews while another, on its own
+// thread, waits there to hand over its preview: the waiting one holds no
+// lock the first needs.
+TEST_F(FFThreadsTest, PreviewWaitingForTheGuiThreadHoldsNoLockItsRunNeeds)
+{
+    tvmtest::TPatternSource threaded(160, 120, 25, 1, 1), inLine(160, 120, 25, 1, 0.5);
+    TFFEncoder* encoders[] = {NewPatternEncoder(threaded, "threads-preview-threaded.avi"),
+                              NewPatternEncoder(inLine, "threads-preview-in-line.avi")};
+    int previews[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        encoders[i]->SetPreviewBitmap(true);
+        encoders[i]->OnPreviewBitmap = [&previews, i](TObject*, const TPreviewInfo&) { ++previews[i]; };
+    }
+    // The threaded run's first call to the GUI thread is its first preview;
+    // the other reads its first picture once that call waits there.
+    encoders[0]->SetProgressInterval(1000000);
+    HandedOver = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    void (*wake)() = WakeMainThread;
+    WakeMainThread = [] { SetEvent(HandedOver); };
+    inLine.OnFrame = [](int index) {
+        if (index == 0) WaitForSingleObject(HandedOver, 30000);
+    };
+    encoders[0]->StartTask(1);
+    encoders[1]->StartTask(0);
+    WakeMainThread = wake;
+    EXPECT_TRUE(PumpUntil([&] { return !encoders[0]->Working(); }, 30));
+    CloseHandle(HandedOver);
+    EXPECT_GT(previews[0], 0);
+    EXPECT_GT(previews[1], 0);
+    EXPECT_EQ(threaded.FramesRead(), threaded.FrameCount());
+    EXPECT_EQ(inLine.FramesRead(), inLine.FrameCount());
+    for (TFFEncoder* encoder : encoders) delete encoder;
+}
+
 // Whatever ends a run, of whatever kind, its end is told and the encoder
 // is free again: a handler that runs out of memory fails its task.
 TEST_F(FFThreadsTest, AnyExceptionEndsTheRun)
