@@ -103,9 +103,13 @@ TFFEncoder::~TFFEncoder()
     {
         TCriticalSectionGuard guard(terminateLock_);
         going_ = true;
+        *link_ = nullptr;
     }
     TThread::RemoveQueuedEvents(this);
     Stop(true);
+    // A task whose thread waits for the handler that frees the encoder
+    // outlives it on that thread, reaching it no more.
+    for (auto& task : tasks_) TCustomFFmpeg::Release(std::move(task));
     tasks_.clear();
     // The notifications the tasks' threads queued as they ended.
     TThread::RemoveQueuedEvents(this);
@@ -156,16 +160,29 @@ int TFFEncoder::TaskIndexOf(const TCustomFFmpeg* engine) const
 }
 
 template <typename TCall>
+auto TFFEncoder::Linked(TCall call) const
+{
+    return [link = link_, call](auto&&... args) {
+        if (TFFEncoder* encoder = *link) std::invoke(call, *encoder, std::forward<decltype(args)>(args)...);
+    };
+}
+
+template <typename TCall>
 void TFFEncoder::RunEvent(TCriticalSection& lock, bool onMainThread, const TCall& call)
 {
-    TCriticalSectionGuard guard(lock);
     auto unlessGoing = [&] {
         if (!going_) call();
     };
-    if (onMainThread)
+    if (onMainThread) {
+        // The GUI thread runs these calls one at a time by itself. No lock
+        // is held while waiting for it: a handler there may stop the tasks,
+        // which would wait for one another at the lock, or free the encoder,
+        // the lock with it; nothing of the encoder is touched after the call.
         RunInMainThread(unlessGoing);
-    else
-        unlessGoing();
+        return;
+    }
+    TCriticalSectionGuard guard(lock);
+    unlessGoing();
 }
 
 void TFFEncoder::ApplyPreview(TFFmpeg& task) const
@@ -183,6 +200,29 @@ void TFFEncoder::SetPreviewBitmap(bool preview)
 {
     previewBitmap_ = preview;
     for (auto& task : tasks_) ApplyPreview(*task);
+}
+
+void TFFEncoder::DoBeforeFindStreamInfo(TCustomFFmpeg* engine, AVFormatContext* context)
+{
+    RunEvent(findStreamInfoLock_, TriggerEventInMainThread, [&] {
+        if (OnBeforeFindStreamInfo) OnBeforeFindStreamInfo(engine, context);
+    });
+}
+
+void TFFEncoder::DoPreviewBitmap(TCustomFFmpeg* engine, TBitmap* bitmap, int frameNumber, int64_t pts)
+{
+    RunEvent(previewLock_, TriggerEventInMainThread, [&] {
+        // A copy: the handler may free the encoder.
+        if (TPreviewBitmapEvent handler = OnPreviewBitmap) handler(this, {TaskIndexOf(engine), bitmap, frameNumber, pts});
+    });
+}
+
+void TFFEncoder::DoAudioHook(TCustomFFmpeg* engine, uint8_t* samples, int64_t pts, int size, int sampleRate,
+                             int channels, int sampleFormat)
+{
+    RunEvent(audioHookLock_, false, [&] {
+        if (OnAudioHook) OnAudioHook(this, TaskIndexOf(engine), pts, samples, size, sampleRate, channels, sampleFormat);
+    });
 }
 
 void TFFEncoder::DoVideoHook(TVideoHookEvent& event, TCustomFFmpeg* engine, TBitmap* bitmap, int frameNumber,
@@ -219,27 +259,23 @@ void TFFEncoder::DoFrameHook(TFrameHookEvent& event, TCustomFFmpeg* engine, AVFr
 void TFFEncoder::ConnectHooks(TFFmpeg& task, const TOutputOptions& options)
 {
     TEngineHooks& hooks = task.Hooks();
-    if (options.AudioHook)
-        hooks.OnAudioHook = [this](TCustomFFmpeg* engine, uint8_t* samples, int64_t pts, int size, int rate,
-                                   int channels, int format) {
-            RunEvent(audioHookLock_, false, [&] {
-                if (OnAudioHook) OnAudioHook(this, TaskIndexOf(engine), pts, samples, size, rate, channels, format);
-            });
-        };
-    auto videoHook = [this](TVideoHookEvent& event) {
-        return [this, &event](TCustomFFmpeg* engine, TBitmap* bitmap, int number, int64_t pts, bool& update,
-                              bool& disable) { DoVideoHook(event, engine, bitmap, number, pts, update, disable); };
+    if (options.AudioHook) hooks.OnAudioHook = Linked(&TFFEncoder::DoAudioHook);
+    auto videoHook = [this](TVideoHookEvent TFFEncoder::*event) {
+        return Linked([event](TFFEncoder& encoder, TCustomFFmpeg* engine, TBitmap* bitmap, int number, int64_t pts,
+                              bool& update, bool& disable) {
+            encoder.DoVideoHook(encoder.*event, engine, bitmap, number, pts, update, disable);
+        });
     };
-    auto frameHook = [this](TFrameHookEvent& event) {
-        return [this, &event](TCustomFFmpeg* engine, AVFrame* picture, int number, int64_t pts) {
-            DoFrameHook(event, engine, picture, number, pts);
-        };
+    auto frameHook = [this](TFrameHookEvent TFFEncoder::*event) {
+        return Linked([event](TFFEncoder& encoder, TCustomFFmpeg* engine, AVFrame* picture, int number, int64_t pts) {
+            encoder.DoFrameHook(encoder.*event, engine, picture, number, pts);
+        });
     };
-    if (options.VideoInputHook) hooks.OnVideoInputHook = videoHook(OnVideoInputHook);
-    if (options.VideoOutputHook) hooks.OnVideoOutputHook = videoHook(OnVideoOutputHook);
+    if (options.VideoInputHook) hooks.OnVideoInputHook = videoHook(&TFFEncoder::OnVideoInputHook);
+    if (options.VideoOutputHook) hooks.OnVideoOutputHook = videoHook(&TFFEncoder::OnVideoOutputHook);
     hooks.SetHookBitsPerPixel(options.HookBitsPerPixel);
-    if (options.FrameInputHook) hooks.OnFrameInputHook = frameHook(OnFrameInputHook);
-    if (options.FrameOutputHook) hooks.OnFrameOutputHook = frameHook(OnFrameOutputHook);
+    if (options.FrameInputHook) hooks.OnFrameInputHook = frameHook(&TFFEncoder::OnFrameInputHook);
+    if (options.FrameOutputHook) hooks.OnFrameOutputHook = frameHook(&TFFEncoder::OnFrameOutputHook);
 }
 
 int TFFEncoder::AddTask(const std::wstring& fileName, const TInputOptions* options)
@@ -250,23 +286,15 @@ int TFFEncoder::AddTask(const std::wstring& fileName, const TInputOptions* optio
         task->StrictOptions = StrictOptions;
         task->Verbose = 1;
         ApplyPreview(*task);
-        task->OnBeforeFindStreamInfo = [this](TCustomFFmpeg* engine, AVFormatContext* context) {
-            RunEvent(findStreamInfoLock_, TriggerEventInMainThread, [&] {
-                if (OnBeforeFindStreamInfo) OnBeforeFindStreamInfo(engine, context);
-            });
-        };
-        task->Hooks().OnPreviewBitmap = [this](TCustomFFmpeg* engine, TBitmap* bitmap, int number, int64_t pts) {
-            RunEvent(previewLock_, TriggerEventInMainThread, [&] {
-                if (OnPreviewBitmap) OnPreviewBitmap(this, {TaskIndexOf(engine), bitmap, number, pts});
-            });
-        };
+        task->OnBeforeFindStreamInfo = Linked(&TFFEncoder::DoBeforeFindStreamInfo);
+        task->Hooks().OnPreviewBitmap = Linked(&TFFEncoder::DoPreviewBitmap);
         if (!OpenInput(*task, fileName, options)) return -1;
     } catch (const Exception& e) {
         lastErrorText_ = e.Message();
         return -1;
     }
-    task->OnProgress = [this](TCustomFFmpeg* engine, const TEngineProgressInfo& info) { DoProgress(engine, info); };
-    task->OnFinish = [this](TCustomFFmpeg* engine) { DoTaskTerminate(engine); };
+    task->OnProgress = Linked(&TFFEncoder::DoProgress);
+    task->OnFinish = Linked(&TFFEncoder::DoTaskTerminate);
     tasks_.push_back(std::move(task));
     return TaskCount() - 1;
 }
@@ -476,7 +504,8 @@ void TFFEncoder::DoProgress(TCustomFFmpeg* engine, const TEngineProgressInfo& in
     static_cast<TEngineProgressInfo&>(progress) = info;
     progress.TaskIndex = std::max(0, TaskIndexOf(engine));
     RunEvent(progressLock_, TriggerEventInMainThread, [&] {
-        if (OnProgress) OnProgress(this, progress);
+        // A copy: the handler may free the encoder.
+        if (TProgressEvent handler = OnProgress) handler(this, progress);
     });
 }
 

@@ -200,11 +200,19 @@ private:
     int TaskIndexOf(const TCustomFFmpeg* engine) const;
     void ApplyPreview(TFFmpeg& task) const;
     void ConnectHooks(TFFmpeg& task, const TOutputOptions& options);
-    // Runs Call under Lock, on the GUI thread when OnMainThread, unless the
-    // encoder is going. Call reads its handler where it runs: the handler
-    // may have been cleared since the task's thread looked.
+    // A task's callback that runs Call(encoder, its arguments...), or
+    // nothing once the encoder has gone: a task may outlive it on its thread.
+    template <typename TCall>
+    auto Linked(TCall call) const;
+    // Runs Call unless the encoder is going: on the GUI thread when
+    // OnMainThread, else under Lock. Call reads its handler where it runs:
+    // the handler may have been cleared since the task's thread looked.
     template <typename TCall>
     void RunEvent(TCriticalSection& lock, bool onMainThread, const TCall& call);
+    void DoBeforeFindStreamInfo(TCustomFFmpeg* engine, AVFormatContext* context);
+    void DoPreviewBitmap(TCustomFFmpeg* engine, TBitmap* bitmap, int frameNumber, int64_t pts);
+    void DoAudioHook(TCustomFFmpeg* engine, uint8_t* samples, int64_t pts, int size, int sampleRate, int channels,
+                     int sampleFormat);
     void DoVideoHook(TVideoHookEvent& event, TCustomFFmpeg* engine, TBitmap* bitmap, int frameNumber, int64_t pts,
                      bool& update, bool& disable);
     void DoFrameHook(TFrameHookEvent& event, TCustomFFmpeg* engine, AVFrame* picture, int frameNumber, int64_t pts);
@@ -235,6 +243,8 @@ private:
     void NotifyFinal();
     void DeliverFinal();
 
+    // What the tasks' callbacks reach the encoder through; null once it goes.
+    std::shared_ptr<std::atomic<TFFEncoder*>> link_ = std::make_shared<std::atomic<TFFEncoder*>>(this);
     std::vector<std::unique_ptr<TFFmpeg>> tasks_;
     std::string lastErrorText_;
     int progressInterval_ = 500;

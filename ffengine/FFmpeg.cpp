@@ -30,9 +30,12 @@ void TConvertThread::Abandon()
 
 void TConvertThread::Execute()
 {
+    TCustomFFmpeg* engine = engine_;
+    if (!engine) return;
     // The engine's run sets its done event, then notifies; after that the
-    // engine may be gone.
-    if (TCustomFFmpeg* engine = engine_) engine->Execute();
+    // engine may be gone, unless it is this thread's own to free.
+    engine->Execute();
+    if (inherits_) delete engine;
 }
 
 TCustomFFmpeg::TCustomFFmpeg(int maxFiles) : maxFiles_(maxFiles), ioStart_(NoBlockingCall)
@@ -55,6 +58,15 @@ TCustomFFmpeg::~TCustomFFmpeg()
     }
     CloseAll();
     CloseHandle(doneEvent_);
+}
+
+void TCustomFFmpeg::Release(std::unique_ptr<TCustomFFmpeg> engine)
+{
+    TConvertThread* thread = engine->thread_;
+    if (!thread || !RunningCallOf(thread->ThreadID())) return;
+    engine->Stop(false);
+    thread->Inherit();
+    engine.release();
 }
 
 bool TCustomFFmpeg::Reset()
@@ -387,7 +399,7 @@ void TCustomFFmpeg::Stop(bool wait)
     TConvertThread* thread = thread_;
     if (!thread) return;
     thread->Resume();
-    if (!wait || GetCurrentThreadId() == thread->ThreadID()) return;
+    if (!wait || GetCurrentThreadId() == thread->ThreadID() || RunningCallOf(thread->ThreadID())) return;
     // Only what the thread may wait for is served: anything else, a notice
     // queued as the run ends among them, could free this engine meanwhile.
     WaitServingOthers([this] { return WaitForSingleObject(doneEvent_, 0) == WAIT_OBJECT_0; });

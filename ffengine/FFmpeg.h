@@ -36,6 +36,9 @@ public:
     // The engine goes while this thread still runs its final notification:
     // the thread touches it no more and frees itself.
     void Abandon();
+    // The engine's owner lets it go while this thread waits for the GUI
+    // thread: the thread frees the engine once its run has ended.
+    void Inherit() { inherits_ = true; }
 
 protected:
     void Execute() override;
@@ -45,6 +48,7 @@ protected:
 
 private:
     std::atomic<TCustomFFmpeg*> engine_;
+    std::atomic<bool> inherits_ = false;
 };
 
 // The message of the exception being handled, of whatever kind.
@@ -58,8 +62,13 @@ public:
     // MaxFiles: 1..512 input and output files.
     explicit TCustomFFmpeg(int maxFiles);
     // Waits for a run on a thread to end; safe from the run's own final
-    // notification too.
+    // notification too. From a handler the GUI thread runs for the run's
+    // thread, which waits for it, use Release.
     ~TCustomFFmpeg() override;
+    // Frees Engine; but when its run's thread waits for the call the GUI
+    // thread runs now, which cannot return before the engine is gone, the
+    // run is told to stop and its thread frees the engine as it ends.
+    static void Release(std::unique_ptr<TCustomFFmpeg> engine);
 
     std::string ClassName() const override { return "TCustomFFmpeg"; }
 
@@ -114,7 +123,8 @@ public:
     TConvertThread* Start(bool threaded, TThreadPriority priority = tpNormal);
     // Asks the run to end, and a blocking read or open to give up; with
     // Wait, waits for a thread while serving the GUI thread's synchronised
-    // calls.
+    // calls, unless the thread waits for the call the GUI thread runs now:
+    // it ends once that call has returned.
     void Stop(bool wait);
     void Execute();
     bool StopRequested(void* owner) const { return owner == this && stopRequested_; }

@@ -191,6 +191,60 @@ TEST_F(FFThreadsTest, StopOnTheGuiThreadLeavesQueuedNotificationsForLater)
     EXPECT_EQ(ends, (std::vector<int>{1, 0, -1}));
 }
 
+// A handler the GUI thread runs for a task's thread, which waits there for
+// it, may stop the encoder or free it: neither waits for that thread, which
+// ends once the handler has returned; the other task stops all the same, and
+// nothing freed is touched.
+TEST_F(FFThreadsTest, HandlerATaskWaitsForMayStopOrFreeTheEncoder)
+{
+    for (bool preview : {false, true})
+        for (bool free : {false, true}) {
+            SCOPED_TRACE(std::string(preview ? "preview" : "progress") + (free ? ", freed" : ", stopped"));
+            tvmtest::TPatternSource first(160, 120, 25, 1, 600), second(160, 120, 25, 1, 600);
+            std::atomic<int> closed = 0;
+            for (auto* source : {&first, &second}) source->Frames.OnReadClose = [&](TObject*) { ++closed; };
+            TFFEncoder* encoder = NewPatternEncoder(first, "threads-handler-stops-1.avi");
+            AddMpeg4Task(*encoder, second, "threads-handler-stops-2.avi");
+            encoder->SetProgressInterval(100);
+            encoder->SetPreviewBitmap(preview);
+            bool acted = false, freed = false, calledWhenFreed = false;
+            auto handler = [&](TObject*, const auto&) {
+                calledWhenFreed = calledWhenFreed || freed;
+                if (acted) return;
+                acted = true;
+                if (!free) {
+                    encoder->Stop(true);
+                    return;
+                }
+                delete encoder;
+                freed = true;
+            };
+            if (preview)
+                encoder->OnPreviewBitmap = handler;
+            else
+                encoder->OnProgress = handler;
+            std::vector<TTerminateInfo> ends;
+            encoder->OnTerminate = [&](TObject*, const TTerminateInfo& info) { ends.push_back(info); };
+            encoder->StartTask(2);
+            ASSERT_TRUE(PumpUntil([&] { return acted; }, 30));
+            EXPECT_TRUE(PumpUntil([&] { return closed == 2; }, 30));
+            if (free) {
+                // The task left to its thread ends there by itself.
+                PumpUntil([] { return false; }, 1);
+                EXPECT_FALSE(calledWhenFreed);
+                EXPECT_TRUE(ends.empty());
+            } else {
+                EXPECT_TRUE(PumpUntil([&] { return !encoder->Working(); }, 30));
+                ASSERT_EQ(ends.size(), 3u);
+                EXPECT_FALSE(ends[0].Finished || ends[1].Finished);
+                EXPECT_EQ(ends[2].TaskIndex, -1);
+                delete encoder;
+            }
+            EXPECT_LT(first.FramesRead(), first.FrameCount());
+            EXPECT_LT(second.FramesRead(), second.FrameCount());
+        }
+}
+
 // An engine running on the GUI thread previews while another, on its own
 // thread, waits there to hand over its preview: the waiting one holds no
 // lock the first needs.
