@@ -542,7 +542,8 @@ void TFFEncoder::NotifyFinal()
 void TFFEncoder::DeliverFinal()
 {
     if (TriggerEventInMainThread) {
-        TThread::Queue(this, [this] { NotifyFinal(); });
+        // Behind every task's own, also when the last task ended on the GUI thread.
+        TThread::ForceQueue(this, [this] { NotifyFinal(); });
         return;
     }
     // After every task's own notification, which other threads may still deliver.
@@ -555,9 +556,9 @@ void TFFEncoder::DoTaskTerminate(TCustomFFmpeg* engine)
     TTerminateInfo info;
     bool last = false;
     // A task's thread never waits for the GUI thread here: the handler may
-    // free the task, whose going waits for that thread. On the GUI thread a
-    // queued call would run at once, under the lock.
-    const bool queued = threaded_ && TriggerEventInMainThread && GetCurrentThreadId() != MainThreadID;
+    // free the task, whose going waits for that thread. A task that ends on
+    // the GUI thread queues its notification too, behind those queued before.
+    const bool queued = threaded_ && TriggerEventInMainThread;
     {
         // The count, the next start and the final notice cannot interleave
         // with another task's ending; the notification is queued or counted
@@ -570,7 +571,7 @@ void TFFEncoder::DoTaskTerminate(TCustomFFmpeg* engine)
         ++finishedCount_;
         last = leftToStart_ == 0 && finishedCount_ >= TaskCount();
         if (queued)
-            TThread::Queue(this, [this, engine, info] { NotifyTask(engine, info); });
+            TThread::ForceQueue(this, [this, engine, info] { NotifyTask(engine, info); });
         else
             ++delivering_;
     }

@@ -1,8 +1,10 @@
 // The engine's threads: a task's final notification may free the task and
 // the encoder, whichever thread it runs on, and so may the program while a
-// task runs; any exception ends a run that tells its end; a frame input's
-// events keep to the GUI thread; a stop reaches a read or an open blocked on
-// a pipe. Run under Wine's checking heap (CMakeLists.txt).
+// task runs, or a handler a task's thread waits for; notifications keep
+// their order, also past a stop; any exception ends a run that tells its
+// end; a frame input's events keep to the GUI thread; waiting there holds no
+// lock; a stop reaches a read or an open blocked on a pipe. Run under Wine's
+// checking heap (CMakeLists.txt).
 #include "FFEncode.h"
 #include "FFLog.h"
 #include "FFTestSupport.h"
@@ -243,6 +245,26 @@ TEST_F(FFThreadsTest, HandlerATaskWaitsForMayStopOrFreeTheEncoder)
             EXPECT_LT(first.FramesRead(), first.FrameCount());
             EXPECT_LT(second.FramesRead(), second.FrameCount());
         }
+}
+
+// A task that cannot run, refused on the GUI thread after the task before
+// it has ended on its own thread, tells its end behind that one's, and the
+// final notification comes last: its handler frees the encoder and drops none.
+TEST_F(FFThreadsTest, TaskEndedOnTheGuiThreadKeepsTheNotificationsInOrder)
+{
+    tvmtest::TPatternSource first(160, 120, 25, 1, 0.2), second(160, 120, 25, 1, 0.2);
+    TFFEncoder* encoder = NewPatternEncoder(first, "threads-order.avi");
+    ASSERT_EQ(tvmtest::AddPatternTask(*encoder, second, false), 1);
+    TFFLogger logger(nullptr);
+    logger.OnLog = [&](TObject*, DWORD, TLogLevel, const std::string& line) {
+        if (line == "At least one output file must be specified") WaitForTheRunsEnd(encoder->Task(0)->DoneEvent());
+    };
+    std::vector<int> ends;
+    bool freed = false;
+    encoder->OnTerminate = NoteEndsAndFree(ends, freed);
+    encoder->StartTask(2);
+    EXPECT_TRUE(PumpUntil([&] { return freed; }, 30));
+    EXPECT_EQ(ends, (std::vector<int>{0, 1, -1}));
 }
 
 // An engine running on the GUI thread previews while another, on its own
