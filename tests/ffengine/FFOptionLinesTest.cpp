@@ -241,6 +241,13 @@ const TLineCase Cases[] = {
      "1.55~0.06", nullptr, SyncSound},
     {"async-stretched.wav", Pattern, "itsscale=1:0.98", "adrift_threshold=10", "wav", "", "pcm_s16le", nullptr,
      "-show_entries format=duration", "2.96~0.01", nullptr, CompensateSound},
+    // Sound kept to the clock of an H.264 picture decoded two frames late,
+    // which starts 0.08 s back: read first (it is the output's first
+    // stream), the sound starts early by more than its first packet (2048
+    // samples) and less than the drift threshold. That packet is dropped
+    // whole; the next is placed where the picture's clock then is, 0.04 s.
+    {"async-early.mov", "tone_1s.wav|h264_3s.mp4", "", "vn=1\nnewvideo\nmap=0:0:1:0\nmap=1:0", "mov", "mpeg4",
+     "pcm_s16le", nullptr, "-select_streams a -show_entries stream=duration", "0.994~0.005", nullptr, SyncSound},
     // Four channels that are not the default four keep their places.
     {"quad-kept.wav", "quad_1s.wav", "", "", "wav", "", "pcm_s16le", nullptr, "-show_entries stream=channel_layout",
      "quad"},
