@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "DateTimes.h"
+#include "FlagScope.h"
 #include "SysUtils.h"
 
 using Microsoft::WRL::ComPtr;
@@ -68,6 +69,13 @@ std::string PathOf(PCIDLIST_ABSOLUTE object)
     return StrRetText(name, ILFindLastID(object));
 }
 
+// Where the shell puts entry A of a folder against entry B: before it
+// (below 0), as the same entry (0), or after it.
+short Order(IShellFolder& folder, PCUIDLIST_RELATIVE a, PCUIDLIST_RELATIVE b)
+{
+    return static_cast<short>(HRESULT_CODE(folder.CompareIDs(0, a, b)));
+}
+
 // The entries of the folder, in the shell's order.
 std::vector<std::unique_ptr<TShellFolder>> Enumerate(PCIDLIST_ABSOLUTE parent, SHCONTF flags)
 {
@@ -78,9 +86,8 @@ std::vector<std::unique_ptr<TShellFolder>> Enumerate(PCIDLIST_ABSOLUTE parent, S
     std::vector<TIdList> children;
     PITEMID_CHILD child = nullptr;
     while (entries->Next(1, &child, nullptr) == S_OK) children.emplace_back(child);
-    std::sort(children.begin(), children.end(), [&](const TIdList& a, const TIdList& b) {
-        return static_cast<short>(HRESULT_CODE(folder->CompareIDs(0, a.get(), b.get()))) < 0;
-    });
+    std::sort(children.begin(), children.end(),
+              [&](const TIdList& a, const TIdList& b) { return Order(*folder.Get(), a.get(), b.get()) < 0; });
     for (const TIdList& entry : children) {
         PCUITEMID_CHILD id = entry.get();
         ULONG attributes = SFGAO_FOLDER | SFGAO_FILESYSTEM;
@@ -268,12 +275,12 @@ TShellFolder* TShellTreeView::FolderOf(HTREEITEM item) const
     return reinterpret_cast<TShellFolder*>(node.lParam);
 }
 
-HTREEITEM TShellTreeView::AddNode(HTREEITEM parent, std::unique_ptr<TShellFolder> folder)
+HTREEITEM TShellTreeView::AddNode(HTREEITEM parent, std::unique_ptr<TShellFolder> folder, HTREEITEM after)
 {
     std::string text = folder->DisplayName();
     TVINSERTSTRUCTA insert{};
     insert.hParent = parent;
-    insert.hInsertAfter = TVI_LAST;
+    insert.hInsertAfter = after;
     insert.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_CHILDREN | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
     insert.item.pszText = text.data();
     // Whether there are folders below shows when the node first opens.
@@ -284,21 +291,64 @@ HTREEITEM TShellTreeView::AddNode(HTREEITEM parent, std::unique_ptr<TShellFolder
     return reinterpret_cast<HTREEITEM>(SendMessageA(Handle(), TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&insert)));
 }
 
-void TShellTreeView::Populate(HTREEITEM item)
+HTREEITEM TShellTreeView::Next(HTREEITEM item, UINT relation)
 {
-    if (std::find(populated_.begin(), populated_.end(), item) != populated_.end()) return;
-    populated_.push_back(item);
-    int added = 0;
-    for (auto& folder : Enumerate(FolderOf(item)->AbsoluteID(), SHCONTF_FOLDERS)) {
-        if (!folder->IsFolder()) continue;
-        AddNode(item, std::move(folder));
-        ++added;
-    }
-    if (added) return;
+    return reinterpret_cast<HTREEITEM>(SendMessageA(Handle(), TVM_GETNEXTITEM, relation, reinterpret_cast<LPARAM>(item)));
+}
+
+void TShellTreeView::SetHasChildren(HTREEITEM item, bool hasChildren)
+{
     TVITEMA node{};
     node.mask = TVIF_CHILDREN;
     node.hItem = item;
+    node.cChildren = hasChildren ? 1 : 0;
     SendMessageA(Handle(), TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&node));
+}
+
+void TShellTreeView::ListFolders(HTREEITEM item)
+{
+    if (std::find(populated_.begin(), populated_.end(), item) == populated_.end()) populated_.push_back(item);
+    PCIDLIST_ABSOLUTE parent = FolderOf(item)->AbsoluteID();
+    auto found = Enumerate(parent, SHCONTF_FOLDERS);
+    std::erase_if(found, [](const auto& entry) { return !entry->IsFolder(); });
+    // The nodes stand in the shell's order, as the folders are read: one
+    // walk along both finds the nodes gone and the places of the new ones.
+    ComPtr<IShellFolder> folder = BindFolder(parent);
+    auto order = [&](HTREEITEM node, const TShellFolder& entry) {
+        return Order(*folder.Get(), ILFindLastID(FolderOf(node)->AbsoluteID()), ILFindLastID(entry.AbsoluteID()));
+    };
+    auto remove = [this](HTREEITEM node) {
+        HTREEITEM next = Next(node, TVGN_NEXT);
+        SendMessageA(Handle(), TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(node));
+        return next;
+    };
+    HTREEITEM node = Next(item, TVGN_CHILD), after = TVI_FIRST;
+    for (auto& entry : found) {
+        int place = 1;
+        while (node && (place = order(node, *entry)) < 0) node = remove(node);
+        if (node && place == 0) {
+            if (!(TreeView_GetItemState(Handle(), node, TVIS_EXPANDED) & TVIS_EXPANDED)) SetHasChildren(node, true);
+            after = node;
+            node = Next(node, TVGN_NEXT);
+        } else {
+            after = AddNode(item, std::move(entry), after);
+        }
+    }
+    while (node) node = remove(node);
+    SetHasChildren(item, !found.empty());
+}
+
+void TShellTreeView::Forget(HTREEITEM item, const TShellFolder* folder)
+{
+    std::erase(populated_, item);
+    std::erase_if(folders_, [folder](const auto& owned) { return owned.get() == folder; });
+}
+
+HTREEITEM TShellTreeView::ChildLeading(HTREEITEM node, PCIDLIST_ABSOLUTE target, const std::string& targetPath)
+{
+    HTREEITEM child = Next(node, TVGN_CHILD);
+    while (child && !Leads(*FolderOf(child), target, targetPath)) child = Next(child, TVGN_NEXT);
+    return child;
 }
 
 TShellFolder* TShellTreeView::SelectedFolder()
@@ -317,21 +367,21 @@ void TShellTreeView::SetPath(const std::string& path)
 {
     TIdList target = ParseFolder(path);
     const std::string targetPath = PathOf(target.get());
-    HWND tree = Handle();
-    auto next = [tree](HTREEITEM item, UINT relation) {
-        return reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, relation, reinterpret_cast<LPARAM>(item)));
-    };
-    HTREEITEM node = next(nullptr, TVGN_ROOT);
+    TFlagScope opening(settingPath_);
+    HTREEITEM node = Next(nullptr, TVGN_ROOT);
     while (!SameObject(*FolderOf(node), target.get(), targetPath)) {
-        Populate(node);
-        HTREEITEM child = next(node, TVGN_CHILD);
-        while (child && !Leads(*FolderOf(child), target.get(), targetPath)) child = next(child, TVGN_NEXT);
+        const bool read = std::find(populated_.begin(), populated_.end(), node) != populated_.end();
+        HTREEITEM child = read ? ChildLeading(node, target.get(), targetPath) : nullptr;
+        if (!child) {
+            ListFolders(node);
+            child = ChildLeading(node, target.get(), targetPath);
+        }
         if (!child) throw EInvalidPath("Invalid path: \"" + path + "\"");
-        SendMessageA(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(node));
+        SendMessageA(Handle(), TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(node));
         node = child;
     }
-    SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(node));
-    SendMessageA(tree, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(node));
+    SendMessageA(Handle(), TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(node));
+    SendMessageA(Handle(), TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(node));
 }
 
 void TShellTreeView::SelectionChanged()
@@ -349,8 +399,14 @@ void TShellTreeView::WndProc(TMessage& message)
         case TVN_ITEMEXPANDINGA:
         case TVN_ITEMEXPANDINGW: {
             const auto& change = *reinterpret_cast<const NMTREEVIEWA*>(message.LParam);
-            if (change.action & TVE_EXPAND) Populate(change.itemNew.hItem);
+            if ((change.action & TVE_EXPAND) && !settingPath_) ListFolders(change.itemNew.hItem);
             message.Result = FALSE;
+            return;
+        }
+        case TVN_DELETEITEMA:
+        case TVN_DELETEITEMW: {
+            const auto& change = *reinterpret_cast<const NMTREEVIEWA*>(message.LParam);
+            Forget(change.itemOld.hItem, reinterpret_cast<const TShellFolder*>(change.itemOld.lParam));
             return;
         }
         case TVN_SELCHANGEDA:

@@ -4,6 +4,7 @@
 // holds. Both walk the namespace through the shell's folder objects, so
 // virtual folders appear as the system shows them.
 #include <windows.h>
+#include <commctrl.h>
 #include <shlobj.h>
 
 #include <functional>
@@ -55,7 +56,7 @@ using TShellChangeEvent = std::function<void(TObject* sender, TShellFolder* fold
 using TAddFolderEvent = std::function<void(TObject* sender, TShellFolder* folder, bool& canAdd)>;
 
 // Folders only, rooted at the desktop; a node's folders are read when it
-// first opens.
+// opens, each time anew, so a folder made or removed since shows then.
 class TShellTreeView : public TCommonControl {
 public:
     explicit TShellTreeView(TComponent* owner);
@@ -67,7 +68,8 @@ public:
     // The selected folder's path.
     std::string Path();
     // Opens the tree down to the folder and selects it; raises EInvalidPath
-    // when the path names no folder.
+    // when the path names no folder. A node whose folders were read before
+    // the one asked for was made is read again.
     void SetPath(const std::string& path);
 
     // The selection changed, by the user or by SetPath.
@@ -82,13 +84,25 @@ protected:
 private:
     friend class TShellListView;
     TShellFolder* FolderOf(HTREEITEM item) const;
-    HTREEITEM AddNode(HTREEITEM parent, std::unique_ptr<TShellFolder> folder);
-    // Reads the node's folders once.
-    void Populate(HTREEITEM item);
+    HTREEITEM AddNode(HTREEITEM parent, std::unique_ptr<TShellFolder> folder, HTREEITEM after = TVI_LAST);
+    HTREEITEM Next(HTREEITEM item, UINT relation);
+    void SetHasChildren(HTREEITEM item, bool hasChildren);
+    // Reads the node's folders again: nodes of folders gone are removed,
+    // new folders are put in their places, and the nodes of the others
+    // stay, an open one as it is; a closed one shows its box again, as a
+    // node not yet opened does, for it may hold folders made since.
+    void ListFolders(HTREEITEM item);
+    // The node is gone: so is its folder.
+    void Forget(HTREEITEM item, const TShellFolder* folder);
+    // The child of Node that leads to the target, or null.
+    HTREEITEM ChildLeading(HTREEITEM node, PCIDLIST_ABSOLUTE target, const std::string& targetPath);
     void SelectionChanged();
 
     std::vector<std::unique_ptr<TShellFolder>> folders_;
+    // The nodes whose folders have been read.
     std::vector<HTREEITEM> populated_;
+    // SetPath opens the nodes it has just read itself.
+    bool settingPath_ = false;
     std::vector<TShellListView*> lists_;
 };
 

@@ -68,6 +68,18 @@ COLORREF ClientPixel(HWND window, int x, int y)
     return pixels.At(x, y);
 }
 
+std::string TreeItemText(HWND tree, HTREEITEM item)
+{
+    char text[MAX_PATH] = {};
+    TVITEMA node{};
+    node.mask = TVIF_TEXT;
+    node.hItem = item;
+    node.pszText = text;
+    node.cchTextMax = MAX_PATH;
+    SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&node));
+    return text;
+}
+
 namespace {
 
 // An entry of the GDI handle table that the process environment block

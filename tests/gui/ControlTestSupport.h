@@ -4,6 +4,8 @@
 #include "Forms.h"
 #include "TestSupport.h"
 
+#include <commctrl.h>
+
 #include <string>
 #include <vector>
 
@@ -57,6 +59,9 @@ private:
 
 // What the window shows in its client area now, read back from its DC.
 COLORREF ClientPixel(HWND window, int x, int y);
+
+// The text a tree view shows for its item.
+std::string TreeItemText(HWND tree, HTREEITEM item);
 
 // The process's GDI objects and the windows of this thread, as
 // GetGuiResources counts them; Wine answers it with 0, so there the GDI

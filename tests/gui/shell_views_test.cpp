@@ -82,18 +82,6 @@ std::string CellText(HWND list, int item, int column)
     return text;
 }
 
-std::string NodeText(HWND tree, HTREEITEM item)
-{
-    char text[MAX_PATH] = {};
-    TVITEMA node{};
-    node.mask = TVIF_TEXT;
-    node.hItem = item;
-    node.pszText = text;
-    node.cchTextMax = MAX_PATH;
-    SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&node));
-    return text;
-}
-
 }
 
 TEST(ShellViews, TreeOpensDownToAPathAndTheLinkedListShowsWhatItHolds)
@@ -114,7 +102,7 @@ TEST(ShellViews, TreeOpensDownToAPathAndTheLinkedListShowsWhatItHolds)
     std::vector<std::string> children;
     for (auto child = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(selected)));
          child; child = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(child))))
-        children.push_back(NodeText(tree, child));
+        children.push_back(TreeItemText(tree, child));
     EXPECT_EQ(children, (std::vector<std::string>{"alpha", "beta"}));
 
     f.tree.SetPath(f.dir.Path() + "alpha");
@@ -179,7 +167,7 @@ TEST(ShellViews, TreeLevelsStartAtTheLeftEdgeOneIndentApart)
     RECT client;
     GetClientRect(tree, &client);
     EXPECT_LE(selected.right, client.right) << "the selected folder's name shows whole";
-    EXPECT_EQ(NodeText(tree, reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0))), "alpha");
+    EXPECT_EQ(TreeItemText(tree, reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0))), "alpha");
 }
 
 TEST(ShellViews, ListShowsEachEntrysSizeTypeAndLastChangeInItsColumns)

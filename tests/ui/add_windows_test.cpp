@@ -7,6 +7,8 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <filesystem>
+
 #include "ControlTestSupport.h"
 #include "FastIni.h"
 #include "ProgramFixture.h"
@@ -193,6 +195,31 @@ protected:
         });
         Click(frmMain->btnAdd);
         EXPECT_TRUE(scenario.Completes()) << names.front();
+    }
+
+    static HTREEITEM SelectedNode()
+    {
+        return TreeView_GetSelection(frmSelect->ShellTreeView->Handle());
+    }
+
+    // The names of the node's folders, as the tree shows them.
+    static Names FoldersOf(HTREEITEM node)
+    {
+        HWND tree = frmSelect->ShellTreeView->Handle();
+        Names names;
+        for (HTREEITEM child = TreeView_GetChild(tree, node); child; child = TreeView_GetNextSibling(tree, child))
+            names.push_back(TreeItemText(tree, child));
+        return names;
+    }
+
+    // Whether the node shows the box that opens it.
+    static bool HasBox(HTREEITEM node)
+    {
+        TVITEMA item{};
+        item.mask = TVIF_CHILDREN;
+        item.hItem = node;
+        TreeView_GetItem(frmSelect->ShellTreeView->Handle(), &item);
+        return item.cChildren != 0;
     }
 
     // Stop (a click on Cancel, or the window's close button) is used as the
@@ -382,6 +409,66 @@ TEST_F(SelectWindow, ClosingTheAddWindowBeforeItStartsAddsNothingLater)
     ASSERT_TRUE(scenario.Completes());
     EXPECT_FALSE(frmAdd->Timer->Enabled()) << "no tick adds into the closed window";
     EXPECT_EQ(Rows(), 0);
+}
+
+// A user makes folders while the window is open, after the tree has read
+// their parent: a path typed into the box reaches a new folder, and a
+// parent closed and opened again shows its folders as they are now, each
+// with its box when it may hold folders.
+TEST_F(SelectWindow, FoldersMadeAfterTheTreeReadTheirParentAreFound)
+{
+    const std::string parent = OutputDir() + "growing-folders";
+    std::filesystem::remove_all(parent);
+    ForceDirectories(parent);
+    Start(OutputDir() + "no-project.prj");
+    bool emptyParentBox = true, parentBox = false, emptyLateBox = true, lateBoxAgain = false;
+    std::string typed, reopened;
+    Names afterTyping, afterReopening;
+    Scenario scenario({
+        [&] { return SelectShown(); },
+        [&] {
+            TypePath(parent);
+            const HTREEITEM parentNode = SelectedNode();
+            frmSelect->ShellTreeView->SetFocus();
+            PressKey(VK_RIGHT);
+            emptyParentBox = HasBox(parentNode);
+
+            CreateDirectoryA((parent + "\\late").c_str(), nullptr);
+            TypePath(parent + "\\late");
+            typed = frmSelect->ShellTreeView->Path();
+            afterTyping = FoldersOf(parentNode);
+            parentBox = HasBox(parentNode);
+
+            // Opening the empty folder takes its box away.
+            frmSelect->ShellTreeView->SetFocus();
+            PressKey(VK_RIGHT);
+            emptyLateBox = HasBox(SelectedNode());
+            CreateDirectoryA((parent + "\\later").c_str(), nullptr);
+            CreateDirectoryA((parent + "\\late\\inner").c_str(), nullptr);
+            // Left steps up from a closed folder and closes an open one.
+            PressKey(VK_LEFT);
+            PressKey(VK_LEFT);
+            PressKey(VK_RIGHT);
+            reopened = frmSelect->ShellTreeView->Path();
+            afterReopening = FoldersOf(parentNode);
+            const HTREEITEM late = TreeView_GetChild(frmSelect->ShellTreeView->Handle(), parentNode);
+            lateBoxAgain = late && HasBox(late);
+            ClickScreenPoint(frmSelect->btnCancel->ClientToScreen(POINT{10, 10}));
+            return true;
+        },
+        [&] { return !SelectShown(); },
+    });
+    Click(frmMain->btnAdd);
+    ASSERT_TRUE(scenario.Completes());
+
+    EXPECT_FALSE(emptyParentBox) << "a folder opened with no folders in it shows no box";
+    EXPECT_TRUE(AnsiSameText(typed, parent + "\\late")) << typed;
+    EXPECT_EQ(afterTyping, (Names{"late"}));
+    EXPECT_TRUE(parentBox);
+    EXPECT_FALSE(emptyLateBox);
+    EXPECT_TRUE(AnsiSameText(reopened, parent)) << reopened;
+    EXPECT_EQ(afterReopening, (Names{"late", "later"}));
+    EXPECT_TRUE(lateBoxAgain) << "a folder closed again may hold folders made since";
 }
 
 // The history is written when the windows go, as at the program's end.
