@@ -17,6 +17,7 @@ packages=(
   python3 dpkg-dev ffmpeg googletest libz-mingw-w64-dev ccache
   g++ clang libclang-rt-14-dev zlib1g-dev liblzma-dev libcairo2-dev libjpeg-dev
   fonts-liberation fonts-wine pulseaudio pulseaudio-utils libasound2-plugins
+  fp-utils
 )
 # The windows ask for Arial and Times New Roman: Liberation Sans and Serif
 # measure the same (the Wine prefix maps the names onto them, scripts/wine-run).
@@ -24,6 +25,7 @@ packages=(
 # A private PulseAudio server, reached through ALSA's pulse plugin, is the
 # sound device that plays in real time for the tests that need one
 # (scripts/realtime-sound.sh).
+# fp-utils brings chmcmd, which compiles the help file from app/help/.
 # 32-bit Windows programs run through wine32, which only a kernel that runs
 # 32-bit x86 code can start; its Direct3D draws through 32-bit OpenGL.
 if machine_runs_x86; then

@@ -283,6 +283,46 @@ TEST_F(Road, ProjectRoadBringsTheTasksBackWithTheirSettings)
     EXPECT_TRUE(WaitUntilGone(settings, kShortWait));
 }
 
+// The help viewer is a program of its own, which the run waits for: a help
+// window the test leaves open is closed as it goes.
+class HelpClosed {
+public:
+    HelpClosed() = default;
+    ~HelpClosed()
+    {
+        if (HWND help = FindShownWindow(kHelpCaption)) PostMessageA(help, WM_CLOSE, 0, 0);
+    }
+    HelpClosed(const HelpClosed&) = delete;
+    HelpClosed& operator=(const HelpClosed&) = delete;
+};
+
+TEST_F(Road, HelpShowsTheProgramsOwnPages)
+{
+    if (!main) GTEST_SKIP() << "needs the add road";
+    const HelpClosed closed;
+    HWND help = OpenHelp(main);
+    ASSERT_NE(help, nullptr) << LastMissed();
+    // The viewer lists the help file's pages beside the page it shows.
+    HWND contents = nullptr;
+    WaitUntil(
+        [&] {
+            const std::vector<HWND> trees = ControlsOfClass(help, "SysTreeView32");
+            contents = trees.size() == 1 ? trees.front() : nullptr;
+            return contents != nullptr;
+        },
+        kShortWait);
+    ASSERT_NE(contents, nullptr) << "the help window shows no contents";
+    const std::vector<std::string> pages{"Tavelomatic Studio", "Adding movies",      "The settings window",
+                                         "The crop window",    "Presets",            "Converting a batch",
+                                         "What it does not do"};
+    std::vector<std::string> listed;
+    EXPECT_TRUE(WaitUntil([&] { return (listed = TreeTexts(contents)) == pages; }, kShortWait))
+        << testing::PrintToString(listed);
+    Screenshot(help, "help");
+    Press(VK_F4, {VK_MENU});
+    EXPECT_TRUE(WaitUntilGone(help, kShortWait)) << "Alt+F4 left the help window open";
+}
+
 TEST_F(Road, DamagedProjectFileStartsWithAnEmptyList)
 {
     if (!main) GTEST_SKIP() << "needs the add road";
