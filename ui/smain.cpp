@@ -43,15 +43,19 @@ void SetImagePicture(TImage* image, const char* name)
     image->Picture()->SetGraphic(&picture);
 }
 
-// Opens a file or folder with the shell's default action, maximised.
-void OpenWithShell(const std::string& target)
-{
-    ShellExecuteA(nullptr, nullptr, target.c_str(), nullptr, nullptr, SW_SHOWMAXIMIZED);
-}
-
 void Inform(const std::string& text, UINT flags = MB_OK | MB_ICONINFORMATION)
 {
     Application->MessageBox(text, Application->Title(), flags);
+}
+
+// Opens a file or folder with the shell's default action, maximised, or
+// tells the user that nothing could open it (no program for its kind).
+void OpenWithShell(const std::string& target)
+{
+    // The shell answers a number above 32 when it has opened the target.
+    const auto opened =
+        reinterpret_cast<INT_PTR>(ShellExecuteA(nullptr, nullptr, target.c_str(), nullptr, nullptr, SW_SHOWMAXIMIZED));
+    if (opened <= 32) Inform("\"" + target + "\" could not be opened.", MB_OK | MB_ICONWARNING);
 }
 
 }
@@ -838,7 +842,8 @@ void TfrmMain::btnHelpClick(TObject*)
 {
     const std::string help = ExtractFilePath(Application->ExeName()) + "tvmgui.chm";
     Application->HelpFile = help;
-    OpenWithShell(help);
+    if (FileExists(help)) OpenWithShell(help);
+    else Inform("The help file does not exist.");
 }
 
 void TfrmMain::btnConvertClick(TObject*)

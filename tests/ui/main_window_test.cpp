@@ -240,18 +240,21 @@ TEST_F(MainWindow, ClearAsksFirst)
     Screenshot(frmMain->Handle(), "main-window-cleared");
 }
 
-TEST_F(MainWindow, MissingOutputsAndABatchOfNothingAreTold)
+// The test program's folder holds no help file.
+TEST_F(MainWindow, MissingOutputsHelpAndABatchOfNothingAreTold)
 {
     Start(ThreeTasks("missing.prj"));
     DeleteFile(OutputDir() + "red.mp4");
-    MessageBoxAnswers answers({IDOK, IDOK, IDOK});
+    MessageBoxAnswers answers({IDOK, IDOK, IDOK, IDOK});
     Click(frmMain->btnOpenOutputFile);
     frmMain->lstProject->GetTaskItem(0)->Settings.TargetFilePath = OutputDir() + "no-such-folder\\";
     Click(frmMain->btnOpenOutputDirectory);
+    Click(frmMain->btnHelp);
     Click(frmMain->btnUncheckAll);
     Click(frmMain->btnConvert);
     EXPECT_EQ(answers.Texts(), (std::vector<std::string>{"The output file does not exist.",
                                                           "The output folder does not exist.",
+                                                          "The help file does not exist.",
                                                           "Please check one task at least!"}));
     EXPECT_FALSE(frmConvert->Visible());
 }
