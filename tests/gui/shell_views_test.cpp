@@ -109,6 +109,33 @@ TEST(ShellViews, TreeOpensDownToAPathAndTheLinkedListShowsWhatItHolds)
     EXPECT_EQ(f.Listed(), (std::vector<std::string>{"inner.swf"})) << "the list follows the tree";
 }
 
+// Closed and opened again by its user, a folder is read anew: the folders
+// gone leave, new ones take their places in the shell's order, and those
+// that stayed keep their nodes.
+TEST(ShellViews, AFolderOpenedAgainShowsItsFoldersAsTheyAreNow)
+{
+    TShellFixture f;
+    f.tree.SetPath(f.dir.Path());
+    HWND tree = f.tree.Handle();
+    const HTREEITEM folder = TreeView_GetSelection(tree);
+    auto children = [&] {
+        std::vector<std::string> names;
+        for (HTREEITEM child = TreeView_GetChild(tree, folder); child; child = TreeView_GetNextSibling(tree, child))
+            names.push_back(TreeItemText(tree, child));
+        return names;
+    };
+    SendMessageA(tree, WM_KEYDOWN, VK_RIGHT, 0);
+    ASSERT_EQ(children(), (std::vector<std::string>{"alpha", "beta"}));
+    const HTREEITEM alpha = TreeView_GetChild(tree, folder);
+
+    RemoveDirectoryA((f.dir.Path() + "beta").c_str());
+    for (const char* made : {"aardvark", "gamma"}) CreateDirectoryA((f.dir.Path() + made).c_str(), nullptr);
+    SendMessageA(tree, WM_KEYDOWN, VK_LEFT, 0);
+    SendMessageA(tree, WM_KEYDOWN, VK_RIGHT, 0);
+    EXPECT_EQ(children(), (std::vector<std::string>{"aardvark", "alpha", "gamma"}));
+    EXPECT_EQ(TreeView_GetNextSibling(tree, TreeView_GetChild(tree, folder)), alpha);
+}
+
 TEST(ShellViews, BadPathRaisesAndLeavesTheSelection)
 {
     TShellFixture f;
