@@ -4,7 +4,9 @@
 // over 10,000 disabled items, and clearing it; then with 100,000
 // top-level items: adding each one first, walking through them all
 // selected and deselecting them, loading as many again into the full
-// tree, and deleting each first one in turn.
+// tree, and deleting each first one in turn; then two groups of 100,000
+// children each: filling them by turns, deleting the first group, and
+// loading the one left again into the tree that holds it.
 //   scripts/wine-run build/x64/tests/tree_bench.exe
 #include "GtTree.h"
 #include "GtTreeView.h"
@@ -123,18 +125,45 @@ int main()
     tree.DeselectAll();
     const double deselect = Now() - start;
 
-    TMemoryStream stream;
-    items.SaveToStream(stream);
-    stream.SetPosition(0);
-    start = Now();
-    items.LoadFromStream(stream);
-    const double reload = Now() - start;
+    // The tree's items saved, then loaded again into the tree that holds
+    // them: the time of the load.
+    auto reloadItems = [&items] {
+        TMemoryStream stream;
+        items.SaveToStream(stream);
+        stream.SetPosition(0);
+        const double from = Now();
+        items.LoadFromStream(stream);
+        return Now() - from;
+    };
+    const double reload = reloadItems();
 
     start = Now();
     items.BeginUpdate();
     while (items.Count() > 0) items.Delete(items.Item(0));
     items.EndUpdate();
     const double deleteFirst = Now() - start;
+
+    // Large branches: a child added to a group that is not the last, a
+    // group deleted from the front, and a group replaced by its copy.
+    const int children = 100000;
+    start = Now();
+    items.BeginUpdate();
+    TGtTreeItem* first = items.AddItem(nullptr, "First");
+    TGtTreeItem* second = items.AddItem(nullptr, "Second");
+    first->Expand(false);
+    second->Expand(false);
+    for (int i = 0; i < children; ++i) {
+        items.AddChild(first, "First " + std::to_string(i));
+        items.AddChild(second, "Second " + std::to_string(i));
+    }
+    items.EndUpdate();
+    const double interleaved = Now() - start;
+
+    start = Now();
+    items.Delete(first);
+    const double deleteGroup = Now() - start;
+
+    const double reloadBranch = reloadItems();
 
     std::printf("tree of %d items in 1000 groups, %d visible\n", count, visible);
     std::printf("fill:            %8.1f ms\n", fill);
@@ -150,5 +179,9 @@ int main()
     std::printf("deselect all:    %8.1f ms (%d selected)\n", deselect, selected);
     std::printf("reload full:     %8.1f ms (%d items into as many)\n", reload, flat);
     std::printf("delete first:    %8.1f ms (each in turn)\n", deleteFirst);
+    std::printf("two groups of %d children:\n", children);
+    std::printf("fill by turns:   %8.1f ms\n", interleaved);
+    std::printf("delete first:    %8.1f ms (the whole group)\n", deleteGroup);
+    std::printf("reload branch:   %8.1f ms (the group left, into itself)\n", reloadBranch);
     return 0;
 }
