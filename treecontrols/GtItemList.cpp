@@ -13,12 +13,6 @@ void TGtItemList::Insert(int index, TGtTreeItem* item)
     items_.insert(items_.begin() + index, item);
 }
 
-void TGtItemList::InsertBlock(int index, const std::vector<TGtTreeItem*>& items)
-{
-    CheckPlace(index);
-    items_.insert(items_.begin() + index, items.begin(), items.end());
-}
-
 void TGtItemList::DeleteRange(int first, int last)
 {
     if (first < 0 || first >= Count()) TGtList::IndexError(first);
@@ -33,13 +27,13 @@ int TGtItemList::Remove(const TGtTreeItem* item)
     return index;
 }
 
-int TGtItemList::IndexOf(const TGtTreeItem* item) const
+int IndexFromBothEnds(const std::deque<TGtTreeItem*>& items, const TGtTreeItem* item)
 {
-    auto front = items_.begin();
-    auto back = items_.end();
+    auto front = items.begin();
+    auto back = items.end();
     while (front != back) {
-        if (*front == item) return static_cast<int>(front - items_.begin());
-        if (*--back == item) return static_cast<int>(back - items_.begin());
+        if (*front == item) return static_cast<int>(front - items.begin());
+        if (*--back == item) return static_cast<int>(back - items.begin());
         if (front == back) break;
         ++front;
     }

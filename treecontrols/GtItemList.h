@@ -1,14 +1,17 @@
 #pragma once
-// The tree's lists of items: the flat list of every item in pre-order, an
-// item's children and the selection. Items come and go mostly near one end
-// or the other: items added first, the old items of a tree loaded again,
-// a selection cleared in its order. A change, and a search, costs only as
-// many entries as lie between its place and the nearer end.
+// The lists of an item's children and of the tree's selection. Items come
+// and go mostly near one end or the other: children added first or last,
+// deleted from the last, a selection cleared in its order. A change, and a
+// search, costs only as many entries as lie between its place and the
+// nearer end.
 #include <cstddef>
 #include <deque>
-#include <vector>
 
 class TGtTreeItem;
+
+// The place of Item among Items, looked for from both ends at once; -1 when
+// absent. An item is held once at most.
+int IndexFromBothEnds(const std::deque<TGtTreeItem*>& items, const TGtTreeItem* item);
 
 // Indexes out of range raise EGtListError "List index [<index>] out of
 // bounds...", as the family's other list does.
@@ -22,8 +25,6 @@ public:
     void Add(TGtTreeItem* item) { items_.push_back(item); }
     // Index may be Count, which appends.
     void Insert(int index, TGtTreeItem* item);
-    // The items in their order, from Index on.
-    void InsertBlock(int index, const std::vector<TGtTreeItem*>& items);
     // Entries First..Last.
     void DeleteRange(int first, int last);
     void Delete(int index) { DeleteRange(index, index); }
@@ -31,9 +32,8 @@ public:
     int Remove(const TGtTreeItem* item);
     void Clear() { items_.clear(); }
 
-    // Looked for from both ends at once; -1 when absent. An item is held
-    // once at most.
-    int IndexOf(const TGtTreeItem* item) const;
+    // Looked for from both ends at once; -1 when absent.
+    int IndexOf(const TGtTreeItem* item) const { return IndexFromBothEnds(items_, item); }
 
 private:
     // The place an insertion may take: 0..Count.

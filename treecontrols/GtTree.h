@@ -616,7 +616,7 @@ private:
     TBitmap minusPicture_;
     TBitmap checkBoxGlyph_;
     TBitmap radioButtonGlyph_;
-    TGtItemList allItems_;
+    TGtFlatList allItems_;
     std::unique_ptr<TGtItemList> selection_;
     // Where GetNextSelected found its last answer.
     mutable int nextSelected_ = 0;

@@ -196,12 +196,12 @@ void TGtTreeItem::PreOrder(std::vector<TGtTreeItem*>& out)
 
 void TGtTreeItem::LinkChild(TGtTreeItem* child, int index)
 {
-    TGtItemList& all = tree_->allItems_;
+    TGtFlatList& all = tree_->allItems_;
     int at = 0;
     if (Count() == 0)
         at = parent_ ? all.IndexOf(this) + 1 : 0;
     else if (index >= Count())
-        at = all.IndexOf(GetLastChild()) + GetLastChild()->SubtreeSize();
+        at = all.IndexOf(GetLastSubItem()) + 1;
     else
         at = all.IndexOf(Children(index));
     if (child->Count() == 0) {
@@ -220,9 +220,9 @@ void TGtTreeItem::LinkChild(TGtTreeItem* child, int index)
 
 void TGtTreeItem::Unlink()
 {
-    TGtItemList& all = tree_->allItems_;
+    TGtFlatList& all = tree_->allItems_;
     const int at = all.IndexOf(this);
-    if (at >= 0) all.DeleteRange(at, at + SubtreeSize() - 1);
+    if (at >= 0) all.DeleteRange(at, Count() > 0 ? all.IndexOf(GetLastSubItem()) : at);
     if (parent_) {
         const int place = Index();
         parent_->children_->Delete(place);

@@ -5,6 +5,7 @@
 // tree's item collection; the tree keeps every item in one flat list in
 // depth-first pre-order, which each change here keeps in order.
 #include "Exceptions.h"
+#include "GtFlatList.h"
 #include "GtItemList.h"
 #include "GtTreeData.h"
 #include "Persistent.h"
@@ -267,6 +268,7 @@ private:
     friend class TGtTreeItems;
     friend class TGtItemBuilder;
     friend class TGtReleaseKeys;
+    friend class TGtFlatList;
 
     template <class T>
     void Store(T& field, T value)
@@ -291,7 +293,7 @@ private:
     void Renumber();
     void ChildInserted(int place);
     void ChildRemoved(int place);
-    // The run of the flat list the item and its subtree take.
+    // The entries the item and its subtree take in the flat list.
     int SubtreeSize() const;
     // The item and its subtree in pre-order, appended to Out.
     void PreOrder(std::vector<TGtTreeItem*>& out);
@@ -314,6 +316,9 @@ private:
     // every number behind it.
     int index_ = -1;
     int childBase_ = 0;
+    // The run of the tree's flat list that holds the item, kept by that
+    // list; none while the item is out of it.
+    TGtItemRun* run_ = nullptr;
     std::unique_ptr<TGtItemList> children_;
     std::string text_;
     TStringList columnText_;

@@ -155,7 +155,7 @@ void TGtTreeItem::Sort(bool recursive)
     SortChildren(recursive, column, type, mode);
     // The children's subtrees stand together in the flat list, after this
     // item: they are written back in their new order.
-    TGtItemList& all = tree_->allItems_;
+    TGtFlatList& all = tree_->allItems_;
     const int at = this == tree_->Root() ? 0 : all.IndexOf(this) + 1;
     std::vector<TGtTreeItem*> order;
     for (int i = 0; i < Count(); ++i) Children(i)->PreOrder(order);

@@ -290,6 +290,155 @@ TEST(GtTreeItems, SiblingsKnowTheirPlacesWhereverOneComesOrGoes)
     }
 }
 
+// Three groups of children, filled by turns: each group takes several of
+// the runs the flat list keeps its entries in.
+struct TBranchesFixture {
+    static constexpr int Children = 1500;
+    TBranchesFixture()
+    {
+        TGtTreeItems& items = *tree.Items();
+        items.BeginUpdate();
+        for (const char* name : {"A", "B", "C"}) groups.push_back(items.AddItem(nullptr, name));
+        for (int i = 0; i < Children; ++i)
+            for (TGtTreeItem* group : groups) items.AddChild(group, group->Text() + std::to_string(i));
+        items.EndUpdate();
+    }
+    // The items in pre-order, as their children lists give it.
+    std::vector<TGtTreeItem*> Walked() const
+    {
+        std::vector<TGtTreeItem*> walked;
+        tree.Items()->Iterate(
+            false, [&](TGtTreeItem* item, int, bool&, void*, TCustomGtTree*) { walked.push_back(item); }, nullptr);
+        return walked;
+    }
+    // The flat list holds them in that order, and each knows its place.
+    testing::AssertionResult FlatInPreOrder() const
+    {
+        const std::vector<TGtTreeItem*> walked = Walked();
+        if (tree.Items()->Count() != static_cast<int>(walked.size()))
+            return testing::AssertionFailure() << tree.Items()->Count() << " items listed, " << walked.size()
+                                               << " walked";
+        for (int i = 0; i < static_cast<int>(walked.size()); ++i) {
+            TGtTreeItem* item = walked[static_cast<size_t>(i)];
+            if (tree.Items()->Item(i) != item || item->AbsoluteIndex() != i)
+                return testing::AssertionFailure() << item->Text() << " walked at " << i << ", listed at "
+                                                   << item->AbsoluteIndex();
+        }
+        return testing::AssertionSuccess();
+    }
+    TGtTree tree{nullptr};
+    std::vector<TGtTreeItem*> groups;
+};
+
+TEST(GtTreeItems, LargeBranchesKeepTheFlatListInPreOrder)
+{
+    constexpr int N = TBranchesFixture::Children;
+    struct TCase {
+        const char* name;
+        std::function<void(TBranchesFixture&)> change;
+        int count;
+    };
+    const TCase cases[] = {
+        {"filled by turns", [](TBranchesFixture&) {}, 3 + 3 * N},
+        {"the first group deleted", [](TBranchesFixture& f) { f.groups[0]->Delete(); }, 2 + 2 * N},
+        {"the middle group deleted", [](TBranchesFixture& f) { f.groups[1]->Delete(); }, 2 + 2 * N},
+        {"the middle group's children cleared", [](TBranchesFixture& f) { f.groups[1]->Clear(); }, 3 + 2 * N},
+        {"all but every tenth child of the middle group deleted",
+         [](TBranchesFixture& f) {
+             for (int i = N - 1; i >= 0; --i)
+                 if (i % 10) f.groups[1]->Children(i)->Delete();
+         },
+         3 + 2 * N + N / 10},
+        {"children added at the front of the middle group",
+         [](TBranchesFixture& f) {
+             for (int i = 0; i < N; ++i) f.tree.Items()->AddChildFirst(f.groups[1], "B-" + std::to_string(i));
+         },
+         3 + 4 * N},
+        {"the first group moved under the last", [](TBranchesFixture& f) { f.groups[0]->MoveTo(f.groups[2]); },
+         3 + 3 * N},
+        {"the last group moved to the front", [](TBranchesFixture& f) { f.groups[2]->MoveToIns(nullptr, 0); },
+         3 + 3 * N},
+        {"the middle group sorted backwards",
+         [](TBranchesFixture& f) {
+             f.tree.OnCompareItems = [](TObject*, TGtTreeItem* x, TGtTreeItem* y, int& res) {
+                 res = y->Text().compare(x->Text());
+             };
+             f.groups[1]->Sort(false);
+         },
+         3 + 3 * N},
+        {"loaded again into itself",
+         [](TBranchesFixture& f) {
+             TMemoryStream stream;
+             f.tree.Items()->SaveToStream(stream);
+             stream.SetPosition(0);
+             f.tree.Items()->LoadFromStream(stream);
+         },
+         3 + 3 * N},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TBranchesFixture f;
+        f.tree.Items()->BeginUpdate();
+        c.change(f);
+        f.tree.Items()->EndUpdate();
+        EXPECT_EQ(f.tree.Items()->Count(), c.count);
+        EXPECT_TRUE(f.FlatInPreOrder());
+        // New items, at either end, take the places of those that left.
+        TGtTreeItems& items = *f.tree.Items();
+        items.AddChildFirst(items.AddItem(nullptr, "last"), "under the last");
+        items.AddChildFirst(items.Item(0), "under the first");
+        EXPECT_TRUE(f.FlatInPreOrder());
+    }
+}
+
+TEST(GtTreeItems, ALargeBranchDeletedTellsOfEachItemWhileTheListStillHoldsIt)
+{
+    // Each item is told of after everything below it and after its later
+    // siblings; while it is told of, it and the items not yet told of keep
+    // their places, and the count is theirs.
+    struct TCase {
+        const char* name;
+        std::function<void(TBranchesFixture&)> remove;
+        std::function<bool(TBranchesFixture&, TGtTreeItem*)> goes;
+    };
+    const TCase cases[] = {
+        {"the middle group", [](TBranchesFixture& f) { f.groups[1]->Delete(); },
+         [](TBranchesFixture& f, TGtTreeItem* item) { return item->IsUnder(f.groups[1]); }},
+        {"the middle group's children", [](TBranchesFixture& f) { f.groups[1]->Clear(); },
+         [](TBranchesFixture& f, TGtTreeItem* item) { return item != f.groups[1] && item->IsUnder(f.groups[1]); }},
+        {"the whole tree", [](TBranchesFixture& f) { f.tree.Items()->Clear(); },
+         [](TBranchesFixture&, TGtTreeItem*) { return true; }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TBranchesFixture f;
+        struct TPlace {
+            std::string text;
+            int index;
+            int count;
+        };
+        std::vector<TPlace> expected;
+        const std::vector<TGtTreeItem*> walked = f.Walked();
+        int count = f.tree.Items()->Count();
+        for (int i = count - 1; i >= 0; --i) {
+            TGtTreeItem* item = walked[static_cast<size_t>(i)];
+            if (c.goes(f, item)) expected.push_back({item->Text(), i, count--});
+        }
+        std::vector<TPlace> told;
+        f.tree.OnItemDeletion = [&](TObject*, TGtTreeItem* item) {
+            told.push_back({item->Text(), item->AbsoluteIndex(), f.tree.Items()->Count()});
+        };
+        c.remove(f);
+        ASSERT_EQ(told.size(), expected.size());
+        for (size_t i = 0; i < told.size(); ++i) {
+            ASSERT_EQ(told[i].text, expected[i].text) << i;
+            ASSERT_EQ(told[i].index, expected[i].index) << told[i].text;
+            ASSERT_EQ(told[i].count, expected[i].count) << told[i].text;
+        }
+        EXPECT_TRUE(f.FlatInPreOrder());
+    }
+}
+
 TEST(GtTreeItems, TheTopIndexOfATreeWithoutAWindowAsksNothingBack)
 {
     // The vertical bar's range stays at its first 0..100 until there is a
