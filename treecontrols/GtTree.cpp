@@ -830,7 +830,7 @@ void TCustomGtTree::SetCursor(TCursor cursor)
 
 // ---- The items' events
 
-void TCustomGtTree::ItemLeaving(TGtTreeItem* item)
+void TCustomGtTree::ItemLeaving(TGtTreeItem* item, TGtItemWatch& heir)
 {
     // Selection and focus go to the previous sibling, else to the next one
     // at the top level, or to the parent below it. Looked for only when
@@ -845,14 +845,30 @@ void TCustomGtTree::ItemLeaving(TGtTreeItem* item)
     if (view_->focused_ == item) {
         item->state_ &= ~kGtStateFocused;
         view_->focused_ = nullptr;
-        if (TGtTreeItem* next = successor(); next && !(ComponentState() & csDestroying))
-            SetItemFocusedEx(next, true, false);
+        heir.item_ = successor();
     }
     if (changedItem_ == item) {
         changedItem_ = nullptr;
         delayTimer_.SetEnabled(false);
     }
+    for (TGtItemWatch* watch = watches_; watch; watch = watch->outer_)
+        if (watch->item_ == item) watch->item_ = nullptr;
+    if (!waiting_.empty()) std::erase(waiting_, item);
     view_->ForgetItem(item);
+}
+
+void TCustomGtTree::DeleteWaiting()
+{
+    while (!waiting_.empty()) {
+        TGtTreeItem* item = waiting_.back();
+        waiting_.pop_back();
+        items_->Delete(item);
+    }
+}
+
+void TCustomGtTree::FocusHeir(TGtTreeItem* heir)
+{
+    if (heir && !view_->focused_ && !(ComponentState() & csDestroying)) SetItemFocusedEx(heir, true, false);
 }
 
 void TCustomGtTree::ItemSelectedChanged(TGtTreeItem* item, bool selected)

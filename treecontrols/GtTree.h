@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class TGtTreeView;
 
@@ -521,6 +522,7 @@ private:
     friend class TGtTreeItem;
     friend class TGtTreeItems;
     friend class TGtTreeView;
+    friend class TGtItemWatch;
 
     // Work the end of the outermost update carries out.
     enum TWork : unsigned {
@@ -589,9 +591,18 @@ private:
     void LayoutPieces();
     void FocusMoved();
     void DelayTick();
-    // The item is being deleted: selection and focus move on from it, and
-    // nothing may keep it.
-    void ItemLeaving(TGtTreeItem* item);
+    // The item is being deleted: the selection moves on from it, and
+    // nothing may keep it. The item the focus goes to once it is gone comes
+    // into Heir when it held the focus.
+    void ItemLeaving(TGtTreeItem* item, TGtItemWatch& heir);
+    // The heir of the focus that went with an item deleted takes it, unless
+    // a handler has focused another item meanwhile.
+    void FocusHeir(TGtTreeItem* heir);
+    // An open edit ends, cancelled, before the item goes; the item, or one
+    // below it, is not validated.
+    void EndEditForDeletion(TGtTreeItem* item);
+    // The items whose deletion waited for the items below them to go.
+    void DeleteWaiting();
     void ItemSelectedChanged(TGtTreeItem* item, bool selected);
     // Selects, or inverts the selection of, each item reached, passing over
     // hidden items and collapsed subtrees as asked.
@@ -622,6 +633,12 @@ private:
     mutable int nextSelected_ = 0;
     TTimer delayTimer_;
     TGtTreeItem* changedItem_ = nullptr;
+    // The innermost of the watches standing over items told to handlers.
+    TGtItemWatch* watches_ = nullptr;
+    // An item is being deleted; the items asked for meanwhile above one on
+    // its way out wait for it to go.
+    bool deleting_ = false;
+    std::vector<TGtTreeItem*> waiting_;
     TChangeLink imageLink_;
 
     int updateCount_ = 0;

@@ -39,6 +39,15 @@ void TCustomGtTree::EditItem(TGtTreeItem* item, int sectionIndex)
     view_->EditItem(item, sectionIndex);
 }
 
+void TCustomGtTree::EndEditForDeletion(TGtTreeItem* item)
+{
+    // The edit's own validation may delete items and go on.
+    TGtTreeView& v = *view_;
+    if (!v.Editing() || inValidation_) return;
+    if (v.editItem_ && v.editItem_->IsUnder(item)) v.editItem_ = nullptr;
+    v.EndEdit(true);
+}
+
 void TGtTreeView::ArmEdit(TGtTreeItem* item, int column)
 {
     armedItem_ = item;

@@ -1,6 +1,7 @@
 #include "GtTreeItem.h"
 
 #include "DateTimes.h"
+#include "FlagScope.h"
 #include "GtStrUtils.h"
 #include "GtTools.h"
 #include "GtTree.h"
@@ -60,6 +61,22 @@ void TGtCellStyle::SetControl(TWinControl* control)
 {
     control_.reset(control);
     Update();
+}
+
+// ---- Watching an item through a handler
+
+TGtItemWatch::TGtItemWatch(TCustomGtTree& tree, TGtTreeItem* item) : tree_(tree), item_(item), outer_(tree.watches_)
+{
+    tree.watches_ = this;
+}
+
+TGtItemWatch::~TGtItemWatch()
+{
+    for (TGtItemWatch** at = &tree_.watches_; *at; at = &(*at)->outer_)
+        if (*at == this) {
+            *at = outer_;
+            return;
+        }
 }
 
 // ---- The item
@@ -274,22 +291,58 @@ void TGtTreeItem::Delete()
 
 void TGtTreeItem::DeleteChild(TGtTreeItem* child)
 {
-    if (!child || child->parent_ != this) return;
-    const TGtUpdateScope update(*tree_);
-    child->Clear();
-    if (child->hidden_) --tree_->hiddenCount_;
-    tree_->ItemLeaving(child);
-    tree_->DoItemDelete(child);
+    // The handlers told of a child's going may ask for it again: it goes
+    // once. They may ask for an item above it too, which waits until the
+    // child is gone.
+    if (!child || child->parent_ != this || child->leaving_) return;
+    TCustomGtTree& tree = *tree_;
+    if (tree.deleting_ && !leaving_ && child->HoldsLeaving()) {
+        tree.waiting_.push_back(child);
+        return;
+    }
+    const TGtUpdateScope update(tree);
+    // An open edit ends first, while the tree is whole: its validation may
+    // delete the child itself.
+    {
+        const TGtItemWatch watch(tree, child);
+        tree.EndEditForDeletion(child);
+        if (!watch.Item()) return;
+    }
+    // The item the focus goes to: it moves there once the child is gone,
+    // and the handlers told of that may delete the heir, this item too.
+    TGtItemWatch heir(tree, nullptr);
+    {
+        const TFlagScope deleting(tree.deleting_);
+        const TFlagScope leaving(child->leaving_);
+        child->Clear();
+        if (child->hidden_) --tree.hiddenCount_;
+        tree.ItemLeaving(child, heir);
+        tree.DoItemDelete(child);
+    }
     child->Unlink();
     delete child;
-    tree_->Mark(TCustomGtTree::wRefill | TCustomGtTree::wRepaintRows);
+    tree.Mark(TCustomGtTree::wRefill | TCustomGtTree::wRepaintRows);
+    tree.FocusHeir(heir.Item());
+    if (!tree.deleting_) tree.DeleteWaiting();
 }
 
 void TGtTreeItem::Clear()
 {
     if (Count() == 0) return;
-    const TGtUpdateScope update(*tree_);
-    while (Count() > 0) DeleteChild(GetLastChild());
+    TCustomGtTree& tree = *tree_;
+    const TGtUpdateScope update(tree);
+    // The focus handed on from a child deleted may reach this item, and its
+    // handler delete it. A child that waits to go keeps its place, and the
+    // walk goes on before it.
+    const TGtItemWatch self(tree, this);
+    for (int i = Count() - 1; i >= 0 && self.Item(); i = std::min(i, Count()) - 1) DeleteChild(Children(i));
+}
+
+bool TGtTreeItem::HoldsLeaving() const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (Children(i)->leaving_ || Children(i)->HoldsLeaving()) return true;
+    return false;
 }
 
 void TGtTreeItem::MoveTo(TGtTreeItem* newParent)

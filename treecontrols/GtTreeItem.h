@@ -83,6 +83,25 @@ struct TGtSortKey {
 // The sort type a column of the field type sorts by.
 TSortTypes SortTypeOfField(TFieldTypes type);
 
+// An item that a handler is told of, and may delete: the watch lets go of
+// it then, so that the code after the handler goes on with the item only
+// while it is there. Watches stand on the stack, one inside another.
+class TGtItemWatch {
+public:
+    TGtItemWatch(TCustomGtTree& tree, TGtTreeItem* item);
+    ~TGtItemWatch();
+    TGtItemWatch(const TGtItemWatch&) = delete;
+    TGtItemWatch& operator=(const TGtItemWatch&) = delete;
+    // Null once the item is deleted.
+    TGtTreeItem* Item() const { return item_; }
+
+private:
+    friend class TCustomGtTree;
+    TCustomGtTree& tree_;
+    TGtTreeItem* item_;
+    TGtItemWatch* outer_;
+};
+
 class TGtTreeItem : public TPersistent {
 public:
     // The collection makes items of a class given at run time.
@@ -288,6 +307,8 @@ private:
     void LinkChild(TGtTreeItem* child, int index);
     // Takes the item with its subtree out of its parent and the flat list.
     void Unlink();
+    // Some item below is on its way out.
+    bool HoldsLeaving() const;
     // The children learn their places: all of them, or after a child came
     // or went at Place only those on its shorter side.
     void Renumber();
@@ -324,6 +345,8 @@ private:
     TStringList columnText_;
     uint16_t state_ = 0;
     bool sorting_ = false;
+    // On its way out: the handlers told of that cannot delete it again.
+    bool leaving_ = false;
     TGtSortKey sortKey_;
     bool suppressLines_ = false;
     bool hidden_ = false;

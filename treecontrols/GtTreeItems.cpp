@@ -251,9 +251,11 @@ void TGtTreeItems::Delete(TGtTreeItem* item)
     if (!item || item == root_.get() || !item->Up()) return;
     const TGtUpdateScope update(*tree_);
     TGtTreeItem* parent = item->Up();
+    // Asked first: the focus handed on from the item may reach the parent,
+    // and its handler delete it.
+    const bool shown = parent->Expanded() && parent->FullyExpanded();
     parent->DeleteChild(item);
-    if (parent->Expanded() && parent->FullyExpanded())
-        tree_->Mark(TCustomGtTree::wRefill | TCustomGtTree::wRecount | TCustomGtTree::wRepaintAll);
+    if (shown) tree_->Mark(TCustomGtTree::wRefill | TCustomGtTree::wRecount | TCustomGtTree::wRepaintAll);
 }
 
 void TGtTreeItems::Clear()

@@ -50,10 +50,8 @@ TGtTreeView::~TGtTreeView()
 
 void TGtTreeView::ForgetItem(TGtTreeItem* item)
 {
-    // Any deletion ends an open edit, cancelled; the edit's own validation
-    // may delete items and go on. The item deleted is not validated.
-    if (item == editItem_) editItem_ = nullptr;
-    if (editing_ && !tree_->inValidation_) EndEdit(true);
+    // An edit the deletion has not ended, its own validation's, goes on
+    // without the item.
     if (item == armedItem_) editTimer_.SetEnabled(false);
     if (item == lineHintItem_) HideLineHint();
     for (TGtTreeItem** held : {&anchor_, &tracked_, &dragTarget_, &hintItem_, &checkedItem_, &editItem_, &armedItem_,

@@ -541,6 +541,21 @@ TEST(GtTreeFocus, DeletingAnItemLeavesNothingPointingAtIt)
     EXPECT_EQ(f.tree.ItemFocused(), f.a) << "at the top level too";
 }
 
+// A handler told of an item's going may delete the parent it leaves empty:
+// the parent goes once the item is gone.
+TEST(GtTreeFocus, ADeletionHandlerMayDeleteTheParentItEmpties)
+{
+    TTreeFixture f;
+    f.tree.OnItemDeletion = [&](TObject*, TGtTreeItem* item) {
+        f.log.push_back("delete " + item->Text());
+        TGtTreeItem* parent = item->Parent();
+        if (parent && parent->Count() == 1) parent->Delete();
+    };
+    f.Find("C1")->Delete();
+    EXPECT_EQ(f.Flat(), "A .A1 ..A1a ..A1b .A2 B");
+    EXPECT_EQ(f.log, (TLog{"delete C1", "delete C"}));
+}
+
 // ---- Sorting
 
 TEST(GtTreeSort, ByColumnAscendingAndDescendingStableForEqualKeys)
