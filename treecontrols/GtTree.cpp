@@ -777,23 +777,33 @@ void TCustomGtTree::ShowItem(TGtTreeItem* item, bool atBottom)
     const TGtUpdateScope update(*this);
     view_->FillRows(topIndex_);
     if (view_->RowOf(item) < 0) {
+        // A handler told of an ancestor's opening may delete the item.
+        const TGtItemWatch watch(*this, item);
         item->SetFullyExpanded(true);
         Recount();
-        SetTopIndex(item->VisibleIndex() - (atBottom ? view_->RowsThatFit() - 1 : 0));
+        if (watch.Item()) SetTopIndex(item->VisibleIndex() - (atBottom ? view_->RowsThatFit() - 1 : 0));
     }
     Mark(wRepaintRows | wRepaintAll);
+}
+
+bool TCustomGtTree::ShowAndFocus(TGtTreeItem* item)
+{
+    const TGtItemWatch watch(*this, item);
+    EnsureVisible(item);
+    if (watch.Item()) SetItemFocused(item);
+    return watch.Item() != nullptr;
 }
 
 void TCustomGtTree::FullExpand()
 {
     const TGtUpdateScope update(*this);
-    for (int i = 0; i < Root()->Count(); ++i) Root()->Children(i)->Expand(true);
+    Root()->EachChild([](TGtTreeItem* item) { item->Expand(true); });
 }
 
 void TCustomGtTree::FullCollapse()
 {
     const TGtUpdateScope update(*this);
-    for (int i = 0; i < Root()->Count(); ++i) Root()->Children(i)->Collapse(true);
+    Root()->EachChild([](TGtTreeItem* item) { item->Collapse(true); });
 }
 
 void TCustomGtTree::SaveStringsToStream(TStream& stream) const
@@ -881,5 +891,7 @@ void TCustomGtTree::ItemSelectedChanged(TGtTreeItem* item, bool selected)
     }
     if (!selected && view_->selected_ == item) view_->selected_ = nullptr;
     selectionChanged_ = true;
+    // Told last: the handler may delete the item.
+    item->UpdateItem();
     DoItemSelectedChange(item);
 }

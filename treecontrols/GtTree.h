@@ -603,6 +603,13 @@ private:
     void EndEditForDeletion(TGtTreeItem* item);
     // The items whose deletion waited for the items below them to go.
     void DeleteWaiting();
+    // Tells each item of the flat list from First to Last, passing over
+    // hidden subtrees with SkipHidden. A handler that deletes the item told
+    // of, with its subtree, closes the run up behind it.
+    void TellRun(int first, int last, bool skipHidden, const std::function<void(TGtTreeItem*)>& tell);
+    // Scrolls to the item and focuses it: answers whether it is still
+    // there, which the handlers told of both may end.
+    bool ShowAndFocus(TGtTreeItem* item);
     void ItemSelectedChanged(TGtTreeItem* item, bool selected);
     // Selects, or inverts the selection of, each item reached, passing over
     // hidden items and collapsed subtrees as asked.

@@ -129,9 +129,7 @@ void TCustomGtTree::HeaderLookup(TGtHeaderSection* section, const std::string& t
                                              [&](TGtTreeItem* item, void*) {
                                                  return upper(item->CellText(section->Number())).rfind(wanted, 0) == 0;
                                              });
-    if (!found) return;
-    EnsureVisible(found);
-    SetItemFocused(found);
+    if (found) ShowAndFocus(found);
 }
 
 int TCustomGtTree::PictureIndex(TGtTreeItem* item, bool second)

@@ -112,7 +112,10 @@ void TGtTreeView::SetDragTarget(TGtTreeItem* item, int x, int y)
     if (old) old->RedrawItem();
     dragExpandTimer_.SetEnabled(false);
     TCustomGtTree& t = *tree_;
+    // The handler may delete the new target: there is none then.
+    const TGtItemWatch watch(t, item);
     if (dragOver_ && t.OnDragTargetChange) t.OnDragTargetChange(&t, item, RowRect(RowOf(item)), x, y);
+    item = watch.Item();
     if (item && t.ExpandOnDragOver) {
         if (t.DragExpandDelay > 0) {
             dragExpandTimer_.SetInterval(static_cast<uint32_t>(t.DragExpandDelay));
@@ -121,7 +124,7 @@ void TGtTreeView::SetDragTarget(TGtTreeItem* item, int x, int y)
             item->Expand(false);
         }
     }
-    if (item) item->RedrawItem();
+    if (watch.Item()) watch.Item()->RedrawItem();
     if (HandleAllocated()) Update();
     if (drag) drag->ShowDragImage();
 }

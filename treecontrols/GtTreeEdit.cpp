@@ -61,11 +61,15 @@ void TGtTreeView::EditItem(TGtTreeItem* item, int column)
     if (!item) throw EGtTreeError("GtTree item not specified");
     TCustomGtTree& t = *tree_;
     editTimer_.SetEnabled(false);
+    // The handlers told on the way may delete the item: no edit is left to
+    // begin then.
+    const TGtItemWatch watch(t, item);
     if (RowOf(item) < 0) t.EnsureVisible(item);
     if (editor_) {
         if (editor_->Visible()) EndEdit(true);
         editor_.reset();
     }
+    if (!watch.Item()) return;
     const int main = t.MainTreeColumn();
     if (t.ShowColumns() && column == -1) column = main;
     TGtHeaderSection* section = t.ShowColumns() ? t.HeaderSections()->ItemByNumber(column) : nullptr;
@@ -80,7 +84,7 @@ void TGtTreeView::EditItem(TGtTreeItem* item, int column)
     if (const TGtCellStyle* style = item->CellStyle(mainCell ? -1 : column)) kind = KindOfStyle(style);
     bool can = true;
     t.DoTryEdit(item, section, kind, can);
-    if (!can) {
+    if (!can || !watch.Item()) {
         editItem_ = nullptr;
         return;
     }
@@ -114,6 +118,11 @@ void TGtTreeView::EditItem(TGtTreeItem* item, int column)
         editor->SetBounds(cell.left, cell.top, RectWidth(cell), height + 4);
     } else {
         editor->SetBounds(cell.left, cell.top, RectWidth(cell), height);
+    }
+    // The list's or the edit box's handler deleted the item.
+    if (!watch.Item()) {
+        editor_.reset();
+        return;
     }
     savedHideSelection_ = t.HideSelection();
     t.SetHideSelection(false);
@@ -232,8 +241,10 @@ bool TGtTreeView::EndEdit(bool cancel)
             t.DoValidateCombo(item, section, combo, accept);
             writes = false;
         }
-        t.DoValidate(item, section, text, accept);
-        // A handler may have deleted the item meanwhile.
+        // A handler may delete the item meanwhile: it is validated no
+        // further.
+        item = editItem_;
+        if (item) t.DoValidate(item, section, text, accept);
         item = editItem_;
         if (accept && writes && item) {
             const int main = t.MainTreeColumn();
@@ -245,6 +256,8 @@ bool TGtTreeView::EndEdit(bool cancel)
                 while (columns.GetCount() <= index) columns.Add("");
                 columns.Put(index, text);
             }
+            // The text's change is told: its handler may delete the item.
+            item = editItem_;
         }
         editor_->Hide();
         if (item && !(ComponentState() & csDestroying)) {

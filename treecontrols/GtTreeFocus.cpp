@@ -16,43 +16,54 @@ TGtTreeItem* TCustomGtTree::ItemFocused() const
 bool TCustomGtTree::SetItemFocusedEx(TGtTreeItem* item, bool forced, bool delayed)
 {
     if (!AllowFocused || (item && !item->Selectable) || item == view_->focused_) return false;
+    // Each handler told of the change may delete the item. Once it is gone,
+    // the focus has moved on from it, and this change is over.
+    const TGtItemWatch watch(*this, item);
     bool allow = forced;
     DoChanging(item, allow);
+    if (item && !watch.Item()) return false;
     if (!forced && !allow) {
         if (view_->focused_) view_->focused_->RedrawItem();
         return false;
     }
     const TGtUpdateScope update(*this);
-    TGtTreeItem* old = view_->focused_;
-    if (old) {
-        old->state_ &= ~kGtStateFocused;
-        old->RedrawItem();
-        view_->focused_ = nullptr;
-        if (autoExpand_ && item)
-            for (TGtTreeItem* up = old; up && !item->IsUnder(up); up = up->Parent()) up->Collapse(false);
+    // The focus and, without multi-select, the selection that follows it
+    // are whole before any handler is told of them.
+    const TGtItemWatch old(*this, view_->focused_);
+    if (old.Item()) {
+        old.Item()->state_ &= ~kGtStateFocused;
+        old.Item()->RedrawItem();
     }
-    // Without multi-select the focused item is the selected one.
-    if (!selection_) {
-        if (view_->selected_ && view_->selected_ != item) {
-            TGtTreeItem* was = view_->selected_;
-            was->state_ &= ~kGtStateSelected;
-            view_->selected_ = nullptr;
-            selectionChanged_ = true;
-            DoItemSelectedChange(was);
-            was->RedrawItem();
-        }
-        if (item && !item->Selected()) {
-            item->state_ |= kGtStateSelected;
-            view_->selected_ = item;
-            selectionChanged_ = true;
-            DoItemSelectedChange(item);
-        }
+    TGtTreeItem* deselected = nullptr;
+    if (!selection_ && view_->selected_ && view_->selected_ != item) {
+        deselected = view_->selected_;
+        deselected->state_ &= ~kGtStateSelected;
+        deselected->RedrawItem();
+        view_->selected_ = nullptr;
     }
+    const bool selects = !selection_ && item && !item->Selected();
     view_->focused_ = item;
     if (item) {
         item->state_ |= kGtStateFocused;
+        if (selects) {
+            item->state_ |= kGtStateSelected;
+            view_->selected_ = item;
+        }
         item->RedrawItem();
-        if (autoExpand_) item->Expand(false);
+    }
+    if (deselected || selects) selectionChanged_ = true;
+    if (deselected) DoItemSelectedChange(deselected);
+    if (selects && watch.Item()) DoItemSelectedChange(item);
+    if (autoExpand_ && watch.Item()) {
+        for (TGtTreeItem* up = old.Item(); up && watch.Item() && !item->IsUnder(up);) {
+            TGtTreeItem* parent = up->Parent();
+            up->Collapse(false);
+            up = parent;
+        }
+        if (watch.Item()) item->Expand(false);
+    }
+    if (item && !watch.Item()) return true;
+    if (item) {
         const int row = view_->RowOf(item);
         if (!(ComponentState() & csDestroying) && row >= 0 && row == view_->RowCount() - 1 &&
             view_->ClientHeight() < view_->RowsHeight() && view_->RowCount() > 1)
@@ -145,16 +156,17 @@ void TCustomGtTree::AllSelected(TGtList& list) const
 namespace {
 
 // Each item of the tree in pre-order, passing over hidden items (with
-// Hidden) and collapsed subtrees (with Closed).
+// Hidden) and collapsed subtrees (with Closed). An item that a handler
+// Visit calls deletes goes with its subtree.
 template <class Visit>
-void EachItem(TGtTreeItem* parent, bool skipHidden, bool skipClosed, const Visit& visit)
+void EachItem(TCustomGtTree& tree, TGtTreeItem* parent, bool skipHidden, bool skipClosed, const Visit& visit)
 {
-    for (int i = 0; i < parent->Count(); ++i) {
-        TGtTreeItem* item = parent->Children(i);
-        if (skipHidden && item->Hidden()) continue;
+    parent->EachChild([&](TGtTreeItem* item) {
+        if (skipHidden && item->Hidden()) return;
+        const TGtItemWatch watch(tree, item);
         visit(item);
-        if (!skipClosed || item->Expanded()) EachItem(item, skipHidden, skipClosed, visit);
-    }
+        if (watch.Item() && (!skipClosed || item->Expanded())) EachItem(tree, item, skipHidden, skipClosed, visit);
+    });
 }
 
 }
@@ -163,7 +175,7 @@ void TCustomGtTree::SelectEach(bool invert, bool skipHidden, bool skipCollapsed)
 {
     if (!selection_) return;
     const TGtUpdateScope update(*this);
-    EachItem(Root(), skipHidden, skipCollapsed,
+    EachItem(*this, Root(), skipHidden, skipCollapsed,
              [invert](TGtTreeItem* item) { item->SetSelected(!invert || !item->Selected()); });
 }
 
@@ -191,11 +203,13 @@ void TCustomGtTree::DeselectAllEx(bool includeHidden)
 {
     if (!selection_) return;
     const TGtUpdateScope update(*this);
-    // A copy: deselecting takes items out of the list.
-    std::vector<TGtTreeItem*> selected;
-    for (int i = 0; i < selection_->Count(); ++i) selected.push_back(selection_->At(i));
-    for (TGtTreeItem* item : selected)
+    // The list itself, from its end: each item deselected leaves it, and a
+    // handler told of one may delete others with it, anywhere in it. What
+    // is left before the place reached is still to do, or kept hidden.
+    for (int i = selection_->Count() - 1; i >= 0; i = std::min(i, selection_->Count()) - 1) {
+        TGtTreeItem* item = selection_->At(i);
         if (includeHidden || !filteredVisibility_ || !item->Hidden()) item->SetSelected(false);
+    }
 }
 
 void TCustomGtTree::SelectRange2(TGtTreeItem* from, TGtTreeItem* to, bool selectDisabled)
@@ -207,10 +221,16 @@ void TCustomGtTree::SelectRangeEx2(TGtTreeItem* from, TGtTreeItem* to, bool incl
 {
     if (!selection_ || (from && from == to)) return;
     const TGtUpdateScope update(*this);
-    const bool skipHidden = !includeHidden && filteredVisibility_;
     int first = from ? from->AbsoluteIndex() : 0;
     int last = to ? to->AbsoluteIndex() : 0;
     if (first > last) std::swap(first, last);
+    TellRun(first, last, !includeHidden && filteredVisibility_, [selectDisabled](TGtTreeItem* item) {
+        if (selectDisabled || item->Enabled()) item->SetSelected(true);
+    });
+}
+
+void TCustomGtTree::TellRun(int first, int last, bool skipHidden, const std::function<void(TGtTreeItem*)>& tell)
+{
     for (int i = std::max(first, 0); i <= last; ++i) {
         TGtTreeItem* item = items_->Item(i);
         if (!item) break;
@@ -218,7 +238,13 @@ void TCustomGtTree::SelectRangeEx2(TGtTreeItem* from, TGtTreeItem* to, bool incl
             i += item->SubtreeSize() - 1;
             continue;
         }
-        if (selectDisabled || item->Enabled()) item->SetSelected(true);
+        const int count = allItems_.Count();
+        const TGtItemWatch watch(*this, item);
+        tell(item);
+        if (!watch.Item()) {
+            --i;
+            last -= count - allItems_.Count();
+        }
     }
 }
 

@@ -51,8 +51,10 @@ void TGtTreeView::ShowLineHint()
     window.Font()->SetColor(t.UseSystemHintColors ? clInfoText : t.TextColor());
     std::string text = item->Hint.empty() ? item->Text() : item->Hint;
     bool show = true;
+    // A handler that deletes the item leaves no hint to show.
+    const TGtItemWatch watch(t, item);
     t.DoShowHint(item, text, &window, lineHintAt_, show);
-    if (!show) return;
+    if (!show || !watch.Item()) return;
     const bool columns = t.Header()->Visible() && t.HeaderSections()->ItemByNumber(t.MainTreeColumn());
     const int x = std::max(0, columns ? item->TextLeft : left);
     const POINT at = ClientToScreen(POINT{x, RowRect(RowOf(item)).top});

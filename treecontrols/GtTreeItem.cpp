@@ -345,6 +345,17 @@ bool TGtTreeItem::HoldsLeaving() const
     return false;
 }
 
+void TGtTreeItem::EachChild(const std::function<void(TGtTreeItem*)>& act)
+{
+    for (int i = 0; i < Count();) {
+        TGtTreeItem* child = Children(i);
+        const TGtItemWatch watch(*tree_, child);
+        act(child);
+        // A child deleted leaves its place to the next one.
+        if (watch.Item()) ++i;
+    }
+}
+
 void TGtTreeItem::MoveTo(TGtTreeItem* newParent)
 {
     TGtTreeItem* parent = newParent ? newParent : tree_->Root();
@@ -399,40 +410,50 @@ void TGtTreeItem::MoveToItem(TGtTreeItem* item, int mode)
 
 void TGtTreeItem::Expand(bool recursive)
 {
-    const bool root = this == tree_->Root();
+    TCustomGtTree& tree = *tree_;
+    const bool root = this == tree.Root();
+    // The handlers told of the opening may delete this item: the opening
+    // ends there.
+    const TGtItemWatch self(tree, this);
     bool can = true;
-    if (!root) tree_->DoItemExpanding(this, can);
-    if (!can) return;
-    const TGtUpdateScope update(*tree_);
+    if (!root) tree.DoItemExpanding(this, can);
+    if (!can || !self.Item()) return;
+    const TGtUpdateScope update(tree);
     state_ |= kGtStateExpanded;
-    if (!root) tree_->DoItemExpand(this);
-    if (recursive)
-        for (int i = 0; i < Count(); ++i) Children(i)->Expand(true);
-    if (!tree_->ShowColumns() && FullyExpanded()) tree_->Remeasure();
-    tree_->Mark(TCustomGtTree::wRefill | TCustomGtTree::wRecount | TCustomGtTree::wRepaintRows);
+    if (!root) tree.DoItemExpand(this);
+    if (recursive && self.Item()) EachChild([](TGtTreeItem* child) { child->Expand(true); });
+    if (!self.Item()) return;
+    if (!tree.ShowColumns() && FullyExpanded()) tree.Remeasure();
+    tree.Mark(TCustomGtTree::wRefill | TCustomGtTree::wRecount | TCustomGtTree::wRepaintRows);
 }
 
 void TGtTreeItem::Collapse(bool recursive)
 {
-    const bool root = this == tree_->Root();
+    TCustomGtTree& tree = *tree_;
+    const bool root = this == tree.Root();
+    // The handlers told of the closing, or of the focus coming here, may
+    // delete this item: the closing ends there.
+    const TGtItemWatch self(tree, this);
     bool can = true;
-    if (!root) tree_->DoItemCollapsing(this, can);
-    if (!can) return;
-    const TGtUpdateScope update(*tree_);
+    if (!root) tree.DoItemCollapsing(this, can);
+    if (!can || !self.Item()) return;
+    const TGtUpdateScope update(tree);
     state_ &= ~kGtStateExpanded;
-    TGtTreeItem* focused = tree_->ItemFocused();
-    if (focused && focused != this && focused->IsUnder(this) && tree_->MoveFocusOnCollapse()) {
-        const bool deselect = tree_->SelectedCount() == 1;
-        tree_->SetItemFocused(this);
-        if (deselect) focused->SetSelected(false);
+    TGtTreeItem* focused = tree.ItemFocused();
+    if (focused && focused != this && focused->IsUnder(this) && tree.MoveFocusOnCollapse()) {
+        const bool deselect = tree.SelectedCount() == 1;
+        const TGtItemWatch was(tree, focused);
+        tree.SetItemFocused(this);
+        if (deselect && was.Item()) was.Item()->SetSelected(false);
     }
-    if (!root) tree_->DoItemCollapse(this);
-    if (recursive)
-        for (int i = 0; i < Count(); ++i) Children(i)->Collapse(true);
-    if (tree_->DeselectChildrenOnCollapse)
-        for (TGtTreeItem* item = GetNext(); item && item->IsUnder(this); item = item->GetNext())
-            item->SetSelected(false);
-    tree_->Mark(TCustomGtTree::wRefill | TCustomGtTree::wRecount | TCustomGtTree::wRepaintAll);
+    if (self.Item() && !root) tree.DoItemCollapse(this);
+    if (recursive && self.Item()) EachChild([](TGtTreeItem* child) { child->Collapse(true); });
+    if (tree.DeselectChildrenOnCollapse && self.Item()) {
+        const int first = AbsoluteIndex() + 1;
+        tree.TellRun(first, first + SubtreeSize() - 2, false, [](TGtTreeItem* item) { item->SetSelected(false); });
+    }
+    if (!self.Item()) return;
+    tree.Mark(TCustomGtTree::wRefill | TCustomGtTree::wRecount | TCustomGtTree::wRepaintAll);
 }
 
 void TGtTreeItem::SetExpanded(bool value)
@@ -454,8 +475,13 @@ bool TGtTreeItem::FullyExpanded() const
 void TGtTreeItem::SetFullyExpanded(bool value)
 {
     if (!value) return;
-    for (TGtTreeItem* item = Parent(); item; item = item->Parent())
+    // A handler told of an ancestor's opening may delete it, and this item
+    // with it.
+    const TGtItemWatch self(*tree_, this);
+    for (TGtTreeItem* item = Parent(); item; item = item->Parent()) {
         if (!item->Expanded()) item->Expand(false);
+        if (!self.Item()) return;
+    }
 }
 
 bool TGtTreeItem::FullyVisible() const
@@ -533,11 +559,12 @@ void TGtTreeItem::SetText(const std::string& text)
 {
     if (text == text_) return;
     text_ = text;
-    tree_->DoItemChange(this, icmText);
     if (!tree_->ShowColumns() && FullyExpanded()) tree_->Remeasure();
     ResortParent(false);
     if (tree_->ShowColumns() && !tree_->IsUpdating()) tree_->Remeasure();
     UpdateItem();
+    // Told last: the handler may delete the item.
+    tree_->DoItemChange(this, icmText);
 }
 
 void TGtTreeItem::SetStateBit(uint16_t bit, bool value)
@@ -547,8 +574,9 @@ void TGtTreeItem::SetStateBit(uint16_t bit, bool value)
     if ((bit == kGtStateBold || bit == kGtStateItalic) && !tree_->ShowColumns() && FullyExpanded())
         tree_->Remeasure();
     if (state_ == old) return;
-    tree_->DoItemChange(this, icmState);
     UpdateItem();
+    // Told last: the handler may delete the item.
+    tree_->DoItemChange(this, icmState);
 }
 
 void TGtTreeItem::SetFocused(bool value)
@@ -561,14 +589,16 @@ void TGtTreeItem::SetFocused(bool value)
 
 void TGtTreeItem::SetSelected(bool value)
 {
-    if (tree_->MultiSelect() && value != Selected()) {
-        if (value)
-            state_ |= kGtStateSelected;
-        else
-            state_ &= ~kGtStateSelected;
-        tree_->ItemSelectedChanged(this, value);
+    if (!tree_->MultiSelect() || value == Selected()) {
+        UpdateItem();
+        return;
     }
-    UpdateItem();
+    if (value)
+        state_ |= kGtStateSelected;
+    else
+        state_ &= ~kGtStateSelected;
+    // The tree updates the item before the change is told.
+    tree_->ItemSelectedChanged(this, value);
 }
 
 void TGtTreeItem::SetRowBkColor(TColor value)

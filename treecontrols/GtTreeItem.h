@@ -15,6 +15,7 @@
 #include <wrl/client.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -138,6 +139,9 @@ public:
     // The place among the parent's children, the root's for a top-level
     // item.
     int Index() const;
+    // Act on each child in turn; a child that a handler Act calls deletes
+    // leaves its place to the next one.
+    void EachChild(const std::function<void(TGtTreeItem*)>& act);
     // The item itself counts as under itself; null never matches.
     bool IsUnder(const TGtTreeItem* item) const;
     bool HasVisibleChildren() const;

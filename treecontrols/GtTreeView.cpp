@@ -54,8 +54,8 @@ void TGtTreeView::ForgetItem(TGtTreeItem* item)
     // without the item.
     if (item == armedItem_) editTimer_.SetEnabled(false);
     if (item == lineHintItem_) HideLineHint();
-    for (TGtTreeItem** held : {&anchor_, &tracked_, &dragTarget_, &hintItem_, &checkedItem_, &editItem_, &armedItem_,
-                               &clickedItem_, &lineHintItem_, &itemHint_, &pendingClick_, &capturedItem_})
+    for (TGtTreeItem** held : {&anchor_, &tracked_, &dragTarget_, &hintItem_, &editItem_, &armedItem_, &clickedItem_,
+                               &lineHintItem_, &itemHint_, &pendingClick_, &capturedItem_})
         if (*held == item) *held = nullptr;
     rows_.Remove(item);
 }

@@ -132,6 +132,11 @@ private:
     // Scrolls by whole rows until the opened item's subtree fits below it,
     // or the item reaches the top.
     void ShowSubtree(TGtTreeItem* item);
+    // Opens the item and shows its subtree, unless a handler told of the
+    // opening deletes it.
+    void OpenSubtree(TGtTreeItem* item, bool recursive);
+    // Closes an open item, opens a closed one.
+    void ToggleExpanded(TGtTreeItem* item);
     void SetTracked(TGtTreeItem* item);
     void Search(char key);
     void SearchEnded();
@@ -183,8 +188,6 @@ private:
     TGtTreeItem* tracked_ = nullptr;
     TGtTreeItem* dragTarget_ = nullptr;
     TGtTreeItem* hintItem_ = nullptr;
-    // The item whose box a release has just turned.
-    TGtTreeItem* checkedItem_ = nullptr;
     TGtTreeItem* editItem_ = nullptr;
     bool painting_ = false;
 

@@ -88,9 +88,9 @@ void TGtTreeView::ToggleSelection(TGtTreeItem* item)
         // The last selected item stays so when the tree keeps a selection.
         if (item->Selected() && tree_->AlwaysKeepSelection && tree_->SelectedCount() <= 1) return;
         if (item->Selected() && anchor_ == item) anchor_ = nullptr;
-        item->SetSelected(!item->Selected());
     }
-    item->UpdateItem();
+    // Without multi-select this only updates the item.
+    item->SetSelected(!item->Selected());
 }
 
 void TGtTreeView::ShowSubtree(TGtTreeItem* item)
@@ -111,32 +111,56 @@ void TGtTreeView::ShowSubtree(TGtTreeItem* item)
     t.SetTopIndex(t.TopIndex() + static_cast<int>(std::min<int64_t>(rows, row)));
 }
 
+void TGtTreeView::OpenSubtree(TGtTreeItem* item, bool recursive)
+{
+    const TGtItemWatch watch(*tree_, item);
+    item->Expand(recursive);
+    if (watch.Item()) ShowSubtree(item);
+}
+
+void TGtTreeView::ToggleExpanded(TGtTreeItem* item)
+{
+    if (item->Expanded())
+        item->Collapse(false);
+    else
+        OpenSubtree(item, false);
+}
+
 void TGtTreeView::MoveFocus(TGtTreeItem* item, TShiftState shift, bool delayed)
 {
     if (!item) return;
     TCustomGtTree& t = *tree_;
+    // Each step tells handlers, which may delete the item: the move ends
+    // there, the item given up.
+    const TGtItemWatch watch(t, item);
     if (!t.MultiSelect()) {
         t.SetItemFocusedEx(item, false, delayed);
-        anchor_ = item;
+        if (watch.Item()) anchor_ = item;
         return;
     }
     const TGtUpdateScope update(t);
     if (shift & ssShift) {
         if (!anchor_) anchor_ = t.ItemFocused() ? t.ItemFocused() : item;
-        TGtTreeItem* anchor = anchor_;
+        const TGtItemWatch anchor(t, anchor_);
         t.DeselectAll();
-        t.SelectRange(anchor, item);
-        anchor_ = anchor;
+        if (!watch.Item()) return;
+        // Without its anchor, deleted meanwhile, the range is the item.
+        if (anchor.Item())
+            t.SelectRange(anchor.Item(), item);
+        else
+            item->SetSelected(true);
+        if (!watch.Item()) return;
+        anchor_ = anchor.Item() ? anchor.Item() : item;
         t.SetItemFocusedEx(item, false, delayed);
     } else if ((shift & ssCtrl) || t.SelectionMode == smSimple) {
         // The other items keep their selection; this one's toggles.
         t.SetItemFocusedEx(item, false, delayed);
-        ToggleSelection(item);
+        if (watch.Item()) ToggleSelection(item);
     } else {
         t.DeselectAll();
-        t.SetItemFocusedEx(item, false, delayed);
-        item->SetSelected(true);
-        anchor_ = item;
+        if (watch.Item()) t.SetItemFocusedEx(item, false, delayed);
+        if (watch.Item()) item->SetSelected(true);
+        if (watch.Item()) anchor_ = item;
     }
 }
 
@@ -206,12 +230,7 @@ void TGtTreeView::MouseDown(TMouseButton button, TShiftState shift, int x, int y
     }
     const TGtHeaderSection* section = part == ipColumn ? tree_->HeaderSections()->ItemByNumber(column) : nullptr;
     if (item && part == ipButton) {
-        if (item->Expanded()) {
-            item->Collapse(false);
-        } else {
-            item->Expand(false);
-            ShowSubtree(item);
-        }
+        ToggleExpanded(item);
     } else if (section && !section->ClickSelect()) {
         // A column that does not select on a click takes nothing of it.
         return;
@@ -220,9 +239,11 @@ void TGtTreeView::MouseDown(TMouseButton button, TShiftState shift, int x, int y
             const TShiftState keys = shift & (ssShift | ssCtrl);
             if (item->Selected() && tree_->MultiSelect() && (button == mbRight || !keys)) {
                 // A press on the selection keeps it, for a drag of it; the
-                // release of a plain click completes it.
+                // release of a plain click completes it, unless a handler
+                // told of the focus deletes the item.
+                const TGtItemWatch watch(*tree_, item);
                 tree_->SetItemFocused(item);
-                if (button == mbLeft) pendingClick_ = item;
+                if (button == mbLeft && watch.Item()) pendingClick_ = item;
             } else if (button == mbRight && item->Selected()) {
                 tree_->SetItemFocused(item);
             } else {
@@ -242,7 +263,10 @@ void TGtTreeView::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
     if (CellControlRelease(button, shift, x, y)) return;
     TSTItemPart part = ipInside;
     int column = 0;
-    TGtTreeItem* item = GetItemAt(x, y, part, column);
+    // The handlers told of the click may delete the item: what is left of
+    // the release then finds none.
+    const TGtItemWatch hit(*tree_, GetItemAt(x, y, part, column));
+    TGtTreeItem* item = hit.Item();
     if (button == mbLeft) {
         buttonDown_ = false;
         editTimer_.SetEnabled(false);
@@ -269,6 +293,7 @@ void TGtTreeView::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
         }
         pendingClick_ = nullptr;
     }
+    item = hit.Item();
     if (!item || !item->Enabled() || button != mbLeft) return;
     if (part == ipCheckBox && item->CheckBoxEnabled()) {
         if (item->CheckBoxType() == ect3SCheckBox) {
@@ -279,12 +304,10 @@ void TGtTreeView::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
         } else {
             item->SetChecked(!item->Checked());
         }
-        // The check's handler may delete the item: the view forgets it then,
-        // and no change of it is told.
-        checkedItem_ = item;
+        // A check's handler that deletes the item leaves no change of it
+        // to tell.
         tree_->DoItemChecked(item);
-        if (checkedItem_) tree_->DoItemChange(item, icmCheckState);
-        checkedItem_ = nullptr;
+        if (hit.Item()) tree_->DoItemChange(item, icmCheckState);
     }
 }
 
@@ -315,7 +338,9 @@ void TGtTreeView::KeyDown(WORD& key, TShiftState shift)
     TCustomControl::KeyDown(key, shift);
     WatchSelection();
     TCustomGtTree& t = *tree_;
-    TGtTreeItem* focused = t.ItemFocused();
+    // The handlers told of a key's work may delete the focused item.
+    const TGtItemWatch subject(t, t.ItemFocused());
+    TGtTreeItem* focused = subject.Item();
     if ((shift & ssCtrl) && (shift & ssShift)) shift &= ~ssCtrl;
     const TShiftState moving = shift & (ssShift | ssCtrl);
     const bool right = t.RightAlignedTree();
@@ -351,8 +376,7 @@ void TGtTreeView::KeyDown(WORD& key, TShiftState shift)
         if (!focused) break;
         if ((key == VK_RIGHT) != right) {
             if (!focused->Expanded() && expandable(focused)) {
-                focused->Expand(false);
-                ShowSubtree(focused);
+                OpenSubtree(focused, false);
             } else if (TGtTreeItem* child = t.Items()->ShownChild(focused, 0, 1)) {
                 MoveFocus(child, moving, true);
             }
@@ -371,21 +395,16 @@ void TGtTreeView::KeyDown(WORD& key, TShiftState shift)
             const TGtUpdateScope update(t);
             const bool plain = !moving && t.SelectionMode == smUsual;
             if (plain) t.DeselectAll();
+            if (!subject.Item()) break;
             if (plain || t.SelectionMode == smSimple) anchor_ = focused;
             ToggleSelection(focused);
         }
         break;
     case VK_MULTIPLY:
-        if (focused) {
-            focused->Expand(true);
-            ShowSubtree(focused);
-        }
+        if (focused) OpenSubtree(focused, true);
         break;
     case VK_ADD:
-        if (focused && expandable(focused)) {
-            focused->Expand(false);
-            ShowSubtree(focused);
-        }
+        if (focused && expandable(focused)) OpenSubtree(focused, false);
         break;
     case VK_SUBTRACT:
         if (focused) focused->Collapse(false);
@@ -400,7 +419,7 @@ void TGtTreeView::KeyDown(WORD& key, TShiftState shift)
     // collapsed branch where it is.
     const bool stepping = key == VK_UP || key == VK_DOWN || key == VK_PRIOR || key == VK_NEXT;
     TGtTreeItem* now = t.ItemFocused();
-    if (now && RowOf(now) < 0 && !(stepping && now == focused && now->VisibleIndex() < 0)) {
+    if (now && RowOf(now) < 0 && !(stepping && now == subject.Item() && now->VisibleIndex() < 0)) {
         if (key == VK_DOWN || key == VK_NEXT || key == VK_END)
             t.EnsureVisibleBottom(now);
         else
@@ -450,11 +469,7 @@ void TGtTreeView::Search(char key)
             go = false;
         },
         nullptr);
-    if (found) {
-        tree_->EnsureVisible(found);
-        tree_->SetItemFocused(found);
-        if (tree_->MultiSelect()) found->SetSelected(false);
-    }
+    if (found && tree_->ShowAndFocus(found) && tree_->MultiSelect()) found->SetSelected(false);
     if (search_ && search_->KeepAlive()) return;
     StopSearchThread();
     search_ = std::make_unique<TGtSearchTimeout>(*this);
@@ -633,18 +648,19 @@ void TGtTreeView::WndProc(TMessage& message)
         pendingClick_ = nullptr;
         secondClick_ = false;
         dragStarted_ = true;
-        const bool onText = part == ipLabel || (tree_->FullRowSelect && part != ipCheckBox && part != ipColumn);
-        if (item && item->Enabled() && tree_->ExpandOnDblClick && onText) {
-            item->SetExpanded(!item->Expanded());
-            ShowSubtree(item);
-        }
+        const bool enabled = item && item->Enabled();
+        const bool onText = part == ipLabel || (tree_->FullRowSelect && part != ipCheckBox);
         const TGtHeaderSection* section = tree_->HeaderSections()->ItemByNumber(column);
         const TShiftState shift = MouseShiftState(message.WParam);
-        if (part == ipColumn && CellControlDoubleClick(mbLeft, shift, at.x, at.y)) {
-            // The cell's control has it.
-        } else if (item && item->Enabled() && part == ipColumn && tree_->DoInplaceEdit && section &&
-                   section->Editable()) {
-            EditItem(item, column);
+        // A cell of another column is edited, unless a control it carries
+        // takes the double click; elsewhere the item opens or closes, and
+        // the handlers told of that may delete it.
+        if (part == ipColumn) {
+            if (!CellControlDoubleClick(mbLeft, shift, at.x, at.y) && enabled && tree_->DoInplaceEdit && section &&
+                section->Editable())
+                EditItem(item, column);
+        } else if (enabled && tree_->ExpandOnDblClick && onText) {
+            ToggleExpanded(item);
         }
         break;
     }

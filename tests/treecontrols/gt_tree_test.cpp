@@ -7,6 +7,7 @@
 #include "ImageList.h"
 #include "PointerInput.h"
 #include "Streams.h"
+#include "core/FreedWatch.h"
 #include "gui/GuiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -1259,6 +1260,271 @@ TEST(GtTreeWindow, AnItemCheckedHandlerMayDeleteTheItem)
         scene.Click(17 + 2 + 6, 17 + 8);
         EXPECT_EQ(scene.tree.Items()->Count(), deleting ? 24 : 25);
         EXPECT_EQ(told, deleting ? std::vector<TGtTreeItem*>{} : std::vector<TGtTreeItem*>{beta});
+    }
+}
+
+}
+
+namespace {
+
+// ---- Handlers that delete the item they are told of
+
+// The tree of the window scene with one item marked for removal: a handler
+// told of that item deletes it, once.
+struct TRemovalScene : TTreeScene {
+    void Remove(TGtTreeItem* item)
+    {
+        if (!item || item != victim) return;
+        victim = nullptr;
+        item->Delete();
+    }
+    void ClickRow(int row, WPARAM keys = 0)
+    {
+        const LPARAM at = MAKELPARAM(30, row * 17 + 8);
+        SendMessageA(view, WM_LBUTTONDOWN, MK_LBUTTON | keys, at);
+        SendMessageA(view, WM_LBUTTONUP, keys, at);
+    }
+    TWinControl* Editor() const { return tree.View()->Editor(); }
+    TGtTreeItem* victim = nullptr;
+};
+
+// Every item the tree holds or answers for is one of its items.
+void ExpectOnlyItemsOfTheTree(TGtTree& tree, const char* after)
+{
+    SCOPED_TRACE(after);
+    std::set<const TGtTreeItem*> items;
+    for (int i = 0; i < tree.Items()->Count(); ++i) items.insert(tree.Items()->Item(i));
+    auto held = [&](const TGtTreeItem* item) { return !item || items.count(item) > 0; };
+    EXPECT_TRUE(held(tree.ItemFocused())) << "the focused item";
+    EXPECT_TRUE(held(tree.Selected())) << "the selected item";
+    EXPECT_TRUE(held(tree.View()->Tracked())) << "the tracked item";
+    EXPECT_TRUE(held(tree.View()->EditedItem())) << "the edited item";
+    for (int i = 0; i < tree.View()->RowCount(); ++i) EXPECT_TRUE(held(tree.View()->Row(i))) << "row " << i;
+    int walked = 0;
+    for (TGtTreeItem* item = tree.GetNextSelected(nullptr); item; item = tree.GetNextSelected(item)) {
+        ASSERT_TRUE(held(item)) << "selection entry " << walked;
+        ASSERT_LE(++walked, tree.Items()->Count());
+    }
+}
+
+// A handler deletes its item on the way of a click, a key or an edit: the
+// tree goes on without it, through the moves a user makes next, and keeps
+// no freed item anywhere. Freed memory is trapped: a read of a freed item
+// stops the test.
+TEST(GtTreeWindow, AHandlerMayDeleteTheItemItIsToldOf)
+{
+    using TScene = TRemovalScene;
+    using TStep = std::function<void(TScene&)>;
+    struct TCase {
+        const char* name;
+        bool multiSelect;
+        // Marks the victim and puts up the handler that deletes it.
+        TStep handler;
+        // The move that tells the handler.
+        TStep move;
+    };
+    // The victims: Beta, on row 1, or Alpha, on row 0 with its button.
+    auto beta = [](TScene& s) { return s.victim = s.tree.Items()->Item(3); };
+    auto alpha = [](TScene& s) { return s.victim = s.alpha; };
+    const TStep focused = [&](TScene& s) {
+        beta(s);
+        s.tree.OnItemFocused = [&s](TObject*) { s.Remove(s.tree.ItemFocused()); };
+    };
+    const TStep focusedAndDeleted = [&](TScene& s) {
+        focused(s);
+        s.tree.OnItemDeletion = [](TObject*, TGtTreeItem* item) { item->Delete(); };
+    };
+    const TStep changing = [&](TScene& s) {
+        beta(s);
+        s.tree.OnChanging = [&s](TObject*, TGtTreeItem* item, bool&) { s.Remove(item); };
+    };
+    const TStep selected = [&](TScene& s) {
+        // Beta, unless another victim is marked.
+        if (!s.victim) beta(s);
+        s.tree.OnItemSelectedChange = [&s](TObject*, TGtTreeItem* item) { s.Remove(item); };
+    };
+    const TStep parentSelected = [&](TScene& s) {
+        alpha(s)->Expand(false);
+        s.alpha->SetSelected(true);
+        s.alpha->GetFirstChild()->SetSelected(true);
+        selected(s);
+    };
+    const TStep checked = [&](TScene& s) {
+        s.tree.SetShowCheckboxes(true);
+        beta(s)->SetShowCheckBox(true);
+        s.tree.View()->Repaint();
+        s.tree.OnItemChecked = [&s](TObject*, TGtTreeItem* item) { s.Remove(item); };
+    };
+    const TStep expanding = [&](TScene& s) {
+        alpha(s);
+        s.tree.OnItemExpanding = [&s](TObject*, TGtTreeItem* item, bool&) { s.Remove(item); };
+    };
+    const TStep expanded = [&](TScene& s) {
+        alpha(s);
+        s.tree.OnItemExpand = [&s](TObject*, TGtTreeItem* item) { s.Remove(item); };
+    };
+    const TStep collapsed = [&](TScene& s) {
+        alpha(s)->Expand(false);
+        s.tree.OnItemCollapse = [&s](TObject*, TGtTreeItem* item) { s.Remove(item); };
+    };
+    const TStep tried = [&](TScene& s) {
+        beta(s);
+        s.tree.OnTryEdit = [&s](TObject*, TGtTreeItem* item, TGtHeaderSection*, TFieldTypes&, bool&) {
+            s.Remove(item);
+        };
+    };
+    // An edit in a list, which OnTryEdit asks for.
+    auto listEdit = [&](TScene& s) {
+        beta(s);
+        s.tree.OnTryEdit = [](TObject*, TGtTreeItem*, TGtHeaderSection*, TFieldTypes& kind, bool&) { kind = sftEnum; };
+    };
+    const TStep listShown = [&](TScene& s) {
+        listEdit(s);
+        s.tree.OnComboEditShow = [&s](TObject*, TGtTreeItem* item, TGtHeaderSection*, TComboBox*) { s.Remove(item); };
+    };
+    std::vector<std::string> validated;
+    const TStep listValidated = [&](TScene& s) {
+        listEdit(s);
+        s.tree.OnValidateCombo = [&s](TObject*, TGtTreeItem* item, TGtHeaderSection*, TComboBox*, bool&) {
+            s.Remove(item);
+        };
+        s.tree.OnValidateInplaceEdit = [&](TObject*, TGtTreeItem* item, TGtHeaderSection*, std::string&, bool&) {
+            validated.push_back(item->Text());
+        };
+    };
+    const TStep textChanged = [&](TScene& s) {
+        beta(s);
+        s.tree.OnItemChange = [&s](TObject*, TGtTreeItem* item, TItemChangeMode) { s.Remove(item); };
+    };
+    const TStep hinted = [&](TScene& s) {
+        beta(s);
+        s.tree.LineHintMode = shmAll;
+        s.tree.OnShowLineHint = [&s](TObject*, TGtTreeItem* item, std::string&, THintWindow*, POINT, bool&) {
+            s.Remove(item);
+        };
+    };
+    const TStep dragTarget = [&](TScene& s) {
+        // Gamma, below Beta.
+        s.victim = s.tree.Items()->Item(4);
+        s.tree.DragAllowed = true;
+        s.tree.OnDragOver = [](TObject*, TObject*, int, int, TDragState, bool& accept) { accept = true; };
+        s.tree.OnDragTargetChange = [&s](TObject*, TGtTreeItem* item, TRect, int, int) { s.Remove(item); };
+    };
+
+    const TStep clickBeta = [](TScene& s) { s.ClickRow(1); };
+    const TStep controlClickBeta = [](TScene& s) { s.ClickRow(1, MK_CONTROL); };
+    const TStep spaceOnBeta = [](TScene& s) {
+        s.tree.SetItemFocused(s.victim);
+        s.Key(VK_SPACE);
+    };
+    // Alpha open: Gamma is on row 4.
+    const TStep clickGamma = [](TScene& s) { s.ClickRow(4); };
+    const TStep clickBox = [](TScene& s) { s.Click(17 + 2 + 6, 17 + 8); };
+    const TStep clickButton = [](TScene& s) { s.Click(8, 8); };
+    const TStep rightOnAlpha = [](TScene& s) {
+        s.tree.SetItemFocused(s.victim);
+        s.Key(VK_RIGHT);
+    };
+    const TStep editBeta = [](TScene& s) {
+        s.tree.EditItem(s.victim, -1);
+        EXPECT_FALSE(s.tree.View()->Editing()) << "no edit for an item gone";
+    };
+    const TStep enterInList = [&](TScene& s) {
+        s.tree.EditItem(s.victim, -1);
+        SendMessageA(s.Editor()->Handle(), WM_KEYDOWN, VK_RETURN, 1);
+        EXPECT_EQ(validated, std::vector<std::string>{}) << "an item gone is validated no further";
+    };
+    const TStep enterInEditBox = [](TScene& s) {
+        s.tree.EditItem(s.victim, -1);
+        SetWindowTextA(s.Editor()->Handle(), "Bravo");
+        SendMessageA(s.Editor()->Handle(), WM_KEYDOWN, VK_RETURN, 1);
+    };
+    const TStep pauseOverBeta = [](TScene& s) {
+        SendMessageA(s.view, WM_MOUSEMOVE, 0, MAKELPARAM(30, 17 + 8));
+        PumpUntil([&] { return !s.victim; });
+        const HWND hint = FindWindowA("TGtHintWindow", nullptr);
+        EXPECT_FALSE(hint && IsWindowVisible(hint)) << "no hint for an item gone";
+    };
+    const TStep dragBetaOverGamma = [](TScene& s) {
+        auto screen = [&](int x, int y) { return s.tree.View()->ClientToScreen(POINT{x, y}); };
+        MouseAt(screen(30, 17 + 8));
+        Button(MOUSEEVENTF_LEFTDOWN);
+        MouseAt(screen(36, 17 + 14));
+        MouseAt(screen(40, 2 * 17 + 8));
+        Button(MOUSEEVENTF_LEFTUP);
+    };
+
+    const TCase cases[] = {
+        {"OnItemFocused, a plain click", true, focused, clickBeta},
+        {"OnItemFocused, a plain click, one selected", false, focused, clickBeta},
+        {"OnItemFocused, a Control click", true, focused, controlClickBeta},
+        {"OnItemFocused, with OnItemDeletion deleting it again", true, focusedAndDeleted, clickBeta},
+        {"OnChanging, a plain click", true, changing, clickBeta},
+        {"OnItemSelectedChange, a plain click", true, selected, clickBeta},
+        {"OnItemSelectedChange, a plain click, one selected", false, selected, clickBeta},
+        {"OnItemSelectedChange, Space", true, selected, spaceOnBeta},
+        {"OnItemSelectedChange, a click clearing a parent selected with its child", true, parentSelected,
+         clickGamma},
+        {"OnItemChecked, a click on the box", true, checked, clickBox},
+        {"OnItemExpanding, a click on the button", true, expanding, clickButton},
+        {"OnItemExpand, a click on the button", true, expanded, clickButton},
+        {"OnItemExpand, Right", true, expanded, rightOnAlpha},
+        {"OnItemCollapse, a click on the button", true, collapsed, clickButton},
+        {"OnTryEdit, an edit begun", true, tried, editBeta},
+        {"OnComboEditShow, a list edit begun", true, listShown, editBeta},
+        {"OnValidateCombo, Enter in the list", true, listValidated, enterInList},
+        {"OnItemChange, Enter in the edit box", true, textChanged, enterInEditBox},
+        {"OnShowLineHint, a pause over the row", true, hinted, pauseOverBeta},
+        {"OnDragTargetChange, a drag over the row", true, dragTarget, dragBetaOverGamma},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        validated.clear();
+        const FreedTrap trap;
+        TScene scene;
+        scene.tree.SetMultiSelect(c.multiSelect);
+        const int before = scene.tree.Items()->Count();
+        c.handler(scene);
+        c.move(scene);
+        EXPECT_EQ(scene.victim, nullptr) << "the handler was told";
+        EXPECT_LT(scene.tree.Items()->Count(), before);
+        ExpectOnlyItemsOfTheTree(scene.tree, "the move");
+        // What the user does next, and the code after it: a tree of one
+        // selected item is given several first, for a Shift click from its
+        // anchor.
+        if (!c.multiSelect) scene.tree.SetMultiSelect(true);
+        scene.ClickRow(2, MK_SHIFT);
+        ExpectOnlyItemsOfTheTree(scene.tree, "a Shift click");
+        scene.Key(VK_DOWN);
+        scene.Key(VK_SPACE);
+        ExpectOnlyItemsOfTheTree(scene.tree, "Down and Space");
+        scene.ClickRow(0);
+        scene.tree.DeselectAll();
+        ExpectOnlyItemsOfTheTree(scene.tree, "a click and DeselectAll");
+    }
+}
+
+// A click-to-remove handler that deletes every item the focus comes to
+// empties the tree, however the focus moves on from each item deleted: a
+// child hands it to its parent, which goes in turn.
+TEST(GtTreeWindow, AFocusHandlerDeletingEveryItemFocusedEmptiesTheTree)
+{
+    for (const bool multiSelect : {true, false}) {
+        SCOPED_TRACE(multiSelect ? "several selected" : "one selected");
+        const FreedTrap trap;
+        TTreeScene scene;
+        scene.tree.SetMultiSelect(multiSelect);
+        scene.alpha->Expand(false);
+        scene.tree.OnItemFocused = [&](TObject*) {
+            if (TGtTreeItem* item = scene.tree.ItemFocused()) item->Delete();
+        };
+        // A1, the first child of Alpha.
+        scene.Click(40, 17 + 8);
+        EXPECT_EQ(scene.tree.Items()->Count(), 0);
+        EXPECT_EQ(scene.tree.ItemFocused(), nullptr);
+        EXPECT_EQ(scene.tree.View()->RowCount(), 0);
+        scene.Key(VK_DOWN);
+        scene.Click(40, 8);
     }
 }
 
