@@ -618,8 +618,6 @@ private:
     void SortBySection(int section);
     bool SortsOnAdd() const { return SortMode == smAdd || SortMode == smAddClick; }
     void HeaderSectionClick(TGtHeaderSection* section);
-    TGtTreeItem* AtAbsolute(int index) const;
-    int LastDescendantIndex(int index) const;
 
     std::unique_ptr<TGtTreeItems> items_;
     TGtTreeView* view_ = nullptr;
