@@ -24,9 +24,10 @@ int ConvertToImageSequence(TkvnTavelomatic& converter, TkvnTavelomaticSettings& 
 class TkvnConversionRun {
 public:
     // Checks Settings into the last state code; when the task is accepted,
-    // raises the running flag and builds the context. A side audio file or a
-    // watermark text's picture that cannot be made refuses the run with
-    // kStateTargetNotWritten and the converter's error text.
+    // raises the running flag and builds the context. A side audio file that
+    // cannot be made, a watermark picture that cannot be read or a watermark
+    // text that cannot be drawn refuses the run with kStateTargetNotWritten
+    // and the converter's error text.
     TkvnConversionRun(TkvnTavelomatic& converter, TkvnTavelomaticSettings& settings);
     // Frees the context and clears the running flag, also when an exception
     // passes; a run that an exception ended leaves none of its files.

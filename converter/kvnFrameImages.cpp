@@ -102,6 +102,17 @@ void GetOverlayPosition(int position, int margin, int frameWidth, int frameHeigh
     }
 }
 
+bool ReadOverlayPicture(const std::string& fileName, MclImage image, std::string& error)
+{
+    const int32_t status = MclSimpleReadFirstImage(fileName.c_str(), image);
+    if (status == MCL_OK) return true;
+    const std::string why = FileExists(fileName)
+                                ? Format("the media library cannot read it (media library error %d)", status)
+                                : std::string("there is no such file");
+    error = Format("The watermark picture \"%s\" cannot be read: %s", fileName, why);
+    return false;
+}
+
 bool MakeTextImage(const std::string& text, const std::string& fontName, int fontSize, int fontStyle, int fontColor,
                    MclImage image, std::string& error)
 {

@@ -1,6 +1,6 @@
 #pragma once
 // The picture work of the frame pipeline: the display-aspect fit, the place
-// of an overlay, the text overlay's image and overlay insertion.
+// of an overlay, the overlays' images and overlay insertion.
 #include <string>
 
 #include "Graphics.h"
@@ -26,6 +26,12 @@ bool FitFrameToAspect(TBitmap& frame, int aspect, std::string& error);
 // right, 7 at X, Y), Margin pixels in from the frame's edges.
 void GetOverlayPosition(int position, int margin, int frameWidth, int frameHeight, int overlayWidth,
                         int overlayHeight, int x, int y, int& left, int& top);
+
+// Reads the first picture of FileName, a picture overlay the task names,
+// into Image. False, with Error naming the file and why, when the media
+// library could not read it: the overlay must not be left out of the
+// frames unsaid.
+bool ReadOverlayPicture(const std::string& fileName, MclImage image, std::string& error);
 
 // Makes Image a picture of Text with a grey shadow, transparent around the
 // letters. FontStyle: 1 bold, 2 italic, 4 underline, 8 strikeout. False,

@@ -15,36 +15,36 @@ namespace {
 // The stage colour that lets the movie use its own.
 constexpr int32_t kMovieBackground = 0x0FFFFFFF;
 
-// The frame the overlays are placed in: the crop rectangle or the stage.
-void FrameSize(const TkvnVideoSettings& video, int& width, int& height)
+// Where Image, an overlay, goes in the frame: the crop rectangle or the stage.
+void PlaceOverlay(const TkvnVideoSettings& video, MclImage image, int position, int x, int y, int& left, int& top)
 {
-    width = video.IsFrameCropped ? video.CropWidth : video.StageWidth;
-    height = video.IsFrameCropped ? video.CropHeight : video.StageHeight;
+    const int width = video.IsFrameCropped ? video.CropWidth : video.StageWidth;
+    const int height = video.IsFrameCropped ? video.CropHeight : video.StageHeight;
+    int32_t imageWidth = 0, imageHeight = 0;
+    MclImgGetInfo(image, &imageWidth, &imageHeight, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    GetOverlayPosition(position, 0, width, height, imageWidth, imageHeight, x, y, left, top);
 }
 
+// An overlay the task asks for is in every frame or the run does not start:
+// a picture that cannot be read or a text that cannot be drawn refuses it.
 void PrepareOverlays(TMclUserData& context)
 {
     const TkvnVideoSettings& video = *context.VideoSettings;
     context.HasOverlay = false;
-    int width = 0, height = 0;
-    FrameSize(video, width, height);
-    int32_t imageWidth = 0, imageHeight = 0;
-    if (MclSimpleReadFirstImage(video.WaterMarkImageFileName.c_str(), context.PictureImage) == MCL_OK) {
-        MclImgGetInfo(context.PictureImage, &imageWidth, &imageHeight, nullptr, nullptr, nullptr, nullptr, nullptr,
-                      nullptr);
-        GetOverlayPosition(video.WaterMarkImagePosition, 0, width, height, imageWidth, imageHeight,
-                           video.WaterMarkImageLeft, video.WaterMarkImageTop, context.PictureX, context.PictureY);
+    std::string error;
+    if (!video.WaterMarkImageFileName.empty()) {
+        if (!ReadOverlayPicture(video.WaterMarkImageFileName, context.PictureImage, error))
+            throw EkvnContextError(error);
+        PlaceOverlay(video, context.PictureImage, video.WaterMarkImagePosition, video.WaterMarkImageLeft,
+                     video.WaterMarkImageTop, context.PictureX, context.PictureY);
         context.HasOverlay = true;
     }
     if (!video.WaterMarkText.empty()) {
-        std::string error;
         if (!MakeTextImage(video.WaterMarkText, video.WaterMarkTextFontName, video.WaterMarkTextFontSize,
                            video.WaterMarkTextFontStyle, video.WaterMarkTextFontColor, context.TextImage, error))
             throw EkvnContextError(error);
-        MclImgGetInfo(context.TextImage, &imageWidth, &imageHeight, nullptr, nullptr, nullptr, nullptr, nullptr,
-                      nullptr);
-        GetOverlayPosition(video.WaterMarkTextPosition, 0, width, height, imageWidth, imageHeight,
-                           video.WaterMarkTextLeft, video.WaterMarkTextTop, context.TextX, context.TextY);
+        PlaceOverlay(video, context.TextImage, video.WaterMarkTextPosition, video.WaterMarkTextLeft,
+                     video.WaterMarkTextTop, context.TextX, context.TextY);
         context.HasOverlay = true;
     }
 }

@@ -73,12 +73,13 @@ struct TMclUserData {
 using PMclUserData = TMclUserData*;
 
 // What the context of a task cannot be built without: its side audio file,
-// its watermark text. The message says why.
+// its watermark's picture and text. The message says why.
 TVM_DECLARE_EXCEPTION(EkvnContextError, Exception);
 
 // Builds the context of a conversion of Settings (the converter's working
 // copy) and makes it the converter's current one. Raises EkvnContextError
-// when the side audio file or the watermark text's picture cannot be made.
+// when the side audio file cannot be made, the watermark's picture file
+// cannot be read or its text cannot be drawn.
 PMclUserData NewMclUserData(TkvnTavelomatic* owner, TkvnTavelomaticSettings* settings);
 // Frees every member, each on its own so that one failure stops none of the
 // others, then the record; the converter's current context is cleared.

@@ -242,6 +242,10 @@ TEST_F(FFmpegConversion, TasksRefusedBeforeTheMovieSayWhy)
     watermark.VideoSettings.WaterMarkText = std::string(1000, 'W');
     watermark.VideoSettings.WaterMarkTextFontName = "Arial";
     watermark.VideoSettings.WaterMarkTextFontSize = 72;
+    // A watermark picture that is not there.
+    TkvnTavelomaticSettings picture = ConversionTask(3, 1, "e2e-ff-no-watermark-picture.mp4");
+    picture.VideoSettings.IsWaterMarkIncluded = true;
+    picture.VideoSettings.WaterMarkImageFileName = OutputDir() + "no-such-watermark.png";
     const struct {
         TkvnTavelomaticSettings& task;
         int state;
@@ -250,6 +254,7 @@ TEST_F(FFmpegConversion, TasksRefusedBeforeTheMovieSayWhy)
         {side, kStateTargetNotWritten, "side audio file"},
         {format, kStateFormatUnknown, "target format 12"},
         {watermark, kStateTargetNotWritten, "watermark text could not be made"},
+        {picture, kStateTargetNotWritten, "no-such-watermark.png\" cannot be read: there is no such file"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.reason);

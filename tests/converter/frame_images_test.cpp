@@ -8,6 +8,7 @@
 
 #include "Canvas.h"
 #include "Graphics.h"
+#include "TestSupport.h"
 #include "kvnFrameImages.h"
 
 namespace {
@@ -167,6 +168,29 @@ TEST(FrameImages, ATextImageTheMediaLibraryCannotMakeSaysWhy)
         std::string error;
         EXPECT_FALSE(MakeTextImage(row.text, "Arial", row.fontSize, 0, 0xFFFFFF, image, error)) << row.reason;
         EXPECT_NE(error.find(row.reason), std::string::npos) << error;
+        MclImgFree(image);
+    }
+}
+
+// A picture overlay the media library cannot read is no overlay to leave
+// out of the frames unsaid: the caller hears which file and why.
+TEST(FrameImages, AnOverlayPictureTheMediaLibraryCannotReadSaysWhich)
+{
+    const std::string missing = tvmtest::OutputDir() + "no-such-overlay.png";
+    const std::string notAPicture = tvmtest::OutputDir() + "overlay-of-words.png";
+    tvmtest::WriteFile(notAPicture, tvmtest::Bytes{'n', 'o', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e'});
+    const struct {
+        const std::string& file;
+        const char* why;
+    } rows[] = {
+        {missing, "there is no such file"},
+        {notAPicture, "the media library cannot read it (media library error 3)"},
+    };
+    for (const auto& row : rows) {
+        MclImage image = MclImgCreate();
+        std::string error;
+        EXPECT_FALSE(ReadOverlayPicture(row.file, image, error)) << row.file;
+        EXPECT_NE(error.find("\"" + row.file + "\" cannot be read: " + row.why), std::string::npos) << error;
         MclImgFree(image);
     }
 }

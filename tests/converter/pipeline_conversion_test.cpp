@@ -123,6 +123,14 @@ TEST_F(PipelineConversion, CropAndOverlays)
     video.WaterMarkTextFontStyle = 1;
     video.WaterMarkTextFontColor = static_cast<int32_t>(MclRGB(192, 192, 192));
     ExpectConverted(overlays);
+
+    // The text alone: no picture named is none asked for.
+    TkvnTavelomaticSettings text = ConversionTask(3, 1, "e2e-pipe-text.mp4");
+    text.VideoSettings.IsWaterMarkIncluded = true;
+    text.VideoSettings.WaterMarkText = "TVM";
+    text.VideoSettings.WaterMarkTextFontName = "Arial";
+    text.VideoSettings.WaterMarkTextFontSize = 18;
+    ExpectConverted(text);
 }
 
 TEST_F(PipelineConversion, AspectFitInEachBackEnd)
