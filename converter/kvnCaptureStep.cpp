@@ -34,15 +34,31 @@ uint64_t SoundBytes(double seconds)
     return seconds > 0 ? static_cast<uint64_t>(std::ceil(seconds * 44100)) * 4 : 0;
 }
 
+// A start after some seconds of play keeps nothing until they have passed.
+// It holds saving on its own, leaving the saving-paused flag to the window
+// and the movie: a pause of saving given before or after the start holds
+// until its resume.
+bool BeforeStartDelay(const TMclUserData& context)
+{
+    const TkvnTavelomaticSettings& settings = *context.Settings;
+    return settings.StartConvertingMode == 1 &&
+           context.AudioBytes < SoundBytes(settings.DurationBeforeStartConverting);
+}
+
+// Steps keep neither frames nor sound: the player plays on and the sound
+// clock runs.
+bool KeepsNothing(const TMclUserData& context)
+{
+    return ConverterFlags().SavingPaused || BeforeStartDelay(context);
+}
+
+// A movie that controls its own capture keeps nothing before its first command.
 void ApplyStartCondition(const TMclUserData& context, int command)
 {
     const TkvnTavelomaticSettings& settings = *context.Settings;
-    bool& savingPaused = ConverterFlags().SavingPaused;
-    if (settings.StartConvertingMode == 1)
-        savingPaused = context.AudioBytes < SoundBytes(settings.DurationBeforeStartConverting);
     if ((settings.StartConvertingMode == 0 || settings.StartConvertingMode == 1) && settings.IsFSCommandEnabled &&
         command < 0)
-        savingPaused = true;
+        ConverterFlags().SavingPaused = true;
 }
 
 // The movie's capture commands: start, stop, pause, resume, pause saving,
@@ -170,10 +186,9 @@ int64_t SoundWanted(const TMclUserData& context)
 {
     const TkvnTavelomaticSettings& settings = *context.Settings;
     uint64_t most = std::numeric_limits<int64_t>::max();
-    const uint64_t start = SoundBytes(settings.DurationBeforeStartConverting);
-    if (settings.StartConvertingMode == 1 && context.AudioBytes < start) most = start - context.AudioBytes;
+    if (BeforeStartDelay(context)) most = SoundBytes(settings.DurationBeforeStartConverting) - context.AudioBytes;
     const uint64_t stop = SoundBytes(settings.DurationOfConverting);
-    if (settings.IsStopConvertingByDuration && !ConverterFlags().SavingPaused && context.BytesSaved < stop)
+    if (settings.IsStopConvertingByDuration && !KeepsNothing(context) && context.BytesSaved < stop)
         most = std::min(most, stop - context.BytesSaved);
     return static_cast<int64_t>(most);
 }
@@ -186,13 +201,14 @@ double TakeStep(TMclUserData& context, const TkvnCaptureCall& call)
     double clock = CreateCaptureBuffers(context.Capture, grabbed, pcm, code, SoundWanted(context));
     TakeCaptureFailure(context);
     const int64_t pcmSize = pcm ? pcm->GetSize() : 0;
-    if (clock > 0 && !ConverterFlags().SavingPaused) {
+    const bool keepsNothing = KeepsNothing(context);
+    if (clock > 0 && !keepsNothing) {
         KeepSound(context, call.Loop, *pcm);
         context.FramesSaved += grabbed->Count();
         KeepFrames(context, *grabbed);
         context.BytesSaved += static_cast<uint64_t>(pcmSize);
         context.SecondsSaved = context.BytesSaved / kPcmByteRate;
-    } else if (ConverterFlags().SavingPaused) {
+    } else if (keepsNothing) {
         clock = -1;
     }
     // Frames not kept are freed with the list: the player must be done with them.
@@ -243,7 +259,7 @@ double CaptureStep(PMclUserData context, const TkvnCaptureCall& call)
     if (flags.Running) {
         if (!flags.Paused) {
             if (context->Owner) SetCaptureMute(context->Capture, context->Owner->IsMuteWhileConverting);
-            if (QueueShort(*context, call) || flags.SavingPaused) clock = TakeStep(*context, call);
+            if (QueueShort(*context, call) || KeepsNothing(*context)) clock = TakeStep(*context, call);
             context->ElapsedSeconds = (static_cast<double>(GetTickCount64()) - context->StartTick) / 1000.0;
         }
         CheckStopConditions(*context);

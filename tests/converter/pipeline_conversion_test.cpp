@@ -10,6 +10,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <vector>
 
 #include "ConversionFixture.h"
 #include "MclApi.h"
@@ -74,6 +76,22 @@ void ResumeSoon(UINT milliseconds)
 {
     resumePending = true;
     SetTimer(nullptr, 0, milliseconds, ResumeNow);
+}
+
+// Converts a 70-frame tone movie that sends Commands (frame, FSCommand),
+// written as Movie, which controls its own capture; the run stops at its
+// frame 60.
+TkvnTavelomaticSettings MovieCommandsTask(const std::string& movie, const std::string& target,
+                                          const std::map<int, std::string>& commands)
+{
+    TkvnTavelomaticSettings task = ConversionTask(3, 1, target);
+    task.FileInfo.FileName = tvmtest::WriteToneMovie(movie, 70, commands);
+    task.FileInfo.FrameCount = 70;
+    task.IsFSCommandEnabled = true;
+    task.IsStopConvertingByDuration = false;
+    task.IsStopConvertingByFrameNumber = true;
+    task.FrameNumberOfStopConverting = 60;
+    return task;
 }
 
 class PipelineConversion : public tvmtest::ConverterTest {
@@ -233,19 +251,12 @@ TEST_F(PipelineConversion, StopPauseAndResume)
 // 31; the run stops at frame 60. Frames 0-9 and 20-59 are kept: 2 s.
 TEST_F(PipelineConversion, TheMoviesOwnCommands)
 {
-    const std::string movie = tvmtest::WriteToneMovie("pipe-commands.swf", 70,
-                                                      {{0, "kvn_cmd_capture_start"},
-                                                       {10, "kvn_cmd_capture_pausesaving"},
-                                                       {20, "kvn_cmd_capture_resumesaving"},
-                                                       {30, "kvn_cmd_capture_pause"},
-                                                       {31, "kvn_cmd_capture_resume"}});
-    TkvnTavelomaticSettings task = ConversionTask(3, 1, "e2e-pipe-commands.mp4");
-    task.FileInfo.FileName = movie;
-    task.FileInfo.FrameCount = 70;
-    task.IsFSCommandEnabled = true;
-    task.IsStopConvertingByDuration = false;
-    task.IsStopConvertingByFrameNumber = true;
-    task.FrameNumberOfStopConverting = 60;
+    const TkvnTavelomaticSettings task = MovieCommandsTask("pipe-commands.swf", "e2e-pipe-commands.mp4",
+                                                           {{0, "kvn_cmd_capture_start"},
+                                                            {10, "kvn_cmd_capture_pausesaving"},
+                                                            {20, "kvn_cmd_capture_resumesaving"},
+                                                            {30, "kvn_cmd_capture_pause"},
+                                                            {31, "kvn_cmd_capture_resume"}});
     int pauses = 0;
     OnProgress([&pauses](TMclUserData&, int state) {
         if (state != -2 || resumePending) return;
@@ -254,4 +265,59 @@ TEST_F(PipelineConversion, TheMoviesOwnCommands)
     });
     ExpectConverted(task);
     EXPECT_EQ(pauses, 1);
+}
+
+// A start after 1 s of play keeps nothing before that second, whatever the
+// window's saving commands say meanwhile; after it, a pause of saving, the
+// window's or the movie's, holds until its resume. Each run keeps 1 s.
+TEST_F(PipelineConversion, SavingPausedAroundAStartDelay)
+{
+    // The window's PauseSaving (true) or ResumeSaving at a second of the movie's sound.
+    struct SavingCommand {
+        double at;
+        bool pause;
+    };
+    const struct {
+        TkvnTavelomaticSettings task;
+        std::vector<SavingCommand> commands;
+    } rows[] = {
+        {ConversionTask(3, 1, "e2e-pipe-delay-pause.mp4"), {{1.5, true}, {2.0, false}}},
+        // A resume inside the delay starts nothing; a pause inside it holds after it.
+        {ConversionTask(3, 1, "e2e-pipe-delay-early.mp4"), {{0.2, false}, {0.5, true}, {1.5, false}}},
+        // The movie pauses saving in its frame 35 and resumes it in 45; the
+        // run stops at frame 60: frames 25-34 and 45-59 are kept.
+        {MovieCommandsTask("pipe-delay-commands.swf", "e2e-pipe-delay-commands.mp4",
+                           {{0, "kvn_cmd_capture_start"},
+                            {35, "kvn_cmd_capture_pausesaving"},
+                            {45, "kvn_cmd_capture_resumesaving"}}),
+         {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.task.TargetFileName);
+        TkvnTavelomaticSettings task = row.task;
+        task.StartConvertingMode = 1;
+        task.DurationBeforeStartConverting = 1.0;
+        task.DurationOfConverting = 1.0;
+        size_t next = 0;
+        // What was saved when the window paused saving (-1: not paused), all
+        // there is, and the first moment of sound when more was kept while held.
+        double savedWhenPaused = -1, saved = 0, keptAt = -1;
+        OnProgress([&](TMclUserData& context, int) {
+            saved = context.SecondsSaved;
+            const double held = context.AudioSeconds <= 1.0 ? 0 : savedWhenPaused;
+            if (held >= 0 && saved != held && keptAt < 0) keptAt = context.AudioSeconds;
+            if (next == row.commands.size() || context.AudioSeconds < row.commands[next].at) return;
+            if (row.commands[next++].pause) {
+                savedWhenPaused = saved;
+                TkvnTavelomatic::PauseSaving();
+            } else {
+                savedWhenPaused = -1;
+                TkvnTavelomatic::ResumeSaving();
+            }
+        });
+        ExpectConverted(task);
+        EXPECT_LT(keptAt, 0) << "kept at " << keptAt << " s";
+        EXPECT_EQ(next, row.commands.size());
+        EXPECT_NEAR(saved, 1.0, 0.1);
+    }
 }
