@@ -532,7 +532,9 @@ void TControl::MouseButtonMessage(TMessage& message, TMouseButton button, bool d
         }
         if (doubleClick) {
             shift |= ssDouble;
-            if (button == mbLeft) DblClick();
+            // A system window that reports double clicks itself (a list
+            // box's LBN_DBLCLK) would have them told twice.
+            if (button == mbLeft && (controlStyle_ & csDoubleClicks)) DblClick();
         }
         if (button == mbLeft && DragMode == dmAutomatic && !doubleClick) BeginDrag(false);
         MouseDown(button, shift, x, y);

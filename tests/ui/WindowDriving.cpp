@@ -26,6 +26,16 @@ void Click(TControl* control)
     Click(control, control->Width() / 2, control->Height() / 2);
 }
 
+void DoubleClick(TControl* control, int x, int y)
+{
+    const POINT screen = control->ClientToScreen(POINT{x, y});
+    SendMouseInput(screen);
+    PumpFor(30);
+    ClickScreenPoint(screen);
+    ClickScreenPoint(screen);
+    PumpFor(60);
+}
+
 void ClickTab(TPageControl* control, int index)
 {
     RECT tab{};

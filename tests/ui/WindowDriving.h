@@ -17,6 +17,8 @@ namespace tvmtest {
 // A left click at (X, Y) of Control's client area, or at its middle.
 void Click(TControl* control, int x, int y);
 void Click(TControl* control);
+// A left double click at (X, Y) of Control's client area.
+void DoubleClick(TControl* control, int x, int y);
 // A left click on tab Index of a page control.
 void ClickTab(TPageControl* control, int index);
 // Sends Key down (or up) and handles messages until the thread shows it

@@ -244,6 +244,69 @@ TEST_F(SettingsWindow, CancelChangesNothing)
     frmSettings->Hide();
 }
 
+// Opened as a user opens it, by a double click on its row: whatever was
+// done in it, one click on OK or on Cancel ends it, and it stays closed.
+TEST_F(SettingsWindow, OneClickOnOKOrCancelEndsTheWindowOpenedFromItsRow)
+{
+    StartWithOneTask("settings-one-click");
+    TfrmSettings& s = *frmSettings;
+    struct Case {
+        const char* name;
+        std::function<void()> edit;
+        std::function<void(const TkvnTavelomaticSettings&)> checkOK;
+    };
+    const std::vector<Case> cases{
+        {"at once", [] {}, [](const TkvnTavelomaticSettings&) {}},
+        {"after a preset",
+         [] {
+             ShowPage(pageOutput);
+             PickPreset(classWeb, 0);
+         },
+         [](const TkvnTavelomaticSettings& g) { EXPECT_EQ(g.TargetFileFormat, 6); }},
+        {"after a number and Tab",
+         [&s] {
+             ShowPage(pageInput);
+             Click(s.edtDurationOfConverting);
+             TypeText(s.edtDurationOfConverting, "3");
+             PressKey(VK_TAB);
+         },
+         [](const TkvnTavelomaticSettings& g) { EXPECT_DOUBLE_EQ(g.DurationOfConverting, 3); }},
+        {"after the output file name",
+         [&s] {
+             ShowPage(pageOutput);
+             Click(s.edtTargetFileName);
+             TypeText(s.edtTargetFileName, OutputDir() + "one-click.avi");
+         },
+         [](const TkvnTavelomaticSettings& g) { EXPECT_EQ(g.TargetFileName, "one-click.avi"); }},
+    };
+    const TRect row = frmMain->lstProject->ItemRect(0);
+    for (const Case& c : cases)
+        for (TButton* button : {s.btnOK, s.btnCancel}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + button->Name());
+            const TkvnTavelomaticSettings before = Task()->Settings;
+            bool shownAgain = false;
+            Scenario scenario({[&] {
+                                   if (!Shown(frmSettings)) return false;
+                                   c.edit();
+                                   Click(button);
+                                   return true;
+                               },
+                               [&] {
+                                   // Still shown, or shown again: it ends here.
+                                   shownAgain = Shown(frmSettings);
+                                   if (shownAgain) frmSettings->SetModalResult(mrCancel);
+                                   return true;
+                               }});
+            DoubleClick(frmMain->lstProject, row.left + 100, (row.top + row.bottom) / 2);
+            EXPECT_TRUE(scenario.Completes());
+            EXPECT_FALSE(shownAgain);
+            if (button == s.btnOK)
+                c.checkOK(Task()->Settings);
+            else
+                EXPECT_TRUE(Task()->Settings == before);
+        }
+}
+
 TEST_F(SettingsWindow, ASavedPresetGivesItsValuesBackAndItsRowButtonDeletesIt)
 {
     StartWithOneTask("settings-presets");
