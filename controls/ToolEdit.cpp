@@ -498,6 +498,13 @@ void TCustomComboEdit::WndProc(TMessage& message)
     case WM_CUT:
         if (!directInput_ || ReadOnly()) return;
         break;
+    case WM_GETDLGCODE:
+        // The window is multi-line only to keep the button's room, and such
+        // a window asks for every key: Tab would stay in it as a character
+        // that no number takes, and the focus with it.
+        TCustomMaskEdit::WndProc(message);
+        if (message.WParam == VK_TAB) message.Result &= ~DLGC_WANTALLKEYS;
+        return;
     case CM_CANCELMODE: {
         auto* other = reinterpret_cast<TControl*>(message.LParam);
         bool ours = other == this || other == popup_ || other == button_ || other == container_;

@@ -225,6 +225,33 @@ TEST(CalcEdit, LeavingWithoutAReadableNumberInRangeKeepsTheFocus)
     }
 }
 
+// Typed on the keyboard: Tab goes on to the next field, and the key typed
+// after it goes there too, not into the number.
+TEST(CalcEdit, TabMovesTheFocusOnAndLeavesNoCharacterBehind)
+{
+    EditFixture f;
+    auto* other = new TEdit(&f.form);
+    other->SetBounds(20, 60, 120, 21);
+    other->SetParent(&f.form);
+    f.edit->SetFocus();
+    Pump();
+    auto press = [](WORD key) {
+        INPUT input[2]{};
+        input[0].type = input[1].type = INPUT_KEYBOARD;
+        input[0].ki.wVk = input[1].ki.wVk = key;
+        input[1].ki.dwFlags = KEYEVENTF_KEYUP;
+        SendInput(2, input, sizeof(INPUT));
+    };
+    press('5');
+    ASSERT_TRUE(PumpUntil([&] { return f.edit->Text() == "5"; }));
+    press(VK_TAB);
+    EXPECT_TRUE(PumpUntil([&] { return GetFocus() == other->Handle(); }));
+    press('6');
+    EXPECT_TRUE(PumpUntil([&] { return other->Text() == "6"; }));
+    EXPECT_EQ(f.edit->Text(), "5");
+    EXPECT_DOUBLE_EQ(f.edit->Value(), 5);
+}
+
 TEST(CalcEdit, FormatOnEditingGroupsDigitsAndKeepsTheCaretAfterTheTypedOne)
 {
     EditFixture f;
