@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include <windowsx.h>
 
@@ -161,11 +162,22 @@ void TkvnExDropWindow::WndProc(TMessage& message)
         if (LOWORD(message.WParam) == WA_INACTIVE) {
             comboBox_->CloseUp();
             Hide();
+            comboBox_->closedByOwnPress_ = comboBox_->PressedOnItself();
         } else if (TForm* form = GetParentForm(comboBox_)) {
             // The window the picker lies on keeps its active caption.
             SendMessageA(form->Handle(), WM_NCACTIVATE, TRUE, 0);
             if (form->FormStyle() == fsMDIChild && Application->MainForm())
                 SendMessageA(Application->MainForm()->Handle(), WM_NCACTIVATE, TRUE, 0);
+        }
+        break;
+    case CM_DIALOGKEY:
+        // Escape closes the list as any drop-down closes, and the keys go
+        // back to the picker.
+        if (message.WParam == VK_ESCAPE) {
+            comboBox_->CloseUp();
+            if (comboBox_->CanFocus()) comboBox_->SetFocus();
+            message.Result = 1;
+            return;
         }
         break;
     }
@@ -494,6 +506,7 @@ void TkvnExComboBox::SetDeleteButtonsVisible(bool visible)
 
 void TkvnExComboBox::DropDown()
 {
+    closedByOwnPress_ = false;
     dropWindow_->SetClosing(false);
     dropWindow_->SetColor(Color());
     dropWindow_->Font()->Assign(Font());
@@ -522,9 +535,21 @@ void TkvnExComboBox::ToggleDropDown()
 {
     if (droppedDown_)
         CloseUp();
-    else
+    else if (!std::exchange(closedByOwnPress_, false))
         DropDown();
     Repaint();
+}
+
+bool TkvnExComboBox::Contains(HWND window)
+{
+    return HandleAllocated() && window && (window == Handle() || IsChild(Handle(), window));
+}
+
+bool TkvnExComboBox::PressedOnItself()
+{
+    const int button = GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON;
+    POINT at{};
+    return (GetAsyncKeyState(button) & 0x8000) && GetCursorPos(&at) && Contains(WindowFromPoint(at));
 }
 
 void TkvnExComboBox::Resize()
@@ -553,6 +578,13 @@ void TkvnExComboBox::WndProc(TMessage& message)
         const HWND to = reinterpret_cast<HWND>(message.WParam);
         const HWND drop = dropWindow_->HandleAllocated() ? dropWindow_->Handle() : nullptr;
         if (droppedDown_ && to != drop && !(drop && IsChild(drop, to))) CloseUp();
+        break;
+    }
+    case CM_FOCUSCHANGED: {
+        // A press that closed the list and ended away from this control
+        // made no click: the focus going elsewhere forgets it.
+        auto* focused = reinterpret_cast<TWinControl*>(message.LParam);
+        if (!focused || !focused->HandleAllocated() || !Contains(focused->Handle())) closedByOwnPress_ = false;
         break;
     }
     }

@@ -126,6 +126,8 @@ public:
     void SetDeleteButtonsVisible(bool visible);
     void DropDown();
     void CloseUp();
+    // Closes an open drop window, else drops it down; the click of the
+    // press that closed it already leaves it closed.
     void ToggleDropDown();
 
     TkvnExComboBoxItemFocusedChangeEvent OnClassItemFocusedChange;
@@ -140,10 +142,16 @@ protected:
 private:
     friend class TkvnExDropWindow;
     void SetSectionStyle(TGtTree* tree, bool multiLine);
+    // The left button is down with the pointer on this control.
+    bool PressedOnItself();
+    bool Contains(HWND window);
 
     bool classMultiLines_ = false;
     bool contentMultiLines_ = false;
     bool droppedDown_ = false;
+    // The drop window went as a press on this control took the activation:
+    // the click that ends that press must not open it again.
+    bool closedByOwnPress_ = false;
     TkvnExDropWindow* dropWindow_ = nullptr;
     int dropWindowWidth_;
     int dropWindowHeight_ = 224;

@@ -502,7 +502,7 @@ void TfrmSettings::ecbxPresetItemDeleted(TObject*, TGtTreeItem* classItem, TGtTr
 void TfrmSettings::btnPresetClick(TObject*)
 {
     if (ecbxPreset->CanFocus()) ecbxPreset->SetFocus();
-    ecbxPreset->SetDroppedDown(!ecbxPreset->DroppedDown());
+    ecbxPreset->ToggleDropDown();
 }
 
 void TfrmSettings::panPresetClick(TObject* sender)

@@ -307,6 +307,41 @@ TEST_F(SettingsWindow, OneClickOnOKOrCancelEndsTheWindowOpenedFromItsRow)
         }
 }
 
+// The preset list lies over the frame-rate field: closed by its own button,
+// its summary, Escape or a click elsewhere, it stays closed, and the next
+// click and digit go to the field.
+TEST_F(SettingsWindow, ThePresetListClosedAsAUserClosesItLeavesTheFieldBelowItsClicks)
+{
+    StartWithOneTask("settings-list-closing");
+    TfrmSettings& s = *frmSettings;
+    const std::vector<std::pair<const char*, std::function<void()>>> closings{
+        {"its button", [&s] { Click(s.btnPreset); }},
+        {"its summary", [&s] { Click(s.panPreset); }},
+        {"Escape", [] { PressKey(VK_ESCAPE); }},
+        {"a click on the output file", [&s] { Click(s.edtTargetFileName); }},
+    };
+    InSettings({[&] {
+        ShowPage(pageOutput);
+        for (const auto& [name, close] : closings) {
+            SCOPED_TRACE(name);
+            s.edtFPS->SetValue(25);
+            HoverClass(classWeb);
+            close();
+            PumpFor(300);
+            EXPECT_FALSE(s.ecbxPreset->DroppedDown());
+            EXPECT_FALSE(IsWindowVisible(s.ecbxPreset->DropWindow()->Handle()));
+            Click(s.edtFPS);
+            PressKey(VK_END);
+            PressKey('7');
+            EXPECT_EQ(GetFocus(), s.edtFPS->Handle());
+            EXPECT_EQ(s.edtFPS->Text(), "257");
+        }
+        EXPECT_EQ(s.cbxTargetFileFormat->ItemIndex(), 0) << "no preset was chosen on the way";
+        Click(s.btnCancel);
+        return true;
+    }});
+}
+
 TEST_F(SettingsWindow, ASavedPresetGivesItsValuesBackAndItsRowButtonDeletesIt)
 {
     StartWithOneTask("settings-presets");
@@ -607,3 +642,4 @@ TEST(PresetComboBox, DropsWithinTheScreenAndChoosesOnlyWithBothRows)
     EXPECT_EQ(deletes, 0);
     combo->CloseUp();
 }
+
