@@ -115,6 +115,14 @@ void TkvnListBox::MoveRowDown(int index)
     MoveRow(index, index + 1);
 }
 
+void TkvnListBox::WndProc(TMessage& message)
+{
+    TCheckListBox::WndProc(message);
+    // The cards reach the client's right edge, which the scroll bar moves as
+    // it comes or goes; the system redraws only the rows it thinks changed.
+    if (message.Msg == WM_SIZE) Invalidate();
+}
+
 void TkvnListBox::DrawTaskRow(int index, TRect rect, TOwnerDrawState state)
 {
     TCanvas& canvas = *Canvas();

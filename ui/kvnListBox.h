@@ -61,6 +61,9 @@ public:
     // The draw-item handler: the card right of the check box area.
     void DrawTaskRow(int index, TRect rect, TOwnerDrawState state);
 
+protected:
+    void WndProc(TMessage& message) override;
+
 private:
     void DrawCheckPicture(int index, const TRect& rect);
     void MoveRow(int from, int to);

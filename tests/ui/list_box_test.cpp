@@ -116,3 +116,31 @@ TEST_F(TaskListBox, CardsDrawTheirCaptionsAndTheirOwnCheckPicturesOnlyWhenBothAr
     Pump();
     EXPECT_EQ(ClientPixel(list->Handle(), card - 10, middle), COLORREF(0x0000CC)) << "the checked picture";
 }
+
+// Rows drawn before the scroll bar came, or went, are drawn again at the
+// width it leaves: every card's right border stays at the client's edge.
+TEST_F(TaskListBox, CardsFollowTheWidthTheScrollBarLeaves)
+{
+    list->SetBounds(0, 0, 300, 120);
+    auto borderAtTheEdge = [&] {
+        Pump();
+        for (int i : {0, 1}) {
+            const TRect row = list->ItemRect(i);
+            if (ClientPixel(list->Handle(), row.right - 3, (row.top + row.bottom) / 2) != COLORREF(0xC1C1C1))
+                return false;
+        }
+        return true;
+    };
+    AddRow("a.swf", "a.avi");
+    AddRow("b.swf", "b.avi");
+    EXPECT_TRUE(borderAtTheEdge());
+    AddRow("c.swf", "c.avi");
+    ASSERT_TRUE(GetWindowLongA(list->Handle(), GWL_STYLE) & WS_VSCROLL) << "three rows need the bar";
+    EXPECT_TRUE(borderAtTheEdge()) << "the bar came";
+    const TRect narrow = list->ItemRect(1);
+    list->DeleteTaskRow(2);
+    ASSERT_FALSE(GetWindowLongA(list->Handle(), GWL_STYLE) & WS_VSCROLL);
+    EXPECT_TRUE(borderAtTheEdge()) << "the bar went";
+    EXPECT_EQ(ClientPixel(list->Handle(), narrow.right - 3, (narrow.top + narrow.bottom) / 2), COLORREF(0xFFFFFF))
+        << "no border is left where the bar's edge was";
+}
