@@ -466,8 +466,32 @@ void TCustomComboEdit::DoEnter()
     AutoSelect = autoSelect;
 }
 
+void TCustomComboEdit::ShowTextThatFitsFromItsStart()
+{
+    // The multi-line window scrolls only to keep the caret in sight: a text
+    // that grew past the field and shrank back would stay scrolled, its
+    // first characters cut off at the left.
+    if (!HandleAllocated()) return;
+    const auto first = static_cast<short>(LOWORD(SendMessageA(Handle(), EM_POSFROMCHAR, 0, 0)));
+    RECT format{};
+    SendMessageA(Handle(), EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+    if (first >= format.left) return;
+    const std::string text = TControl::Text();
+    HDC dc = GetDC(Handle());
+    HGDIOBJ previous = SelectObject(dc, Font()->Handle());
+    SIZE extent{};
+    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    SelectObject(dc, previous);
+    ReleaseDC(Handle(), dc);
+    // Room is kept for the caret after the last character.
+    if (extent.cx + 2 > format.right - format.left) return;
+    const int back = -static_cast<int>(text.size()) - 1;
+    SendMessageA(Handle(), EM_LINESCROLL, static_cast<WPARAM>(back), 0);
+}
+
 void TCustomComboEdit::Change()
 {
+    ShowTextThatFitsFromItsStart();
     if (popupVisible_)
         PopupTextChanged();
     else

@@ -134,6 +134,8 @@ protected:
     void UpdateGlyph();
     void UpdateButtonBounds();
     void ReserveButtonSpace();
+    // Scrolls a text that fits the field back to its first character.
+    void ShowTextThatFitsFromItsStart();
     void SetEditCaret();
     int MinEditHeight();
 

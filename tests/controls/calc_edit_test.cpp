@@ -252,6 +252,22 @@ TEST(CalcEdit, TabMovesTheFocusOnAndLeavesNoCharacterBehind)
     EXPECT_DOUBLE_EQ(f.edit->Value(), 5);
 }
 
+// A number longer than the field scrolls it; once the number is short
+// enough again, it shows from its first digit.
+TEST(CalcEdit, ANumberThatFitsAgainShowsFromItsFirstDigit)
+{
+    EditFixture f;
+    f.edit->SetBounds(20, 20, 58, 21);
+    f.edit->SetButtonWidth(0);
+    f.Type("123456789");
+    for (int i = 0; i < 5; ++i) f.Type("\b");
+    ASSERT_EQ(f.edit->Text(), "1234");
+    RECT format{};
+    SendMessageA(f.edit->Handle(), EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+    const auto first = static_cast<short>(LOWORD(SendMessageA(f.edit->Handle(), EM_POSFROMCHAR, 0, 0)));
+    EXPECT_GE(first, format.left);
+}
+
 TEST(CalcEdit, FormatOnEditingGroupsDigitsAndKeepsTheCaretAfterTheTypedOne)
 {
     EditFixture f;
