@@ -1,5 +1,7 @@
 #include "Forms.h"
 
+#include <utility>
+
 #include "DragDrop.h"
 #include "Hints.h"
 #include "Icon.h"
@@ -274,6 +276,19 @@ void TForm::WndProc(TMessage& message)
     case WM_MENUCHAR:
         if (menu_ && menu_->HandleMenuMessage(message)) return;
         break;
+    case WM_SYSCOMMAND:
+        menuBarPressed_ = (message.WParam & 0xFFF0) == SC_MOUSEMENU;
+        break;
+    case WM_MENUSELECT: {
+        // A press on a disabled command of the menu bar would leave the bar
+        // waiting with the command lit, and the next click spent on ending
+        // that: the menu loop ends at once instead.
+        const UINT flags = HIWORD(message.WParam);
+        if (std::exchange(menuBarPressed_, false) && (flags & (MF_GRAYED | MF_DISABLED)) && !(flags & MF_POPUP) &&
+            reinterpret_cast<HMENU>(message.LParam) == GetMenu(Handle()))
+            EndMenu();
+        break;
+    }
     case WM_ACTIVATE:
         Activated(LOWORD(message.WParam) != WA_INACTIVE);
         // The focus goes back to the control that had it.

@@ -206,6 +206,8 @@ private:
     HWND clientHandle_ = nullptr;
     // WM_SHOWWINDOW came while the visibility changed.
     bool showNoticed_ = false;
+    // The pointer pressed the menu bar, and nothing of it is selected yet.
+    bool menuBarPressed_ = false;
 };
 
 // The form the control lies in (through its parents); null when none.

@@ -250,3 +250,53 @@ TEST_F(ConvertWindow, PauseResumeAndTheSavingItemsToggleTheConverterAndEachOther
     EXPECT_FALSE(endedEarly) << "the task ran on until Stop";
     EXPECT_EQ(PauseState(), "0000 00") << "the batch's end disables them all and clears the flags";
 }
+
+// Stop and SkipTask clicked while they are disabled, as when the batch
+// ended just before: neither stays lit with the bar waiting for another
+// click, and the next click on Start starts the batch.
+TEST_F(ConvertWindow, DisabledItemsClickedLeaveTheMenuBarAtOnce)
+{
+    StartWith({{"ui-disabled.avi", 0}});
+    std::vector<int> lit;
+    auto clickDisabled = [&](MenuBar item) {
+        return [this, item] {
+            EXPECT_FALSE(frmConvert->menStop->Enabled());
+            ClickMenuBarItem(Window(), item);
+            return true;
+        };
+    };
+    auto look = [&](MenuBar item) {
+        return [this, item, &lit] {
+            if (GetMenuState(GetMenu(Window()), item, MF_BYPOSITION) & MF_HILITE) {
+                lit.push_back(item);
+                EndMenu();
+            }
+            return true;
+        };
+    };
+    Scenario scenario({
+        [&] { return frmConvert->Visible() && IsWindowVisible(Window()); },
+        clickDisabled(barStop),
+        look(barStop),
+        clickDisabled(barSkipTask),
+        look(barSkipTask),
+        [&] {
+            ClickMenuBarItem(Window(), barStart);
+            return true;
+        },
+        [&] {
+            EXPECT_FALSE(Idle()) << "one click on Start started the batch";
+            ClickMenuBarItem(Window(), barStop);
+            return true;
+        },
+        [&] {
+            if (!Idle()) return false;
+            ClickMenuBarItem(Window(), barExit);
+            return true;
+        },
+    }, 300);
+    Click(frmMain->btnConvert);
+    EXPECT_TRUE(scenario.Completes());
+    EXPECT_FALSE(frmConvert->Visible());
+    EXPECT_TRUE(lit.empty()) << lit.size() << " disabled items stayed lit";
+}
