@@ -308,21 +308,14 @@ void TThread::WaitForEnd() const
         WaitForSingleObject(handle_, INFINITE);
         return;
     }
-    // The thread may be waiting for the GUI thread: serve its synchronised
-    // calls and the messages other threads send while waiting.
-    HANDLE handles[] = {handle_, SyncQueue().pending};
-    for (;;) {
-        DWORD result = MsgWaitForMultipleObjects(2, handles, FALSE, INFINITE, QS_SENDMESSAGE);
-        if (result == WAIT_OBJECT_0) return;
-        if (result == WAIT_OBJECT_0 + 1) {
-            CheckSynchronize();
-        } else if (result == WAIT_OBJECT_0 + 2) {
-            MSG message;
-            PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
-        } else {
-            RaiseLastError("Thread wait error");
-        }
-    }
+    // The thread may be waiting for the GUI thread: its synchronised calls
+    // and the messages it sends are served. Nothing else runs: the wait may
+    // stand in the middle of tearing its owner down.
+    WaitServingOthers([this] {
+        DWORD result = WaitForSingleObject(handle_, 0);
+        if (result == WAIT_FAILED) RaiseLastError("Thread wait error");
+        return result == WAIT_OBJECT_0;
+    });
 }
 
 TThreadPriority TThread::Priority() const

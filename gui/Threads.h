@@ -64,7 +64,8 @@ public:
     // Execute and OnTerminate are over.
     bool Finished() const { return finished_; }
     // Waits for the end of the thread and answers its exit code (ReturnValue).
-    // On the GUI thread the calls the thread synchronises keep running.
+    // On the GUI thread only what the thread may wait for is served
+    // meanwhile (WaitServingOthers); queued calls wait.
     // Raises EThread for a thread that has not started or frees itself.
     DWORD WaitFor();
 

@@ -172,6 +172,27 @@ TEST(Thread, AWaitServingOthersRunsOnlyWhatTheyWaitFor)
     DestroyWindow(window);
 }
 
+// Waiting for a thread's end may stand in the middle of tearing its owner
+// down: it serves the thread's synchronised calls and its end, and leaves
+// every queued call, its own too, for later.
+TEST(Thread, WaitingForTheEndRunsOnlyWhatTheThreadWaitsFor)
+{
+    std::vector<std::string> ran;
+    TThread::ForceQueue(nullptr, [&] { ran.push_back("queued before"); });
+    TTestThread thread([&](TTestThread&) {
+        TThread::Queue(nullptr, [&] { ran.push_back("queued"); });
+        Sleep(100);
+        TThread::Synchronize([&] { ran.push_back("synchronised"); });
+        return 0;
+    });
+    thread.OnTerminate = [&](TObject*) { ran.push_back("terminated"); };
+    thread.Start();
+    thread.WaitFor();
+    EXPECT_EQ(ran, (std::vector<std::string>{"synchronised", "terminated"}));
+    CheckSynchronize();
+    EXPECT_EQ(ran, (std::vector<std::string>{"synchronised", "terminated", "queued before", "queued"}));
+}
+
 TEST(Thread, ExceptionsAreKeptAsFatalException)
 {
     TTestThread thread([](TTestThread&) -> int { throw EConvertError("'x' is not a valid integer value"); });
