@@ -4,6 +4,7 @@
 #include "Forms.h"
 #include "Graphics.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -39,7 +40,8 @@ private:
     std::unique_ptr<TForm> form_;
     std::shared_ptr<TMessageLink> link_;
     HWND handle_ = nullptr;
-    bool closed_ = false;
+    // Set on the GUI thread, read by the engine's.
+    std::atomic<bool> closed_ = false;
     TBitmap bitmap_;
     int frameNumber_ = 0;
     int64_t time_ = 0;
