@@ -84,22 +84,21 @@ void TFrameInputAdapter::RunEvent(const std::function<void()>& call)
 
 int TFrameInputReader::ParseOptions(const std::string& optionString)
 {
+    // Every item is read before any value is judged, so that a later item
+    // overrides an earlier one whatever that held, and the values are
+    // judged in a fixed order. A value that is no whole number, or pair of
+    // them, counts as none given.
+    int64_t rate[2] = {}, size[2] = {};
     for (const auto& [key, value] : SplitInputOptions(optionString)) {
-        int64_t a = 0, b = 0;
+        int64_t number = 0;
         if (key == "adapter" || key == "a") {
-            if (!ParseDecimal(value, a)) return InputError(AVERROR(EINVAL), "Invalid FrameInputAdapter\n");
-            info_.Adapter = TFrameInputAdapter::Find(a);
+            info_.Adapter = ParseDecimal(value, number) ? TFrameInputAdapter::Find(number) : nullptr;
         } else if (key == "framerate" || key == "r") {
-            if (!ParsePair(value, "/:", a, b) || a <= 0 || b <= 0 || a > INT_MAX || b > INT_MAX)
-                return InputError(AVERROR(EINVAL), "Invalid frame rate\n");
-            info_.TimeBase = {static_cast<int>(b), static_cast<int>(a)};
+            if (!ParsePair(value, "/:", rate[0], rate[1])) rate[0] = rate[1] = 0;
         } else if (key == "framesize" || key == "s") {
-            if (!ParsePair(value, "*x", a, b) || a < 1 || b < 1 || a > 16384 || b > 16384)
-                return InputError(AVERROR(EINVAL), "Invalid frame size\n");
-            info_.Width = static_cast<int>(a);
-            info_.Height = static_cast<int>(b);
+            if (!ParsePair(value, "*x", size[0], size[1])) size[0] = size[1] = 0;
         } else if (key == "bitsperpixel" || key == "bpp") {
-            info_.BitsPerPixel = ParseDecimal(value, a) ? static_cast<int>(a) : -1;
+            info_.BitsPerPixel = ParseDecimal(value, number) ? static_cast<int>(number) : -1;
         } else if (key == "inputtype" || key == "t") {
             std::string type = LowerCase(value);
             info_.InputType = type == "dc" ? itDC : type == "bmp" ? itBMP : type == "canvas" ? itCanvas : itYUV;
@@ -109,9 +108,15 @@ int TFrameInputReader::ParseOptions(const std::string& optionString)
             info_.PixelFormat = format;
         }
     }
+    auto within = [](const int64_t pair[2], int64_t most) {
+        return pair[0] >= 1 && pair[1] >= 1 && pair[0] <= most && pair[1] <= most;
+    };
     if (!info_.Adapter) return InputError(AVERROR(EINVAL), "Invalid FrameInputAdapter\n");
-    if (!info_.TimeBase.num || !info_.TimeBase.den) return InputError(AVERROR(EINVAL), "Invalid frame rate\n");
-    if (info_.Width < 1 || info_.Height < 1) return InputError(AVERROR(EINVAL), "Invalid frame size\n");
+    if (!within(rate, INT_MAX)) return InputError(AVERROR(EINVAL), "Invalid frame rate\n");
+    info_.TimeBase = {static_cast<int>(rate[1]), static_cast<int>(rate[0])};
+    if (!within(size, 16384)) return InputError(AVERROR(EINVAL), "Invalid frame size\n");
+    info_.Width = static_cast<int>(size[0]);
+    info_.Height = static_cast<int>(size[1]);
     bool bitmapType = info_.InputType != itYUV;
     int bits = info_.BitsPerPixel;
     if (bitmapType && bits != 8 && bits != 16 && bits != 24 && bits != 32)

@@ -5,6 +5,7 @@
 // canvas would; the option parsers take only whole values.
 #include "Canvas.h"
 #include "FFEncode.h"
+#include "FFLog.h"
 #include "FFOptions.h"
 #include "FFTestSupport.h"
 #include "FlagScope.h"
@@ -45,6 +46,8 @@ TEST_F(FFInputTest, FrameOptionStrings)
         {"r=25;s=320x240;bpp=24;t=canvas", AVERROR(EINVAL), 0, 0},
         {"r=25/1;s=320x240;bpp=12;t=dc", AVERROR(EINVAL), 0, 0},
         {"r=25/1;s=320x240;pf=nonsense", AVERROR(EINVAL), 0, 0},
+        // A later item overrides an earlier one, whatever that held.
+        {"r=0/1;s=abc;r=25/1;s=320x240", 0, AV_PIX_FMT_YUV420P, 320 * 240 * 3 / 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Rest);
@@ -54,6 +57,33 @@ TEST_F(FFInputTest, FrameOptionStrings)
         EXPECT_EQ(reader.Info().PixelFormat, c.PixelFormat);
         EXPECT_EQ(reader.Info().FrameSize, c.FrameSize);
         EXPECT_EQ(frames.FrameInfo, &reader.Info());
+    }
+}
+
+// The values are judged once the whole string is read, in a fixed order:
+// the adapter, the frame rate, the frame size, the bits per pixel.
+TEST_F(FFInputTest, FrameOptionsAreJudgedInTheirOrder)
+{
+    TFFLogger logger(nullptr);
+    logger.TriggerEventInMainThread = false;
+    std::string refusal;
+    logger.OnLog = [&](TObject*, DWORD, TLogLevel, const std::string& line) { refusal = line; };
+    // The logger tells no repeat of the line before: that one may be any test's.
+    ff::av_log(nullptr, AV_LOG_QUIET, "%s", "");
+    const struct {
+        std::string Options;
+        const char* Refusal;
+    } cases[] = {
+        {"r=0/25;s=0x0;bpp=7;t=dc", "Invalid FrameInputAdapter"},
+        {Named("s=0x0;r=0/25;bpp=7;t=dc"), "Invalid frame rate"},
+        {Named("bpp=7;s=0x0;r=25/1;t=dc"), "Invalid frame size"},
+        {Named("t=dc;bpp=7;s=16x16;r=25/1"), "Invalid BitsPerPixel"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Options);
+        TFrameInputReader reader;
+        EXPECT_EQ(reader.ReadHeader(c.Options), AVERROR(EINVAL));
+        EXPECT_EQ(refusal, c.Refusal);
     }
 }
 
