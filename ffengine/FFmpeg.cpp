@@ -51,10 +51,14 @@ TCustomFFmpeg::~TCustomFFmpeg()
     if (TConvertThread* thread = thread_.exchange(nullptr)) {
         // Freed from its own thread's final notification, the thread cannot
         // be waited for: it ends by itself without touching the engine.
-        if (GetCurrentThreadId() == thread->ThreadID())
+        // Otherwise the thread may still be telling the run's end: it goes
+        // once it has ended, and the wait runs nothing but what it waits for.
+        if (GetCurrentThreadId() == thread->ThreadID()) {
             thread->Abandon();
-        else
+        } else {
+            thread->WaitFor();
             delete thread;
+        }
     }
     CloseAll();
     CloseHandle(doneEvent_);

@@ -61,8 +61,8 @@ class TCustomFFmpeg : public TObject {
 public:
     // MaxFiles: 1..512 input and output files.
     explicit TCustomFFmpeg(int maxFiles);
-    // Waits for a run on a thread to end; safe from the run's own final
-    // notification too. From a handler the GUI thread runs for the run's
+    // Waits for a run on a thread to end, and for its thread; safe from the
+    // run's own final notification too. From a handler the GUI thread runs for the run's
     // thread, which waits for it, use Release.
     ~TCustomFFmpeg() override;
     // Frees Engine; but when its run's thread waits for the call the GUI

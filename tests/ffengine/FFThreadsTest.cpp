@@ -267,6 +267,33 @@ TEST_F(FFThreadsTest, TaskEndedOnTheGuiThreadKeepsTheNotificationsInOrder)
     EXPECT_EQ(ends, (std::vector<int>{0, 1, -1}));
 }
 
+// An engine freed on the GUI thread while its thread still tells the run's
+// end goes once that thread has ended, and what was queued meanwhile runs
+// only afterwards.
+TEST_F(FFThreadsTest, EngineFreedWhileItsThreadTellsTheEndWaitsForThatAlone)
+{
+    tvmtest::TPatternSource source(160, 120, 25, 1, 0.2);
+    auto engine = std::make_unique<TFFmpeg>(4);
+    std::atomic<bool> told = false;
+    bool queuedRan = false;
+    engine->OnFinish = [&](TCustomFFmpeg*) {
+        TThread::Queue(nullptr, [&] { queuedRan = true; });
+        Sleep(300);
+        told = true;
+    };
+    ASSERT_TRUE(engine->OpenInputFile(source.FrameInputName(), "frameinput")) << engine->ErrorText();
+    engine->SetOption("vcodec", "mpeg4");
+    ASSERT_GT(engine->OpenOutputFile(AnsiToWide(Output("threads-engine-freed.avi"))), 0) << engine->ErrorText();
+    engine->Start(true)->Resume();
+    HANDLE done = engine->DoneEvent();
+    WaitServingOthers([done] { return WaitForSingleObject(done, 0) == WAIT_OBJECT_0; });
+    engine.reset();
+    EXPECT_TRUE(told);
+    EXPECT_FALSE(queuedRan);
+    CheckSynchronize();
+    EXPECT_TRUE(queuedRan);
+}
+
 // An engine running on the GUI thread previews while another, on its own
 // thread, waits there to hand over its preview: the waiting one holds no
 // lock the first needs.
