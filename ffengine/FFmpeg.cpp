@@ -384,6 +384,8 @@ TConvertThread* TCustomFFmpeg::Start(bool threaded, TThreadPriority priority)
     stopRequested_ = false;
     completed_ = false;
     finished_ = false;
+    // What an input or output refused before the run said is no failure of the run.
+    errorText_.clear();
     ResetEvent(doneEvent_);
     if (!threaded) {
         Execute();

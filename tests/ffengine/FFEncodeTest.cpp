@@ -267,6 +267,20 @@ TEST_F(FFEncodeTest, CancelledRunIsNotReportedFinished)
     EXPECT_GT(WideFileSize(name), 0);
 }
 
+// What an input refused before the run said is no failure of a run that
+// then succeeds.
+TEST_F(FFEncodeTest, InputRefusedBeforeTheRunLeavesItNoErrorText)
+{
+    int task = tvmtest::AddPatternTask(encoder, source, false);
+    EXPECT_FALSE(encoder.AddInputFile(task, AnsiToWide(Output("no-such-input.wav"))));
+    EXPECT_FALSE(encoder.Task(task)->ErrorText().empty());
+    SetMpeg4Output(task, "after-refused-input.avi");
+    encoder.StartTask(0);
+    ASSERT_EQ(terminated.size(), 2u);
+    EXPECT_TRUE(terminated[0].Finished);
+    EXPECT_EQ(terminated[0].ErrorText, "");
+}
+
 // Output names in Cyrillic and CJK are written under their own names.
 TEST_F(FFEncodeTest, UnicodeOutputNames)
 {
