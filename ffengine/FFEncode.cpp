@@ -450,6 +450,7 @@ void TFFEncoder::StartTask(int count)
     nextTask_ = 0;
     leftToStart_ = TaskCount();
     threaded_ = threaded;
+    stopped_ = false;
     working_ = true;
     // Once the last task has started, its end may free the encoder: the
     // loop keeps to its own variables.
@@ -463,7 +464,7 @@ void TFFEncoder::StartTask(int count)
 bool TFFEncoder::StartNext()
 {
     TFFmpeg* task = nullptr;
-    bool more = false;
+    bool more = false, stopped = false;
     {
         // Each task starts once, whichever threads end tasks meanwhile, and
         // none once the encoder goes. A thread starts under the lock, so that
@@ -472,15 +473,19 @@ bool TFFEncoder::StartNext()
         if (leftToStart_ <= 0 || going_) return false;
         task = tasks_[nextTask_++].get();
         more = --leftToStart_ > 0;
-        if (threaded_ && task->CanRun()) {
+        stopped = stopped_;
+        if (!stopped && threaded_ && task->CanRun()) {
             Launch(*task);
             return more;
         }
     }
-    // A task that already ran is not run again: it counts as ended. One
-    // that cannot run tells why as it ends; a synchronous run is the whole
-    // task. Neither holds the lock while handlers run.
-    if (task->Finished())
+    // None of these holds the lock while handlers run. A task a stop left
+    // ends unrun; one that already ran is not run again: it counts as
+    // ended. One that cannot run tells why as it ends; a synchronous run is
+    // the whole task.
+    if (stopped)
+        EndTask(task, false);
+    else if (task->Finished())
         DoTaskTerminate(task);
     else
         Launch(*task);
@@ -495,6 +500,11 @@ void TFFEncoder::Launch(TFFmpeg& task)
 
 void TFFEncoder::Stop(bool wait)
 {
+    {
+        // Under the lock no task starts meanwhile, and none starts after.
+        TCriticalSectionGuard guard(terminateLock_);
+        stopped_ = true;
+    }
     for (auto& task : tasks_) task->Stop(wait);
 }
 
@@ -553,6 +563,11 @@ void TFFEncoder::DeliverFinal()
 
 void TFFEncoder::DoTaskTerminate(TCustomFFmpeg* engine)
 {
+    EndTask(engine, true);
+}
+
+void TFFEncoder::EndTask(TCustomFFmpeg* engine, bool ran)
+{
     TTerminateInfo info;
     bool last = false;
     // A task's thread never waits for the GUI thread here: the handler may
@@ -565,9 +580,13 @@ void TFFEncoder::DoTaskTerminate(TCustomFFmpeg* engine)
         // here, so that the last task's ending sends the final one after it.
         TCriticalSectionGuard guard(terminateLock_);
         info.TaskIndex = TaskIndexOf(engine);
-        info.Finished = engine->Completed() && !engine->Failed();
-        info.Failed = engine->Failed();
-        info.ErrorText = engine->ErrorText();
+        // A task a stop left unstarted neither ran to its end nor failed,
+        // as one stopped while it runs.
+        if (ran) {
+            info.Finished = engine->Completed() && !engine->Failed();
+            info.Failed = engine->Failed();
+            info.ErrorText = engine->ErrorText();
+        }
         ++finishedCount_;
         last = leftToStart_ == 0 && finishedCount_ >= TaskCount();
         if (queued)

@@ -162,7 +162,8 @@ public:
     // Count <= 0: every task, one after another, inside the call; else up
     // to Count at once on conversion threads.
     void StartTask(int count);
-    // Asks every running task to stop; Wait: until each has ended.
+    // Asks every running task to stop; no task of the run starts after it.
+    // Wait: until each has ended.
     void Stop(bool wait);
 
     int TaskCount() const { return static_cast<int>(tasks_.size()); }
@@ -228,12 +229,16 @@ private:
     void AddNewStreams(TFFmpeg& task, const TOutputOptions& options, TPendingOptions& pending);
     bool OpenInput(TFFmpeg& task, const std::wstring& fileName, const TInputOptions* options);
     // Starts the next task, if any is left and the encoder is not going;
-    // answers whether more are left.
+    // after a stop, ends it unstarted. Answers whether more are left.
     bool StartNext();
     void Launch(TFFmpeg& task);
     void DoProgress(TCustomFFmpeg* engine, const TEngineProgressInfo& info);
     // Called by each task as it ends, on the task's thread.
     void DoTaskTerminate(TCustomFFmpeg* engine);
+    // Engine's end, told and counted; in a threaded run the next task
+    // starts, or the final notification comes. Ran: it ran, rather than
+    // being left unstarted by a stop.
+    void EndTask(TCustomFFmpeg* engine, bool ran);
     // Runs OnTerminate with Info, unless the encoder is going.
     void Notify(const TTerminateInfo& info);
     // Engine's notification; an exception of the handler fails Engine.
@@ -253,6 +258,7 @@ private:
     std::atomic<bool> going_ = false;
     std::atomic<int> delivering_ = 0;  // task notifications being delivered
     bool threaded_ = false;
+    bool stopped_ = false;  // the run was stopped: no task of it starts
     int finishedCount_ = 0;
     int nextTask_ = 0;
     int leftToStart_ = 0;

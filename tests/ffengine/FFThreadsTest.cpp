@@ -247,6 +247,50 @@ TEST_F(FFThreadsTest, HandlerATaskWaitsForMayStopOrFreeTheEncoder)
         }
 }
 
+// After a stop no task of the run starts: those left end unrun, told as
+// neither finished nor failed, and the final notification still comes
+// last; so for a stop from a handler of the running task or from outside,
+// waiting or not, in either mode.
+TEST_F(FFThreadsTest, AStopStartsNoFurtherTaskOfTheRun)
+{
+    const struct {
+        int Threads;
+        bool FromHandler;
+        bool Wait;
+    } cases[] = {{0, true, false}, {0, true, true}, {1, true, false}, {1, true, true}, {1, false, false}, {1, false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Format("%d thread(s), %s, %s", c.Threads, c.FromHandler ? "from a handler" : "from outside",
+                            c.Wait ? "waiting" : "not waiting"));
+        tvmtest::TPatternSource first(160, 120, 25, 1, 600), second(160, 120, 25, 1, 1);
+        TFFEncoder* encoder = NewPatternEncoder(first, "threads-stop-rest-1.avi");
+        AddMpeg4Task(*encoder, second, "threads-stop-rest-2.avi");
+        encoder->SetProgressInterval(100);
+        bool reported = false;
+        encoder->OnProgress = [&](TObject*, const TProgressInfo&) {
+            if (!reported && c.FromHandler) encoder->Stop(c.Wait);
+            reported = true;
+        };
+        std::vector<TTerminateInfo> ends;
+        encoder->OnTerminate = [&](TObject*, const TTerminateInfo& info) { ends.push_back(info); };
+        encoder->StartTask(c.Threads);
+        if (!c.FromHandler) {
+            ASSERT_TRUE(PumpUntil([&] { return reported; }, 30));
+            encoder->Stop(c.Wait);
+        }
+        bool ended = PumpUntil([&] { return !encoder->Working(); }, 30);
+        EXPECT_TRUE(ended);
+        ASSERT_EQ(ends.size(), 3u);
+        EXPECT_FALSE(ends[0].Finished);
+        EXPECT_EQ(ends[1].TaskIndex, 1);
+        EXPECT_FALSE(ends[1].Finished || ends[1].Failed);
+        EXPECT_EQ(ends[1].ErrorText, "");
+        EXPECT_EQ(ends[2].TaskIndex, -1);
+        EXPECT_LT(first.FramesRead(), first.FrameCount());
+        EXPECT_EQ(second.FramesRead(), 0);
+        if (ended) delete encoder;
+    }
+}
+
 // A task that cannot run, refused on the GUI thread after the task before
 // it has ended on its own thread, tells its end behind that one's, and the
 // final notification comes last: its handler frees the encoder and drops none.
