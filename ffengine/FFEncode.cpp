@@ -106,7 +106,7 @@ TFFEncoder::~TFFEncoder()
         *link_ = nullptr;
     }
     TThread::RemoveQueuedEvents(this);
-    Stop(true);
+    for (auto& task : tasks_) task->Stop(true);
     // A task whose thread waits for the handler that frees the encoder
     // outlives it on that thread, reaching it no more.
     for (auto& task : tasks_) TCustomFFmpeg::Release(std::move(task));
@@ -505,7 +505,9 @@ void TFFEncoder::Stop(bool wait)
         TCriticalSectionGuard guard(terminateLock_);
         stopped_ = true;
     }
-    for (auto& task : tasks_) task->Stop(wait);
+    // A handler served while waiting may free the encoder: its link tells.
+    const auto link = link_;
+    for (size_t i = 0; *link && i < tasks_.size(); ++i) tasks_[i]->Stop(wait);
 }
 
 void TFFEncoder::DoProgress(TCustomFFmpeg* engine, const TEngineProgressInfo& info)

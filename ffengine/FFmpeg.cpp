@@ -41,7 +41,6 @@ void TConvertThread::Execute()
 TCustomFFmpeg::TCustomFFmpeg(int maxFiles) : maxFiles_(maxFiles), ioStart_(NoBlockingCall)
 {
     if (maxFiles < 1 || maxFiles > 512) throw EAssertionFailed("MaxFiles out of range 1..512");
-    doneEvent_ = CreateEventW(nullptr, TRUE, TRUE, nullptr);
     Reset();
 }
 
@@ -61,7 +60,6 @@ TCustomFFmpeg::~TCustomFFmpeg()
         }
     }
     CloseAll();
-    CloseHandle(doneEvent_);
 }
 
 void TCustomFFmpeg::Release(std::unique_ptr<TCustomFFmpeg> engine)
@@ -386,7 +384,7 @@ TConvertThread* TCustomFFmpeg::Start(bool threaded, TThreadPriority priority)
     finished_ = false;
     // What an input or output refused before the run said is no failure of the run.
     errorText_.clear();
-    ResetEvent(doneEvent_);
+    done_->ResetEvent();
     if (!threaded) {
         Execute();
         return nullptr;
@@ -408,7 +406,8 @@ void TCustomFFmpeg::Stop(bool wait)
     if (!wait || GetCurrentThreadId() == thread->ThreadID() || RunningCallOf(thread->ThreadID())) return;
     // Only what the thread may wait for is served: anything else, a notice
     // queued as the run ends among them, could free this engine meanwhile.
-    WaitServingOthers([this] { return WaitForSingleObject(doneEvent_, 0) == WAIT_OBJECT_0; });
+    // A synchronised handler may still free it: the wait keeps to the event.
+    WaitServingOthers([done = done_] { return done->WaitFor(0) == wrSignaled; });
 }
 
 bool TCustomFFmpeg::TimedOut(void* owner)
@@ -467,7 +466,7 @@ void TCustomFFmpeg::Execute()
     ff::av_log(nullptr, AV_LOG_QUIET, "%s", "");
     // The run is over; whoever waits may go on. Finish comes last: its
     // notification may free the engine.
-    SetEvent(doneEvent_);
+    done_->SetEvent();
     Finish();
 }
 

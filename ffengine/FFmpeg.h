@@ -123,8 +123,9 @@ public:
     TConvertThread* Start(bool threaded, TThreadPriority priority = tpNormal);
     // Asks the run to end, and a blocking read or open to give up; with
     // Wait, waits for a thread while serving the GUI thread's synchronised
-    // calls, unless the thread waits for the call the GUI thread runs now:
-    // it ends once that call has returned.
+    // calls (whose handlers may free the engine meanwhile), unless the
+    // thread waits for the call the GUI thread runs now: it ends once that
+    // call has returned.
     void Stop(bool wait);
     void Execute();
     bool StopRequested(void* owner) const { return owner == this && stopRequested_; }
@@ -138,7 +139,7 @@ public:
     bool Finished() const { return finished_; }
     bool Failed() const { return failed_; }
     const std::string& ErrorText() const { return errorText_; }
-    HANDLE DoneEvent() const { return doneEvent_; }
+    HANDLE DoneEvent() const { return done_->Handle(); }
     // Fails the run with the exception being handled, of whatever kind.
     void FailWithCurrentException();
 
@@ -285,6 +286,8 @@ private:
     bool completed_ = false, finished_ = false, failed_ = false;
     std::string errorText_;
     std::atomic<TConvertThread*> thread_ = nullptr;
-    HANDLE doneEvent_ = nullptr;
+    // Set while no run executes. A stop's wait holds it: a handler served
+    // meanwhile may free the engine.
+    std::shared_ptr<TEvent> done_ = std::make_shared<TEvent>(true, true);
     std::atomic<int64_t> ioStart_;
 };

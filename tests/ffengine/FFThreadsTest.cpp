@@ -291,6 +291,46 @@ TEST_F(FFThreadsTest, AStopStartsNoFurtherTaskOfTheRun)
     }
 }
 
+// A handler the GUI thread runs while the encoder's stop waits there for a
+// task may free the encoder: the stop returns without touching it.
+TEST_F(FFThreadsTest, StopWaitingOnTheGuiThreadOutlivesAHandlerThatFreesTheEncoder)
+{
+    tvmtest::TPatternSource first(160, 120, 25, 1, 600), second(160, 120, 25, 1, 600);
+    std::atomic<int> closed = 0;
+    for (auto* source : {&first, &second}) source->Frames.OnReadClose = [&](TObject*) { ++closed; };
+    TFFEncoder* encoder = NewPatternEncoder(first, "threads-stop-freed-1.avi");
+    AddMpeg4Task(*encoder, second, "threads-stop-freed-2.avi");
+    encoder->SetProgressInterval(100);
+    // Once stopped, the first task goes on only as the encoder is freed:
+    // meanwhile the stop waits for it and serves the second one's reports.
+    std::atomic<bool> stopping = false;
+    HANDLE freeing = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    first.OnFrame = [&](int) {
+        if (stopping) WaitForSingleObject(freeing, 30000);
+    };
+    bool freed = false, calledWhenFreed = false;
+    encoder->OnProgress = [&](TObject*, const TProgressInfo&) {
+        calledWhenFreed = calledWhenFreed || freed;
+        if (!stopping || freed) return;
+        SetEvent(freeing);
+        freed = true;
+        delete encoder;
+    };
+    int notices = 0;
+    encoder->OnTerminate = [&](TObject*, const TTerminateInfo&) { ++notices; };
+    encoder->StartTask(2);
+    ASSERT_TRUE(PumpUntil([&] { return first.FramesRead() > 0 && second.FramesRead() > 0; }, 30));
+    stopping = true;
+    encoder->Stop(true);
+    EXPECT_TRUE(freed);
+    EXPECT_TRUE(PumpUntil([&] { return closed == 2; }, 30));
+    // The task left to its thread ends there by itself.
+    PumpUntil([] { return false; }, 1);
+    EXPECT_FALSE(calledWhenFreed);
+    EXPECT_EQ(notices, 0);
+    CloseHandle(freeing);
+}
+
 // A task that cannot run, refused on the GUI thread after the task before
 // it has ended on its own thread, tells its end behind that one's, and the
 // final notification comes last: its handler frees the encoder and drops none.
