@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <ctime>
+#include <optional>
 
 namespace {
 
@@ -465,6 +466,7 @@ bool TFFEncoder::StartNext()
 {
     TFFmpeg* task = nullptr;
     bool more = false, stopped = false;
+    std::optional<std::string> noThread;
     {
         // Each task starts once, whichever threads end tasks meanwhile, and
         // none once the encoder goes. A thread starts under the lock, so that
@@ -475,16 +477,22 @@ bool TFFEncoder::StartNext()
         more = --leftToStart_ > 0;
         stopped = stopped_;
         if (!stopped && threaded_ && task->CanRun()) {
-            Launch(*task);
-            return more;
+            try {
+                Launch(*task);
+                return more;
+            } catch (...) {
+                noThread = CurrentExceptionMessage();
+            }
         }
     }
-    // None of these holds the lock while handlers run. A task a stop left
-    // ends unrun; one that already ran is not run again: it counts as
-    // ended. One that cannot run tells why as it ends; a synchronous run is
-    // the whole task.
+    // None of these holds the lock while handlers run. A task a stop left,
+    // or whose thread could not be made, ends unrun; one that already ran
+    // is not run again: it counts as ended. One that cannot run tells why
+    // as it ends; a synchronous run is the whole task.
     if (stopped)
         EndTask(task, false);
+    else if (noThread)
+        task->Refuse(*noThread);
     else if (task->Finished())
         DoTaskTerminate(task);
     else

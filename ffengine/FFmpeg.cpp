@@ -367,17 +367,15 @@ void TCustomFFmpeg::AddStreamToLastOutput(AVMediaType type)
 TConvertThread* TCustomFFmpeg::Start(bool threaded, TThreadPriority priority)
 {
     if (running_ || finished_) return nullptr;
-    try {
-        if (outputs_.empty()) throw FFmpegException("At least one output file must be specified");
-        if (inputs_.empty()) throw FFmpegException("At least one input file must be specified");
-    } catch (const FFmpegException& e) {
-        CloseAll();
-        FFLogger().Log(this, llQuiet, e.Message());
-        failed_ = true;
-        errorText_ = e.Message();
-        Finish();
+    const char* refusal = outputs_.empty() ? "At least one output file must be specified"
+                          : inputs_.empty() ? "At least one input file must be specified"
+                                            : nullptr;
+    if (refusal) {
+        Refuse(refusal);
         return nullptr;
     }
+    // Made first: a thread that cannot be made leaves the engine as it was.
+    std::unique_ptr<TConvertThread> thread(threaded ? new TConvertThread(this, priority) : nullptr);
     running_ = true;
     stopRequested_ = false;
     completed_ = false;
@@ -385,13 +383,21 @@ TConvertThread* TCustomFFmpeg::Start(bool threaded, TThreadPriority priority)
     // What an input or output refused before the run said is no failure of the run.
     errorText_.clear();
     done_->ResetEvent();
-    if (!threaded) {
+    if (!thread) {
         Execute();
         return nullptr;
     }
-    TConvertThread* thread = new TConvertThread(this, priority);
-    thread_ = thread;
-    return thread;
+    thread_ = thread.release();
+    return thread_;
+}
+
+void TCustomFFmpeg::Refuse(const std::string& reason)
+{
+    CloseAll();
+    FFLogger().Log(this, llQuiet, reason);
+    failed_ = true;
+    errorText_ = reason;
+    Finish();
 }
 
 void TCustomFFmpeg::Stop(bool wait)

@@ -119,8 +119,13 @@ public:
     // ---- Run control ----
     // Synchronous (answers null) or on a suspended conversion thread that
     // the caller resumes; null too when the engine already ran or refused
-    // to (then Failed, ErrorText and the finishing callback tell).
+    // to (then Failed, ErrorText and the finishing callback tell). Raises
+    // what making the thread raised (EThread, out of memory): the engine is
+    // then as it was, not started, and Refuse ends it with the reason.
     TConvertThread* Start(bool threaded, TThreadPriority priority = tpNormal);
+    // Ends a run that cannot start: its files closed, Failed with Reason
+    // (logged), the finishing callback told.
+    void Refuse(const std::string& reason);
     // Asks the run to end, and a blocking read or open to give up; with
     // Wait, waits for a thread while serving the GUI thread's synchronised
     // calls (whose handlers may free the engine meanwhile), unless the

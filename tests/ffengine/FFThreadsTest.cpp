@@ -8,6 +8,7 @@
 #include "FFEncode.h"
 #include "FFLog.h"
 #include "FFTestSupport.h"
+#include "FailingAllocation.h"
 #include "MyUtils.h"
 #include "PatternSource.h"
 #include "SysUtils.h"
@@ -329,6 +330,30 @@ TEST_F(FFThreadsTest, StopWaitingOnTheGuiThreadOutlivesAHandlerThatFreesTheEncod
     EXPECT_FALSE(calledWhenFreed);
     EXPECT_EQ(notices, 0);
     CloseHandle(freeing);
+}
+
+// A task whose thread cannot be made fails with the reason, and the run
+// goes on as after any failed task.
+TEST_F(FFThreadsTest, ATaskWhoseThreadCannotBeMadeFails)
+{
+    tvmtest::TPatternSource first(160, 120, 25, 1, 0.2), second(160, 120, 25, 1, 0.2);
+    TFFEncoder* encoder = NewPatternEncoder(first, "threads-no-thread-1.avi");
+    AddMpeg4Task(*encoder, second, "threads-no-thread-2.avi");
+    std::vector<TTerminateInfo> ends;
+    encoder->OnTerminate = [&](TObject*, const TTerminateInfo& info) { ends.push_back(info); };
+    FailNextAllocation(sizeof(TConvertThread));
+    EXPECT_NO_THROW(encoder->StartTask(1));
+    FailNextAllocation(0);
+    bool ended = PumpUntil([&] { return !encoder->Working(); }, 30);
+    EXPECT_TRUE(ended);
+    ASSERT_EQ(ends.size(), 3u);
+    EXPECT_TRUE(ends[0].Failed);
+    EXPECT_EQ(ends[0].ErrorText, "Out of memory");
+    EXPECT_TRUE(ends[1].Finished);
+    EXPECT_EQ(ends[2].TaskIndex, -1);
+    EXPECT_EQ(first.FramesRead(), 0);
+    EXPECT_EQ(second.FramesRead(), second.FrameCount());
+    if (ended) delete encoder;
 }
 
 // A task that cannot run, refused on the GUI thread after the task before
