@@ -4,6 +4,7 @@
 #include "FFPresets.h"
 #include "SysUtils.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <optional>
@@ -104,12 +105,12 @@ TFFEncoder::~TFFEncoder()
     {
         TCriticalSectionGuard guard(terminateLock_);
         going_ = true;
-        *link_ = nullptr;
+        link_->Encoder = nullptr;
     }
     TThread::RemoveQueuedEvents(this);
     for (auto& task : tasks_) task->Stop(true);
-    // A task whose thread waits for the handler that frees the encoder
-    // outlives it on that thread, reaching it no more.
+    // A task whose run waits for the handler that frees the encoder, or
+    // runs it, outlives the encoder, reaching it no more.
     for (auto& task : tasks_) TCustomFFmpeg::Release(std::move(task));
     tasks_.clear();
     // The notifications the tasks' threads queued as they ended.
@@ -164,15 +165,16 @@ template <typename TCall>
 auto TFFEncoder::Linked(TCall call) const
 {
     return [link = link_, call](auto&&... args) {
-        if (TFFEncoder* encoder = *link) std::invoke(call, *encoder, std::forward<decltype(args)>(args)...);
+        if (TFFEncoder* encoder = link->Encoder) std::invoke(call, *encoder, std::forward<decltype(args)>(args)...);
     };
 }
 
 template <typename TCall>
-void TFFEncoder::RunEvent(TCriticalSection& lock, bool onMainThread, const TCall& call)
+void TFFEncoder::RunEvent(TCriticalSection TLink::*lock, bool onMainThread, const TCall& call)
 {
+    const std::shared_ptr<TLink> link = link_;
     auto unlessGoing = [&] {
-        if (!going_) call();
+        if (link->Encoder) call();
     };
     if (onMainThread) {
         // The GUI thread runs these calls one at a time by itself. No lock
@@ -182,7 +184,7 @@ void TFFEncoder::RunEvent(TCriticalSection& lock, bool onMainThread, const TCall
         RunInMainThread(unlessGoing);
         return;
     }
-    TCriticalSectionGuard guard(lock);
+    TCriticalSectionGuard guard((*link).*lock);
     unlessGoing();
 }
 
@@ -205,14 +207,14 @@ void TFFEncoder::SetPreviewBitmap(bool preview)
 
 void TFFEncoder::DoBeforeFindStreamInfo(TCustomFFmpeg* engine, AVFormatContext* context)
 {
-    RunEvent(findStreamInfoLock_, TriggerEventInMainThread, [&] {
+    RunEvent(&TLink::FindStreamInfo, TriggerEventInMainThread, [&] {
         if (OnBeforeFindStreamInfo) OnBeforeFindStreamInfo(engine, context);
     });
 }
 
 void TFFEncoder::DoPreviewBitmap(TCustomFFmpeg* engine, TBitmap* bitmap, int frameNumber, int64_t pts)
 {
-    RunEvent(previewLock_, TriggerEventInMainThread, [&] {
+    RunEvent(&TLink::Preview, TriggerEventInMainThread, [&] {
         // A copy: the handler may free the encoder.
         if (TPreviewBitmapEvent handler = OnPreviewBitmap) handler(this, {TaskIndexOf(engine), bitmap, frameNumber, pts});
     });
@@ -221,7 +223,7 @@ void TFFEncoder::DoPreviewBitmap(TCustomFFmpeg* engine, TBitmap* bitmap, int fra
 void TFFEncoder::DoAudioHook(TCustomFFmpeg* engine, uint8_t* samples, int64_t pts, int size, int sampleRate,
                              int channels, int sampleFormat)
 {
-    RunEvent(audioHookLock_, false, [&] {
+    RunEvent(&TLink::AudioHook, false, [&] {
         if (OnAudioHook) OnAudioHook(this, TaskIndexOf(engine), pts, samples, size, sampleRate, channels, sampleFormat);
     });
 }
@@ -229,7 +231,7 @@ void TFFEncoder::DoAudioHook(TCustomFFmpeg* engine, uint8_t* samples, int64_t pt
 void TFFEncoder::DoVideoHook(TVideoHookEvent& event, TCustomFFmpeg* engine, TBitmap* bitmap, int frameNumber,
                              int64_t pts, bool& update, bool& disable)
 {
-    RunEvent(videoHookLock_, false, [&] {
+    RunEvent(&TLink::VideoHook, false, [&] {
         if (!event) return;
         THookInfo info;
         info.TaskIndex = TaskIndexOf(engine);
@@ -250,7 +252,7 @@ void TFFEncoder::DoVideoHook(TVideoHookEvent& event, TCustomFFmpeg* engine, TBit
 void TFFEncoder::DoFrameHook(TFrameHookEvent& event, TCustomFFmpeg* engine, AVFrame* picture, int frameNumber,
                              int64_t pts)
 {
-    RunEvent(frameHookLock_, false, [&] {
+    RunEvent(&TLink::FrameHook, false, [&] {
         if (!event) return;
         TFrameHookInfo info{TaskIndexOf(engine), frameNumber, picture, picture->format, picture->width, picture->height, pts};
         event(this, &info);
@@ -453,10 +455,14 @@ void TFFEncoder::StartTask(int count)
     threaded_ = threaded;
     stopped_ = false;
     working_ = true;
-    // Once the last task has started, its end may free the encoder: the
-    // loop keeps to its own variables.
-    while (StartNext())
+    // A handler run inside the call may free the encoder, and once the last
+    // task has started, its end may: the loop keeps to its own variables.
+    const std::shared_ptr<TLink> link = link_;
+    for (bool more = true; more;) {
+        more = StartNext();
+        if (!link->Encoder) return;
         if (threaded && --count < 1) break;
+    }
     if (threaded && !none) return;
     // Every task ran inside the call: the final notification comes last.
     NotifyFinal();
@@ -506,16 +512,24 @@ void TFFEncoder::Launch(TFFmpeg& task)
     if (TConvertThread* thread = task.Start(threaded_, ThreadPriority)) thread->Resume();
 }
 
+bool TFFEncoder::RunsATaskHere() const
+{
+    return std::any_of(tasks_.begin(), tasks_.end(), [](const auto& task) { return task->RunsHere(); });
+}
+
 void TFFEncoder::Stop(bool wait)
 {
     {
         // Under the lock no task starts meanwhile, and none starts after.
         TCriticalSectionGuard guard(terminateLock_);
         stopped_ = true;
+        // A handler on a task's own thread may hold the lock of its kind of
+        // event, which another task waits for to end its run.
+        wait = wait && !RunsATaskHere();
     }
     // A handler served while waiting may free the encoder: its link tells.
-    const auto link = link_;
-    for (size_t i = 0; *link && i < tasks_.size(); ++i) tasks_[i]->Stop(wait);
+    const std::shared_ptr<TLink> link = link_;
+    for (size_t i = 0; link->Encoder && i < tasks_.size(); ++i) tasks_[i]->Stop(wait);
 }
 
 void TFFEncoder::DoProgress(TCustomFFmpeg* engine, const TEngineProgressInfo& info)
@@ -523,7 +537,7 @@ void TFFEncoder::DoProgress(TCustomFFmpeg* engine, const TEngineProgressInfo& in
     TProgressInfo progress;
     static_cast<TEngineProgressInfo&>(progress) = info;
     progress.TaskIndex = std::max(0, TaskIndexOf(engine));
-    RunEvent(progressLock_, TriggerEventInMainThread, [&] {
+    RunEvent(&TLink::Progress, TriggerEventInMainThread, [&] {
         // A copy: the handler may free the encoder.
         if (TProgressEvent handler = OnProgress) handler(this, progress);
     });
@@ -566,8 +580,9 @@ void TFFEncoder::DeliverFinal()
         TThread::ForceQueue(this, [this] { NotifyFinal(); });
         return;
     }
-    // After every task's own notification, which other threads may still deliver.
-    while (delivering_ > 0) Sleep(10);
+    // After every task's own notification, which other threads may still
+    // deliver; a handler of one may free the encoder, which then waits for this thread.
+    while (delivering_ > 0 && !going_) Sleep(10);
     NotifyFinal();
 }
 
@@ -605,7 +620,9 @@ void TFFEncoder::EndTask(TCustomFFmpeg* engine, bool ran)
             ++delivering_;
     }
     if (!queued) {
+        const std::shared_ptr<TLink> link = link_;
         NotifyTask(engine, info);
+        if (!link->Encoder) return;
         --delivering_;
     }
     if (!threaded_) return;

@@ -163,7 +163,8 @@ public:
     // to Count at once on conversion threads.
     void StartTask(int count);
     // Asks every running task to stop; no task of the run starts after it.
-    // Wait: until each has ended.
+    // Wait: until each has ended, unless called from a handler on a task's
+    // own thread, where another task may wait for the handler.
     void Stop(bool wait);
 
     int TaskCount() const { return static_cast<int>(tasks_.size()); }
@@ -198,6 +199,15 @@ public:
     TFrameHookEvent OnFrameOutputHook;
 
 private:
+    // What the tasks' callbacks reach the encoder through (null once it
+    // goes), with the locks that keep each kind of event to one handler at
+    // a time: a handler that frees the encoder returns to its lock.
+    struct TLink {
+        explicit TLink(TFFEncoder* encoder) : Encoder(encoder) {}
+        std::atomic<TFFEncoder*> Encoder;
+        TCriticalSection AudioHook, Preview, Progress, VideoHook, FrameHook, FindStreamInfo;
+    };
+
     int TaskIndexOf(const TCustomFFmpeg* engine) const;
     void ApplyPreview(TFFmpeg& task) const;
     void ConnectHooks(TFFmpeg& task, const TOutputOptions& options);
@@ -209,7 +219,7 @@ private:
     // OnMainThread, else under Lock. Call reads its handler where it runs:
     // the handler may have been cleared since the task's thread looked.
     template <typename TCall>
-    void RunEvent(TCriticalSection& lock, bool onMainThread, const TCall& call);
+    void RunEvent(TCriticalSection TLink::*lock, bool onMainThread, const TCall& call);
     void DoBeforeFindStreamInfo(TCustomFFmpeg* engine, AVFormatContext* context);
     void DoPreviewBitmap(TCustomFFmpeg* engine, TBitmap* bitmap, int frameNumber, int64_t pts);
     void DoAudioHook(TCustomFFmpeg* engine, uint8_t* samples, int64_t pts, int size, int sampleRate, int channels,
@@ -232,6 +242,8 @@ private:
     // after a stop, ends it unstarted. Answers whether more are left.
     bool StartNext();
     void Launch(TFFmpeg& task);
+    // Whether the calling thread runs one of the tasks: a handler of it.
+    bool RunsATaskHere() const;
     void DoProgress(TCustomFFmpeg* engine, const TEngineProgressInfo& info);
     // Called by each task as it ends, on the task's thread.
     void DoTaskTerminate(TCustomFFmpeg* engine);
@@ -248,8 +260,7 @@ private:
     void NotifyFinal();
     void DeliverFinal();
 
-    // What the tasks' callbacks reach the encoder through; null once it goes.
-    std::shared_ptr<std::atomic<TFFEncoder*>> link_ = std::make_shared<std::atomic<TFFEncoder*>>(this);
+    std::shared_ptr<TLink> link_ = std::make_shared<TLink>(this);
     std::vector<std::unique_ptr<TFFmpeg>> tasks_;
     std::string lastErrorText_;
     int progressInterval_ = 500;
@@ -263,11 +274,5 @@ private:
     int nextTask_ = 0;
     int leftToStart_ = 0;
     bool preview_ = false, previewBitmap_ = false;
-    TCriticalSection audioHookLock_;
-    TCriticalSection previewLock_;
-    TCriticalSection progressLock_;
     TCriticalSection terminateLock_;
-    TCriticalSection videoHookLock_;
-    TCriticalSection frameHookLock_;
-    TCriticalSection findStreamInfoLock_;
 };

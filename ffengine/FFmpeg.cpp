@@ -30,12 +30,7 @@ void TConvertThread::Abandon()
 
 void TConvertThread::Execute()
 {
-    TCustomFFmpeg* engine = engine_;
-    if (!engine) return;
-    // The engine's run sets its done event, then notifies; after that the
-    // engine may be gone, unless it is this thread's own to free.
-    engine->Execute();
-    if (inherits_) delete engine;
+    if (TCustomFFmpeg* engine = engine_) engine->Run();
 }
 
 TCustomFFmpeg::TCustomFFmpeg(int maxFiles) : maxFiles_(maxFiles), ioStart_(NoBlockingCall)
@@ -64,11 +59,34 @@ TCustomFFmpeg::~TCustomFFmpeg()
 
 void TCustomFFmpeg::Release(std::unique_ptr<TCustomFFmpeg> engine)
 {
-    TConvertThread* thread = engine->thread_;
-    if (!thread || !RunningCallOf(thread->ThreadID())) return;
+    if (!engine->WaitsForCaller()) return;
     engine->Stop(false);
-    thread->Inherit();
-    engine.release();
+    // The hold tells, once, whether the run is still going on to free it.
+    int running = rhRunning;
+    if (engine->runHold_->compare_exchange_strong(running, rhReleased)) engine.release();
+}
+
+bool TCustomFFmpeg::RunGoingOn() const
+{
+    return runHold_ && *runHold_ == rhRunning;
+}
+
+bool TCustomFFmpeg::RunsHere() const
+{
+    return RunGoingOn() && runThread_ == GetCurrentThreadId();
+}
+
+bool TCustomFFmpeg::WaitsForCaller() const
+{
+    return RunsHere() || (RunGoingOn() && RunningCallOf(runThread_));
+}
+
+void TCustomFFmpeg::Run()
+{
+    // The engine may be gone once Execute has told the run's end; its hold is not.
+    std::shared_ptr<std::atomic<int>> hold = runHold_;
+    Execute();
+    if (hold->exchange(rhOver) == rhReleased) delete this;
 }
 
 bool TCustomFFmpeg::Reset()
@@ -383,8 +401,10 @@ TConvertThread* TCustomFFmpeg::Start(bool threaded, TThreadPriority priority)
     // What an input or output refused before the run said is no failure of the run.
     errorText_.clear();
     done_->ResetEvent();
+    runHold_ = std::make_shared<std::atomic<int>>(rhRunning);
+    runThread_ = thread ? thread->ThreadID() : GetCurrentThreadId();
     if (!thread) {
-        Execute();
+        Run();
         return nullptr;
     }
     thread_ = thread.release();
@@ -409,7 +429,7 @@ void TCustomFFmpeg::Stop(bool wait)
     TConvertThread* thread = thread_;
     if (!thread) return;
     thread->Resume();
-    if (!wait || GetCurrentThreadId() == thread->ThreadID() || RunningCallOf(thread->ThreadID())) return;
+    if (!wait || WaitsForCaller()) return;
     // Only what the thread may wait for is served: anything else, a notice
     // queued as the run ends among them, could free this engine meanwhile.
     // A synchronised handler may still free it: the wait keeps to the event.

@@ -36,9 +36,6 @@ public:
     // The engine goes while this thread still runs its final notification:
     // the thread touches it no more and frees itself.
     void Abandon();
-    // The engine's owner lets it go while this thread waits for the GUI
-    // thread: the thread frees the engine once its run has ended.
-    void Inherit() { inherits_ = true; }
 
 protected:
     void Execute() override;
@@ -48,7 +45,6 @@ protected:
 
 private:
     std::atomic<TCustomFFmpeg*> engine_;
-    std::atomic<bool> inherits_ = false;
 };
 
 // The message of the exception being handled, of whatever kind.
@@ -62,12 +58,12 @@ public:
     // MaxFiles: 1..512 input and output files.
     explicit TCustomFFmpeg(int maxFiles);
     // Waits for a run on a thread to end, and for its thread; safe from the
-    // run's own final notification too. From a handler the GUI thread runs for the run's
-    // thread, which waits for it, use Release.
+    // run's own final notification too. From a handler of a run going on,
+    // or one the GUI thread runs for the run's thread, use Release.
     ~TCustomFFmpeg() override;
-    // Frees Engine; but when its run's thread waits for the call the GUI
-    // thread runs now, which cannot return before the engine is gone, the
-    // run is told to stop and its thread frees the engine as it ends.
+    // Frees Engine; but when its run cannot end before the call returns (the
+    // caller is a handler of the run, or the GUI thread runs a call the run's
+    // thread waits for), the run is told to stop and frees the engine as it ends.
     static void Release(std::unique_ptr<TCustomFFmpeg> engine);
 
     std::string ClassName() const override { return "TCustomFFmpeg"; }
@@ -128,11 +124,13 @@ public:
     void Refuse(const std::string& reason);
     // Asks the run to end, and a blocking read or open to give up; with
     // Wait, waits for a thread while serving the GUI thread's synchronised
-    // calls (whose handlers may free the engine meanwhile), unless the
-    // thread waits for the call the GUI thread runs now: it ends once that
-    // call has returned.
+    // calls (whose handlers may free the engine meanwhile), unless the run
+    // waits for the caller: it ends once the caller has returned.
     void Stop(bool wait);
     void Execute();
+    // Whether the calling thread is the one a run going on runs on: a
+    // handler of the run, which the run waits for.
+    bool RunsHere() const;
     bool StopRequested(void* owner) const { return owner == this && stopRequested_; }
     // The interrupt check: a cancelled read or open, or a blocking call past IOTimeout.
     bool TimedOut(void* owner);
@@ -165,6 +163,15 @@ protected:
 
 private:
     friend class TConvertThread;
+    // Who frees the engine whose owner lets it go while its run goes on (Release).
+    enum TRunHold { rhRunning, rhReleased, rhOver };
+    // Runs Execute; frees the engine afterwards when its owner released it meanwhile.
+    void Run();
+    // Started and not yet past Execute: its final notification included.
+    bool RunGoingOn() const;
+    // The run cannot end before the caller returns: the caller is its
+    // handler, or the GUI thread runs a call its thread waits for.
+    bool WaitsForCaller() const;
     // The interrupt check the engine registers for its threads.
     static bool InterruptCheck(void* owner) { return static_cast<TCustomFFmpeg*>(owner)->TimedOut(owner); }
     // While a blocking FFmpeg call runs, its start is kept for the time-out,
@@ -294,5 +301,9 @@ private:
     // Set while no run executes. A stop's wait holds it: a handler served
     // meanwhile may free the engine.
     std::shared_ptr<TEvent> done_ = std::make_shared<TEvent>(true, true);
+    // The run's hold (TRunHold), shared with the frame that runs it, which
+    // may outlive the engine; null before the first run.
+    std::shared_ptr<std::atomic<int>> runHold_;
+    DWORD runThread_ = 0;  // of the last run
     std::atomic<int64_t> ioStart_;
 };

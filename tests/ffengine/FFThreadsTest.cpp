@@ -1,10 +1,12 @@
 // The engine's threads: a task's final notification may free the task and
 // the encoder, whichever thread it runs on, and so may the program while a
-// task runs, or a handler a task's thread waits for; notifications keep
-// their order, also past a stop; any exception ends a run that tells its
-// end; a frame input's events keep to the GUI thread; waiting there holds no
-// lock; a stop reaches a read or an open blocked on a pipe. Run under Wine's
-// checking heap (CMakeLists.txt).
+// task runs, or a handler a task's thread waits for or runs on; a stop
+// starts no further task and outlives the encoder freed while it waits;
+// notifications keep their order, also past a stop; any exception, a thread
+// that cannot be made among them, ends a run that tells its end; a frame
+// input's events keep to the GUI thread; waiting there holds no lock; a stop
+// reaches a read or an open blocked on a pipe. Run under Wine's checking
+// heap (CMakeLists.txt).
 #include "FFEncode.h"
 #include "FFLog.h"
 #include "FFTestSupport.h"
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <new>
 #include <thread>
 #include <vector>
@@ -354,6 +357,84 @@ TEST_F(FFThreadsTest, ATaskWhoseThreadCannotBeMadeFails)
     EXPECT_EQ(first.FramesRead(), 0);
     EXPECT_EQ(second.FramesRead(), second.FrameCount());
     if (ended) delete encoder;
+}
+
+// With the events on the tasks' own threads, a handler there that stops the
+// encoder and waits does not wait for the other task, which may be waiting
+// for the handler to give up its kind of event.
+TEST_F(FFThreadsTest, AStopFromATasksOwnThreadWaitsForNoOtherTask)
+{
+    tvmtest::TPatternSource first(160, 120, 25, 1, 600), second(160, 120, 25, 1, 600);
+    TFFEncoder* encoder = NewPatternEncoder(first, "threads-own-stop-1.avi");
+    AddMpeg4Task(*encoder, second, "threads-own-stop-2.avi");
+    encoder->TriggerEventInMainThread = false;
+    encoder->SetProgressInterval(100);
+    std::atomic<bool> stopped = false;
+    encoder->OnProgress = [&](TObject*, const TProgressInfo&) {
+        if (!stopped.exchange(true)) encoder->Stop(true);
+    };
+    std::mutex endsLock;
+    std::vector<TTerminateInfo> ends;
+    encoder->OnTerminate = [&](TObject*, const TTerminateInfo& info) {
+        std::lock_guard<std::mutex> guard(endsLock);
+        ends.push_back(info);
+    };
+    encoder->StartTask(2);
+    bool ended = PumpUntil([&] { return !encoder->Working(); }, 30);
+    EXPECT_TRUE(ended);
+    ASSERT_EQ(ends.size(), 3u);
+    EXPECT_FALSE(ends[0].Finished || ends[1].Finished);
+    EXPECT_EQ(ends[2].TaskIndex, -1);
+    EXPECT_LT(first.FramesRead(), first.FrameCount());
+    EXPECT_LT(second.FramesRead(), second.FrameCount());
+    if (ended) delete encoder;
+}
+
+// A handler that runs on its task's own thread, in the call of a
+// synchronous run or on a task's thread, may free the encoder mid-run or
+// at its task's end: nothing is told after it, the next task never starts,
+// and nothing freed is touched.
+TEST_F(FFThreadsTest, AHandlerOnItsTasksThreadMayFreeTheEncoder)
+{
+    const struct {
+        int Threads;
+        bool MainThread;
+        bool AtTheEnd;
+    } cases[] = {{0, true, false}, {0, true, true}, {0, false, false}, {0, false, true}, {1, false, false}, {1, false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Format("%d thread(s), events %s, freed %s", c.Threads, c.MainThread ? "on the GUI thread" : "where they come",
+                            c.AtTheEnd ? "at the task's end" : "mid-run"));
+        tvmtest::TPatternSource first(160, 120, 25, 1, c.AtTheEnd ? 0.2 : 600), second(160, 120, 25, 1, 0.2);
+        std::atomic<bool> closed = false;
+        first.Frames.OnReadClose = [&](TObject*) { closed = true; };
+        TFFEncoder* encoder = NewPatternEncoder(first, "threads-own-freed-1.avi");
+        AddMpeg4Task(*encoder, second, "threads-own-freed-2.avi");
+        encoder->TriggerEventInMainThread = c.MainThread;
+        encoder->SetProgressInterval(100);
+        std::atomic<bool> freed = false, calledWhenFreed = false;
+        std::atomic<int> notices = 0;
+        auto handle = [&](bool freeing) {
+            if (freed) calledWhenFreed = true;
+            if (freed || !freeing) return;
+            freed = true;
+            delete encoder;
+        };
+        encoder->OnProgress = [&](TObject*, const TProgressInfo&) { handle(!c.AtTheEnd); };
+        encoder->OnTerminate = [&](TObject*, const TTerminateInfo&) {
+            ++notices;
+            handle(c.AtTheEnd);
+        };
+        encoder->StartTask(c.Threads);
+        EXPECT_TRUE(PumpUntil([&] { return freed && closed; }, 30));
+        // A task left to its thread ends there by itself.
+        PumpUntil([] { return false; }, c.Threads ? 1 : 0);
+        EXPECT_FALSE(calledWhenFreed);
+        EXPECT_EQ(notices, c.AtTheEnd ? 1 : 0);
+        if (!c.AtTheEnd) {
+            EXPECT_LT(first.FramesRead(), first.FrameCount());
+        }
+        EXPECT_EQ(second.FramesRead(), 0);
+    }
 }
 
 // A task that cannot run, refused on the GUI thread after the task before
