@@ -130,13 +130,13 @@ void TGtFlatList::DeleteRange(int first, int last)
 {
     if (first < 0 || first >= Count()) TGtList::IndexError(first);
     if (last < first || last >= Count()) TGtList::IndexError(last);
+    const bool joins = goneCount_ > 0 && (last + 1 == goneFirst_ || first == goneFirst_);
+    // Giving up the entries that left before mends the runs, which tells
+    // each entry still in them its run: those leaving now learn they have
+    // none after that.
+    if (!joins) Close();
     for (int i = first; i <= last; ++i) At(i)->run_ = nullptr;
-    if (goneCount_ > 0 && last + 1 == goneFirst_)
-        goneFirst_ = first;
-    else if (goneCount_ == 0 || first != goneFirst_) {
-        Close();
-        goneFirst_ = first;
-    }
+    if (!joins || last + 1 == goneFirst_) goneFirst_ = first;
     goneCount_ += last - first + 1;
     // A list left empty keeps nothing.
     if (Count() == 0) Close();

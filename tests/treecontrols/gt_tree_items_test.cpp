@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -539,6 +540,28 @@ TEST(GtTreeFocus, DeletingAnItemLeavesNothingPointingAtIt)
     f.tree.SetItemFocused(f.b);
     f.b->Delete();
     EXPECT_EQ(f.tree.ItemFocused(), f.a) << "at the top level too";
+}
+
+// An entry that has left the flat list has no place in it, however the
+// runs are mended while it waits to be given up.
+TEST(GtTreeItems, AnEntryThatLeftTheFlatListHasNoPlace)
+{
+    TGtTree tree(nullptr);
+    std::vector<std::unique_ptr<TGtTreeItem>> owned;
+    std::vector<TGtTreeItem*> items;
+    for (int i = 0; i < 1025; ++i) items.push_back(owned.emplace_back(std::make_unique<TGtTreeItem>(&tree)).get());
+    TGtFlatList list;
+    // Two runs, of 512 and 513 entries, that lose most of theirs.
+    list.InsertBlock(0, items);
+    list.DeleteRange(250, 850);
+    TGtTreeItem* leaving = items[900];
+    ASSERT_EQ(list.IndexOf(leaving), 299);
+    // The entries that left before are given up, and the two short runs
+    // left become one.
+    list.DeleteRange(299, 299);
+    EXPECT_EQ(list.IndexOf(leaving), -1);
+    EXPECT_EQ(list.IndexOf(items[901]), 299);
+    EXPECT_EQ(list.Count(), 423);
 }
 
 // A handler told of an item's going may delete the parent it leaves empty:
