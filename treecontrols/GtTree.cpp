@@ -862,9 +862,19 @@ void TCustomGtTree::ItemLeaving(TGtTreeItem* item, TGtItemWatch& heir)
         delayTimer_.SetEnabled(false);
     }
     for (TGtItemWatch* watch = watches_; watch; watch = watch->outer_)
-        if (watch->item_ == item) watch->item_ = nullptr;
+        if (watch->item_ == item) watch->item_ = watch->onDeletion_ == TGtItemWatch::MovesOn ? Staying(item) : nullptr;
     if (!waiting_.empty()) std::erase(waiting_, item);
     view_->ForgetItem(item);
+}
+
+TGtTreeItem* TCustomGtTree::Staying(TGtTreeItem* item)
+{
+    // The items after its subtree, less those on their way out too, with
+    // what is left below them.
+    auto after = [](const TGtTreeItem* at) { return at->GetLastSubItem()->GetNext(); };
+    TGtTreeItem* next = after(item);
+    while (next && next->leaving_) next = after(next);
+    return next;
 }
 
 void TCustomGtTree::DeleteWaiting()

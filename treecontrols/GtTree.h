@@ -595,6 +595,8 @@ private:
     // nothing may keep it. The item the focus goes to once it is gone comes
     // into Heir when it held the focus.
     void ItemLeaving(TGtTreeItem* item, TGtItemWatch& heir);
+    // The first item after one leaving that is not on its way out.
+    static TGtTreeItem* Staying(TGtTreeItem* item);
     // The heir of the focus that went with an item deleted takes it, unless
     // a handler has focused another item meanwhile.
     void FocusHeir(TGtTreeItem* heir);
@@ -604,8 +606,8 @@ private:
     // The items whose deletion waited for the items below them to go.
     void DeleteWaiting();
     // Tells each item of the flat list from First to Last, passing over
-    // hidden subtrees with SkipHidden. A handler that deletes the item told
-    // of, with its subtree, closes the run up behind it.
+    // hidden subtrees with SkipHidden. The handlers told may delete any
+    // items: those of the run still there are told, each once, and no other.
     void TellRun(int first, int last, bool skipHidden, const std::function<void(TGtTreeItem*)>& tell);
     // Scrolls to the item and focuses it: answers whether it is still
     // there, which the handlers told of both may end.

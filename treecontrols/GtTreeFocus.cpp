@@ -231,20 +231,22 @@ void TCustomGtTree::SelectRangeEx2(TGtTreeItem* from, TGtTreeItem* to, bool incl
 
 void TCustomGtTree::TellRun(int first, int last, bool skipHidden, const std::function<void(TGtTreeItem*)>& tell)
 {
-    for (int i = std::max(first, 0); i <= last; ++i) {
-        TGtTreeItem* item = items_->Item(i);
-        if (!item) break;
+    first = std::max(first, 0);
+    if (first > last) return;
+    // The run is held by its items, not by their places, which the items a
+    // handler deletes move: the next item to tell and the first one after
+    // the run, each followed by the item after it when it goes.
+    TGtItemWatch next(*this, items_->Item(first), TGtItemWatch::MovesOn);
+    const TGtItemWatch end(*this, items_->Item(last + 1), TGtItemWatch::MovesOn);
+    while (next.Item() && next.Item() != end.Item()) {
+        TGtTreeItem* item = next.Item();
         if (skipHidden && item->Hidden()) {
-            i += item->SubtreeSize() - 1;
+            if (end.Item() && end.Item()->IsUnder(item)) return;
+            next.Watch(item->GetLastSubItem()->GetNext());
             continue;
         }
-        const int count = allItems_.Count();
-        const TGtItemWatch watch(*this, item);
+        next.Watch(item->GetNext());
         tell(item);
-        if (!watch.Item()) {
-            --i;
-            last -= count - allItems_.Count();
-        }
     }
 }
 

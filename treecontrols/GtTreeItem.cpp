@@ -65,7 +65,8 @@ void TGtCellStyle::SetControl(TWinControl* control)
 
 // ---- Watching an item through a handler
 
-TGtItemWatch::TGtItemWatch(TCustomGtTree& tree, TGtTreeItem* item) : tree_(tree), item_(item), outer_(tree.watches_)
+TGtItemWatch::TGtItemWatch(TCustomGtTree& tree, TGtTreeItem* item, TOnDeletion onDeletion)
+    : tree_(tree), item_(item), onDeletion_(onDeletion), outer_(tree.watches_)
 {
     tree.watches_ = this;
 }

@@ -86,20 +86,26 @@ TSortTypes SortTypeOfField(TFieldTypes type);
 
 // An item that a handler is told of, and may delete: the watch lets go of
 // it then, so that the code after the handler goes on with the item only
-// while it is there. Watches stand on the stack, one inside another.
+// while it is there. A watch that moves on takes the item that follows in
+// the tree's pre-order instead, as a place in a walk of the tree. Watches
+// stand on the stack, one inside another.
 class TGtItemWatch {
 public:
-    TGtItemWatch(TCustomGtTree& tree, TGtTreeItem* item);
+    enum TOnDeletion { LetsGo, MovesOn };
+    TGtItemWatch(TCustomGtTree& tree, TGtTreeItem* item, TOnDeletion onDeletion = LetsGo);
     ~TGtItemWatch();
     TGtItemWatch(const TGtItemWatch&) = delete;
     TGtItemWatch& operator=(const TGtItemWatch&) = delete;
-    // Null once the item is deleted.
+    // Null once the item is deleted, unless the watch moves on.
     TGtTreeItem* Item() const { return item_; }
+    // Another item from now on.
+    void Watch(TGtTreeItem* item) { item_ = item; }
 
 private:
     friend class TCustomGtTree;
     TCustomGtTree& tree_;
     TGtTreeItem* item_;
+    TOnDeletion onDeletion_;
     TGtItemWatch* outer_;
 };
 

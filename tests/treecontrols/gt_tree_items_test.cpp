@@ -542,6 +542,42 @@ TEST(GtTreeFocus, DeletingAnItemLeavesNothingPointingAtIt)
     EXPECT_EQ(f.tree.ItemFocused(), f.a) << "at the top level too";
 }
 
+// A handler told of an item of a range may delete any items: each item of
+// the range still there is selected, once, and no other.
+TEST(GtTreeFocus, ARangeSelectsEachOfItsItemsStillThere)
+{
+    struct TCase {
+        const char* name;
+        const char* told;
+        const char* deleted;
+        const char* selected;
+    };
+    // The range from A1 to B: A1, A1a, A1b, A2, B.
+    const TCase cases[] = {
+        {"an item told of before", "A1b", "A1a", "A1 A1b A2 B"},
+        {"an item still to tell", "A1", "A2", "A1 A1a A1b B"},
+        {"the last item", "A1b", "B", "A1 A1a A1b A2"},
+        {"the item after the range", "A1", "C", "A1 A1a A1b A2 B"},
+        {"the item told of, with its subtree", "A1", "A1", "A2 B"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTreeFixture f;
+        f.tree.SetMultiSelect(true);
+        bool deleted = false;
+        f.tree.OnItemSelectedChange = [&](TObject*, TGtTreeItem* item) {
+            if (deleted || item->Text() != c.told) return;
+            deleted = true;
+            f.Find(c.deleted)->Delete();
+        };
+        f.tree.SelectRange(f.a1, f.b);
+        std::string selected;
+        for (TGtTreeItem* item = f.tree.GetNextSelected(nullptr); item; item = f.tree.GetNextSelected(item))
+            selected += (selected.empty() ? "" : " ") + item->Text();
+        EXPECT_EQ(selected, c.selected);
+    }
+}
+
 // An entry that has left the flat list has no place in it, however the
 // runs are mended while it waits to be given up.
 TEST(GtTreeItems, AnEntryThatLeftTheFlatListHasNoPlace)
