@@ -55,10 +55,12 @@ bool TCustomGtTree::SetItemFocusedEx(TGtTreeItem* item, bool forced, bool delaye
     if (deselected) DoItemSelectedChange(deselected);
     if (selects && watch.Item()) DoItemSelectedChange(item);
     if (autoExpand_ && watch.Item()) {
+        // A handler told of a closing may delete the items above it: the
+        // closing goes no further up.
         for (TGtTreeItem* up = old.Item(); up && watch.Item() && !item->IsUnder(up);) {
-            TGtTreeItem* parent = up->Parent();
+            const TGtItemWatch parent(*this, up->Parent());
             up->Collapse(false);
-            up = parent;
+            up = parent.Item();
         }
         if (watch.Item()) item->Expand(false);
     }

@@ -336,7 +336,10 @@ void TGtTreeItem::Clear()
     // handler delete it. A child that waits to go keeps its place, and the
     // walk goes on before it.
     const TGtItemWatch self(tree, this);
-    for (int i = Count() - 1; i >= 0 && self.Item(); i = std::min(i, Count()) - 1) DeleteChild(Children(i));
+    for (int i = Count() - 1; i >= 0; i = std::min(i, Count()) - 1) {
+        DeleteChild(Children(i));
+        if (!self.Item()) return;
+    }
 }
 
 bool TGtTreeItem::HoldsLeaving() const
@@ -348,7 +351,9 @@ bool TGtTreeItem::HoldsLeaving() const
 
 void TGtTreeItem::EachChild(const std::function<void(TGtTreeItem*)>& act)
 {
-    for (int i = 0; i < Count();) {
+    // A handler may delete this item too: the walk ends with it.
+    const TGtItemWatch self(*tree_, this);
+    for (int i = 0; self.Item() && i < Count();) {
         TGtTreeItem* child = Children(i);
         const TGtItemWatch watch(*tree_, child);
         act(child);
@@ -777,7 +782,10 @@ void TGtTreeItem::Assign(const TPersistent* source)
     mainStyle_.Assign(&from->mainStyle_);
     styles_.clear();
     for (const auto& style : from->styles_) AddStyle()->Assign(style.get());
+    // The handlers told of the children's going may delete this item.
+    const TGtItemWatch self(*tree_, this);
     Clear();
+    if (!self.Item()) return;
     for (int i = 0; i < from->Count(); ++i) owner_->AppendItem(this)->Assign(from->Children(i));
     tree_->Remeasure();
     tree_->Mark(TCustomGtTree::wRefill | TCustomGtTree::wRecount | TCustomGtTree::wRepaintAll);

@@ -1403,6 +1403,26 @@ TEST(GtTreeWindow, AHandlerMayDeleteTheItemItIsToldOf)
             s.Remove(item);
         };
     };
+    // Alpha goes when a handler is told of one of its children.
+    const TStep focusedInAlpha = [&](TScene& s) {
+        alpha(s)->Expand(false);
+        s.tree.SetItemFocused(s.alpha->GetLastChild());
+        s.tree.OnItemFocused = [&s](TObject*) { s.Remove(s.tree.ItemFocused()); };
+    };
+    const TStep childExpanded = [&](TScene& s) {
+        alpha(s);
+        s.tree.OnItemExpand = [&s](TObject*, TGtTreeItem* item) { s.Remove(item->Parent()); };
+    };
+    const TStep childSelected = [&](TScene& s) {
+        alpha(s);
+        s.tree.OnItemSelectedChange = [&s](TObject*, TGtTreeItem* item) { s.Remove(item->Parent()); };
+    };
+    const TStep childClosedByAutoExpand = [&](TScene& s) {
+        alpha(s)->Expand(false);
+        s.tree.SetAutoExpand(true);
+        s.tree.SetItemFocused(s.alpha->GetFirstChild());
+        s.tree.OnItemCollapse = [&s](TObject*, TGtTreeItem* item) { s.Remove(item->Parent()); };
+    };
     const TStep dragTarget = [&](TScene& s) {
         // Gamma, below Beta.
         s.victim = s.tree.Items()->Item(4);
@@ -1445,6 +1465,15 @@ TEST(GtTreeWindow, AHandlerMayDeleteTheItemItIsToldOf)
         const HWND hint = FindWindowA("TGtHintWindow", nullptr);
         EXPECT_FALSE(hint && IsWindowVisible(hint)) << "no hint for an item gone";
     };
+    const TStep clearAlpha = [](TScene& s) { s.alpha->Clear(); };
+    const TStep assignBetaToAlpha = [](TScene& s) { s.alpha->Assign(s.tree.Items()->Item(3)); };
+    const TStep multiplyOnAlpha = [](TScene& s) {
+        s.tree.SetItemFocused(s.victim);
+        s.Key(VK_MULTIPLY);
+    };
+    const TStep selectAll = [](TScene& s) { s.tree.SelectAll(); };
+    // Alpha open: Beta is on row 3.
+    const TStep clickBetaBelowAlpha = [](TScene& s) { s.ClickRow(3); };
     const TStep dragBetaOverGamma = [](TScene& s) {
         auto screen = [&](int x, int y) { return s.tree.View()->ClientToScreen(POINT{x, y}); };
         MouseAt(screen(30, 17 + 8));
@@ -1476,6 +1505,13 @@ TEST(GtTreeWindow, AHandlerMayDeleteTheItemItIsToldOf)
         {"OnItemChange, Enter in the edit box", true, textChanged, enterInEditBox},
         {"OnShowLineHint, a pause over the row", true, hinted, pauseOverBeta},
         {"OnDragTargetChange, a drag over the row", true, dragTarget, dragBetaOverGamma},
+        {"OnItemFocused, the parent of the item focused cleared", true, focusedInAlpha, clearAlpha},
+        {"OnItemFocused, the parent of the item focused assigned", true, focusedInAlpha, assignBetaToAlpha},
+        {"OnItemExpand, a child's opening deleting the parent, the pad's multiply", true, childExpanded,
+         multiplyOnAlpha},
+        {"OnItemSelectedChange, a child's selection deleting the parent, SelectAll", true, childSelected, selectAll},
+        {"OnItemCollapse, AutoExpand closing a child that deletes the parent", true, childClosedByAutoExpand,
+         clickBetaBelowAlpha},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
