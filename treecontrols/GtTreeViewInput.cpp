@@ -216,13 +216,23 @@ void TGtTreeView::MouseDown(TMouseButton button, TShiftState shift, int x, int y
     if (item && !item->Enabled()) return;
     if (button == mbRight && part == ipButton) part = ipLabel;
     HideLineHint();
+    // An open edit ends here, by the press or by the focus it loses, and
+    // the handlers told of its value may delete the item pressed on: the
+    // press then selects, opens and edits nothing.
+    const TGtItemWatch pressed(*tree_, item);
     if (button == mbRight && editing_) EndEdit(false);
     if ((button == mbLeft || button == mbRight) && CanFocus() && !Focused()) SetFocus();
+    const bool gone = item && !pressed.Item();
+    if (gone) item = nullptr;
     if (button == mbLeft) {
         buttonDown_ = true;
         dragStarted_ = false;
         pressAt_ = POINT{x, y};
         secondClick_ = item && part == ipLabel && item == clickedItem_ && !(shift & (ssShift | ssCtrl | ssAlt));
+    }
+    if (gone) {
+        TCustomControl::MouseDown(button, shift, x, y);
+        return;
     }
     if (part == ipColumn && CellControlPress(button, shift, x, y)) {
         TCustomControl::MouseDown(button, shift, x, y);

@@ -1403,6 +1403,18 @@ TEST(GtTreeWindow, AHandlerMayDeleteTheItemItIsToldOf)
             s.Remove(item);
         };
     };
+    const TStep emptied = [&](TScene& s) {
+        beta(s);
+        s.tree.OnItemChange = [&s](TObject*, TGtTreeItem* item, TItemChangeMode) {
+            if (item->Text().empty()) s.Remove(item);
+        };
+    };
+    const TStep editValidated = [&](TScene& s) {
+        beta(s);
+        s.tree.OnValidateInplaceEdit = [&s](TObject*, TGtTreeItem* item, TGtHeaderSection*, std::string&, bool&) {
+            s.Remove(item);
+        };
+    };
     // Alpha goes when a handler is told of one of its children.
     const TStep focusedInAlpha = [&](TScene& s) {
         alpha(s)->Expand(false);
@@ -1465,6 +1477,16 @@ TEST(GtTreeWindow, AHandlerMayDeleteTheItemItIsToldOf)
         const HWND hint = FindWindowA("TGtHintWindow", nullptr);
         EXPECT_FALSE(hint && IsWindowVisible(hint)) << "no hint for an item gone";
     };
+    const TStep clickBetaEmptied = [](TScene& s) {
+        s.tree.EditItem(s.victim, -1);
+        SetWindowTextA(s.Editor()->Handle(), "");
+        s.ClickRow(1);
+    };
+    const TStep rightClickBetaEdited = [](TScene& s) {
+        s.tree.EditItem(s.victim, -1);
+        SendMessageA(s.view, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(30, 17 + 8));
+        SendMessageA(s.view, WM_RBUTTONUP, 0, MAKELPARAM(30, 17 + 8));
+    };
     const TStep clearAlpha = [](TScene& s) { s.alpha->Clear(); };
     const TStep assignBetaToAlpha = [](TScene& s) { s.alpha->Assign(s.tree.Items()->Item(3)); };
     const TStep multiplyOnAlpha = [](TScene& s) {
@@ -1505,6 +1527,8 @@ TEST(GtTreeWindow, AHandlerMayDeleteTheItemItIsToldOf)
         {"OnItemChange, Enter in the edit box", true, textChanged, enterInEditBox},
         {"OnShowLineHint, a pause over the row", true, hinted, pauseOverBeta},
         {"OnDragTargetChange, a drag over the row", true, dragTarget, dragBetaOverGamma},
+        {"OnItemChange, a click on the row whose edit emptied it", true, emptied, clickBetaEmptied},
+        {"OnValidateInplaceEdit, a right click on the row edited", true, editValidated, rightClickBetaEdited},
         {"OnItemFocused, the parent of the item focused cleared", true, focusedInAlpha, clearAlpha},
         {"OnItemFocused, the parent of the item focused assigned", true, focusedInAlpha, assignBetaToAlpha},
         {"OnItemExpand, a child's opening deleting the parent, the pad's multiply", true, childExpanded,
