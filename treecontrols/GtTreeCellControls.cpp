@@ -48,17 +48,19 @@ TWinControl* TGtTreeView::CellControl(TGtTreeItem* item, int column) const
     return style ? style->Control() : nullptr;
 }
 
-TWinControl* TGtTreeView::SendCellControl(UINT message, TShiftState shift, int x, int y, TGtTreeItem*& item,
-                                          int& column)
+bool TGtTreeView::SendCellControl(UINT message, TShiftState shift, int x, int y, TGtTreeItem*& item, int& column)
 {
     TSTItemPart part = ipInside;
     item = GetItemAt(x, y, part, column);
     TWinControl* control = item && part == ipColumn ? CellControl(item, column) : nullptr;
-    if (!control) return nullptr;
+    if (!control) return false;
     const TGtHeaderSection* section = tree_->HeaderSections()->ItemByNumber(column);
     const POINT at{x + tree_->LeftPosition() - section->Left(), y - RowRect(RowOf(item)).top};
+    // The control's handler may delete the row, and the control with it.
+    const TGtItemWatch watch(*tree_, item);
     control->Perform(message, MouseKeys(shift), MAKELPARAM(at.x, at.y));
-    return control;
+    item = watch.Item();
+    return true;
 }
 
 bool TGtTreeView::CellControlPress(TMouseButton button, TShiftState shift, int x, int y)
@@ -75,15 +77,15 @@ bool TGtTreeView::CellControlRelease(TMouseButton button, TShiftState shift, int
 {
     TGtTreeItem* item = nullptr;
     int column = 0;
-    TWinControl* control = SendCellControl(MessagesOf(button).Up, shift, x, y, item, column);
-    if (!control) {
+    if (!SendCellControl(MessagesOf(button).Up, shift, x, y, item, column)) {
         ReleaseCellControl(button);
         return false;
     }
     capturedItem_ = nullptr;
     // The control's own menu pops up for it, and the view's release is
-    // left out.
-    TPopupMenu* menu = control->PopupMenu();
+    // left out; not for a control its row has taken away with it.
+    TWinControl* control = CellControl(item, column);
+    TPopupMenu* menu = control ? control->PopupMenu() : nullptr;
     if (button != mbRight || !menu || !menu->AutoPopup) return false;
     const POINT screen = ClientToScreen(POINT{x, y});
     menu->SetPopupComponent(control);
@@ -103,12 +105,12 @@ bool TGtTreeView::CellControlMove(TShiftState shift, int x, int y)
 {
     TGtTreeItem* item = nullptr;
     int column = 0;
-    return SendCellControl(WM_MOUSEMOVE, shift, x, y, item, column) != nullptr;
+    return SendCellControl(WM_MOUSEMOVE, shift, x, y, item, column);
 }
 
 bool TGtTreeView::CellControlDoubleClick(TMouseButton button, TShiftState shift, int x, int y)
 {
     TGtTreeItem* item = nullptr;
     int column = 0;
-    return SendCellControl(MessagesOf(button).DoubleClick, shift, x, y, item, column) != nullptr;
+    return SendCellControl(MessagesOf(button).DoubleClick, shift, x, y, item, column);
 }

@@ -153,8 +153,9 @@ private:
     const TGtCellStyle* ColumnStyle(const TGtTreeItem* item, const TGtHeaderSection& section) const;
     TWinControl* CellControl(TGtTreeItem* item, int column) const;
     // The mouse message, in the cell's coordinates, to the control of the
-    // cell at a point of the view; null when that cell carries none.
-    TWinControl* SendCellControl(UINT message, TShiftState shift, int x, int y, TGtTreeItem*& item, int& column);
+    // cell at a point of the view: answers whether that cell carries one.
+    // Item is the cell's, null once a handler of the control deletes it.
+    bool SendCellControl(UINT message, TShiftState shift, int x, int y, TGtTreeItem*& item, int& column);
     // Each answers whether a cell's control took the mouse from the view.
     bool CellControlPress(TMouseButton button, TShiftState shift, int x, int y);
     bool CellControlRelease(TMouseButton button, TShiftState shift, int x, int y);

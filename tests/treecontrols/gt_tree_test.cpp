@@ -828,6 +828,7 @@ protected:
     {
         const char* name = message.Msg == WM_LBUTTONDOWN     ? "down"
                            : message.Msg == WM_LBUTTONUP     ? "up"
+                           : message.Msg == WM_RBUTTONUP     ? "right up"
                            : message.Msg == WM_MOUSEMOVE     ? "move"
                            : message.Msg == WM_LBUTTONDBLCLK ? "double"
                                                              : nullptr;
@@ -837,7 +838,12 @@ protected:
         }
         const POINT at = MessagePoint(message.LParam);
         Heard.push_back(std::string(name) + " " + std::to_string(at.x) + "," + std::to_string(at.y));
+        // Last: the handler may delete the control's row, and the control.
+        if (OnHeard) OnHeard(name);
     }
+
+public:
+    std::function<void(const std::string&)> OnHeard;
 };
 
 TEST(GtTreeWindow, AControlInACellTakesTheMouseThere)
@@ -1435,6 +1441,21 @@ TEST(GtTreeWindow, AHandlerMayDeleteTheItemItIsToldOf)
         s.tree.SetItemFocused(s.alpha->GetFirstChild());
         s.tree.OnItemCollapse = [&s](TObject*, TGtTreeItem* item) { s.Remove(item->Parent()); };
     };
+    // Beta carries a control in its second column, whose handler deletes
+    // the row when it hears of the message named.
+    auto cellControl = [&](TScene& s, const char* heard) {
+        s.tree.HeaderSections()->AddSection()->SetWidth(100);
+        s.tree.HeaderSections()->AddSection()->SetWidth(100);
+        s.tree.SetShowColumns(true);
+        beta(s)->SetUseStyles(true);
+        auto* control = new TCellListener(nullptr);
+        s.victim->AddStyle()->SetControl(control);
+        control->OnHeard = [&s, heard](const std::string& name) {
+            if (name == heard) s.Remove(s.victim);
+        };
+    };
+    const TStep cellPressed = [&](TScene& s) { cellControl(s, "down"); };
+    const TStep cellReleased = [&](TScene& s) { cellControl(s, "right up"); };
     const TStep dragTarget = [&](TScene& s) {
         // Gamma, below Beta.
         s.victim = s.tree.Items()->Item(4);
@@ -1496,6 +1517,15 @@ TEST(GtTreeWindow, AHandlerMayDeleteTheItemItIsToldOf)
     const TStep selectAll = [](TScene& s) { s.tree.SelectAll(); };
     // Alpha open: Beta is on row 3.
     const TStep clickBetaBelowAlpha = [](TScene& s) { s.ClickRow(3); };
+    const LPARAM betasCell = MAKELPARAM(130, 17 + 8);
+    const TStep clickCell = [&](TScene& s) {
+        SendMessageA(s.view, WM_LBUTTONDOWN, MK_LBUTTON, betasCell);
+        SendMessageA(s.view, WM_LBUTTONUP, 0, betasCell);
+    };
+    const TStep rightClickCell = [&](TScene& s) {
+        SendMessageA(s.view, WM_RBUTTONDOWN, MK_RBUTTON, betasCell);
+        SendMessageA(s.view, WM_RBUTTONUP, 0, betasCell);
+    };
     const TStep dragBetaOverGamma = [](TScene& s) {
         auto screen = [&](int x, int y) { return s.tree.View()->ClientToScreen(POINT{x, y}); };
         MouseAt(screen(30, 17 + 8));
@@ -1536,6 +1566,8 @@ TEST(GtTreeWindow, AHandlerMayDeleteTheItemItIsToldOf)
         {"OnItemSelectedChange, a child's selection deleting the parent, SelectAll", true, childSelected, selectAll},
         {"OnItemCollapse, AutoExpand closing a child that deletes the parent", true, childClosedByAutoExpand,
          clickBetaBelowAlpha},
+        {"a cell control's press deleting its row", true, cellPressed, clickCell},
+        {"a cell control's right release deleting its row", true, cellReleased, rightClickCell},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
