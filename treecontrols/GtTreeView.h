@@ -143,6 +143,10 @@ private:
     // Tells the search thread to end and waits for it, unheard.
     void StopSearchThread();
     void ToggleSelection(TGtTreeItem* item);
+    // Clicks and keys focus and select only such an item; keys move the
+    // focus only to one that is enabled too.
+    bool TakesFocus(const TGtTreeItem* item) const;
+    bool KeysReach(const TGtTreeItem* item) const { return item->Enabled() && TakesFocus(item); }
     // Puts the editor of the kind over the cell; null when the kind has
     // none.
     TWinControl* MakeEditor(TFieldTypes kind, const std::string& text);

@@ -81,9 +81,14 @@ TGtTreeItem* TGtTreeView::GetItemAt(int x, int y, TSTItemPart& part, int& column
 
 // ---- Focus and selection
 
+bool TGtTreeView::TakesFocus(const TGtTreeItem* item) const
+{
+    return tree_->AllowFocused && item->Selectable;
+}
+
 void TGtTreeView::ToggleSelection(TGtTreeItem* item)
 {
-    if (!tree_->AllowFocused || !item->Selectable) return;
+    if (!TakesFocus(item)) return;
     if (tree_->MultiSelect()) {
         // The last selected item stays so when the tree keeps a selection.
         if (item->Selected() && tree_->AlwaysKeepSelection && tree_->SelectedCount() <= 1) return;
@@ -130,12 +135,13 @@ void TGtTreeView::MoveFocus(TGtTreeItem* item, TShiftState shift, bool delayed)
 {
     if (!item) return;
     TCustomGtTree& t = *tree_;
+    const bool takes = TakesFocus(item);
     // Each step tells handlers, which may delete the item: the move ends
     // there, the item given up.
     const TGtItemWatch watch(t, item);
     if (!t.MultiSelect()) {
         t.SetItemFocusedEx(item, false, delayed);
-        if (watch.Item()) anchor_ = item;
+        if (watch.Item() && takes) anchor_ = item;
         return;
     }
     const TGtUpdateScope update(t);
@@ -157,7 +163,10 @@ void TGtTreeView::MoveFocus(TGtTreeItem* item, TShiftState shift, bool delayed)
         t.SetItemFocusedEx(item, false, delayed);
         if (watch.Item()) ToggleSelection(item);
     } else {
+        // The selection is cleared, and an item that cannot take the focus
+        // takes nothing of it.
         t.DeselectAll();
+        if (!takes) return;
         if (watch.Item()) t.SetItemFocusedEx(item, false, delayed);
         if (watch.Item()) item->SetSelected(true);
         if (watch.Item()) anchor_ = item;
@@ -186,7 +195,7 @@ TGtTreeItem* TGtTreeView::Step(TGtTreeItem* from, int rows) const
     for (int moved = 0; moved < std::abs(rows);) {
         from = rows > 0 ? items.NextShown(from) : items.PrevShown(from);
         if (!from) break;
-        if (!from->Enabled() || !from->Selectable) continue;
+        if (!KeysReach(from)) continue;
         found = from;
         ++moved;
     }
@@ -364,7 +373,8 @@ void TGtTreeView::KeyDown(WORD& key, TShiftState shift)
     }
     switch (key) {
     case VK_UP:
-        MoveFocus(Step(focused, -1), moving, true);
+        // Without a focused item, Up as Down goes to the first one.
+        MoveFocus(Step(focused, focused ? -1 : 1), moving, true);
         break;
     case VK_DOWN:
         MoveFocus(Step(focused, 1), moving, true);
@@ -387,14 +397,19 @@ void TGtTreeView::KeyDown(WORD& key, TShiftState shift)
         if ((key == VK_RIGHT) != right) {
             if (!focused->Expanded() && expandable(focused)) {
                 OpenSubtree(focused, false);
-            } else if (TGtTreeItem* child = t.Items()->ShownChild(focused, 0, 1)) {
-                MoveFocus(child, moving, true);
+                break;
             }
+            TGtTreeItem* child = t.Items()->ShownChild(focused, 0, 1);
+            while (child && !KeysReach(child)) child = t.Items()->ShownChild(focused, child->Index() + 1, 1);
+            MoveFocus(child, moving, true);
         } else if (focused->Expanded() && focused->Count() > 0) {
             focused->Collapse(false);
-        } else if (focused->Parent()) {
-            // A top-level item has no parent to go to: nothing happens.
-            MoveFocus(focused->Parent(), moving, true);
+        } else {
+            // To the nearest ancestor the keys reach; from a top-level item
+            // there is none, and nothing happens.
+            TGtTreeItem* up = focused->Parent();
+            while (up && !KeysReach(up)) up = up->Parent();
+            MoveFocus(up, moving, true);
         }
         break;
     case VK_BACK:

@@ -49,6 +49,20 @@ struct TTreeScene {
         SendMessageA(view, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
         SendMessageA(view, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
     }
+    void ClickRow(int row, WPARAM keys = 0)
+    {
+        const LPARAM at = MAKELPARAM(30, row * 17 + 8);
+        SendMessageA(view, WM_LBUTTONDOWN, MK_LBUTTON | keys, at);
+        SendMessageA(view, WM_LBUTTONUP, keys, at);
+    }
+    // The texts of the selected items, in the selection's order.
+    std::string SelectedTexts()
+    {
+        std::string texts;
+        for (TGtTreeItem* item = tree.GetNextSelected(nullptr); item; item = tree.GetNextSelected(item))
+            texts += (texts.empty() ? "" : " ") + item->Text();
+        return texts;
+    }
     void Key(WORD key)
     {
         SendMessageA(view, WM_KEYDOWN, key, 1);
@@ -1284,12 +1298,6 @@ struct TRemovalScene : TTreeScene {
         victim = nullptr;
         item->Delete();
     }
-    void ClickRow(int row, WPARAM keys = 0)
-    {
-        const LPARAM at = MAKELPARAM(30, row * 17 + 8);
-        SendMessageA(view, WM_LBUTTONDOWN, MK_LBUTTON | keys, at);
-        SendMessageA(view, WM_LBUTTONUP, keys, at);
-    }
     TWinControl* Editor() const { return tree.View()->Editor(); }
     TGtTreeItem* victim = nullptr;
 };
@@ -1617,6 +1625,69 @@ TEST(GtTreeWindow, AFocusHandlerDeletingEveryItemFocusedEmptiesTheTree)
         EXPECT_EQ(scene.tree.View()->RowCount(), 0);
         scene.Key(VK_DOWN);
         scene.Click(40, 8);
+    }
+}
+
+}
+
+namespace {
+
+// Only an item that may take the focus is focused or selected by a click or
+// a key, and keys pass over disabled items.
+TEST(GtTreeWindow, ClicksAndKeysFocusAndSelectOnlyItemsThatMayTakeIt)
+{
+    struct TCase {
+        const char* name;
+        bool multiSelect;
+        std::function<void(TTreeScene&)> act;
+        const char* focused;
+        const char* selected;
+    };
+    // Gamma clicked, then a plain click on Beta, the fourth item.
+    auto clickBetaAfterGamma = [](TTreeScene& s, const std::function<void()>& between) {
+        s.ClickRow(2);
+        between();
+        s.ClickRow(1);
+    };
+    // Alpha open, its first child taken out of the keys' way, Right from
+    // Alpha.
+    auto rightFromAlpha = [](TTreeScene& s, const std::function<void(TGtTreeItem*)>& takeOut) {
+        s.alpha->Expand(false);
+        takeOut(s.alpha->GetFirstChild());
+        s.tree.SetItemFocused(s.alpha);
+        s.Key(VK_RIGHT);
+    };
+    const TCase cases[] = {
+        {"a click on an item that cannot be selected", true,
+         [&](TTreeScene& s) { clickBetaAfterGamma(s, [&] { s.tree.Items()->Item(3)->Selectable = false; }); },
+         "Gamma", ""},
+        {"a click while the tree takes no focus", true,
+         [&](TTreeScene& s) { clickBetaAfterGamma(s, [&] { s.tree.AllowFocused = false; }); }, "Gamma", ""},
+        {"Up without a focused item", false, [](TTreeScene& s) { s.Key(VK_UP); }, "Alpha", "Alpha"},
+        {"Right past a disabled first child", false,
+         [&](TTreeScene& s) { rightFromAlpha(s, [](TGtTreeItem* a1) { a1->SetEnabled(false); }); }, "A2", "A2"},
+        {"Right past a first child that cannot be selected", false,
+         [&](TTreeScene& s) { rightFromAlpha(s, [](TGtTreeItem* a1) { a1->Selectable = false; }); }, "A2", "A2"},
+        {"Left past a disabled parent", false,
+         [](TTreeScene& s) {
+             TGtTreeItem* a1 = s.alpha->GetFirstChild();
+             TGtTreeItem* deep = s.tree.Items()->AddChild(a1, "A1a");
+             s.alpha->Expand(false);
+             a1->Expand(false);
+             a1->SetEnabled(false);
+             s.tree.SetItemFocused(deep);
+             s.Key(VK_LEFT);
+         },
+         "Alpha", "Alpha"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTreeScene scene;
+        scene.tree.SetMultiSelect(c.multiSelect);
+        c.act(scene);
+        ASSERT_NE(scene.tree.ItemFocused(), nullptr);
+        EXPECT_EQ(scene.tree.ItemFocused()->Text(), c.focused);
+        EXPECT_EQ(scene.SelectedTexts(), c.selected);
     }
 }
 
