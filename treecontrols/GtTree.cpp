@@ -850,7 +850,10 @@ void TCustomGtTree::ItemLeaving(TGtTreeItem* item, TGtItemWatch& heir)
         if (!next) next = item->Parent() ? item->Parent() : item->GetNextSibling();
         return next;
     };
-    if (view_->selected_ == item) view_->selected_ = successor();
+    // The anchor of a range, in multi-select the view's selected item,
+    // moves as that does.
+    for (TGtTreeItem** held : {&view_->selected_, &view_->anchor_})
+        if (*held == item) *held = successor();
     if (item->Selected()) item->SetSelected(false);
     if (view_->focused_ == item) {
         item->state_ &= ~kGtStateFocused;

@@ -146,17 +146,18 @@ void TGtTreeView::MoveFocus(TGtTreeItem* item, TShiftState shift, bool delayed)
     }
     const TGtUpdateScope update(t);
     if (shift & ssShift) {
-        if (!anchor_) anchor_ = t.ItemFocused() ? t.ItemFocused() : item;
-        const TGtItemWatch anchor(t, anchor_);
+        if (!anchor_) anchor_ = t.ItemFocused();
         t.DeselectAll();
         if (!watch.Item()) return;
-        // Without its anchor, deleted meanwhile, the range is the item.
-        if (anchor.Item())
-            t.SelectRange(anchor.Item(), item);
-        else
+        // An anchor deleted meanwhile has moved on as the selection does.
+        // Without one, the range is the item, and it anchors the next.
+        if (anchor_) {
+            t.SelectRange(anchor_, item);
+        } else if (takes) {
             item->SetSelected(true);
+            if (watch.Item()) anchor_ = item;
+        }
         if (!watch.Item()) return;
-        anchor_ = anchor.Item() ? anchor.Item() : item;
         t.SetItemFocusedEx(item, false, delayed);
     } else if ((shift & ssCtrl) || t.SelectionMode == smSimple) {
         // The other items keep their selection; this one's toggles.

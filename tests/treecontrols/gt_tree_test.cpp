@@ -1691,4 +1691,36 @@ TEST(GtTreeWindow, ClicksAndKeysFocusAndSelectOnlyItemsThatMayTakeIt)
     }
 }
 
+// The anchor of a range moves on from an item deleted as the selection
+// does: to the previous sibling, else to the next one at the top level, or
+// to the parent below it. A Shift click then selects from there.
+TEST(GtTreeWindow, TheAnchorOfARangeMovesOnFromAnItemDeleted)
+{
+    struct TCase {
+        const char* name;
+        int anchorRow;
+        int shiftRow;  // once the anchor is gone
+        const char* selected;
+    };
+    // Alpha open: Alpha, A1, A2, Beta, Gamma, Item 0 on rows 0 to 5.
+    const TCase cases[] = {
+        {"a top-level item", 3, 3, "Alpha A1 A2 Gamma"},
+        {"the first top-level item", 0, 1, "Beta Gamma"},
+        {"a first child", 1, 2, "Alpha A2 Beta"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTreeScene scene;
+        scene.tree.SetMultiSelect(true);
+        scene.alpha->Expand(false);
+        scene.ClickRow(c.anchorRow);
+        TGtTreeItem* anchor = scene.tree.ItemFocused();
+        // The focus goes elsewhere; the anchor stays.
+        scene.ClickRow(5, MK_CONTROL);
+        anchor->Delete();
+        scene.ClickRow(c.shiftRow, MK_SHIFT);
+        EXPECT_EQ(scene.SelectedTexts(), c.selected);
+    }
+}
+
 }
