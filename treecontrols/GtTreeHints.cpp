@@ -43,7 +43,7 @@ void TGtTreeView::ShowLineHint()
         cut = canvas.TextWidth(item->Text()) > item->TextRight - item->TextLeft - 4 || right > width_ || left < 0;
     }
     if (t.LineHintMode != shmAll && item->Hint.empty() && !cut) return;
-    if (!lineHint_) lineHint_ = std::make_unique<TGtHintWindow>(nullptr);
+    if (!lineHint_) MakeLineHint();
     TGtHintWindow& window = *lineHint_;
     window.Font()->Assign(t.Font());
     window.Font()->SetCharset(Font()->GetCharset());
@@ -72,6 +72,19 @@ void TGtTreeView::ShowLineHint()
         hintWatch_ = std::make_unique<TApplicationEvents>(nullptr);
         hintWatch_->OnMessage = [this](MSG& msg, bool&) { LineHintMessage(msg); };
     }
+}
+
+void TGtTreeView::MakeLineHint()
+{
+    lineHint_ = std::make_unique<TGtHintWindow>(nullptr);
+    // The activation going to another program's window, or coming back
+    // from one, is told to every top-level window of this one, the hint's
+    // own among them: the hint goes then.
+    const TWndMethod inner = lineHint_->WindowProc;
+    lineHint_->WindowProc = [this, inner](TMessage& message) {
+        if (message.Msg == WM_ACTIVATEAPP) HideLineHint();
+        inner(message);
+    };
 }
 
 void TGtTreeView::LineHintMessage(const MSG& msg)

@@ -178,6 +178,7 @@ private:
     // Line hints: a row's whole text over a row that cuts it off.
     void LineHintMove(int x, int y);
     void ShowLineHint();
+    void MakeLineHint();
     void HideLineHint();
     // Any message of the program that should take a line hint away.
     void LineHintMessage(const MSG& msg);

@@ -12,9 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace tvmtest;
@@ -510,6 +512,29 @@ TEST(GtTreeWindow, ALineHintShowsOnlyATextTheRowCutsOff)
     SendMessageA(scene.view, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 17 + 8));
     SendMessageA(scene.view, WM_LBUTTONUP, 0, MAKELPARAM(30, 17 + 8));
     EXPECT_FALSE(hintShown()) << "a press hides it";
+
+    // Another program's window takes the activation: here, a window of
+    // another thread. The view has not the focus, whose loss would hide the
+    // hint too.
+    SetFocus(nullptr);
+    SendMessageA(scene.view, WM_MOUSEMOVE, 0, MAKELPARAM(35, 17 + 8));
+    ASSERT_TRUE(PumpUntil(hintShown));
+    std::atomic<HWND> other = nullptr;
+    std::thread another([&] {
+        const HWND window = CreateWindowA("STATIC", "Another program", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr,
+                                          nullptr, nullptr, nullptr);
+        other = window;
+        MSG msg;
+        while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+        DestroyWindow(window);
+    });
+    ASSERT_TRUE(PumpUntil([&] { return other != nullptr; }));
+    SetForegroundWindow(other);
+    EXPECT_TRUE(PumpUntil([&] { return !hintShown(); })) << "the activation's change hides it";
+    PostThreadMessageA(GetWindowThreadProcessId(other, nullptr), WM_QUIT, 0, 0);
+    another.join();
+    // The activation comes back, and is told of.
+    Pump();
 
     SendMessageA(scene.view, WM_MOUSEMOVE, 0, MAKELPARAM(40, 17 + 8));
     ASSERT_TRUE(PumpUntil(hintShown));
