@@ -228,7 +228,9 @@ void TCustomListBox::DrawItemMessage(const DRAWITEMSTRUCT& item)
     if (index < 0 || index >= items_->GetCount()) return;
     TCanvasDCScope scope(*Canvas(), item.hDC);
     DrawItem(index, item.rcItem, item.itemState);
-    if (item.itemState & ODS_FOCUS) DrawFocusRect(item.hDC, &item.rcItem);
+    // A handler that draws the row frames the focus where it wants it: a
+    // second inverted frame would cancel its own where the two meet.
+    if (!OnDrawItem && (item.itemState & ODS_FOCUS)) DrawFocusRect(item.hDC, &item.rcItem);
 }
 
 void TCustomListBox::WndProc(TMessage& message)

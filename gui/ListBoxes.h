@@ -76,7 +76,8 @@ public:
     // Draws on the item's DC while an owner-drawn item is drawn.
     TCanvas* Canvas() { return WindowCanvas(); }
 
-    // Draws an owner-drawn row; without it the row is drawn as plain text.
+    // Draws an owner-drawn row, its focus rectangle included; without it the
+    // row is drawn as plain text framed by the focus rectangle.
     TDrawItemEvent OnDrawItem;
 
 protected:

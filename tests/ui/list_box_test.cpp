@@ -117,6 +117,32 @@ TEST_F(TaskListBox, CardsDrawTheirCaptionsAndTheirOwnCheckPicturesOnlyWhenBothAr
     EXPECT_EQ(ClientPixel(list->Handle(), card - 10, middle), COLORREF(0x0000CC)) << "the checked picture";
 }
 
+// The focused row's card is framed by one focus rectangle, its own: a
+// second over the whole row would invert the same pixels back where the two
+// meet, leaving the card unframed and a frame around the check box. The row
+// is drawn as the system asks for a focused row: the focus itself is the
+// desktop's, which other test programs may hold.
+TEST_F(TaskListBox, TheFocusedCardIsFramedOnce)
+{
+    AddRow("a.swf", "a.avi");
+    Pump();
+    const TRect row = list->ItemRect(0);
+    DRAWITEMSTRUCT item{};
+    item.CtlType = ODT_LISTBOX;
+    item.CtlID = static_cast<UINT>(GetDlgCtrlID(list->Handle()));
+    item.itemAction = ODA_DRAWENTIRE;
+    item.itemState = ODS_SELECTED | ODS_FOCUS;
+    item.hwndItem = list->Handle();
+    item.hDC = GetDC(list->Handle());
+    item.rcItem = row;
+    SendMessageA(form->Handle(), WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
+    ReleaseDC(list->Handle(), item.hDC);
+    const int card = row.left + GetSystemMetrics(SM_CXMENUCHECK) + 2;
+    EXPECT_TRUE(Inked({card + 10, row.top, row.right - 10, row.top + 1})) << "the card's top edge";
+    EXPECT_TRUE(Inked({card, row.top + 10, card + 1, row.bottom - 10})) << "the card's left edge";
+    EXPECT_FALSE(Inked({row.left, row.top, row.left + 1, row.bottom})) << "nothing frames the check box";
+}
+
 // Rows drawn before the scroll bar came, or went, are drawn again at the
 // width it leaves: every card's right border stays at the client's edge.
 TEST_F(TaskListBox, CardsFollowTheWidthTheScrollBarLeaves)
