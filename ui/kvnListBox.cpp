@@ -83,8 +83,9 @@ int TkvnListBox::AddTaskRow(const TStrings& lines, TGraphic* graphic, const Tkvn
 
 void TkvnListBox::DeleteTaskRow(int index)
 {
+    if (index < 0 || index >= Items()->GetCount()) return;
+    // A row without an entry goes too, or clearing the list would never end.
     TkvnListBoxItem* entry = GetEntry(index);
-    if (!entry) return;
     Items()->Delete(index);
     delete entry;
 }
@@ -139,9 +140,10 @@ void TkvnListBox::DrawTaskRow(int index, TRect rect, TOwnerDrawState state)
         canvas.RoundRect(rect.left + 1, rect.top + 2, rect.right - 3, rect.bottom - 3, 8, 8);
         if (state & ODS_FOCUS) canvas.DrawFocusRect(rect);
     }
+    // A row put in without an entry shows its empty card.
     TkvnListBoxItem* entry = GetEntry(index);
-    canvas.Draw(rect.left + 5, rect.top + 5, entry->Thumbnail());
-    if (entry->Lines().GetCount() > 0) {
+    if (entry) canvas.Draw(rect.left + 5, rect.top + 5, entry->Thumbnail());
+    if (entry && entry->Lines().GetCount() > 0) {
         SetBkMode(canvas.Handle(), TRANSPARENT);
         canvas.Font().SetColor(Font()->GetColor());
         canvas.Font().SetStyle(fsBold);

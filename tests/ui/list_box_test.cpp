@@ -83,6 +83,18 @@ TEST_F(TaskListBox, RowsOwnCopiesAndIndexesOutsideTheRowsAreIgnored)
     EXPECT_EQ(list->Items()->GetCount(), 1);
     list->ClearRows();
     EXPECT_EQ(list->Items()->GetCount(), 0);
+
+    // A row put in without an entry, as the list's own strings allow, is
+    // deleted all the same: clearing ends.
+    list->Items()->Add("bare");
+    AddRow("b.swf", "b.avi");
+    list->DeleteTaskRow(0);
+    ASSERT_EQ(list->Items()->GetCount(), 1);
+    EXPECT_EQ(list->GetTaskItem(0)->SourceFileName, "b.swf");
+    list->Items()->Add("bare");
+    Pump();
+    list->ClearRows();
+    EXPECT_EQ(list->Items()->GetCount(), 0);
 }
 
 TEST_F(TaskListBox, CardsDrawTheirCaptionsAndTheirOwnCheckPicturesOnlyWhenBothAreGiven)
