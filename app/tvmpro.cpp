@@ -6,7 +6,7 @@
 #include "FastIni.h"
 #include "Registry.h"
 #include "SysUtils.h"
-#include "kvnProjectFile.h"
+#include "kvnTavelomaticTask.h"
 
 const char* const kCompatibilityLayersKey = "\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers";
 const char* const kCompatibilityLayer = "WINXPSP3";
@@ -39,6 +39,8 @@ void RunMaintenance(const std::string& projectFilePath, const std::string& exeFo
     const int count = StoredTaskCount(project);
     for (int k = 0; k < count; ++k) {
         const TTaskSections task(k);
+        // A task missing from the file is not made up.
+        if (!project.SectionExists(task.FileInfo)) continue;
         const std::string oldName = project.ReadString(task.FileInfo, "FileName", "");
         project.WriteString(task.FileInfo, "FileName", flashFolder + ExtractFileName(oldName));
         project.WriteString(task.General, "TargetFilePath", flashFolder);

@@ -181,18 +181,6 @@ bool IsProjectFile(Ini& ini)
     return ini.ReadString(kIdentifierSection, kProjectFileIDKey, "") == kProjectFileID;
 }
 
-// The tasks to walk: TasksCount, but none past the first task whose file
-// info is missing, so that a damaged count cannot send a reader through
-// billions of tasks the file never held.
-template <class Ini>
-int StoredTaskCount(Ini& ini)
-{
-    const int count = ini.ReadInteger(kIdentifierSection, kTasksCountKey, 0);
-    int stored = 0;
-    while (stored < count && ini.SectionExists(TTaskSections(stored).FileInfo)) ++stored;
-    return stored;
-}
-
 // A file-info section over an empty record.
 template <class Ini>
 void ReadProjectFileInfo(Ini& ini, const std::string& section, TkvnFlashFileInfo& info)

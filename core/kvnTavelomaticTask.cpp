@@ -38,6 +38,19 @@ bool IsBareMovie(uint8_t fileFormat)
     return fileFormat == fmtFWS || fileFormat == fmtCWS || fileFormat == fmtZWS;
 }
 
+// The task whose file info the section holds, as the project file names
+// it; -1 for any other section.
+int TaskOfFileInfoSection(const std::string& section)
+{
+    constexpr size_t kDigitsFrom = 4;  // after "Task"
+    constexpr size_t kMostDigits = 9;  // any number of them fits an int
+    size_t end = kDigitsFrom;
+    while (end < section.size() && end - kDigitsFrom < kMostDigits && section[end] >= '0' && section[end] <= '9') ++end;
+    if (end == kDigitsFrom) return -1;
+    const int index = std::stoi(section.substr(kDigitsFrom, end - kDigitsFrom));
+    return AnsiSameText(section, TTaskSections(index).FileInfo) ? index : -1;
+}
+
 TSourceFileReaders& SourceFileReaders()
 {
     static TSourceFileReaders readers;
@@ -264,6 +277,19 @@ int TkvnTavelomaticTaskItem::SaveToProjectFile(const std::string& fileName, int 
 }
 
 // ---- Unit routines ----
+
+int StoredTaskCount(TFastIniFile& project)
+{
+    const int count = project.ReadInteger(kIdentifierSection, kTasksCountKey, 0);
+    TStringList sections;
+    project.ReadSections(sections);
+    int stored = 0;
+    for (int i = 0; i < sections.GetCount(); ++i) {
+        const int index = TaskOfFileInfoSection(sections.Get(i));
+        if (index >= stored && index < count) stored = index + 1;
+    }
+    return stored;
+}
 
 void SetSourceFileReaders(TSourceFileReaders readers)
 {

@@ -42,7 +42,8 @@ TEST(StartUp, CommandLine)
     }
 }
 
-// The count is damaged: only the tasks the file holds are walked.
+// The count is damaged and task 2 is missing: the tasks the file holds are
+// walked, those after the gap too, and none is made up.
 TEST(StartUp, MaintenanceRepointsEveryTaskTheFileHolds)
 {
     const std::string folder = tvmtest::OutputDir() + "maintenance\\";
@@ -52,7 +53,8 @@ TEST(StartUp, MaintenanceRepointsEveryTaskTheFileHolds)
         "[Identifier]\r\nProjectFileID=anything\r\nTasksCount=2000000000\r\n\r\n"
         "[Task0_Source_FileInfo]\r\nFileName=D:\\movies\\intro.swf\r\nFPS=24\r\n\r\n"
         "[Task0_Target_GeneralSettings]\r\nTargetFilePath=D:\\out\\\r\nTargetFileName=intro.avi\r\n\r\n"
-        "[Task1_Source_FileInfo]\r\nFPS=12\r\n\r\n";
+        "[Task1_Source_FileInfo]\r\nFPS=12\r\n\r\n"
+        "[task3_source_fileinfo]\r\nFileName=E:\\late.swf\r\n\r\n";
     tvmtest::WriteFile(project, tvmtest::Bytes(text.begin(), text.end()));
 
     RunMaintenance(project, kExeFolder);
@@ -64,6 +66,8 @@ TEST(StartUp, MaintenanceRepointsEveryTaskTheFileHolds)
     EXPECT_EQ(ini.ReadString("Task1_Target_GeneralSettings", "TargetFilePath", ""), "C:\\Prog\\flash\\");
     EXPECT_EQ(ini.ReadString("Task1_Source_FileInfo", "FPS", ""), "12");
     EXPECT_FALSE(ini.SectionExists("Task2_Source_FileInfo"));
+    EXPECT_FALSE(ini.SectionExists("Task2_Target_GeneralSettings"));
+    EXPECT_EQ(ini.ReadString("Task3_Source_FileInfo", "FileName", ""), "C:\\Prog\\flash\\late.swf");
 
     RunMaintenance(folder + "missing.prj", kExeFolder);
     EXPECT_FALSE(FileExists(folder + "missing.prj"));

@@ -150,6 +150,26 @@ TEST_F(MainWindow, ADamagedTaskCountLoadsTheTasksTheFileHolds)
     EXPECT_EQ(Rows(), 3);
 }
 
+// Task 1's sections are gone from the file: the tasks after it load all
+// the same, and a save keeps them.
+TEST_F(MainWindow, ATaskMissingFromTheFileLeavesTheRestToLoadAndSave)
+{
+    const std::string project = ThreeTasks("gap.prj");
+    {
+        TFastIniFileEx ini(project);
+        for (const char* part : {"_Source_FileInfo", "_Target_GeneralSettings", "_Target_VideoSettings",
+                                 "_Target_AudioSettings"})
+            ini.EraseSection(std::string("Task1") + part);
+    }
+    Start(project);
+    ASSERT_EQ(Rows(), 2);
+    EXPECT_EQ(Line(1, 1), "blue.gif@" + OutputDir());
+    ASSERT_TRUE(frmMain->SaveProject(project));
+    TFastIniFileEx saved(project);
+    EXPECT_EQ(saved.ReadInteger("Identifier", "TasksCount", 0), 2);
+    EXPECT_EQ(ExtractFileName(saved.ReadString("Task1_Source_FileInfo", "FileName", "")), "blue.swf");
+}
+
 TEST_F(MainWindow, TasksMoveByKeysAndButtonsWithTheirCheckBoxes)
 {
     Start(ThreeTasks("moves.prj"));
