@@ -229,18 +229,29 @@ void TfrmConvert::ShowBatchIdle()
     SetEnabledItems({menStop, menPause, menResume, menPauseSaving, menResumeSaving, menSkipTask}, false);
 }
 
-void TfrmConvert::RunStep()
+int TfrmConvert::ConvertTask(const TkvnTavelomaticTaskItem& task, const std::string& quoted)
 {
     TkvnTavelomaticTaskItem& working = FConverter->TaskItem();
-    working.CopyFrom(*FTaskList->GetItem(FCurrentTask));
+    working.CopyFrom(task);
     const TkvnVideoSettings& video = working.Settings.VideoSettings;
     panConverter->SetBounds(0, 0, video.StageWidth, video.StageHeight);
-    const std::string quoted = "\"" + working.SourceFileName + "\"";
     AddStatus("Status:> Converting the task for " + quoted);
+    TFlagScope converting(converting_);
+    return FConverter->Convert(working.Settings);
+}
+
+void TfrmConvert::RunStep()
+{
+    // A list emptied behind the window's back holds nothing to convert.
+    const TkvnTavelomaticTaskItem* task = FTaskList->GetItem(FCurrentTask);
+    if (!task) return;
+    const std::string quoted = "\"" + task->SourceFileName + "\"";
     int result = 0;
-    {
-        TFlagScope converting(converting_);
-        result = FConverter->Convert(working.Settings);
+    try {
+        result = ConvertTask(*task, quoted);
+    } catch (...) {
+        // Whatever was raised, the task is not converted: it is told so, and
+        // the batch goes on with the next.
     }
     if (result == 0) AddStatus("Status:> Fail to finish the task for " + quoted);
     else if (result == 1) AddStatus("Status:> Successfully finish the task for " + quoted);
@@ -256,11 +267,7 @@ void TfrmConvert::tmrExecuteTimer(TObject*)
         ShowBatchIdle();
         return;
     }
-    try {
-        RunStep();
-    } catch (const Exception&) {
-        // The batch goes on with the next task.
-    }
+    RunStep();
     const int n = FTaskList->GetCount();
     if (FCurrentTask < n - 1) {
         ++FCurrentTask;

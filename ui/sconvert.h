@@ -79,7 +79,11 @@ private:
     TMenuItem* AddMenuItem(const char* name, const char* caption, const char* shortCut, const TNotifyEvent& click);
     void AddMenuBar();
     TSmoothLabel* PlaceCaption(const char* name, const char* caption, RECT bounds);
+    // The current task converted and its result logged, whatever the
+    // conversion raises.
     void RunStep();
+    // The task copied into the converter and converted: Convert's answer.
+    int ConvertTask(const TkvnTavelomaticTaskItem& task, const std::string& quoted);
     void ShowBatchIdle();
     void ShowCurrent(int percent);
     void ShowTotal(int done);

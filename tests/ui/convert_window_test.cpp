@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <stdexcept>
 
 #include "ConversionFixture.h"
 #include "ProgramFixture.h"
@@ -249,6 +250,43 @@ TEST_F(ConvertWindow, PauseResumeAndTheSavingItemsToggleTheConverterAndEachOther
     for (size_t i = 0; i < states.size(); ++i) EXPECT_EQ(states[i], steps[i].state) << "after item " << steps[i].item;
     EXPECT_FALSE(endedEarly) << "the task ran on until Stop";
     EXPECT_EQ(PauseState(), "0000 00") << "the batch's end disables them all and clears the flags";
+}
+
+// A task whose conversion raises what the common exception class is not:
+// that task fails as others do, and the batch goes on and ends idle.
+TEST_F(ConvertWindow, ATaskThatRaisesFailsAndTheBatchGoesOn)
+{
+    StartWith({{"ui-raise-1.gif", 10}, {"ui-raise-2.gif", 10}});
+    TkvnTavelomatic& converter = *frmConvert->FConverter;
+    const TCustomConvertingBeginEvent begin = converter.OnConvertingBegin;
+    int begun = 0;
+    converter.OnConvertingBegin = [&](TObject* s, TkvnTavelomaticTaskItem* t, PMclUserData c, int state) {
+        if (++begun == 1) throw std::runtime_error("the first task's fault");
+        begin(s, t, c, state);
+    };
+    MessageBoxAnswers answers({IDOK});
+    RunBatch([] { return true; }, "convert-window-raised");
+    converter.OnConvertingBegin = begin;
+    EXPECT_EQ(Count(kConverting), 2);
+    EXPECT_EQ(Count("Status:> Fail to finish the task for \""), 1);
+    EXPECT_EQ(Count(kSuccess), 1);
+    EXPECT_TRUE(FileExists(OutputDir() + "ui-raise-2.gif"));
+    EXPECT_TRUE(answers.Texts().empty()) << "told in the log only";
+}
+
+// The list emptied while the batch waits for its first tick: nothing is
+// converted and the batch ends idle.
+TEST_F(ConvertWindow, AListEmptiedBeforeTheTickConvertsNothing)
+{
+    StartWith({{"ui-emptied.avi", 0}});
+    RunBatch(
+        [&] {
+            frmConvert->FTaskList->Clear();
+            return true;
+        },
+        "convert-window-emptied");
+    EXPECT_EQ(Count(kConverting), 0);
+    EXPECT_EQ(Count("Status:> "), 1) << "the ready line alone";
 }
 
 // Stop and SkipTask clicked while they are disabled, as when the batch
