@@ -137,7 +137,9 @@ void TfrmAdd::TimerTimer(TObject*)
         bool added = false;
         try {
             added = AddFile(file);
-        } catch (const Exception&) {
+        } catch (...) {
+            // Whatever was raised, the file is not added: logged as failed,
+            // and the next is added.
         }
         if (added) {
             Log(">>>Successful!");

@@ -8,13 +8,17 @@
 #include <commctrl.h>
 
 #include <filesystem>
+#include <stdexcept>
 
 #include "ControlTestSupport.h"
+#include "FFSourceInfo.h"
 #include "FastIni.h"
 #include "ProgramFixture.h"
+#include "SourceReaders.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
 #include "WindowDriving.h"
+#include "kvnSWFStreamReader.h"
 #include "sadd.h"
 #include "sselect.h"
 
@@ -372,6 +376,40 @@ TEST_F(SelectWindow, ADamagedFileIsLoggedAsNotAddedWhileTheOthersAre)
     ASSERT_EQ(Rows(), 1);
     EXPECT_EQ(frmMain->lstProject->GetTaskItem(0)->SourceFileName, folder + "red.swf");
     EXPECT_TRUE(frmMain->lstProject->Checked(0));
+}
+
+// Reading a file raises what the common exception class is not: the file
+// is logged as not added, as a damaged one is, and the window ends as ever.
+TEST_F(SelectWindow, AFileWhoseReadingRaisesIsLoggedAsNotAdded)
+{
+    Start(OutputDir() + "no-project.prj");
+    SetSourceFileReaders({[](const std::string& reference, TkvnFlashFileInfo& info) {
+                              if (ExtractFileName(reference) == "green.swf") throw std::runtime_error("a reader's fault");
+                              return ReadMovieFileInfo(reference, info);
+                          },
+                          ReadVideoFileInfo});
+    struct Readers {
+        ~Readers() { GiveSourceReaders(); }
+    } given;
+    Scenario scenario({
+        [&] { return SelectShown(); },
+        PickMovies({"green.swf", "red.swf"}),
+        [&] { return frmAdd->Visible() && frmAdd->btnAction->Caption() == "&OK"; },
+        [&] {
+            ClickScreenPoint(frmAdd->btnAction->ClientToScreen(POINT{10, 10}));
+            return true;
+        },
+        [&] { return !SelectShown() && !frmAdd->Visible(); },
+    });
+    Click(frmMain->btnAdd);
+    ASSERT_TRUE(scenario.Completes());
+    const std::vector<std::string> log = Log();
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_EQ(log[1], ">>" + MoviesFolder() + "green.swf");
+    EXPECT_EQ(log[2], ">>>Failed!");
+    EXPECT_EQ(log.back(), ">>1 errors!");
+    ASSERT_EQ(Rows(), 1);
+    EXPECT_EQ(frmMain->lstProject->GetTaskItem(0)->SourceFileName, MoviesFolder() + "red.swf");
 }
 
 TEST_F(SelectWindow, CancelAfterTheFirstFileKeepsItsRowAndAddsNoMore)
