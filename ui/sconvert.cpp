@@ -332,6 +332,10 @@ void TfrmConvert::menResumeSavingClick(TObject*)
 void TfrmConvert::StartTaskProgress(TObject*, TkvnTavelomaticTaskItem*, PMclUserData, int)
 {
     ShowCurrent(0);
+    // Convert clears both pauses as it starts: a pause chosen while the task
+    // waited for its tick, which the menu shows, is given again now it runs.
+    if (menResume->Enabled()) TkvnTavelomatic::Pause();
+    if (menResume->Enabled() || menResumeSaving->Enabled()) TkvnTavelomatic::PauseSaving();
 }
 
 void TfrmConvert::FinishTaskProgress(TObject*, TkvnTavelomaticTaskItem*, PMclUserData, int)

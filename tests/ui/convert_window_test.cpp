@@ -252,6 +252,38 @@ TEST_F(ConvertWindow, PauseResumeAndTheSavingItemsToggleTheConverterAndEachOther
     EXPECT_EQ(PauseState(), "0000 00") << "the batch's end disables them all and clears the flags";
 }
 
+// Pause chosen while the batch waits for the tick of its task: Convert
+// clears the converter's pauses as it starts, and the task must run paused
+// all the same, as the menu shows.
+TEST_F(ConvertWindow, APauseChosenBeforeTheTaskStartsHoldsIt)
+{
+    const std::string movie = WriteToneMovie("tone-movie-20s.swf", kMovieFps * 20, {});
+    StartWith({{"ui-early-pause.avi", 0}}, -1, movie, 20.0);
+    TkvnTavelomatic& converter = *frmConvert->FConverter;
+    const TCustomConvertingBeginEvent begin = converter.OnConvertingBegin;
+    std::string atBegin;
+    converter.OnConvertingBegin = [&](TObject* s, TkvnTavelomaticTaskItem* t, PMclUserData c, int state) {
+        begin(s, t, c, state);
+        atBegin = PauseState();
+    };
+    bool pausedBeforeTheTask = false;
+    RunBatch(
+        [&] {
+            if (!frmConvert->menResume->Enabled()) {
+                pausedBeforeTheTask = Count(kConverting) == 0;
+                ClickMenuBarItem(Window(), barPause);
+                return false;
+            }
+            if (atBegin.empty()) return false;
+            ClickMenuBarItem(Window(), barStop);
+            return true;
+        },
+        "convert-window-early-pause");
+    converter.OnConvertingBegin = begin;
+    EXPECT_TRUE(pausedBeforeTheTask);
+    EXPECT_EQ(atBegin, "0100 11") << "the converter paused, as the menu shows";
+}
+
 // A task whose conversion raises what the common exception class is not:
 // that task fails as others do, and the batch goes on and ends idle.
 TEST_F(ConvertWindow, ATaskThatRaisesFailsAndTheBatchGoesOn)
