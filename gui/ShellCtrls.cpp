@@ -380,8 +380,13 @@ void TShellTreeView::SetPath(const std::string& path)
         SendMessageA(Handle(), TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(node));
         node = child;
     }
+    const bool chosenAlready = node == Next(nullptr, TVGN_CARET);
     SendMessageA(Handle(), TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(node));
     SendMessageA(Handle(), TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(node));
+    // The selection stays, so no list hears of it: each reads the folder
+    // again itself, for what it holds may have changed since.
+    if (chosenAlready)
+        for (TShellListView* list : lists_) list->Refresh();
 }
 
 void TShellTreeView::SelectionChanged()

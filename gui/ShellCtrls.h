@@ -69,7 +69,8 @@ public:
     std::string Path();
     // Opens the tree down to the folder and selects it; raises EInvalidPath
     // when the path names no folder. A node whose folders were read before
-    // the one asked for was made is read again.
+    // the one asked for was made is read again, and so is the folder when it
+    // is selected already: the lists show it anew.
     void SetPath(const std::string& path);
 
     // The selection changed, by the user or by SetPath.

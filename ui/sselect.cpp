@@ -131,6 +131,8 @@ void TfrmSelect::FormCreate(TObject*)
 void TfrmSelect::FormShow(TObject*)
 {
     if (frmMain) SetBounds(frmMain->Left() + (frmMain->Width() - Width()) / 2, frmMain->Top() + 28, Width(), Height());
+    // Movies may have been saved into the folder since it was last shown.
+    ShellListView->Refresh();
 }
 
 void TfrmSelect::FormDestroy(TObject*)

@@ -509,6 +509,47 @@ TEST_F(SelectWindow, FoldersMadeAfterTheTreeReadTheirParentAreFound)
     EXPECT_TRUE(lateBoxAgain) << "a folder closed again may hold folders made since";
 }
 
+// Movies saved into the folder listed: the list shows them once the folder
+// is located again, and once the window shows again.
+TEST_F(SelectWindow, MoviesSavedIntoTheListedFolderShowWhenLocatedOrShownAgain)
+{
+    const std::string folder = OutputDir() + "select-arriving\\";
+    std::filesystem::remove_all(folder);
+    ForceDirectories(ExcludeTrailingPathDelimiter(folder));
+    ColourMovie("select-arriving\\first.swf", kRed, 25, 25);
+    Start(OutputDir() + "no-project.prj");
+    auto cancel = [] { ClickScreenPoint(frmSelect->btnCancel->ClientToScreen(POINT{10, 10})); };
+    Names located, shownAgain;
+    Scenario first({
+        [&] { return SelectShown(); },
+        [&] {
+            TypePath(folder);
+            ColourMovie("select-arriving\\second.swf", kGreen, 25, 25);
+            TypePath(folder);
+            located = Listed();
+            ColourMovie("select-arriving\\third.swf", kBlue, 25, 25);
+            cancel();
+            return true;
+        },
+        [&] { return !SelectShown(); },
+    });
+    Click(frmMain->btnAdd);
+    ASSERT_TRUE(first.Completes());
+    Scenario second({
+        [&] {
+            if (!SelectShown()) return false;
+            shownAgain = Listed();
+            cancel();
+            return true;
+        },
+        [&] { return !SelectShown(); },
+    });
+    Click(frmMain->btnAdd);
+    ASSERT_TRUE(second.Completes());
+    EXPECT_EQ(located, (Names{"first.swf", "second.swf"}));
+    EXPECT_EQ(shownAgain, (Names{"first.swf", "second.swf", "third.swf"}));
+}
+
 // The history is written when the windows go, as at the program's end.
 TEST_F(SelectWindow, TypedFoldersComeBackAfterARestartUpToMax)
 {
