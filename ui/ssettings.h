@@ -350,6 +350,9 @@ private:
     static void SetListItems(TComboBox* list, const std::string& items, const char* standard);
     // Steps 4 to 8 of applying a preset: the lists and what may be typed.
     void ApplyPresetLists(const TPresetLook& look, int format, bool sizeVisibleLast);
+    // Transparent offered as the preset allows, and checked as asked, but
+    // never in window mode Direct, which draws no transparent stage.
+    void OfferTransparent(bool editable, bool checked, const std::string& windowMode);
     void SelectVideoValues(int bitrate, double fps, int width, int height, int aspect);
     void SelectAudioValues(int format, int codecId, int bitrate, int sampleBits, int sampleRate, int channels);
     void SelectAndClick(TComboBox* list, int index, void (TfrmSettings::*click)(TObject*));
@@ -375,6 +378,8 @@ private:
     // Counts the fills of the content rows and the choices reset: a fill
     // that lets messages through ends when another began meanwhile.
     int presetRowsFilled_ = 0;
+    // Whether the preset shown last lets Transparent be chosen.
+    bool transparentEditable_ = true;
 };
 
 extern TfrmSettings* frmSettings;

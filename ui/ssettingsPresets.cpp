@@ -300,7 +300,7 @@ void TfrmSettings::ApplyPresetContent(const TPresetContent* preset, const std::s
     double fps;
     bool included;
     TAudioValues audio;
-    const std::string windowMode = Lower(fromTask ? FSettings->WMode : ListText(cbxWindowMode));
+    const std::string windowMode = fromTask ? FSettings->WMode : ListText(cbxWindowMode);
     bool transparent;
     if (fromTask) {
         const TkvnVideoSettings& v = *FVideoSettings;
@@ -325,15 +325,20 @@ void TfrmSettings::ApplyPresetContent(const TPresetContent* preset, const std::s
         included = chkAudioIncluded->Checked();
         audio = AudioValuesOfLists();
     }
-    transparent = transparent && windowMode != "direct";
-    const bool transparentAllowed = look.editable_transparent && windowMode != "direct";
-    chkTransparent->SetEnabled(transparentAllowed);
     ApplyPresetLists(look, format, false);
     edtTargetFileName->SetText(OutputFileWithExtension("." + look.file_ext));
-    chkTransparent->SetChecked(transparent && transparentAllowed);
+    OfferTransparent(look.editable_transparent, transparent, windowMode);
     SelectVideoValues(bitrate, fps, width, height, aspect);
     chkAudioIncluded->SetChecked(included && chkAudioIncluded->Enabled());
     SelectAudioValues(format, audio.codecId, audio.bitrate, audio.sampleBits, audio.sampleRate, audio.channels);
+}
+
+void TfrmSettings::OfferTransparent(bool editable, bool checked, const std::string& windowMode)
+{
+    transparentEditable_ = editable;
+    const bool allowed = editable && Lower(windowMode) != "direct";
+    chkTransparent->SetEnabled(allowed);
+    chkTransparent->SetChecked(checked && allowed);
 }
 
 void TfrmSettings::ApplyPresetDefaults(const TPresetContent* preset)
@@ -343,9 +348,8 @@ void TfrmSettings::ApplyPresetDefaults(const TPresetContent* preset)
     edtTargetFileName->SetText(OutputFileWithExtension("." + p.file_ext));
     FillCodecLists(p.default_targetfileformat, p.default_videocodecid, p.list_audiocodec, p.list_videocodec,
                    p.default_audiocodecid);
-    chkTransparent->SetEnabled(p.editable_transparent);
     ApplyPresetLists(p, p.default_targetfileformat, true);
-    chkTransparent->SetChecked(p.default_istransparent && p.editable_transparent);
+    OfferTransparent(p.editable_transparent, p.default_istransparent, ListText(cbxWindowMode));
     SelectVideoValues(p.default_videobitrate, p.default_fps, p.default_width, p.default_height,
                       p.default_aspectratiomode);
     chkAudioIncluded->SetChecked(chkAudioIncluded->Enabled());
@@ -424,7 +428,12 @@ void TfrmSettings::cbxVideoCodecClick(TObject*)
 
 void TfrmSettings::cbxWindowModeClick(TObject*)
 {
-    ApplyPresetContent(FPresets.FindPresetContentByRef(PresetRef), "current");
+    if (const TPresetContent* preset = FPresets.FindPresetContentByRef(PresetRef))
+        ApplyPresetContent(preset, "current");
+    else
+        // A task whose preset is gone keeps its own output: only the mode's
+        // rule for Transparent applies.
+        OfferTransparent(transparentEditable_, chkTransparent->Checked(), ListText(cbxWindowMode));
 }
 
 // ---- The picker ----

@@ -24,7 +24,7 @@ namespace {
 
 const char* const kMp4Preset = "CA0B6BFD-65C2-4FAE-A68B-39A8CB35A626";
 enum Page { pageInput, pageOutput, pageAdvanced };
-enum ClassRow { classGeneral = 0, classWeb = 1, classUser = 6 };
+enum ClassRow { classGeneral = 0, classWeb = 1, classGif = 4, classUser = 6 };
 
 // Typed as characters into the focused control.
 void TypeText(TWinControl* control, const std::string& text)
@@ -220,6 +220,35 @@ TEST_F(SettingsWindow, ChangesATaskThroughThePresetPickerAndTypedValues)
     TkvnTavelomaticSettings expected = changed;
     expected.VideoSettings.VideoEffects = saved.Settings.VideoSettings.VideoEffects;
     EXPECT_TRUE(saved.Settings == expected) << "the project file holds the task as the window left it";
+}
+
+// Window mode Direct draws no transparent stage: a preset that allows
+// Transparent, picked after Direct was chosen, leaves the box disabled, and
+// a click on it checks nothing.
+TEST_F(SettingsWindow, DirectModeKeepsTransparentOffWhateverPresetIsPicked)
+{
+    StartWithOneTask("settings-direct");
+    bool offered = true, checkedByClick = true;
+    InSettings({[&] {
+        ShowPage(pageAdvanced);
+        frmSettings->cbxWindowMode->SetFocus();
+        PressKey(VK_END);
+        EXPECT_EQ(Text(frmSettings->cbxWindowMode), "Direct");
+        ShowPage(pageOutput);
+        PickPreset(classGif, 0);
+        EXPECT_EQ(frmSettings->cbxTargetFileFormat->ItemIndex(), 10);
+        offered = frmSettings->chkTransparent->Enabled();
+        Click(frmSettings->chkTransparent);
+        checkedByClick = frmSettings->chkTransparent->Checked();
+        Click(frmSettings->btnOK);
+        return true;
+    }});
+    EXPECT_FALSE(offered);
+    EXPECT_FALSE(checkedByClick);
+    const TkvnTavelomaticSettings& g = Task()->Settings;
+    EXPECT_EQ(g.TargetFileFormat, 10);
+    EXPECT_EQ(g.WMode, "Direct");
+    EXPECT_FALSE(g.IsTransparent);
 }
 
 TEST_F(SettingsWindow, CancelChangesNothing)
@@ -575,9 +604,20 @@ TEST_F(SettingsWindow, PagesFollowTheirRules)
     s.FillCodecLists(3, 0, "", "", 0);
     EXPECT_EQ(s.cbxVideoCodec->Items()->GetCommaText(), AnsiUpperCase(every));
 
-    // A reference that names no preset keeps the task's own output.
-    show([](TkvnTavelomaticSettings& g) { g.TargetFileFormatPreset = "0"; });
+    // A reference that names no preset keeps the task's own output, and
+    // Direct still takes Transparent away until the mode changes back.
+    show([](TkvnTavelomaticSettings& g) {
+        g.TargetFileFormatPreset = "0";
+        g.IsTransparent = true;
+    });
     EXPECT_EQ(s.edtTargetFileName->Text(), OutputDir() + "settings-rules.avi");
+    EXPECT_TRUE(s.chkTransparent->Checked());
+    for (int mode : {1, 0}) {
+        s.cbxWindowMode->SetItemIndex(mode);
+        s.cbxWindowModeClick(&s);
+        EXPECT_EQ(s.chkTransparent->Enabled(), mode == 0) << Text(s.cbxWindowMode);
+        EXPECT_FALSE(s.chkTransparent->Checked()) << Text(s.cbxWindowMode);
+    }
     g = ok();
     EXPECT_EQ(g.TargetFileName, "settings-rules.avi");
     EXPECT_EQ(g.TargetFileFormat, 0);
