@@ -70,8 +70,11 @@ void TskFileTheme::SetThemeFile(const std::string& fileName)
     std::string found = FindThemeFile(fileName);
     if (found.empty()) return;
     themeFile_ = found;
+    const bool wasReady = ready_;
     Load();
-    if (!ready_) return;
+    // Users read the theme again whenever it changes, also when it stops
+    // loading: they then draw in Ocean and must drop the old skin's colours.
+    if (!ready_ && !wasReady) return;
     if (RefreshUsers() && !firstLoad)
         if (auto* form = dynamic_cast<TForm*>(Owner()); form && form->HandleAllocated())
             SetWindowPos(form->Handle(), nullptr, 0, 0, 0, 0,

@@ -83,8 +83,9 @@ public:
     const std::string& ThemeFile() const { return themeFile_; }
     // Looks for the file as named, then by its name in the executable's,
     // the Windows and the system folder, and loads the first found; the
-    // themed controls of the owner that use this theme read it again.
-    // Nothing changes when none is found.
+    // themed controls of the owner that use this theme read it again, also
+    // when it fails to load after a file that loaded. Nothing changes when
+    // none is found.
     void SetThemeFile(const std::string& fileName);
     const std::string& Password() const { return password_; }
     // A password loads the theme file again with it.

@@ -43,16 +43,22 @@ struct TShown {
     TPixels pixels;
 };
 
-// A ready file theme of its own skin file.
-std::unique_ptr<TskFileTheme> ReadyTheme(const ScratchDir& dir)
+// A skin file whose control border is 0x123456.
+std::string WriteBorderSkin(const ScratchDir& dir)
 {
     ZipMember member;
     member.Data = SkinDataWriter().Integer("SKIN2_CONTROLBORDERCOLOR", 0x123456).Take();
     const std::string file = dir.Path() + "plain.skn";
     const std::vector<uint8_t> bytes = WriteSkinArchive({member});
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return file;
+}
+
+// A ready file theme of its own skin file.
+std::unique_ptr<TskFileTheme> ReadyTheme(const ScratchDir& dir)
+{
     auto theme = std::make_unique<TskFileTheme>(nullptr);
-    theme->SetThemeFile(file);
+    theme->SetThemeFile(WriteBorderSkin(dir));
     return theme;
 }
 
@@ -140,6 +146,30 @@ TEST(SkGroupBox, HandsItsThemeToItsChildrenAndFallsBackToOceanWhenTheThemeGoes)
     EXPECT_EQ(edit.FileTheme(), nullptr);
     EXPECT_EQ(edit.UIStyle(), Ocean);
     EXPECT_EQ(edit.BorderColor(), GetThemeColor(Ocean, skItem::ControlBorder));
+}
+
+// The form's theme loads another file that fails: its controls take Ocean's
+// colours, as their faces do, and the skin's again once a file loads.
+TEST(SkEdit, FollowsItsFormsThemeIntoOceanWhenTheThemeStopsLoading)
+{
+    ScratchDir dir;
+    TTestForm form(nullptr, 200, 100);
+    TskEdit edit(&form);
+    edit.SetParent(&form);
+    auto* theme = new TskFileTheme(&form);
+    const std::string skin = WriteBorderSkin(dir);
+    theme->SetThemeFile(skin);
+    edit.SetFileTheme(theme);
+    edit.SetUIStyle(FromThemeFile);
+    ASSERT_EQ(edit.BorderColor(), 0x123456);
+
+    const std::string broken = dir.Path() + "broken.skn";
+    std::ofstream(broken, std::ios::binary) << "SK no skin";
+    theme->SetThemeFile(broken);
+    ASSERT_FALSE(theme->Ready());
+    EXPECT_EQ(edit.BorderColor(), GetThemeColor(Ocean, skItem::ControlBorder));
+    theme->SetThemeFile(skin);
+    EXPECT_EQ(edit.BorderColor(), 0x123456);
 }
 
 TEST(SkButton, EnterClicksTheDefaultButtonUnlessAnotherThemedButtonHasTheFocus)
