@@ -1,5 +1,7 @@
 #include "kvnFlashMovieControl.h"
 
+#include <cstdio>
+#include <cstring>
 #include <random>
 
 #include "Exceptions.h"
@@ -34,6 +36,25 @@ std::string WriteFLVPlayerMovie()
     TFileStream file(name, fmCreate);
     file.CopyFrom(movie, 0);
     return name;
+}
+
+// Text as a FlashVars value that the player gives the movie back as it
+// was. The player splits FlashVars at "&" and "=" and reads "+" as a space
+// and "%xx" as a byte; a byte outside printable ASCII would reach the movie
+// in another code page than the file's name is in. Each is written "%xx".
+std::string FlashVarsValue(const std::string& text)
+{
+    std::string value;
+    for (const unsigned char c : text) {
+        if (c > ' ' && c < 0x7F && !std::strchr("%&+=", c)) {
+            value += static_cast<char>(c);
+            continue;
+        }
+        char escaped[4];
+        std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+        value += escaped;
+    }
+    return value;
 }
 
 }
@@ -172,7 +193,7 @@ void TkvnFlashMovieControl::PlayProjector(const std::string& fileName, const std
 void TkvnFlashMovieControl::PlayFLV(const std::string& fileName)
 {
     if (FileExists(FLVPlayer)) {
-        SetFlashVars(AnsiToWide("url=" + fileName));
+        SetFlashVars(AnsiToWide("url=" + FlashVarsValue(fileName)));
         SetMovie(AnsiToWide(FLVPlayer));
         return;
     }
@@ -185,6 +206,7 @@ void TkvnFlashMovieControl::PlayFLV(const std::string& fileName)
         loadError_ = "The FLV player movie could not be prepared: " + e.Message();
         return;
     }
-    SetFlashVars(AnsiToWide("cmd=play&url=none&driver=" + fileName.substr(0, 1) + "&path=" + fileName.substr(2)));
+    SetFlashVars(AnsiToWide("cmd=play&url=none&driver=" + FlashVarsValue(fileName.substr(0, 1)) +
+                            "&path=" + FlashVarsValue(fileName.substr(2))));
     SetMovie(AnsiToWide(temporaryMovieFile_));
 }

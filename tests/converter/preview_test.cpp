@@ -99,6 +99,20 @@ TEST_F(Preview, TheFLVPlayersMessagesAreReported)
     EXPECT_FALSE(preview->IsFLVComplete());
 }
 
+// The player splits FlashVars at "&" and reads "+" and "%" as signs of
+// their own: the movie gets the video's folder back as it is named all the
+// same.
+TEST_F(Preview, TheFLVPlayerMovieReadsThePathItIsGiven)
+{
+    const std::string folder = tvmtest::OutputDir() + "R&D+1%=\\";
+    ForceDirectories(folder);
+    const std::string video = LowerCase(folder + "preview_signs.flv");
+    tvmtest::WriteFile(video, tvmtest::Bytes{'F', 'L', 'V', 1});
+    preview->LoadMovie(video, "", 0, "");
+    ASSERT_EQ(preview->LoadError(), "");
+    EXPECT_EQ(WideToAnsi(preview->GetVariable(L"driver")) + ":" + WideToAnsi(preview->GetVariable(L"path")), video);
+}
+
 TEST_F(Preview, PausesEveryPlayerAndStopsMuted)
 {
     preview->LoadMovie(Movie("preview_sound.swf", 0xFFFFFF), "", 0, "");

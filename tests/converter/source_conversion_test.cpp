@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ConversionFixture.h"
+#include "SysUtils.h"
 #include "TestSupport.h"
 #include "kvnTavelomaticTask.h"
 
@@ -21,8 +22,14 @@ class SourceConversion : public tvmtest::ConverterTest {};
 
 TEST_F(SourceConversion, FlvAndF4vSources)
 {
+    // The FLV player reads the video's path as a query: a folder named with
+    // the query's own signs.
+    ForceDirectories(tvmtest::OutputDir() + "R&D+1%");
+    tvmtest::WriteFile(tvmtest::OutputDir() + "R&D+1%\\player_flv_2s.flv",
+                       tvmtest::ReadFile(tvmtest::OutputDir() + "player_flv_2s.flv"));
     for (const SourceRow& row : {SourceRow{"player_flv_2s.flv", 3, 1, "e2e-src-flv.mp4"},
-                                 SourceRow{"player_flv_2s.f4v", 7, 1, "e2e-src-f4v.mov"}}) {
+                                 SourceRow{"player_flv_2s.f4v", 7, 1, "e2e-src-f4v.mov"},
+                                 SourceRow{"R&D+1%\\player_flv_2s.flv", 3, 1, "e2e-src-signs.mp4"}}) {
         TkvnTavelomaticSettings task = tvmtest::ConversionTask(row.format, row.videoCodec, row.target);
         task.AudioSettings.CodecID = 0;
         // The source's facts as the task list reads them: its length is

@@ -66,6 +66,15 @@ protected:
         EXPECT_TRUE(scenario.Completes());
     }
 
+    // Plays Row's movie.
+    void Play(int row)
+    {
+        Click(frmMain->lstProject, 100, frmMain->lstProject->ItemRect(row).top + 25);
+        ASSERT_EQ(frmMain->lstProject->ItemIndex(), row);
+        Click(frmMain->btnPlay);
+        ASSERT_NE(frmMain->FTaskPreview, nullptr);
+    }
+
     // The preview's frame now, as raw rgb24 for the Linux-side check.
     void WriteShownFrame(const std::string& file)
     {
@@ -238,6 +247,23 @@ TEST_F(Preview, AnFLVIsSeekedByTimeThroughItsPlayerMovie)
     ASSERT_TRUE(PumpUntil([] { return !frmMain->FSeeking; }, 8000)) << "the movie reached the time sent";
     EXPECT_GE(frmMain->trkSeek->Value() / 10.0, target - 0.2);
     Screenshot(frmMain->Handle(), "main-window-preview-flv");
+    Click(frmMain->btnStop);
+}
+
+// The FLV player reads its FlashVars as a query: a folder whose name holds
+// the query's own signs is given to it all the same.
+TEST_F(Preview, AnFLVInAFolderNamedWithQuerySignsPlays)
+{
+    const std::string folder = OutputDir() + "R&D+1%\\";
+    ForceDirectories(folder);
+    WriteFile(folder + "signs.flv", ReadFile(OutputDir() + "player_flv_10s.flv"));
+    const std::string project = OutputDir() + "preview-signs.prj";
+    WriteProject(project, {NewTask(folder + "signs.flv", "preview-signs.avi", 0)});
+    Start(project);
+    ASSERT_EQ(Rows(), 1);
+    Play(0);
+    EXPECT_TRUE(PumpUntil([] { return EndsWith(frmMain->labPreviewProgress->Caption(), " seconds"); }, 8000))
+        << frmMain->labPreviewProgress->Caption();
     Click(frmMain->btnStop);
 }
 
