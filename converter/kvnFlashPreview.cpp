@@ -1,5 +1,6 @@
 #include "kvnFlashPreview.h"
 
+#include <charconv>
 #include <cstdlib>
 
 #include "Exceptions.h"
@@ -60,6 +61,17 @@ MMRESULT TkvnFlashPreview::Resume()
 void TkvnFlashPreview::SetMute(bool mute)
 {
     SetAudioEnabled(!mute);
+}
+
+void TkvnFlashPreview::SeekTime(double seconds)
+{
+    // The movie reads a number with a decimal point, whatever the system's
+    // separator: with another it would read no number at all. The shortest
+    // text that reads back as Seconds fits any double.
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, seconds).ptr;
+    SetVariable(L"time", AnsiToWide(std::string(text, end)));
+    SetVariable(L"cmdw", L"kvn_cmd_seektime");
 }
 
 bool TkvnFlashPreview::Snapshot(std::unique_ptr<TBitmap>& bitmap)

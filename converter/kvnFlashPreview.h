@@ -42,6 +42,10 @@ public:
     MMRESULT Resume();
     void SetMute(bool mute);
 
+    // Sends the FLV-player movie to Seconds of its video; it plays on from
+    // there.
+    void SeekTime(double seconds);
+
     // The current frame: the copy of the player's last blit in "direct"
     // mode once the movie loaded has blitted into this control, else drawn
     // into a new 24-bit bitmap. False when it fails.

@@ -455,10 +455,8 @@ void TfrmCrop::FinishSeek()
             FPreview->TFlashHostControl::Play();
             FSeeking = false;
         } else if (SourceFps() > 0) {
-            const double target = FrameSeconds(trkSeek->Value(), SourceFps());
-            FSeekTargetTime = target;
-            FPreview->SetVariable(L"time", AnsiToWide(FloatToStr(target)));
-            FPreview->SetVariable(L"cmdw", L"kvn_cmd_seektime");
+            FSeekTargetTime = FrameSeconds(trkSeek->Value(), SourceFps());
+            FPreview->SeekTime(FSeekTargetTime);
         } else {
             // A video whose rate the file did not tell has no time to go to.
             FSeeking = false;

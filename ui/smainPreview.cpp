@@ -182,8 +182,7 @@ void TfrmMain::trkSeekThumbMouseUp(TObject*)
     if (SeekingAVideo()) {
         const double target = SliderSeconds(trkSeek->Value(), trkSeek->Tag);
         FSeekTargetTime = target;
-        FTaskPreview->SetVariable(L"time", AnsiToWide(FloatToStr(target)));
-        FTaskPreview->SetVariable(L"cmdw", L"kvn_cmd_seektime");
+        FTaskPreview->SeekTime(target);
         btnResumeClick(this);
         return;
     }

@@ -101,8 +101,8 @@ TEST_F(Preview, TheFLVPlayersMessagesAreReported)
 
 // The player splits FlashVars at "&" and reads "+" and "%" as signs of
 // their own: the movie gets the video's folder back as it is named all the
-// same.
-TEST_F(Preview, TheFLVPlayerMovieReadsThePathItIsGiven)
+// same, and a time sought with a point, whatever the system writes.
+TEST_F(Preview, TheFLVPlayerMovieReadsThePathAndTheTimeItIsGiven)
 {
     const std::string folder = tvmtest::OutputDir() + "R&D+1%=\\";
     ForceDirectories(folder);
@@ -111,6 +111,13 @@ TEST_F(Preview, TheFLVPlayerMovieReadsThePathItIsGiven)
     preview->LoadMovie(video, "", 0, "");
     ASSERT_EQ(preview->LoadError(), "");
     EXPECT_EQ(WideToAnsi(preview->GetVariable(L"driver")) + ":" + WideToAnsi(preview->GetVariable(L"path")), video);
+
+    const char separator = FormatSettings().DecimalSeparator;
+    FormatSettings().DecimalSeparator = ',';
+    preview->SeekTime(4.5);
+    FormatSettings().DecimalSeparator = separator;
+    EXPECT_EQ(WideToAnsi(preview->GetVariable(L"time")), "4.5");
+    EXPECT_EQ(WideToAnsi(preview->GetVariable(L"cmdw")), "kvn_cmd_seektime");
 }
 
 TEST_F(Preview, PausesEveryPlayerAndStopsMuted)

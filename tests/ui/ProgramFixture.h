@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "SwfFixtures.h"
+#include "SysUtils.h"
 #include "kvnTavelomaticTask.h"
 #include "smain.h"
 
@@ -28,6 +29,19 @@ void WriteProject(const std::string& fileName, const std::vector<TkvnTavelomatic
 
 // Whether a shown colour is within 24 of Rgb (0xRRGGBB) in every channel.
 bool Near(COLORREF shown, uint32_t rgb);
+
+// Numbers written with a decimal comma, as a German system writes them,
+// while it stands.
+class DecimalComma {
+public:
+    DecimalComma() : separator_(FormatSettings().DecimalSeparator) { FormatSettings().DecimalSeparator = ','; }
+    ~DecimalComma() { FormatSettings().DecimalSeparator = separator_; }
+    DecimalComma(const DecimalComma&) = delete;
+    DecimalComma& operator=(const DecimalComma&) = delete;
+
+private:
+    char separator_;
+};
 
 class ProgramTest : public testing::Test {
 protected:

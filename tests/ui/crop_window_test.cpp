@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cmath>
 #include <set>
 
 #include "ControlTestSupport.h"
@@ -111,6 +112,24 @@ protected:
         }
         SendMouseInput(OnSelector(to), MOUSEEVENTF_LEFTUP);
         PumpFor(80);
+    }
+
+    // Drags the seek slider's thumb to X of the slider with the real
+    // pointer; answers what the seek label said before the release.
+    static std::string DragSeekThumbTo(int x)
+    {
+        const RECT thumb = frmCrop->trkSeek->ThumbRect();
+        const POINT from = frmCrop->trkSeek->ClientToScreen(POINT{(thumb.left + thumb.right) / 2, 15});
+        const POINT to = frmCrop->trkSeek->ClientToScreen(POINT{x, 15});
+        SendMouseInput(from);
+        SendMouseInput(from, MOUSEEVENTF_LEFTDOWN);
+        PumpFor(40);
+        SendMouseInput(to);
+        PumpFor(40);
+        const std::string label = frmCrop->labSeek->Caption();
+        SendMouseInput(to, MOUSEEVENTF_LEFTUP);
+        PumpFor(40);
+        return label;
     }
 
     // The middle of a handle of the selection now.
@@ -352,13 +371,20 @@ bool Dark(const std::vector<uint32_t>& picture)
 
 }
 
+// On a system that writes numbers with a decimal comma, as the FLV player
+// reads none.
 TEST_F(CropWindow, AnFlvFrameTakesTypedNumbersSelectAllAndADragKeptOnTheStage)
 {
     StartWithTask(OutputDir() + "player_flv_10s.flv", "ui-crop-flv");
     SetAudioEnabled(false);
+    const DecimalComma comma;
     int colours = 0, typedWidth = 0;
     TCropRect selectAll, dragged, clipped, typed;
     std::string seekLabel;
+    // The times the FLV player reports once the seek is let go: the first
+    // is where the seek took the video.
+    std::vector<double> sought;
+    double target = -1;
     const std::string label = CropInSettings({
         [&] {
             TBitmap& frame = frmCrop->RgnSelector->BgPicture()->Bitmap();
@@ -373,18 +399,14 @@ TEST_F(CropWindow, AnFlvFrameTakesTypedNumbersSelectAllAndADragKeptOnTheStage)
             // The inside, dragged far past the stage's bottom right.
             DragSelector(Point(30, 60), Point(400, 400));
             dragged = Edits();
-            // A seek: the slider's thumb to the middle; the frame is taken again.
-            const RECT thumb = frmCrop->trkSeek->ThumbRect();
-            const POINT from = frmCrop->trkSeek->ClientToScreen(POINT{(thumb.left + thumb.right) / 2, 15});
-            const POINT to = frmCrop->trkSeek->ClientToScreen(POINT{frmCrop->trkSeek->Width() / 2, 15});
-            SendMouseInput(from);
-            SendMouseInput(from, MOUSEEVENTF_LEFTDOWN);
-            PumpFor(40);
-            SendMouseInput(to);
-            PumpFor(40);
-            seekLabel = frmCrop->labSeek->Caption();
-            SendMouseInput(to, MOUSEEVENTF_LEFTUP);
-            PumpFor(40);
+            // A seek: the slider's thumb past the middle; the frame is taken again.
+            const TCustomOnTimerEvent shown = frmCrop->FPreview->OnTimer;
+            frmCrop->FPreview->OnTimer = [&sought, shown](TObject* sender, int frame, double time) {
+                if (time >= 0 && frmCrop->FSeekTargetTime >= 0) sought.push_back(time);
+                shown(sender, frame, time);
+            };
+            seekLabel = DragSeekThumbTo(frmCrop->trkSeek->Width() * 3 / 5);
+            target = frmCrop->FSeekTargetTime;
             return true;
         },
         [] { return Grabbed(); },
@@ -405,6 +427,9 @@ TEST_F(CropWindow, AnFlvFrameTakesTypedNumbersSelectAllAndADragKeptOnTheStage)
     EXPECT_EQ(typedWidth, 64) << "Enter takes the typed number at once";
     EXPECT_EQ(Text(dragged), "96,0,64x120") << "the drag stops at the stage's edge";
     EXPECT_NE(seekLabel.find(" seconds"), std::string::npos) << seekLabel;
+    ASSERT_NE(target, std::floor(target)) << "a time written with a separator";
+    ASSERT_FALSE(sought.empty());
+    EXPECT_NEAR(sought.front(), target, 0.05) << "the movie went to the time sent";
     EXPECT_EQ(Text(clipped), "40,56,64x64") << "the selection stays on the stage";
     EXPECT_EQ(Text(typed), "40,56,64x60");
     EXPECT_EQ(label, CropLabel(40, 56, 64, 60));

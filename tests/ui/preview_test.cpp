@@ -4,6 +4,8 @@
 // frame rate on a device that plays in real time.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "ControlTestSupport.h"
 #include "ConversionFixture.h"
 #include "ProgramFixture.h"
@@ -74,6 +76,20 @@ protected:
         Click(frmMain->btnPlay);
         ASSERT_NE(frmMain->FTaskPreview, nullptr);
     }
+
+    // Keeps the times the FLV player reports from the release of a seek
+    // until the next seek starts: the first is where the seek took the video.
+    void KeepSoughtTimes()
+    {
+        const TCustomOnTimerEvent shown = frmMain->FTaskPreview->OnTimer;
+        frmMain->FTaskPreview->OnTimer = [this, shown](TObject* sender, int frame, double time) {
+            if (frmMain->FSeekTargetTime < 0) sought_.clear();
+            else if (time >= 0) sought_.push_back(time);
+            shown(sender, frame, time);
+        };
+    }
+
+    std::vector<double> sought_;
 
     // The preview's frame now, as raw rgb24 for the Linux-side check.
     void WriteShownFrame(const std::string& file)
@@ -227,9 +243,12 @@ TEST_F(Preview, AMovieTooShortForTheSliderIsNotSought)
     Click(frmMain->btnStop);
 }
 
+// On a system that writes numbers with a decimal comma, as the FLV player
+// reads none.
 TEST_F(Preview, AnFLVIsSeekedByTimeThroughItsPlayerMovie)
 {
     StartWithTasks();
+    const DecimalComma comma;
     Click(frmMain->lstProject, 100, frmMain->lstProject->ItemRect(1).top + 25);
     ASSERT_EQ(frmMain->lstProject->ItemIndex(), 1);
     EXPECT_EQ(frmMain->labSrcType->Caption(), "Type: Flash Video File");
@@ -238,13 +257,17 @@ TEST_F(Preview, AnFLVIsSeekedByTimeThroughItsPlayerMovie)
     ASSERT_NE(frmMain->FTaskPreview, nullptr);
     ASSERT_TRUE(PumpUntil([] { return EndsWith(frmMain->labPreviewProgress->Caption(), " seconds"); }, 8000))
         << frmMain->labPreviewProgress->Caption();
+    KeepSoughtTimes();
 
     DragThumbTo(frmMain->trkSeek->Width() * 3 / 4);
     const double target = frmMain->FSeekTargetTime;
+    ASSERT_NE(target, std::floor(target)) << "a time written with a separator";
     // The movie plays on from the time sent, so the bar may already stand past it.
     EXPECT_LE(target, frmMain->trkSeek->Value() / 10.0 + 1e-9);
     EXPECT_GT(target, 5.0);
     ASSERT_TRUE(PumpUntil([] { return !frmMain->FSeeking; }, 8000)) << "the movie reached the time sent";
+    ASSERT_FALSE(sought_.empty());
+    EXPECT_NEAR(sought_.front(), target, 0.05) << "the movie went to the time sent";
     EXPECT_GE(frmMain->trkSeek->Value() / 10.0, target - 0.2);
     Screenshot(frmMain->Handle(), "main-window-preview-flv");
     Click(frmMain->btnStop);
