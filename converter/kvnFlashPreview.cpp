@@ -122,7 +122,11 @@ void TkvnFlashPreview::WndProc(TMessage& message)
 void TkvnFlashPreview::HandleFSCommand(const std::wstring& command, const std::wstring& args)
 {
     std::string name = LowerCase(WideToAnsi(command));
-    if (NoteFLVMessage(name) || name != kFLVMessagePlayheadUpdate || !OnTimer) return;
+    if (NoteFLVMessage(name)) {
+        if (name == kFLVMessageComplete && OnFLVComplete) OnFLVComplete(this);
+        return;
+    }
+    if (name != kFLVMessagePlayheadUpdate || !OnTimer) return;
     // The FLV player writes its position with a point; anything else is no position.
     std::string text = WideToAnsi(args);
     char* end = nullptr;

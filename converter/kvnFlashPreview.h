@@ -59,6 +59,8 @@ public:
     std::string FlashFileName;
     bool IsTransparent = false;
     TCustomOnTimerEvent OnTimer;
+    // The FLV-player movie has played the video to its end.
+    TNotifyEvent OnFLVComplete;
 
 protected:
     void WndProc(TMessage& message) override;

@@ -355,6 +355,7 @@ void TfrmCrop::btnPlayClick(TObject*)
     FPreview = frmMain->CreateTaskPreview(panCrop);
     if (!FPreview) return;
     FPreview->OnTimer = [this](TObject* s, int frame, double time) { UpdateSeekPosition(s, frame, time); };
+    FPreview->OnFLVComplete = [this](TObject* s) { PreviewVideoEnded(s); };
     try {
         frmMain->SetPreviewSize(FPreview, FStageWidth, FStageHeight, -1);
         FPreview->LoadMovie(FTaskItem.SourceFileName, FTaskItem.SourceFileVars, -1.0, FTaskItem.Settings.WMode);
@@ -513,6 +514,13 @@ void TfrmCrop::UpdateSeekPosition(TObject*, int frame, double time)
     if (FSeeking || frame <= 0) return;
     trkSeek->SetValue(frame + 1);
     labSeek->SetCaption(IntToStr(trkSeek->Value()) + " frame");
+}
+
+void TfrmCrop::PreviewVideoEnded(TObject*)
+{
+    // A seek sent to the video's end, or past it, gets no report at or past
+    // its time: the end is where it went.
+    if (FSeekTargetTime >= 0) FSeeking = false;
 }
 
 // ---- The settings window's door ----

@@ -106,6 +106,8 @@ public:
     void trkSeekMouseWheelDown(TObject* sender, TShiftState shift, POINT mousePos, bool& handled);
     void trkSeekMouseWheelUp(TObject* sender, TShiftState shift, POINT mousePos, bool& handled);
     void UpdateSeekPosition(TObject* sender, int frame, double time);
+    // The preview's video has played to its end.
+    void PreviewVideoEnded(TObject* sender);
     void GrabBackgroundFrame();
 
     // The pause before the first frame is taken, in ms: the program INI

@@ -172,6 +172,8 @@ public:
     void trkSeekThumbMouseUp(TObject* sender);
     void trkSeekThumbMouseMove(TObject* sender);
     void UpdatePreviewProgress(TObject* sender, int frame, double time);
+    // The preview's video has played to its end.
+    void PreviewVideoEnded(TObject* sender);
     // Writes Bitmap to FileName in the picture format its extension names.
     static bool WriteSnapshot(TBitmap& bitmap, const std::string& fileName);
 
@@ -200,6 +202,8 @@ private:
     void ShowSeekPosition(double seconds);
     bool SeekingAVideo() const;
     void SetPreviewPaused(bool paused);
+    // A seek sent to the video has come where it went.
+    void FinishVideoSeek();
     // Stops and frees the preview, errors ignored, and ends a seek.
     void FreeTaskPreview();
 

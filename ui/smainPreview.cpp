@@ -61,6 +61,7 @@ void TfrmMain::btnPlayClick(TObject*)
     FTaskPreview = CreateTaskPreview(panPreview);
     if (!FTaskPreview) return;
     FTaskPreview->OnTimer = [this](TObject* s, int frame, double time) { UpdatePreviewProgress(s, frame, time); };
+    FTaskPreview->OnFLVComplete = [this](TObject* s) { PreviewVideoEnded(s); };
     try {
         ShowPage(1);
         FTaskPreview->LoadMovie(task->SourceFileName, task->SourceFileVars, -1.0, task->Settings.WMode);
@@ -198,13 +199,21 @@ void TfrmMain::ShowSeekPosition(double seconds)
     labPreviewProgress->SetCaption(FormatTenths(seconds) + " seconds");
 }
 
+void TfrmMain::FinishVideoSeek()
+{
+    btnResumeClick(this);
+    FSeeking = false;
+}
+
 void TfrmMain::UpdatePreviewProgress(TObject*, int frame, double time)
 {
     if (time >= 0) {
         if (FSeeking) {
+            // Until the seek is sent the slider is held; once it is, the
+            // movie tells the time it went to at once, and the first report
+            // at or past the time sent ends the seek.
             if (FSeekTargetTime < 0 || time < FSeekTargetTime) return;
-            btnResumeClick(this);
-            FSeeking = false;
+            FinishVideoSeek();
         }
         ShowSeekPosition(time);
         return;
@@ -212,6 +221,13 @@ void TfrmMain::UpdatePreviewProgress(TObject*, int frame, double time)
     if (FSeeking || frame <= 0) return;
     trkSeek->SetValue(frame + 1);
     labPreviewProgress->SetCaption(IntToStr(frame + 1) + " frame");
+}
+
+void TfrmMain::PreviewVideoEnded(TObject*)
+{
+    // A seek sent to the video's end, or past it, gets no report at or past
+    // its time: the end is where it went.
+    if (FSeeking && FSeekTargetTime >= 0) FinishVideoSeek();
 }
 
 // ---- Snapshot ----

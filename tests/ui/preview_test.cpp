@@ -270,6 +270,14 @@ TEST_F(Preview, AnFLVIsSeekedByTimeThroughItsPlayerMovie)
     EXPECT_NEAR(sought_.front(), target, 0.05) << "the movie went to the time sent";
     EXPECT_GE(frmMain->trkSeek->Value() / 10.0, target - 0.2);
     Screenshot(frmMain->Handle(), "main-window-preview-flv");
+
+    // The last frame's time lies past the video's end, and no report tells
+    // a time after it: the seek ends with the video. Paused, the thumb
+    // stands still to be taken.
+    Click(frmMain->btnPause);
+    DragThumbTo(frmMain->trkSeek->Width() * 49 / 50);
+    ASSERT_EQ(frmMain->trkSeek->Value(), frmMain->trkSeek->MaxValue());
+    EXPECT_TRUE(PumpUntil([] { return !frmMain->FSeeking; }, 8000)) << "the seek to the end ends";
     Click(frmMain->btnStop);
 }
 
