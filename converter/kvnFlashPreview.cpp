@@ -1,5 +1,6 @@
 #include "kvnFlashPreview.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 
@@ -63,6 +64,13 @@ void TkvnFlashPreview::SetMute(bool mute)
     SetAudioEnabled(!mute);
 }
 
+void TkvnFlashPreview::PlayFromFrame(int number)
+{
+    // The player counts frames from 0.
+    GotoFrame(std::max(number, 1) - 1);
+    TkvnFlashMovieControl::Play();
+}
+
 void TkvnFlashPreview::SeekTime(double seconds)
 {
     // The movie reads a number with a decimal point, whatever the system's
@@ -116,7 +124,7 @@ void TkvnFlashPreview::WndProc(TMessage& message)
         return;
     }
     DefaultHandler(message);
-    if (OnTimer) OnTimer(this, GetFrameNum(), -1.0);
+    if (OnTimer && FlashFileFormat() != fmtFLV) OnTimer(this, GetFrameNum(), -1.0);
 }
 
 void TkvnFlashPreview::HandleFSCommand(const std::wstring& command, const std::wstring& args)

@@ -13,9 +13,10 @@
 
 #include "kvnFlashMovieControl.h"
 
-// Frame is the player's frame number and Time -1.0 after the player's own
-// timer or frame step; Frame is -1 and Time the FLV's position in seconds
-// when the FLV-player movie reports it.
+// Frame is the SWF's frame number, counted from 0, and Time -1.0 after the
+// player's own timer or frame step; Frame is -1 and Time the FLV's position
+// in seconds when the FLV-player movie reports it. The FLV-player movie's
+// own frame says nothing of the video and is not told.
 using TCustomOnTimerEvent = std::function<void(TObject* sender, int frame, double time)>;
 
 class TkvnFlashPreview : public TkvnFlashMovieControl {
@@ -42,6 +43,9 @@ public:
     MMRESULT Resume();
     void SetMute(bool mute);
 
+    // Goes to frame Number of an SWF, counted from 1 as the windows show
+    // frames, and plays on from there.
+    void PlayFromFrame(int number);
     // Sends the FLV-player movie to Seconds of its video; it plays on from
     // there.
     void SeekTime(double seconds);

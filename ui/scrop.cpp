@@ -452,8 +452,7 @@ void TfrmCrop::FinishSeek()
     if (!FPreview || !FSeeking) return;
     try {
         if (!SeekingAVideo()) {
-            FPreview->GotoFrame(trkSeek->Value());
-            FPreview->TFlashHostControl::Play();
+            FPreview->PlayFromFrame(trkSeek->Value());
             FSeeking = false;
         } else if (SourceFps() > 0) {
             FSeekTargetTime = FrameSeconds(trkSeek->Value(), SourceFps());
@@ -511,7 +510,8 @@ void TfrmCrop::UpdateSeekPosition(TObject*, int frame, double time)
         labSeek->SetCaption(FormatTenths(time) + " seconds");
         return;
     }
-    if (FSeeking || frame <= 0) return;
+    // The slider shows the frames counted from 1.
+    if (FSeeking || frame < 0) return;
     trkSeek->SetValue(frame + 1);
     labSeek->SetCaption(IntToStr(trkSeek->Value()) + " frame");
 }

@@ -187,8 +187,7 @@ void TfrmMain::trkSeekThumbMouseUp(TObject*)
         btnResumeClick(this);
         return;
     }
-    FTaskPreview->GotoFrame(trkSeek->Value());
-    FTaskPreview->TFlashHostControl::Play();
+    FTaskPreview->PlayFromFrame(trkSeek->Value());
     btnResumeClick(this);
     FSeeking = false;
 }
@@ -218,7 +217,8 @@ void TfrmMain::UpdatePreviewProgress(TObject*, int frame, double time)
         ShowSeekPosition(time);
         return;
     }
-    if (FSeeking || frame <= 0) return;
+    // The slider shows the frames counted from 1.
+    if (FSeeking || frame < 0) return;
     trkSeek->SetValue(frame + 1);
     labPreviewProgress->SetCaption(IntToStr(frame + 1) + " frame");
 }

@@ -343,6 +343,52 @@ TEST_F(CropWindow, AMovieOfUnknownLengthIsNotSought)
     EXPECT_FALSE(enabled);
 }
 
+// The player counts an SWF's frames from 0, the slider from 1. The movie
+// moves a frame on only every 4 s, and stands still once paused: a seek
+// goes to the frame the slider shows, and the first frame shows as 1.
+TEST_F(CropWindow, AnSwfIsSoughtToTheFrameTheSliderShows)
+{
+    SwfTags tags;
+    tags.Background(0x3333CC);
+    for (int frame = 0; frame < 10; ++frame) tags.ShowFrame();
+    SwfMovie movie;
+    movie.widthTwips = kMovieWidth * 20;
+    movie.heightTwips = kMovieHeight * 20;
+    movie.rateInteger = 0;
+    movie.rateFraction = 0x40;
+    movie.frameCount = 10;
+    movie.tags = tags.End().Take();
+    const std::string path = OutputDir() + "crop-slow.swf";
+    WriteFile(path, MakeSwf(movie));
+    StartWithTask(path, "ui-crop-slow");
+
+    int middle = 0, middleFrame = -1, startShown = -1;
+    CropInSettings({
+        [&] {
+            DragSeekThumbTo(frmCrop->trkSeek->Width() / 2);
+            middle = frmCrop->trkSeek->Value();
+            return true;
+        },
+        [&] {
+            if (!Grabbed()) return false;
+            middleFrame = frmCrop->FPreview->GetFrameNum();
+            DragSeekThumbTo(0);
+            return true;
+        },
+        [&] {
+            if (!Grabbed()) return false;
+            // The paused movie's next report, once its 4 s have passed.
+            PumpUntil([] { return frmCrop->trkSeek->Value() > 0; }, 6000);
+            startShown = frmCrop->trkSeek->Value();
+            ClickMenuBarItem(frmCrop->Handle(), 1);
+            return true;
+        },
+    });
+    EXPECT_GT(middle, 1);
+    EXPECT_EQ(middleFrame + 1, middle) << "the frame the slider showed";
+    EXPECT_EQ(startShown, 1) << "the first frame";
+}
+
 namespace {
 
 constexpr int kPatternFrameSize = kMovieWidth * kMovieHeight * 3;

@@ -281,6 +281,33 @@ TEST_F(Preview, AnFLVIsSeekedByTimeThroughItsPlayerMovie)
     Click(frmMain->btnStop);
 }
 
+// The player counts an SWF's frames from 0, the slider from 1: a seek goes
+// to the frame the slider shows, and the slider follows the movie round
+// from its last frame to its first.
+TEST_F(Preview, AnSWFIsSoughtToTheFrameTheSliderShows)
+{
+    const std::string project = OutputDir() + "preview-slow.prj";
+    WriteProject(project, {NewTask(ColourMovie("preview-slow.swf", 0x33CC33, 2, 10), "preview-slow.avi", 0)});
+    Start(project);
+    ASSERT_EQ(Rows(), 1);
+    Play(0);
+    const TepBMPSlider& slider = *frmMain->trkSeek;
+    // The slider stands where it was let go until the movie's next frame.
+    auto nextShown = [&] {
+        const int released = slider.Value();
+        EXPECT_TRUE(PumpUntil([&] { return slider.Value() != released; }, 3000)) << released;
+        return slider.Value();
+    };
+
+    DragThumbTo(slider.Width() / 2);
+    const int middle = slider.Value();
+    EXPECT_EQ(nextShown(), middle + 1);
+    DragThumbTo(slider.Width() * 49 / 50);
+    ASSERT_EQ(slider.Value(), 10);
+    EXPECT_EQ(nextShown(), 1) << "from the last frame round to the first";
+    Click(frmMain->btnStop);
+}
+
 // The FLV player reads its FlashVars as a query: a folder whose name holds
 // the query's own signs is given to it all the same.
 TEST_F(Preview, AnFLVInAFolderNamedWithQuerySignsPlays)
