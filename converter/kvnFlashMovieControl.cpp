@@ -122,10 +122,12 @@ std::string TkvnFlashMovieControl::LowerWMode()
     return LowerCase(WideToAnsi(GetWMode()));
 }
 
-void TkvnFlashMovieControl::WaitForFLVReady()
+bool TkvnFlashMovieControl::WaitForFLVReady()
 {
-    if (flashFileFormat_ == fmtFLV && loadError_.empty())
-        PumpMessagesUntil([this] { return isFLVReady_; }, kReadyWaitMs);
+    if (flashFileFormat_ != fmtFLV || !loadError_.empty()) return true;
+    const std::weak_ptr<const bool> alive = lifetime_;
+    PumpMessagesUntil([&] { return alive.expired() || isFLVReady_; }, kReadyWaitMs);
+    return !alive.expired();
 }
 
 std::string TkvnFlashMovieControl::PlayMovie(const std::string& fileName, const std::string& parameters, double speed,

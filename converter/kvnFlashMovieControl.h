@@ -7,6 +7,7 @@
 // resources.
 #include <windows.h>
 
+#include <memory>
 #include <string>
 
 #include "FlashHostControl.h"
@@ -54,8 +55,10 @@ protected:
     std::string LowerWMode();
     // An FLV loaded without a load error: handles messages until the FLV
     // player has started the video, at most as long as a load waits for
-    // an SWF. Its stage shows no picture of the video before.
-    void WaitForFLVReady();
+    // an SWF. Its stage shows no picture of the video before. A handler run
+    // meanwhile may free the control: then the wait ends at once, touches
+    // nothing of it, and answers False.
+    bool WaitForFLVReady();
 
 private:
     void PlaySWF(const std::string& movie);
@@ -69,6 +72,8 @@ private:
     TkvnFlashFileFormat flashFileFormat_ = fmtInvalid;
     std::string temporaryMovieFile_;
     std::string loadError_;
+    // Goes with the control: a wait that lets messages through watches it.
+    std::shared_ptr<const bool> lifetime_ = std::make_shared<const bool>(true);
 };
 
 // The FSCommand messages of the FLV-player movie.

@@ -105,7 +105,7 @@ bool TkvnFlashPreview::ShowsOwnBlit()
 
 std::unique_ptr<TBitmap> TkvnFlashPreview::GetFrameBitmap()
 {
-    WaitForFLVReady();
+    if (!WaitForFLVReady()) return nullptr;
     std::unique_ptr<TBitmap> frame;
     if (!IsTransparent) return Snapshot(frame) ? std::move(frame) : nullptr;
     std::unique_ptr<TBitmap> overWhite;

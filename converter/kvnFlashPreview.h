@@ -56,7 +56,8 @@ public:
     bool Snapshot(std::unique_ptr<TBitmap>& bitmap);
     // A snapshot, or with IsTransparent a 32-bit frame with the stage's
     // alpha; nullptr when it fails. The caller owns it. An FLV is taken
-    // once it shows, as a load waits for an SWF.
+    // once it shows, as a load waits for an SWF; a handler run meanwhile
+    // that frees the control leaves nullptr.
     std::unique_ptr<TBitmap> GetFrameBitmap();
 
     // The file loaded, lower-cased.

@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "FastIni.h"
-#include "FlagScope.h"
 #include "FormBuilder.h"
 #include "PlayerBindings.h"
 #include "PlayerLoader.h"
@@ -60,34 +59,21 @@ void OpenWithShell(const std::string& target)
 
 }
 
-// Held while a loop over the rows lets messages through: the window takes
-// no input meanwhile, so no click runs a command over the rows the loop is
-// walking (and none starts the loop a second time). The focus comes back
-// afterwards.
-class TCommandLock {
-public:
-    explicit TCommandLock(TfrmMain& form) : busy_(form.busy_)
-    {
-        if (!form.HandleAllocated()) return;
-        window_ = form.Handle();
-        focus_ = GetFocus();
-        // Zero: it was enabled, and is this lock's to give back.
-        if (EnableWindow(window_, FALSE)) window_ = nullptr;
-    }
-    ~TCommandLock()
-    {
-        if (!window_) return;
-        EnableWindow(window_, TRUE);
-        if (!GetFocus() && focus_ && IsWindow(focus_)) SetFocus(focus_);
-    }
-    TCommandLock(const TCommandLock&) = delete;
-    TCommandLock& operator=(const TCommandLock&) = delete;
+TCommandLock::TCommandLock(TfrmMain& form) : busy_(form.busy_)
+{
+    if (!form.HandleAllocated()) return;
+    window_ = form.Handle();
+    focus_ = GetFocus();
+    // Zero: it was enabled, and is this lock's to give back.
+    if (EnableWindow(window_, FALSE)) window_ = nullptr;
+}
 
-private:
-    TFlagScope busy_;
-    HWND window_ = nullptr;
-    HWND focus_ = nullptr;
-};
+TCommandLock::~TCommandLock()
+{
+    if (!window_) return;
+    EnableWindow(window_, TRUE);
+    if (!GetFocus() && focus_ && IsWindow(focus_)) SetFocus(focus_);
+}
 
 std::string FormatTenths(double value)
 {

@@ -11,6 +11,7 @@
 #include "BMSlider.h"
 #include "ComCtrls.h"
 #include "ExtCtrls.h"
+#include "FlagScope.h"
 #include "Forms.h"
 #include "IPC.h"
 #include "ImageList.h"
@@ -214,6 +215,23 @@ private:
 };
 
 extern TfrmMain* frmMain;
+
+// Held while a loop lets messages through: the window takes no input
+// meanwhile, so no click runs a command over what the loop is working on
+// (and none starts the loop a second time). The focus comes back
+// afterwards.
+class TCommandLock {
+public:
+    explicit TCommandLock(TfrmMain& form);
+    ~TCommandLock();
+    TCommandLock(const TCommandLock&) = delete;
+    TCommandLock& operator=(const TCommandLock&) = delete;
+
+private:
+    TFlagScope busy_;
+    HWND window_ = nullptr;
+    HWND focus_ = nullptr;
+};
 
 // Runs before any window exists: reads the program INI file's
 // FlashPlayer/Source ("internal" when empty, and written back when the file

@@ -241,8 +241,14 @@ bool TfrmMain::WriteSnapshot(TBitmap& bitmap, const std::string& fileName)
 
 void TfrmMain::btnSnapshotClick(TObject*)
 {
-    if (!FTaskPreview) return;
-    std::unique_ptr<TBitmap> frame = FTaskPreview->GetFrameBitmap();
+    if (!FTaskPreview || busy_) return;
+    std::unique_ptr<TBitmap> frame;
+    {
+        // A video is waited for until it shows: no command may free the
+        // preview meanwhile.
+        TCommandLock lock(*this);
+        frame = FTaskPreview->GetFrameBitmap();
+    }
     // A preview that shows no frame has nothing to save.
     if (!frame) return;
     const std::string& movie = FTaskPreview->FlashFileName;

@@ -308,6 +308,44 @@ TEST_F(Preview, AnSWFIsSoughtToTheFrameTheSliderShows)
     Click(frmMain->btnStop);
 }
 
+// A snapshot of a video waits until the video shows, letting messages
+// through: a command clicked meanwhile must not free the preview under it.
+TEST_F(Preview, ASnapshotWaitingForAVideoTakesNoCommandMeanwhile)
+{
+    const std::string video = OutputDir() + "preview-unready.flv";
+    WriteFile(video, ReadFile(OutputDir() + "player_flv_10s.flv"));
+    const std::string project = OutputDir() + "preview-unready.prj";
+    WriteProject(project, {NewTask(video, "preview-unready.avi", 0)});
+    Start(project);
+    ASSERT_EQ(Rows(), 1);
+    // Damaged since it was added: the FLV player never starts it.
+    WriteFile(video, Bytes{'F', 'L', 'V', 1});
+    Play(0);
+    ASSERT_FALSE(frmMain->FTaskPreview->IsFLVReady());
+
+    int ticks = 0;
+    TSmoothLabel& stop = *frmMain->btnStop;
+    Scenario scenario({
+        [&] {
+            // A second into the wait.
+            if (++ticks < 20) return false;
+            ClickScreenPoint(stop.ClientToScreen(POINT{stop.Width() / 2, stop.Height() / 2}));
+            return true;
+        },
+        [] {
+            HWND dialog = frmMain->dlgSnapshot->Handle();
+            if (!dialog || !IsWindowVisible(dialog)) return false;
+            PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+            return true;
+        },
+    });
+    Click(frmMain->btnSnapshot);
+    EXPECT_TRUE(scenario.Completes());
+    EXPECT_NE(frmMain->FTaskPreview, nullptr) << "the preview plays on";
+    Click(frmMain->btnStop);
+    EXPECT_EQ(frmMain->FTaskPreview, nullptr) << "and stops once the snapshot is done";
+}
+
 // The FLV player reads its FlashVars as a query: a folder whose name holds
 // the query's own signs is given to it all the same.
 TEST_F(Preview, AnFLVInAFolderNamedWithQuerySignsPlays)
