@@ -121,21 +121,25 @@ TEST_F(Preview, TheFLVPlayerMovieReadsThePathAndTheTimeItIsGiven)
     EXPECT_EQ(WideToAnsi(preview->GetVariable(L"cmdw")), "kvn_cmd_seektime");
 }
 
+TkvnFlashPreview* waiting = nullptr;
+
+void CALLBACK FreeWaitingPreview(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (waiting) waiting->Free();
+    waiting = nullptr;
+}
+
 // A picture of a video waits for the video to show, handling messages: a
 // handler that frees the control meanwhile ends the wait.
 TEST_F(Preview, AFrameWaitedForIsNoneOnceTheControlIsFreedMeanwhile)
 {
     const FreedTrap trap;
-    static TkvnFlashPreview* waiting = nullptr;
     waiting = new TkvnFlashPreview(form);
     waiting->SetParent(form);
     // The stand-in FLV-player movie never tells that the video started.
     waiting->LoadMovie(Video("preview_freed.flv"), "", 0, "");
     ASSERT_EQ(waiting->FlashFileFormat(), fmtFLV);
-    const UINT_PTR timer = SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) {
-        if (waiting) waiting->Free();
-        waiting = nullptr;
-    });
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, FreeWaitingPreview);
     EXPECT_EQ(waiting->GetFrameBitmap(), nullptr);
     KillTimer(nullptr, timer);
     EXPECT_EQ(waiting, nullptr) << "freed during the wait";
