@@ -889,6 +889,22 @@ void TCustomGtTree::DeleteWaiting()
     }
 }
 
+void TCustomGtTree::HoldingDeletions(const std::function<void()>& walk)
+{
+    if (holdingDeletions_) {
+        walk();
+        return;
+    }
+    try {
+        const TFlagScope hold(holdingDeletions_);
+        walk();
+    } catch (...) {
+        DeleteWaiting();
+        throw;
+    }
+    DeleteWaiting();
+}
+
 void TCustomGtTree::FocusHeir(TGtTreeItem* heir)
 {
     if (heir && !view_->focused_ && !(ComponentState() & csDestroying)) SetItemFocusedEx(heir, true, false);

@@ -603,8 +603,13 @@ private:
     // An open edit ends, cancelled, before the item goes; the item, or one
     // below it, is not validated.
     void EndEditForDeletion(TGtTreeItem* item);
-    // The items whose deletion waited for the items below them to go.
+    // The items whose deletion waited for the items below them to go, or
+    // for a walk to end.
     void DeleteWaiting();
+    // Runs Walk with the deletions its handlers ask for held until it is
+    // over: a sort or a stream walks lists that a deletion would change
+    // under it.
+    void HoldingDeletions(const std::function<void()>& walk);
     // Tells each item of the flat list from First to Last, passing over
     // hidden subtrees with SkipHidden. The handlers told may delete any
     // items: those of the run still there are told, each once, and no other.
@@ -645,6 +650,7 @@ private:
     // An item is being deleted; the items asked for meanwhile above one on
     // its way out wait for it to go.
     bool deleting_ = false;
+    bool holdingDeletions_ = false;
     std::vector<TGtTreeItem*> waiting_;
     TChangeLink imageLink_;
 

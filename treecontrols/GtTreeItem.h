@@ -354,7 +354,6 @@ private:
     std::string text_;
     TStringList columnText_;
     uint16_t state_ = 0;
-    bool sorting_ = false;
     // On its way out: the handlers told of that cannot delete it again.
     bool leaving_ = false;
     TGtSortKey sortKey_;

@@ -444,15 +444,17 @@ void TGtTreeItems::DefineProperties(TFiler& filer)
 
 void TGtTreeItems::SaveToStream(TStream& stream)
 {
-    TGtTreeItem* focused = tree_->ItemFocused();
+    // The focus comes back once the items are written, unless a handler
+    // told of them deleted its item meanwhile.
+    const TGtItemWatch focused(*tree_, tree_->ItemFocused());
     tree_->SetItemFocusedEx(nullptr, true, false);
     try {
-        root_->WriteData(stream);
+        tree_->HoldingDeletions([&] { root_->WriteData(stream); });
     } catch (...) {
-        tree_->SetItemFocusedEx(focused, true, false);
+        tree_->SetItemFocusedEx(focused.Item(), true, false);
         throw;
     }
-    tree_->SetItemFocusedEx(focused, true, false);
+    tree_->SetItemFocusedEx(focused.Item(), true, false);
 }
 
 void TGtTreeItems::LoadFromStream(TStream& stream)
@@ -465,10 +467,24 @@ void TGtTreeItems::LoadFromStream(TStream& stream)
     const TGtItemData root = root_->StreamData();
     const TGtCellStyleData rootStyle = root_->MainStyle()->Data;
     root_->columnText_.Clear();
+    // The first item read: the ones before it are the ones there were,
+    // whatever the handlers told of the load delete once it is over.
+    TGtItemWatch firstRead(*tree_, nullptr, TGtItemWatch::MovesOn);
     try {
-        root_->ReadData(stream);
+        tree_->HoldingDeletions([&] {
+            const auto noteFirstRead = [&] {
+                if (root_->Count() > kept) firstRead.Watch(root_->Children(kept));
+            };
+            try {
+                root_->ReadData(stream);
+            } catch (...) {
+                noteFirstRead();
+                throw;
+            }
+            noteFirstRead();
+        });
     } catch (...) {
-        while (root_->Count() > kept) root_->DeleteChild(root_->GetLastChild());
+        while (firstRead.Item()) root_->DeleteChild(root_->GetLastChild());
         root_->columnText_.Clear();
         root_->TakeStreamData(root);
         root_->MainStyle()->Data = rootStyle;
@@ -477,9 +493,13 @@ void TGtTreeItems::LoadFromStream(TStream& stream)
     }
     // The items there were go without handing their focus on to the new
     // ones, which a load leaves unfocused.
-    if (TGtTreeItem* focused = tree_->ItemFocused(); focused && focused->TopItem()->Index() < kept)
+    TGtTreeItem* focused = tree_->ItemFocused();
+    if (focused && (!firstRead.Item() || focused->TopItem()->Index() < firstRead.Item()->Index()))
         tree_->SetItemFocusedEx(nullptr, true, false);
-    for (int i = 0; i < kept; ++i) root_->DeleteChild(root_->GetFirstChild());
+    while (TGtTreeItem* first = root_->GetFirstChild()) {
+        if (first == firstRead.Item()) break;
+        root_->DeleteChild(first);
+    }
     root_->state_ |= kGtStateExpanded;
     tree_->Remeasure();
     tree_->Mark(TCustomGtTree::wRefill | TCustomGtTree::wRecount | TCustomGtTree::wRepaintAll);

@@ -2,7 +2,6 @@
 #include "GtTreeItem.h"
 
 #include "DateTimes.h"
-#include "FlagScope.h"
 #include "GtStrUtils.h"
 #include "GtTools.h"
 #include "GtTree.h"
@@ -124,7 +123,6 @@ void TGtTreeItem::SortChildren(bool recursive, int column, TSortTypes type, int 
         // a key left behind would pass for one the next sort prepared. The
         // children's list is untouched until the sort is done.
         const TGtReleaseKeys keys(kids);
-        const TFlagScope sorting(sorting_);
         // Equal keys keep their order.
         std::stable_sort(order.begin(), order.end(), [&](TGtTreeItem* a, TGtTreeItem* b) {
             return tree_->CompareItems(a, b, column, type, static_cast<TGtSSortMode>(sortMode)) < 0;
@@ -152,13 +150,17 @@ void TGtTreeItem::Sort(bool recursive)
             mode = section->SortMode();
         }
     }
-    SortChildren(recursive, column, type, mode);
-    // The children's subtrees stand together in the flat list, after this
-    // item: they are written back in their new order.
-    TGtFlatList& all = tree_->allItems_;
-    const int at = this == tree_->Root() ? 0 : all.IndexOf(this) + 1;
-    std::vector<TGtTreeItem*> order;
-    for (int i = 0; i < Count(); ++i) Children(i)->PreOrder(order);
-    for (size_t i = 0; i < order.size(); ++i) all.Put(at + static_cast<int>(i), order[i]);
-    tree_->Mark(TCustomGtTree::wRefill | TCustomGtTree::wRepaintAll);
+    // A compare handler that deletes an item would change the lists being
+    // sorted under the sort.
+    tree_->HoldingDeletions([&] {
+        SortChildren(recursive, column, type, mode);
+        // The children's subtrees stand together in the flat list, after
+        // this item: they are written back in their new order.
+        TGtFlatList& all = tree_->allItems_;
+        const int at = this == tree_->Root() ? 0 : all.IndexOf(this) + 1;
+        std::vector<TGtTreeItem*> order;
+        for (int i = 0; i < Count(); ++i) Children(i)->PreOrder(order);
+        for (size_t i = 0; i < order.size(); ++i) all.Put(at + static_cast<int>(i), order[i]);
+        tree_->Mark(TCustomGtTree::wRefill | TCustomGtTree::wRepaintAll);
+    });
 }

@@ -6,12 +6,14 @@
 #include "Filer.h"
 #include "Streams.h"
 #include "PointerInput.h"
+#include "core/FreedWatch.h"
 #include "gui/GuiTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -598,6 +600,92 @@ TEST(GtTreeItems, AnEntryThatLeftTheFlatListHasNoPlace)
     EXPECT_EQ(list.IndexOf(leaving), -1);
     EXPECT_EQ(list.IndexOf(items[901]), 299);
     EXPECT_EQ(list.Count(), 423);
+}
+
+// A handler told of an item while the tree writes, reads or sorts its items
+// may delete it: the item goes once the walk is over, and nothing of it is
+// read after. Freed memory is trapped.
+TEST(GtTreeItems, AStreamOrSortHandlerMayDeleteTheItemItIsToldOf)
+{
+    using TAct = std::function<std::string(TTreeFixture&)>;
+    // A tree loaded from what F's tree writes, flat.
+    auto copy = [](TTreeFixture& f) {
+        TMemoryStream stream;
+        f.tree.Items()->SaveToStream(stream);
+        stream.SetPosition(0);
+        TTreeFixture other;
+        other.tree.Items()->LoadFromStream(stream);
+        return other.Flat();
+    };
+    auto deleting = [](const std::string& text) {
+        return [text, done = false](TObject*, TStream&, TGtTreeItem* item) mutable {
+            if (done || item->Text() != text) return;
+            done = true;
+            item->Delete();
+        };
+    };
+    struct TCase {
+        const char* name;
+        TAct act;
+        std::string acted;  // what the act answers
+        std::string flat;   // the tree after
+    };
+    const TCase cases[] = {
+        {"a saved item, focused, deletes itself",
+         [&](TTreeFixture& f) {
+             f.tree.SetItemFocused(f.a1);
+             f.tree.OnItemSave = deleting("A1");
+             const std::string written = copy(f);
+             return written + (f.tree.ItemFocused() ? " | focused" : " | none focused");
+         },
+         "A .A1 ..A1a ..A1b .A2 B C .C1 | none focused", "A .A2 B C .C1"},
+        {"a loaded item deletes itself before its children are read",
+         [&](TTreeFixture& f) {
+             TTreeFixture source;
+             TMemoryStream stream;
+             source.tree.Items()->SaveToStream(stream);
+             stream.SetPosition(0);
+             f.tree.OnItemLoad = deleting("A1");
+             f.tree.Items()->LoadFromStream(stream);
+             return std::string();
+         },
+         "", "A .A2 B C .C1"},
+        {"a loaded item deletes an item there was",
+         [&](TTreeFixture& f) {
+             TTreeFixture source;
+             source.Find("C1")->SetText("D1");
+             TMemoryStream stream;
+             source.tree.Items()->SaveToStream(stream);
+             stream.SetPosition(0);
+             f.tree.OnItemLoad = [&f, done = false](TObject*, TStream&, TGtTreeItem* item) mutable {
+                 if (done || item->Text() != "D1") return;
+                 done = true;
+                 f.b->Delete();
+             };
+             f.tree.Items()->LoadFromStream(stream);
+             return std::string();
+         },
+         "", "A .A1 ..A1a ..A1b .A2 B C .D1"},
+        {"a compared item deletes itself",
+         [&](TTreeFixture& f) {
+             f.tree.OnCompareItems = [&f, done = false](TObject*, TGtTreeItem* x, TGtTreeItem* y, int& res) mutable {
+                 res = y->Text().compare(x->Text());
+                 if (done || (x != f.b && y != f.b)) return;
+                 done = true;
+                 f.b->Delete();
+             };
+             f.tree.Root()->Sort(false);
+             return std::string();
+         },
+         "", "C .C1 A .A1 ..A1a ..A1b .A2"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FreedTrap trap;
+        TTreeFixture f;
+        EXPECT_EQ(c.act(f), c.acted);
+        EXPECT_EQ(f.Flat(), c.flat);
+    }
 }
 
 // A handler told of an item's going may delete the parent it leaves empty:
