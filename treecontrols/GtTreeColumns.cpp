@@ -220,12 +220,16 @@ void TCustomGtTree::AutoSizeColumn(int sectionIndex)
     TGtHeaderSection* section = header_->Sections()->ItemByNumber(sectionIndex);
     if (!section || IsUpdating()) return;
     int width = header_->MeasureSectionWidth(section);
-    items_->Iterate(
-        true,
-        [&](TGtTreeItem* item, int, bool&, void*, TCustomGtTree*) {
-            width = std::max<int>(width, MeasureCell(item, sectionIndex).cx);
-        },
-        nullptr);
+    // A measuring handler may delete the item it measures: it goes once
+    // the walk is over.
+    HoldingDeletions([&] {
+        items_->Iterate(
+            true,
+            [&](TGtTreeItem* item, int, bool&, void*, TCustomGtTree*) {
+                width = std::max<int>(width, MeasureCell(item, sectionIndex).cx);
+            },
+            nullptr);
+    });
     section->SetWidth(std::clamp(width, section->MinWidth(), section->MaxWidth()));
     DoColumnResize(sectionIndex);
     const TGtUpdateScope update(*this);

@@ -152,28 +152,32 @@ void TGtTreeView::MeasureWidest()
     const HDC dc = GetDC(nullptr);
     const HGDIOBJ previous = SelectObject(dc, t.Font()->Handle());
     int widest = 0;
-    t.Items()->Iterate(
-        true,
-        [&](TGtTreeItem* item, int, bool&, void*, TCustomGtTree*) {
-            // A plain text is measured; what the tree's measure tells for
-            // the others comes on top of where their text was drawn.
-            const bool plain = (!t.ShowColumns() || t.OwnerDrawByColumn) && item->Text() != t.OwnerDrawMask &&
-                               (!item->UseStyles() || item->MainStyle()->Data.FirstFlag == 1);
-            int need = 0;
-            if (plain) {
-                SIZE size{};
-                GetTextExtentPoint32A(dc, item->Text().data(), static_cast<int>(item->Text().size()), &size);
-                need = size.cx;
-            } else {
-                need = t.MeasureCell(item, -1).cx + item->TextLeft;
-            }
-            need += indent / 3 + 3;
-            need += (t.ShowRoot() && t.ShowLines()) || t.ShowButtons() ? indent : indent / 5;
-            if (t.ShowCheckboxes() && item->ShowCheckBox()) need += indent;
-            need += item->Level() * indent + images;
-            widest = std::max(widest, need);
-        },
-        nullptr);
+    // A measuring handler may delete the item it measures: it goes once
+    // the walk is over.
+    t.HoldingDeletions([&] {
+        t.Items()->Iterate(
+            true,
+            [&](TGtTreeItem* item, int, bool&, void*, TCustomGtTree*) {
+                // A plain text is measured; what the tree's measure tells for
+                // the others comes on top of where their text was drawn.
+                const bool plain = (!t.ShowColumns() || t.OwnerDrawByColumn) && item->Text() != t.OwnerDrawMask &&
+                                   (!item->UseStyles() || item->MainStyle()->Data.FirstFlag == 1);
+                int need = 0;
+                if (plain) {
+                    SIZE size{};
+                    GetTextExtentPoint32A(dc, item->Text().data(), static_cast<int>(item->Text().size()), &size);
+                    need = size.cx;
+                } else {
+                    need = t.MeasureCell(item, -1).cx + item->TextLeft;
+                }
+                need += indent / 3 + 3;
+                need += (t.ShowRoot() && t.ShowLines()) || t.ShowButtons() ? indent : indent / 5;
+                if (t.ShowCheckboxes() && item->ShowCheckBox()) need += indent;
+                need += item->Level() * indent + images;
+                widest = std::max(widest, need);
+            },
+            nullptr);
+    });
     SelectObject(dc, previous);
     ReleaseDC(nullptr, dc);
     widest_ = widest;

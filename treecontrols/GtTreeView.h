@@ -99,6 +99,7 @@ private:
     void ForgetItem(TGtTreeItem* item);
     // ---- Painting (Row: the row's rectangle in the view, right and bottom
     // outside it)
+    void PaintView();
     void PaintRow(TCanvas& canvas, TGtTreeItem* item, const TRect& row);
     void PaintMainCell(TCanvas& canvas, TGtTreeItem* item, const TRect& row, const TGtRowColors& colors);
     void PaintColumnCell(TCanvas& canvas, TGtTreeItem* item, const TGtHeaderSection& section, const TRect& row,

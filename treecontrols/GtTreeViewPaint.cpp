@@ -502,6 +502,13 @@ void TGtTreeView::PaintRow(TCanvas& canvas, TGtTreeItem* item, const TRect& row)
 
 void TGtTreeView::Paint()
 {
+    // A drawing handler may delete the item it draws: it goes once the
+    // rows it stands among are painted.
+    tree_->HoldingDeletions([this] { PaintView(); });
+}
+
+void TGtTreeView::PaintView()
+{
     const TFlagScope painting(painting_);
     TCustomGtTree& t = *tree_;
     TCanvas& canvas = *Canvas();

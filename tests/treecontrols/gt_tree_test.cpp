@@ -1487,6 +1487,17 @@ TEST(GtTreeWindow, AHandlerMayDeleteTheItemItIsToldOf)
             if (name == heard) s.Remove(s.victim);
         };
     };
+    const TStep drawn = [&](TScene& s) {
+        beta(s);
+        s.tree.OnItemPreDraw = [&s](TObject*, TGtTreeItem* item) { s.Remove(item); };
+    };
+    const TStep measured = [&](TScene& s) {
+        s.tree.HeaderSections()->AddSection()->SetWidth(100);
+        s.tree.SetShowColumns(true);
+        s.tree.OwnerDrawByColumn = false;
+        beta(s)->SetText(s.tree.OwnerDrawMask);
+        s.tree.OnMeasureItemPart = [&s](TObject*, TGtTreeItem* item, int, SIZE&) { s.Remove(item); };
+    };
     const TStep cellPressed = [&](TScene& s) { cellControl(s, "down"); };
     const TStep cellReleased = [&](TScene& s) { cellControl(s, "right up"); };
     const TStep dragTarget = [&](TScene& s) {
@@ -1559,6 +1570,11 @@ TEST(GtTreeWindow, AHandlerMayDeleteTheItemItIsToldOf)
         SendMessageA(s.view, WM_RBUTTONDOWN, MK_RBUTTON, betasCell);
         SendMessageA(s.view, WM_RBUTTONUP, 0, betasCell);
     };
+    const TStep repaint = [](TScene& s) {
+        InvalidateRect(s.view, nullptr, TRUE);
+        UpdateWindow(s.view);
+    };
+    const TStep sizeTheColumn = [](TScene& s) { s.tree.AutoSizeColumn(0); };
     const TStep dragBetaOverGamma = [](TScene& s) {
         auto screen = [&](int x, int y) { return s.tree.View()->ClientToScreen(POINT{x, y}); };
         MouseAt(screen(30, 17 + 8));
@@ -1601,6 +1617,8 @@ TEST(GtTreeWindow, AHandlerMayDeleteTheItemItIsToldOf)
          clickBetaBelowAlpha},
         {"a cell control's press deleting its row", true, cellPressed, clickCell},
         {"a cell control's right release deleting its row", true, cellReleased, rightClickCell},
+        {"OnItemPreDraw, a repaint", true, drawn, repaint},
+        {"OnMeasureItemPart, a column sized to its cells", true, measured, sizeTheColumn},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
