@@ -250,7 +250,11 @@ void TfrmMain::btnSnapshotClick(TObject*)
         frame = FTaskPreview->GetFrameBitmap();
     }
     // A preview that shows no frame has nothing to save.
-    if (!frame) return;
+    if (!frame) {
+        Application->MessageBox("The preview has no picture to take a snapshot of.", Application->Title(),
+                                MB_OK | MB_ICONERROR);
+        return;
+    }
     const std::string& movie = FTaskPreview->FlashFileName;
     dlgSnapshot->ParentWindowHandle = Handle();
     dlgSnapshot->InitialDir = ExtractFilePath(movie);
