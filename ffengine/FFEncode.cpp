@@ -104,7 +104,6 @@ TFFEncoder::~TFFEncoder()
     // handler a task's thread runs itself lives on until that thread has ended.
     {
         TCriticalSectionGuard guard(terminateLock_);
-        going_ = true;
         link_->Encoder = nullptr;
     }
     TThread::RemoveQueuedEvents(this);
@@ -478,7 +477,7 @@ bool TFFEncoder::StartNext()
         // none once the encoder goes. A thread starts under the lock, so that
         // the encoder's going finds it in its task and stops it.
         TCriticalSectionGuard guard(terminateLock_);
-        if (leftToStart_ <= 0 || going_) return false;
+        if (leftToStart_ <= 0 || !link_->Encoder) return false;
         task = tasks_[nextTask_++].get();
         more = --leftToStart_ > 0;
         stopped = stopped_;
@@ -546,7 +545,7 @@ void TFFEncoder::DoProgress(TCustomFFmpeg* engine, const TEngineProgressInfo& in
 void TFFEncoder::Notify(const TTerminateInfo& info)
 {
     // A copy: the handler may free the encoder.
-    TTerminateEvent handler = going_ ? nullptr : OnTerminate;
+    TTerminateEvent handler = link_->Encoder ? OnTerminate : nullptr;
     if (handler) handler(this, info);
 }
 
@@ -582,7 +581,7 @@ void TFFEncoder::DeliverFinal()
     }
     // After every task's own notification, which other threads may still
     // deliver; a handler of one may free the encoder, which then waits for this thread.
-    while (delivering_ > 0 && !going_) Sleep(10);
+    while (delivering_ > 0 && link_->Encoder) Sleep(10);
     NotifyFinal();
 }
 

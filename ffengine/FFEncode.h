@@ -265,8 +265,6 @@ private:
     std::string lastErrorText_;
     int progressInterval_ = 500;
     std::atomic<bool> working_ = false;
-    // Set as the encoder goes: no event runs and no task starts after it.
-    std::atomic<bool> going_ = false;
     std::atomic<int> delivering_ = 0;  // task notifications being delivered
     bool threaded_ = false;
     bool stopped_ = false;  // the run was stopped: no task of it starts
