@@ -62,6 +62,21 @@ TFFEncoder* NewPatternEncoder(const tvmtest::TPatternSource& source, const char*
     return encoder;
 }
 
+// A new encoder with a task of each source, into Name-1.avi and Name-2.avi.
+TFFEncoder* NewTwoTaskEncoder(const tvmtest::TPatternSource& first, const tvmtest::TPatternSource& second,
+                              const std::string& name)
+{
+    TFFEncoder* encoder = NewPatternEncoder(first, (name + "-1.avi").c_str());
+    AddMpeg4Task(*encoder, second, (name + "-2.avi").c_str());
+    return encoder;
+}
+
+// A terminate handler that notes every notification in Ends.
+TTerminateEvent NoteEnds(std::vector<TTerminateInfo>& ends)
+{
+    return [&ends](TObject*, const TTerminateInfo& info) { ends.push_back(info); };
+}
+
 // Engine runs Source's pictures into File, in MPEG-4, on this thread.
 void RunFrameInput(TFFmpeg& engine, const tvmtest::TPatternSource& source, const char* file)
 {
@@ -181,8 +196,7 @@ TEST_F(FFThreadsTest, EncoderFreedMidRunWithAProgressHandler)
 TEST_F(FFThreadsTest, StopOnTheGuiThreadLeavesQueuedNotificationsForLater)
 {
     tvmtest::TPatternSource longer(160, 120, 25, 1, 600), shorter(160, 120, 25, 1, 0.2);
-    TFFEncoder* encoder = NewPatternEncoder(longer, "threads-stop-long.avi");
-    AddMpeg4Task(*encoder, shorter, "threads-stop-short.avi");
+    TFFEncoder* encoder = NewTwoTaskEncoder(longer, shorter, "threads-stop");
     std::vector<int> ends;
     bool freed = false;
     encoder->OnTerminate = NoteEndsAndFree(ends, freed);
@@ -209,8 +223,7 @@ TEST_F(FFThreadsTest, HandlerATaskWaitsForMayStopOrFreeTheEncoder)
             tvmtest::TPatternSource first(160, 120, 25, 1, 600), second(160, 120, 25, 1, 600);
             std::atomic<int> closed = 0;
             for (auto* source : {&first, &second}) source->Frames.OnReadClose = [&](TObject*) { ++closed; };
-            TFFEncoder* encoder = NewPatternEncoder(first, "threads-handler-stops-1.avi");
-            AddMpeg4Task(*encoder, second, "threads-handler-stops-2.avi");
+            TFFEncoder* encoder = NewTwoTaskEncoder(first, second, "threads-handler-stops");
             encoder->SetProgressInterval(100);
             encoder->SetPreviewBitmap(preview);
             bool acted = false, freed = false, calledWhenFreed = false;
@@ -230,7 +243,7 @@ TEST_F(FFThreadsTest, HandlerATaskWaitsForMayStopOrFreeTheEncoder)
             else
                 encoder->OnProgress = handler;
             std::vector<TTerminateInfo> ends;
-            encoder->OnTerminate = [&](TObject*, const TTerminateInfo& info) { ends.push_back(info); };
+            encoder->OnTerminate = NoteEnds(ends);
             encoder->StartTask(2);
             ASSERT_TRUE(PumpUntil([&] { return acted; }, 30));
             EXPECT_TRUE(PumpUntil([&] { return closed == 2; }, 30));
@@ -266,8 +279,7 @@ TEST_F(FFThreadsTest, AStopStartsNoFurtherTaskOfTheRun)
         SCOPED_TRACE(Format("%d thread(s), %s, %s", c.Threads, c.FromHandler ? "from a handler" : "from outside",
                             c.Wait ? "waiting" : "not waiting"));
         tvmtest::TPatternSource first(160, 120, 25, 1, 600), second(160, 120, 25, 1, 1);
-        TFFEncoder* encoder = NewPatternEncoder(first, "threads-stop-rest-1.avi");
-        AddMpeg4Task(*encoder, second, "threads-stop-rest-2.avi");
+        TFFEncoder* encoder = NewTwoTaskEncoder(first, second, "threads-stop-rest");
         encoder->SetProgressInterval(100);
         bool reported = false;
         encoder->OnProgress = [&](TObject*, const TProgressInfo&) {
@@ -275,7 +287,7 @@ TEST_F(FFThreadsTest, AStopStartsNoFurtherTaskOfTheRun)
             reported = true;
         };
         std::vector<TTerminateInfo> ends;
-        encoder->OnTerminate = [&](TObject*, const TTerminateInfo& info) { ends.push_back(info); };
+        encoder->OnTerminate = NoteEnds(ends);
         encoder->StartTask(c.Threads);
         if (!c.FromHandler) {
             ASSERT_TRUE(PumpUntil([&] { return reported; }, 30));
@@ -302,8 +314,7 @@ TEST_F(FFThreadsTest, StopWaitingOnTheGuiThreadOutlivesAHandlerThatFreesTheEncod
     tvmtest::TPatternSource first(160, 120, 25, 1, 600), second(160, 120, 25, 1, 600);
     std::atomic<int> closed = 0;
     for (auto* source : {&first, &second}) source->Frames.OnReadClose = [&](TObject*) { ++closed; };
-    TFFEncoder* encoder = NewPatternEncoder(first, "threads-stop-freed-1.avi");
-    AddMpeg4Task(*encoder, second, "threads-stop-freed-2.avi");
+    TFFEncoder* encoder = NewTwoTaskEncoder(first, second, "threads-stop-freed");
     encoder->SetProgressInterval(100);
     // Once stopped, the first task goes on only as the encoder is freed:
     // meanwhile the stop waits for it and serves the second one's reports.
@@ -340,10 +351,9 @@ TEST_F(FFThreadsTest, StopWaitingOnTheGuiThreadOutlivesAHandlerThatFreesTheEncod
 TEST_F(FFThreadsTest, ATaskWhoseThreadCannotBeMadeFails)
 {
     tvmtest::TPatternSource first(160, 120, 25, 1, 0.2), second(160, 120, 25, 1, 0.2);
-    TFFEncoder* encoder = NewPatternEncoder(first, "threads-no-thread-1.avi");
-    AddMpeg4Task(*encoder, second, "threads-no-thread-2.avi");
+    TFFEncoder* encoder = NewTwoTaskEncoder(first, second, "threads-no-thread");
     std::vector<TTerminateInfo> ends;
-    encoder->OnTerminate = [&](TObject*, const TTerminateInfo& info) { ends.push_back(info); };
+    encoder->OnTerminate = NoteEnds(ends);
     FailNextAllocation(sizeof(TConvertThread));
     EXPECT_NO_THROW(encoder->StartTask(1));
     FailNextAllocation(0);
@@ -365,8 +375,7 @@ TEST_F(FFThreadsTest, ATaskWhoseThreadCannotBeMadeFails)
 TEST_F(FFThreadsTest, AStopFromATasksOwnThreadWaitsForNoOtherTask)
 {
     tvmtest::TPatternSource first(160, 120, 25, 1, 600), second(160, 120, 25, 1, 600);
-    TFFEncoder* encoder = NewPatternEncoder(first, "threads-own-stop-1.avi");
-    AddMpeg4Task(*encoder, second, "threads-own-stop-2.avi");
+    TFFEncoder* encoder = NewTwoTaskEncoder(first, second, "threads-own-stop");
     encoder->TriggerEventInMainThread = false;
     encoder->SetProgressInterval(100);
     std::atomic<bool> stopped = false;
@@ -407,8 +416,7 @@ TEST_F(FFThreadsTest, AHandlerOnItsTasksThreadMayFreeTheEncoder)
         tvmtest::TPatternSource first(160, 120, 25, 1, c.AtTheEnd ? 0.2 : 600), second(160, 120, 25, 1, 0.2);
         std::atomic<bool> closed = false;
         first.Frames.OnReadClose = [&](TObject*) { closed = true; };
-        TFFEncoder* encoder = NewPatternEncoder(first, "threads-own-freed-1.avi");
-        AddMpeg4Task(*encoder, second, "threads-own-freed-2.avi");
+        TFFEncoder* encoder = NewTwoTaskEncoder(first, second, "threads-own-freed");
         encoder->TriggerEventInMainThread = c.MainThread;
         encoder->SetProgressInterval(100);
         std::atomic<bool> freed = false, calledWhenFreed = false;
@@ -530,7 +538,7 @@ TEST_F(FFThreadsTest, AnyExceptionEndsTheRun)
         };
         TFFEncoder* encoder = NewPatternEncoder(source, "threads-out-of-memory.avi");
         std::vector<TTerminateInfo> ends;
-        encoder->OnTerminate = [&](TObject*, const TTerminateInfo& info) { ends.push_back(info); };
+        encoder->OnTerminate = NoteEnds(ends);
         EXPECT_NO_THROW(encoder->StartTask(threads));
         bool ended = PumpUntil([&] { return !encoder->Working(); }, 30);
         EXPECT_TRUE(ended);
@@ -551,8 +559,7 @@ TEST_F(FFThreadsTest, RaisingTerminateHandlerFailsItsTaskOnly)
     for (int threads : {0, 1}) {
         SCOPED_TRACE(threads);
         tvmtest::TPatternSource first(160, 120, 25, 1, 0.2), second(160, 120, 25, 1, 0.2);
-        TFFEncoder* encoder = NewPatternEncoder(first, "threads-handler-raises-1.avi");
-        AddMpeg4Task(*encoder, second, "threads-handler-raises-2.avi");
+        TFFEncoder* encoder = NewTwoTaskEncoder(first, second, "threads-handler-raises");
         encoder->TriggerEventInMainThread = false;
         std::vector<int> ends;
         encoder->OnTerminate = [&](TObject*, const TTerminateInfo& info) {
@@ -642,7 +649,7 @@ TEST_F(FFThreadsTest, FinishedTaskRunAgainLeavesTheEncoderIdle)
     options.VideoCodec = "mpeg4";
     ASSERT_TRUE(encoder.SetOutputFile(task, AnsiToWide(Output("threads-again.avi")), &options));
     std::vector<TTerminateInfo> ends;
-    encoder.OnTerminate = [&](TObject*, const TTerminateInfo& info) { ends.push_back(info); };
+    encoder.OnTerminate = NoteEnds(ends);
     encoder.StartTask(0);
     encoder.StartTask(1);
     EXPECT_TRUE(PumpUntil([&] { return !encoder.Working(); }, 10));
@@ -686,7 +693,7 @@ TEST_F(FFThreadsTest, StopReachesAReadBlockedOnAPipe)
         ASSERT_TRUE(encoder.SetOutputFile(task, AnsiToWide(Output("pipe-stopped.wav")), &options))
             << encoder.LastErrorText();
         std::vector<TTerminateInfo> ends;
-        encoder.OnTerminate = [&](TObject*, const TTerminateInfo& info) { ends.push_back(info); };
+        encoder.OnTerminate = NoteEnds(ends);
         encoder.StartTask(1);
         PumpUntil([&] { return written.load(); }, 10);
         // The whole second is read; the next read waits for more.
