@@ -607,8 +607,8 @@ private:
     // for a walk to end.
     void DeleteWaiting();
     // Runs Walk with the deletions its handlers ask for held until it is
-    // over: a sort or a stream walks lists that a deletion would change
-    // under it.
+    // over: a sort, a stream, a paint or a measure walks lists that a
+    // deletion would change under it.
     void HoldingDeletions(const std::function<void()>& walk);
     // Tells each item of the flat list from First to Last, passing over
     // hidden subtrees with SkipHidden. The handlers told may delete any

@@ -294,7 +294,8 @@ void TGtTreeItem::DeleteChild(TGtTreeItem* child)
 {
     // The handlers told of a child's going may ask for it again: it goes
     // once. They may ask for an item above it too, which waits until the
-    // child is gone, and a handler of a sort or a stream waits for its end.
+    // child is gone, and a handler of a walk that holds deletions (a sort,
+    // a stream, a paint or a measure) waits for its end.
     if (!child || child->parent_ != this || child->leaving_) return;
     TCustomGtTree& tree = *tree_;
     if (tree.holdingDeletions_ || (tree.deleting_ && !leaving_ && child->HoldsLeaving())) {
