@@ -73,11 +73,8 @@ TGtItemWatch::TGtItemWatch(TCustomGtTree& tree, TGtTreeItem* item, TOnDeletion o
 
 TGtItemWatch::~TGtItemWatch()
 {
-    for (TGtItemWatch** at = &tree_.watches_; *at; at = &(*at)->outer_)
-        if (*at == this) {
-            *at = outer_;
-            return;
-        }
+    // Watches stand on the stack: the innermost goes first.
+    tree_.watches_ = outer_;
 }
 
 // ---- The item
