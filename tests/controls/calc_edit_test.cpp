@@ -235,18 +235,11 @@ TEST(CalcEdit, TabMovesTheFocusOnAndLeavesNoCharacterBehind)
     other->SetParent(&f.form);
     f.edit->SetFocus();
     Pump();
-    auto press = [](WORD key) {
-        INPUT input[2]{};
-        input[0].type = input[1].type = INPUT_KEYBOARD;
-        input[0].ki.wVk = input[1].ki.wVk = key;
-        input[1].ki.dwFlags = KEYEVENTF_KEYUP;
-        SendInput(2, input, sizeof(INPUT));
-    };
-    press('5');
+    SendKeyInput('5');
     ASSERT_TRUE(PumpUntil([&] { return f.edit->Text() == "5"; }));
-    press(VK_TAB);
+    SendKeyInput(VK_TAB);
     EXPECT_TRUE(PumpUntil([&] { return GetFocus() == other->Handle(); }));
-    press('6');
+    SendKeyInput('6');
     EXPECT_TRUE(PumpUntil([&] { return other->Text() == "6"; }));
     EXPECT_EQ(f.edit->Text(), "5");
     EXPECT_DOUBLE_EQ(f.edit->Value(), 5);

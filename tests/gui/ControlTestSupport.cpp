@@ -80,6 +80,23 @@ std::string TreeItemText(HWND tree, HTREEITEM item)
     return text;
 }
 
+std::vector<std::string> TreeChildTexts(HWND tree, HTREEITEM item)
+{
+    std::vector<std::string> texts;
+    for (HTREEITEM child = TreeView_GetChild(tree, item); child; child = TreeView_GetNextSibling(tree, child))
+        texts.push_back(TreeItemText(tree, child));
+    return texts;
+}
+
+void SendKeyInput(WORD key)
+{
+    INPUT input[2]{};
+    input[0].type = input[1].type = INPUT_KEYBOARD;
+    input[0].ki.wVk = input[1].ki.wVk = key;
+    input[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, input, sizeof(INPUT));
+}
+
 namespace {
 
 // An entry of the GDI handle table that the process environment block

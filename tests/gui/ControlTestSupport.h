@@ -1,6 +1,6 @@
 #pragma once
-// Controls that show what happened to them, and pixels read back from what
-// windows painted.
+// Controls that show what happened to them, pixels read back from what
+// windows painted, what a tree view shows, and keys typed as a user types.
 #include "Forms.h"
 #include "TestSupport.h"
 
@@ -62,6 +62,12 @@ COLORREF ClientPixel(HWND window, int x, int y);
 
 // The text a tree view shows for its item.
 std::string TreeItemText(HWND tree, HTREEITEM item);
+// The texts of the item's children, in the tree's order.
+std::vector<std::string> TreeChildTexts(HWND tree, HTREEITEM item);
+
+// Key pressed and let go as the user types it, into whatever window has the
+// focus once the thread reads its input.
+void SendKeyInput(WORD key);
 
 // The process's GDI objects and the windows of this thread, as
 // GetGuiResources counts them; Wine answers it with 0, so there the GDI

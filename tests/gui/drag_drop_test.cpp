@@ -127,21 +127,6 @@ TEST(DragDrop, ReleaseWithinTheThresholdAsksNoTarget)
     EXPECT_EQ(f.log, (TMessageLog{"start", "end without target"}));
 }
 
-namespace {
-
-void PressKey(WORD key)
-{
-    INPUT inputs[2]{};
-    for (INPUT& input : inputs) {
-        input.type = INPUT_KEYBOARD;
-        input.ki.wVk = key;
-    }
-    inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(2, inputs, sizeof(INPUT));
-}
-
-}
-
 TEST(DragDrop, EscapeCancelsTheDragAndGivesThePointerItsShapeBack)
 {
     TDragFixture f;
@@ -158,7 +143,7 @@ TEST(DragDrop, EscapeCancelsTheDragAndGivesThePointerItsShapeBack)
     ASSERT_TRUE(f.Logged("over enter"));
     EXPECT_EQ(GetCursor(), Screen->Cursors(f.source.DragCursor)) << "the target accepts";
 
-    PressKey(VK_ESCAPE);
+    SendKeyInput(VK_ESCAPE);
     ASSERT_TRUE(f.Logged("end without target"));
     EXPECT_EQ(f.log, (TMessageLog{"start", "over enter", "over leave", "cancel", "end without target"}));
     EXPECT_FALSE(f.source.Dragging());
@@ -174,7 +159,7 @@ TEST(DragDrop, EscapeCancelsTheDragAndGivesThePointerItsShapeBack)
     // Within the threshold too: nothing was asked, nothing is cancelled.
     f.log.clear();
     f.Press();
-    PressKey(VK_ESCAPE);
+    SendKeyInput(VK_ESCAPE);
     ASSERT_TRUE(f.Logged("end without target"));
     EXPECT_EQ(f.log, (TMessageLog{"start", "end without target"}));
     SendMouseInput(f.pressed, MOUSEEVENTF_LEFTUP);

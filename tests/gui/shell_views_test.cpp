@@ -99,11 +99,7 @@ TEST(ShellViews, TreeOpensDownToAPathAndTheLinkedListShowsWhatItHolds)
     HWND tree = f.tree.Handle();
     HTREEITEM selected = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
     SendMessageA(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(selected));
-    std::vector<std::string> children;
-    for (auto child = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(selected)));
-         child; child = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(child))))
-        children.push_back(TreeItemText(tree, child));
-    EXPECT_EQ(children, (std::vector<std::string>{"alpha", "beta"}));
+    EXPECT_EQ(TreeChildTexts(tree, selected), (std::vector<std::string>{"alpha", "beta"}));
 
     f.tree.SetPath(f.dir.Path() + "alpha");
     EXPECT_EQ(f.Listed(), (std::vector<std::string>{"inner.swf"})) << "the list follows the tree";
@@ -118,21 +114,15 @@ TEST(ShellViews, AFolderOpenedAgainShowsItsFoldersAsTheyAreNow)
     f.tree.SetPath(f.dir.Path());
     HWND tree = f.tree.Handle();
     const HTREEITEM folder = TreeView_GetSelection(tree);
-    auto children = [&] {
-        std::vector<std::string> names;
-        for (HTREEITEM child = TreeView_GetChild(tree, folder); child; child = TreeView_GetNextSibling(tree, child))
-            names.push_back(TreeItemText(tree, child));
-        return names;
-    };
     SendMessageA(tree, WM_KEYDOWN, VK_RIGHT, 0);
-    ASSERT_EQ(children(), (std::vector<std::string>{"alpha", "beta"}));
+    ASSERT_EQ(TreeChildTexts(tree, folder), (std::vector<std::string>{"alpha", "beta"}));
     const HTREEITEM alpha = TreeView_GetChild(tree, folder);
 
     RemoveDirectoryA((f.dir.Path() + "beta").c_str());
     for (const char* made : {"aardvark", "gamma"}) CreateDirectoryA((f.dir.Path() + made).c_str(), nullptr);
     SendMessageA(tree, WM_KEYDOWN, VK_LEFT, 0);
     SendMessageA(tree, WM_KEYDOWN, VK_RIGHT, 0);
-    EXPECT_EQ(children(), (std::vector<std::string>{"aardvark", "alpha", "gamma"}));
+    EXPECT_EQ(TreeChildTexts(tree, folder), (std::vector<std::string>{"aardvark", "alpha", "gamma"}));
     EXPECT_EQ(TreeView_GetNextSibling(tree, TreeView_GetChild(tree, folder)), alpha);
 }
 

@@ -207,14 +207,7 @@ protected:
     }
 
     // The names of the node's folders, as the tree shows them.
-    static Names FoldersOf(HTREEITEM node)
-    {
-        HWND tree = frmSelect->ShellTreeView->Handle();
-        Names names;
-        for (HTREEITEM child = TreeView_GetChild(tree, node); child; child = TreeView_GetNextSibling(tree, child))
-            names.push_back(TreeItemText(tree, child));
-        return names;
-    }
+    static Names FoldersOf(HTREEITEM node) { return TreeChildTexts(frmSelect->ShellTreeView->Handle(), node); }
 
     // Whether the node shows the box that opens it.
     static bool HasBox(HTREEITEM node)
