@@ -123,7 +123,7 @@ std::string EventSoundMovie(const std::string& name, int frames)
 
 // Run on a sound device that plays in real time, as a user's does
 // (tests/ui/CMakeLists.txt).
-class PreviewPace : public ProgramTest {
+class PreviewPace : public Preview {
 protected:
     // The seconds of the movie that the seek bar of Row's preview moves on by
     // per second, over three seconds from its first move: the device's delay
@@ -131,9 +131,7 @@ protected:
     // or at the time the FLV player tells.
     double Pace(int row)
     {
-        Click(frmMain->lstProject, 100, frmMain->lstProject->ItemRect(row).top + 25);
-        EXPECT_EQ(frmMain->lstProject->ItemIndex(), row);
-        Click(frmMain->btnPlay);
+        Play(row);
         const TepBMPSlider& bar = *frmMain->trkSeek;
         // Forward over the end of a movie that loops.
         int shown = bar.Value();
@@ -230,10 +228,7 @@ TEST_F(Preview, AMovieTooShortForTheSliderIsNotSought)
                            NewTask(ColourMovie("one-frame.swf", 0x3333CC, 25, 1), "one-frame.avi", 0)});
     Start(project);
     ASSERT_EQ(Rows(), 2);
-    Click(frmMain->lstProject, 100, frmMain->lstProject->ItemRect(1).top + 25);
-    ASSERT_EQ(frmMain->lstProject->ItemIndex(), 1);
-    Click(frmMain->btnPlay);
-    ASSERT_NE(frmMain->FTaskPreview, nullptr);
+    ASSERT_NO_FATAL_FAILURE(Play(1));
     EXPECT_FALSE(frmMain->trkSeek->Enabled());
     Click(frmMain->btnStop);
 
