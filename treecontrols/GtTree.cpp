@@ -882,6 +882,9 @@ TGtTreeItem* TCustomGtTree::Staying(TGtTreeItem* item)
 
 void TCustomGtTree::DeleteWaiting()
 {
+    // While a deletion is under way, an item above the one on its way out
+    // would only wait again: the deletion asks once it is whole.
+    if (deleting_) return;
     while (!waiting_.empty()) {
         TGtTreeItem* item = waiting_.back();
         waiting_.pop_back();

@@ -604,7 +604,7 @@ private:
     // below it, is not validated.
     void EndEditForDeletion(TGtTreeItem* item);
     // The items whose deletion waited for the items below them to go, or
-    // for a walk to end.
+    // for a walk to end: deleted once no deletion is under way.
     void DeleteWaiting();
     // Runs Walk with the deletions its handlers ask for held until it is
     // over: a sort, a stream, a paint or a measure walks lists that a

@@ -322,7 +322,7 @@ void TGtTreeItem::DeleteChild(TGtTreeItem* child)
     delete child;
     tree.Mark(TCustomGtTree::wRefill | TCustomGtTree::wRepaintRows);
     tree.FocusHeir(heir.Item());
-    if (!tree.deleting_) tree.DeleteWaiting();
+    tree.DeleteWaiting();
 }
 
 void TGtTreeItem::Clear()

@@ -6,6 +6,8 @@
 #include "GtTree.h"
 #include "Streams.h"
 
+#include <algorithm>
+
 TGtTreeItems::TGtTreeItems(TCustomGtTree* tree) : tree_(tree), root_(std::make_unique<TGtTreeItem>(tree))
 {
     root_->owner_ = this;
@@ -484,7 +486,12 @@ void TGtTreeItems::LoadFromStream(TStream& stream)
             noteFirstRead();
         });
     } catch (...) {
-        while (firstRead.Item()) root_->DeleteChild(root_->GetLastChild());
+        // The items read go from the last. One whose deletion waits, for a
+        // walk that holds deletions or a deletion under way below it, keeps
+        // its place, and the others go before it.
+        for (int i = root_->Count() - 1; firstRead.Item() && i >= firstRead.Item()->Index();
+             i = std::min(i, root_->Count()) - 1)
+            root_->DeleteChild(root_->Children(i));
         root_->columnText_.Clear();
         root_->TakeStreamData(root);
         root_->MainStyle()->Data = rootStyle;
@@ -496,9 +503,11 @@ void TGtTreeItems::LoadFromStream(TStream& stream)
     TGtTreeItem* focused = tree_->ItemFocused();
     if (focused && (!firstRead.Item() || focused->TopItem()->Index() < firstRead.Item()->Index()))
         tree_->SetItemFocusedEx(nullptr, true, false);
-    while (TGtTreeItem* first = root_->GetFirstChild()) {
-        if (first == firstRead.Item()) break;
-        root_->DeleteChild(first);
+    // One that waits to go keeps its place, and the others go after it.
+    for (int i = 0; i < root_->Count() && root_->Children(i) != firstRead.Item();) {
+        const TGtItemWatch there(*tree_, root_->Children(i));
+        root_->DeleteChild(there.Item());
+        if (there.Item()) ++i;
     }
     root_->state_ |= kGtStateExpanded;
     tree_->Remeasure();

@@ -11,12 +11,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -951,6 +957,123 @@ TEST(GtTreeStream, OlderFormsAndDamagedStreams)
     EXPECT_EQ(target.tree.Items()->Count(), 8);
     EXPECT_EQ(target.tree.Root()->ColumnText()->GetCount(), 0);
     EXPECT_EQ(target.tree.ItemFocused(), nullptr) << "the focus went with the items there were";
+}
+
+// Ends the test program, failed, should the scope it guards not end in its
+// time: a hang then fails the test instead of holding the suite up.
+class THangWatch {
+public:
+    explicit THangWatch(std::string what) : what_(std::move(what)), watcher_([this] { Watch(); }) {}
+    ~THangWatch()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(lock_);
+            over_ = true;
+        }
+        ended_.notify_one();
+        watcher_.join();
+    }
+    THangWatch(const THangWatch&) = delete;
+    THangWatch& operator=(const THangWatch&) = delete;
+
+private:
+    static constexpr int kSeconds = 10;
+    void Watch()
+    {
+        std::unique_lock<std::mutex> lock(lock_);
+        if (ended_.wait_for(lock, std::chrono::seconds(kSeconds), [this] { return over_; })) return;
+        std::fprintf(stderr, "%s: still running after %d s: it hangs\n", what_.c_str(), kSeconds);
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    std::string what_;
+    std::mutex lock_;
+    std::condition_variable ended_;
+    bool over_ = false;
+    std::thread watcher_;
+};
+
+// A deletion held while a handler runs ends once nothing holds it any more:
+// a handler told of C1's going that deletes C, the parent it leaves, and
+// then writes or sorts the items; a handler told of an item's going or of a
+// compare that reads the items anew, from a whole stream or one cut short.
+// Freed memory is trapped, and a hang fails the case.
+TEST(GtTreeItems, AHeldDeletionEndsOnceNothingHoldsIt)
+{
+    // What the fixture writes, with C1 called D1.
+    TTreeFixture source;
+    source.Find("C1")->SetText("D1");
+    const std::vector<uint8_t> fresh = Saved(source.tree);
+    const std::vector<uint8_t> cutShort(fresh.begin(), fresh.end() - 5);
+    using TAct = std::function<void(TTreeFixture&)>;
+    // Told of C1's going, OnItemDeletion deletes C, then does Then.
+    auto parentDeletedThen = [](TAct then) {
+        return [then](TTreeFixture& f) {
+            f.tree.OnItemDeletion = [&f, then](TObject*, TGtTreeItem* item) {
+                if (item->Text() != "C1") return;
+                f.c->Delete();
+                then(f);
+            };
+            f.Find("C1")->Delete();
+        };
+    };
+    // OnCompareItems sorts the items backwards; its first call reads Bytes.
+    auto readWhileSorting = [](const std::vector<uint8_t>& bytes) {
+        return [&bytes](TTreeFixture& f) {
+            f.tree.OnCompareItems = [&f, &bytes, read = false](TObject*, TGtTreeItem* x, TGtTreeItem* y,
+                                                               int& res) mutable {
+                res = y->Text().compare(x->Text());
+                if (read) return;
+                read = true;
+                Load(f.tree, bytes);
+            };
+            f.tree.Root()->Sort(false);
+        };
+    };
+    const std::string readFresh = "A .A1 ..A1a ..A1b .A2 B C .D1";
+    struct TCase {
+        const char* name;
+        TAct act;
+        std::string flat;  // the tree after
+    };
+    const TCase cases[] = {
+        {"a deletion handler deletes the parent, then saves",
+         parentDeletedThen([](TTreeFixture& f) {
+             TMemoryStream stream;
+             f.tree.Items()->SaveToStream(stream);
+         }),
+         "A .A1 ..A1a ..A1b .A2 B"},
+        {"a deletion handler deletes the parent, then sorts",
+         parentDeletedThen([](TTreeFixture& f) {
+             f.tree.OnCompareItems = [](TObject*, TGtTreeItem* x, TGtTreeItem* y, int& res) {
+                 res = y->Text().compare(x->Text());
+             };
+             f.tree.Root()->Sort(false);
+         }),
+         "B A .A1 ..A1a ..A1b .A2"},
+        {"a deletion handler reads the items anew",
+         [&](TTreeFixture& f) {
+             f.tree.OnItemDeletion = [&f, &fresh, read = false](TObject*, TGtTreeItem*) mutable {
+                 if (read) return;
+                 read = true;
+                 Load(f.tree, fresh);
+             };
+             f.Find("C1")->Delete();
+         },
+         readFresh},
+        {"a compare handler reads the items anew", readWhileSorting(fresh), readFresh},
+        {"a compare handler reads a stream cut short",
+         [&](TTreeFixture& f) { EXPECT_THROW(readWhileSorting(cutShort)(f), EReadError); },
+         "A .A1 ..A1a ..A1b .A2 B C .C1"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const THangWatch watch(c.name);
+        const FreedTrap trap;
+        TTreeFixture f;
+        c.act(f);
+        EXPECT_EQ(f.Flat(), c.flat);
+    }
 }
 
 }
