@@ -843,12 +843,18 @@ void TCustomGtTree::SetCursor(TCursor cursor)
 void TCustomGtTree::ItemLeaving(TGtTreeItem* item, TGtItemWatch& heir)
 {
     // Selection and focus go to the previous sibling, else to the next one
-    // at the top level, or to the parent below it. Looked for only when
-    // needed: among many siblings that takes a while.
+    // at the top level, or to the parent below it: those of the outermost
+    // item going with this one, passing over any siblings on their way out
+    // too. Looked for only when needed: among many siblings that takes a
+    // while.
     auto successor = [item] {
-        TGtTreeItem* next = item->GetPrevSibling();
-        if (!next) next = item->Parent() ? item->Parent() : item->GetNextSibling();
-        return next;
+        const TGtTreeItem* out = item->OutermostLeaving();
+        auto staying = [](TGtTreeItem* sibling, TGtTreeItem* (TGtTreeItem::*step)() const) {
+            while (sibling && sibling->leaving_) sibling = (sibling->*step)();
+            return sibling;
+        };
+        if (TGtTreeItem* before = staying(out->GetPrevSibling(), &TGtTreeItem::GetPrevSibling)) return before;
+        return out->Parent() ? out->Parent() : staying(out->GetNextSibling(), &TGtTreeItem::GetNextSibling);
     };
     // The anchor of a range, in multi-select the view's selected item,
     // moves as that does.

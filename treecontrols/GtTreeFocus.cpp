@@ -15,7 +15,9 @@ TGtTreeItem* TCustomGtTree::ItemFocused() const
 
 bool TCustomGtTree::SetItemFocusedEx(TGtTreeItem* item, bool forced, bool delayed)
 {
-    if (!AllowFocused || (item && !item->Selectable) || item == view_->focused_) return false;
+    // The focus would keep an item on its way out, freed once it goes.
+    if (!AllowFocused || (item && (!item->Selectable || item->OutermostLeaving())) || item == view_->focused_)
+        return false;
     // Each handler told of the change may delete the item. Once it is gone,
     // the focus has moved on from it, and this change is over.
     const TGtItemWatch watch(*this, item);
@@ -98,10 +100,10 @@ TGtTreeItem* TCustomGtTree::Selected() const
 
 void TCustomGtTree::SetSelected(TGtTreeItem* item)
 {
-    if (selection_)
-        view_->selected_ = item;
-    else
+    if (!selection_)
         SetItemFocused(item);
+    else if (!item || !item->OutermostLeaving())
+        view_->selected_ = item;
 }
 
 int TCustomGtTree::SelectedCount() const

@@ -347,6 +347,14 @@ bool TGtTreeItem::HoldsLeaving() const
     return false;
 }
 
+TGtTreeItem* TGtTreeItem::OutermostLeaving()
+{
+    TGtTreeItem* outermost = nullptr;
+    for (TGtTreeItem* item = this; item; item = item->parent_)
+        if (item->leaving_) outermost = item;
+    return outermost;
+}
+
 void TGtTreeItem::EachChild(const std::function<void(TGtTreeItem*)>& act)
 {
     // A handler may delete this item too: the walk ends with it.
@@ -593,6 +601,8 @@ void TGtTreeItem::SetFocused(bool value)
 
 void TGtTreeItem::SetSelected(bool value)
 {
+    // The selection would keep an item on its way out, freed once it goes.
+    if (value && OutermostLeaving()) return;
     if (!tree_->MultiSelect() || value == Selected()) {
         UpdateItem();
         return;

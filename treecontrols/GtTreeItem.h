@@ -319,6 +319,9 @@ private:
     void Unlink();
     // Some item below is on its way out.
     bool HoldsLeaving() const;
+    // The outermost item on its way out among this one and those above it;
+    // none when the item stays.
+    TGtTreeItem* OutermostLeaving();
     // The children learn their places: all of them, or after a child came
     // or went at Place only those on its shorter side.
     void Renumber();

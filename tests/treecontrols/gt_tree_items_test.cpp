@@ -548,6 +548,9 @@ TEST(GtTreeFocus, DeletingAnItemLeavesNothingPointingAtIt)
     f.tree.SetItemFocused(f.b);
     f.b->Delete();
     EXPECT_EQ(f.tree.ItemFocused(), f.a) << "at the top level too";
+    f.tree.SetItemFocused(f.Find("C1"));
+    f.c->Delete();
+    EXPECT_EQ(f.tree.ItemFocused(), f.a) << "from an item deleted with its parent, as from the parent";
 }
 
 // A handler told of an item of a range may delete any items: each item of

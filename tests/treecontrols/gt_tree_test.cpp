@@ -1373,6 +1373,15 @@ TEST(GtTreeWindow, AHandlerMayDeleteTheItemItIsToldOf)
         focused(s);
         s.tree.OnItemDeletion = [](TObject*, TGtTreeItem* item) { item->Delete(); };
     };
+    // Alpha goes as a click focuses it, and OnItemDeletion keeps an item
+    // focused: the first there is, which is Alpha until it has gone.
+    const TStep focusedKeepingOne = [&](TScene& s) {
+        alpha(s);
+        s.tree.OnItemFocused = [&s](TObject*) { s.Remove(s.tree.ItemFocused()); };
+        s.tree.OnItemDeletion = [&s](TObject*, TGtTreeItem*) {
+            if (!s.tree.ItemFocused() && s.tree.Items()->Count() > 0) s.tree.SetItemFocused(s.tree.Items()->Item(0));
+        };
+    };
     const TStep changing = [&](TScene& s) {
         beta(s);
         s.tree.OnChanging = [&s](TObject*, TGtTreeItem* item, bool&) { s.Remove(item); };
@@ -1508,6 +1517,7 @@ TEST(GtTreeWindow, AHandlerMayDeleteTheItemItIsToldOf)
         s.tree.OnDragTargetChange = [&s](TObject*, TGtTreeItem* item, TRect, int, int) { s.Remove(item); };
     };
 
+    const TStep clickAlpha = [](TScene& s) { s.ClickRow(0); };
     const TStep clickBeta = [](TScene& s) { s.ClickRow(1); };
     const TStep controlClickBeta = [](TScene& s) { s.ClickRow(1, MK_CONTROL); };
     const TStep spaceOnBeta = [](TScene& s) {
@@ -1589,6 +1599,8 @@ TEST(GtTreeWindow, AHandlerMayDeleteTheItemItIsToldOf)
         {"OnItemFocused, a plain click, one selected", false, focused, clickBeta},
         {"OnItemFocused, a Control click", true, focused, controlClickBeta},
         {"OnItemFocused, with OnItemDeletion deleting it again", true, focusedAndDeleted, clickBeta},
+        {"OnItemFocused, a click on a parent, with OnItemDeletion keeping an item focused", false,
+         focusedKeepingOne, clickAlpha},
         {"OnChanging, a plain click", true, changing, clickBeta},
         {"OnItemSelectedChange, a plain click", true, selected, clickBeta},
         {"OnItemSelectedChange, a plain click, one selected", false, selected, clickBeta},
