@@ -469,40 +469,46 @@ void TFFEncoder::StartTask(int count)
 
 bool TFFEncoder::StartNext()
 {
-    TFFmpeg* task = nullptr;
-    bool more = false, stopped = false;
-    std::optional<std::string> noThread;
-    {
-        // Each task starts once, whichever threads end tasks meanwhile, and
-        // none once the encoder goes. A thread starts under the lock, so that
-        // the encoder's going finds it in its task and stops it.
-        TCriticalSectionGuard guard(terminateLock_);
-        if (leftToStart_ <= 0 || !link_->Encoder) return false;
-        task = tasks_[nextTask_++].get();
-        more = --leftToStart_ > 0;
-        stopped = stopped_;
-        if (!stopped && threaded_ && task->CanRun()) {
-            try {
-                Launch(*task);
-                return more;
-            } catch (...) {
-                noThread = CurrentExceptionMessage();
+    // The tasks a stop left end one after another here: each ended from
+    // the last one's ending would nest the calls as deep as the tasks left.
+    for (;;) {
+        TFFmpeg* task = nullptr;
+        bool more = false, stopped = false;
+        std::optional<std::string> noThread;
+        {
+            // Each task starts once, whichever threads end tasks meanwhile,
+            // and none once the encoder goes. A thread starts under the
+            // lock, so that the encoder's going finds it in its task and
+            // stops it.
+            TCriticalSectionGuard guard(terminateLock_);
+            if (leftToStart_ <= 0 || !link_->Encoder) return false;
+            task = tasks_[nextTask_++].get();
+            more = --leftToStart_ > 0;
+            stopped = stopped_;
+            if (!stopped && threaded_ && task->CanRun()) {
+                try {
+                    Launch(*task);
+                    return more;
+                } catch (...) {
+                    noThread = CurrentExceptionMessage();
+                }
             }
         }
+        // None of these holds the lock while handlers run. A task a stop
+        // left, or whose thread could not be made, ends unrun; one that
+        // already ran is not run again: it counts as ended. One that cannot
+        // run tells why as it ends; a synchronous run is the whole task.
+        if (stopped) {
+            if (EndTask(task, false)) continue;
+        } else if (noThread) {
+            task->Refuse(*noThread);
+        } else if (task->Finished()) {
+            DoTaskTerminate(task);
+        } else {
+            Launch(*task);
+        }
+        return more;
     }
-    // None of these holds the lock while handlers run. A task a stop left,
-    // or whose thread could not be made, ends unrun; one that already ran
-    // is not run again: it counts as ended. One that cannot run tells why
-    // as it ends; a synchronous run is the whole task.
-    if (stopped)
-        EndTask(task, false);
-    else if (noThread)
-        task->Refuse(*noThread);
-    else if (task->Finished())
-        DoTaskTerminate(task);
-    else
-        Launch(*task);
-    return more;
 }
 
 void TFFEncoder::Launch(TFFmpeg& task)
@@ -587,10 +593,10 @@ void TFFEncoder::DeliverFinal()
 
 void TFFEncoder::DoTaskTerminate(TCustomFFmpeg* engine)
 {
-    EndTask(engine, true);
+    if (EndTask(engine, true)) StartNext();
 }
 
-void TFFEncoder::EndTask(TCustomFFmpeg* engine, bool ran)
+bool TFFEncoder::EndTask(TCustomFFmpeg* engine, bool ran)
 {
     TTerminateInfo info;
     bool last = false;
@@ -621,14 +627,13 @@ void TFFEncoder::EndTask(TCustomFFmpeg* engine, bool ran)
     if (!queued) {
         const std::shared_ptr<TLink> link = link_;
         NotifyTask(engine, info);
-        if (!link->Encoder) return;
+        if (!link->Encoder) return false;
         --delivering_;
     }
-    if (!threaded_) return;
+    if (!threaded_) return false;
+    if (!last) return true;
     // The final notification may free the encoder and its tasks: nothing
     // of them is touched after it.
-    if (last)
-        DeliverFinal();
-    else
-        StartNext();
+    DeliverFinal();
+    return false;
 }

@@ -239,7 +239,8 @@ private:
     void AddNewStreams(TFFmpeg& task, const TOutputOptions& options, TPendingOptions& pending);
     bool OpenInput(TFFmpeg& task, const std::wstring& fileName, const TInputOptions* options);
     // Starts the next task, if any is left and the encoder is not going;
-    // after a stop, ends it unstarted. Answers whether more are left.
+    // after a stop, ends it and those after it unstarted. Answers whether
+    // more are left.
     bool StartNext();
     void Launch(TFFmpeg& task);
     // Whether the calling thread runs one of the tasks: a handler of it.
@@ -247,10 +248,11 @@ private:
     void DoProgress(TCustomFFmpeg* engine, const TEngineProgressInfo& info);
     // Called by each task as it ends, on the task's thread.
     void DoTaskTerminate(TCustomFFmpeg* engine);
-    // Engine's end, told and counted; in a threaded run the next task
-    // starts, or the final notification comes. Ran: it ran, rather than
-    // being left unstarted by a stop.
-    void EndTask(TCustomFFmpeg* engine, bool ran);
+    // Engine's end, told and counted; in a threaded run the final
+    // notification comes after the last task's. Ran: it ran, rather than
+    // being left unstarted by a stop. Answers whether the run's next task
+    // is for this thread to start.
+    bool EndTask(TCustomFFmpeg* engine, bool ran);
     // Runs OnTerminate with Info, unless the encoder is going.
     void Notify(const TTerminateInfo& info);
     // Engine's notification; an exception of the handler fails Engine.

@@ -1,7 +1,8 @@
 // The engine's threads: a task's final notification may free the task and
 // the encoder, whichever thread it runs on, and so may the program while a
 // task runs, or a handler a task's thread waits for or runs on; a stop
-// starts no further task and outlives the encoder freed while it waits;
+// starts no further task, ends those left one after another and outlives
+// the encoder freed while it waits;
 // notifications keep their order, also past a stop; any exception, a thread
 // that cannot be made among them, ends a run that tells its end; a frame
 // input's events keep to the GUI thread; waiting there holds no lock; a stop
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -305,6 +307,35 @@ TEST_F(FFThreadsTest, AStopStartsNoFurtherTaskOfTheRun)
         EXPECT_EQ(second.FramesRead(), 0);
         if (ended) delete encoder;
     }
+}
+
+// The tasks a stop leaves end one after another, not each inside the last
+// one's ending: each is told at the same depth of the stack of the thread
+// that ends them, however many are left.
+TEST_F(FFThreadsTest, TheTasksAStopLeavesEndOneAfterAnother)
+{
+    tvmtest::TPatternSource first(160, 120, 25, 1, 600), rest(160, 120, 25, 1, 1);
+    TFFEncoder* encoder = NewPatternEncoder(first, "threads-stop-many.avi");
+    constexpr size_t kLeft = 100;
+    for (size_t i = 0; i < kLeft; ++i) tvmtest::AddPatternTask(*encoder, rest, false);
+    encoder->TriggerEventInMainThread = false;
+    encoder->SetProgressInterval(100);
+    std::atomic<bool> stopped = false;
+    encoder->OnProgress = [&](TObject*, const TProgressInfo&) {
+        if (!stopped.exchange(true)) encoder->Stop(false);
+    };
+    // Where on the stack each task left is told of.
+    std::vector<uintptr_t> depths;
+    encoder->OnTerminate = [&](TObject*, const TTerminateInfo& info) {
+        volatile char here = 0;
+        if (info.TaskIndex > 0) depths.push_back(reinterpret_cast<uintptr_t>(&here));
+    };
+    encoder->StartTask(1);
+    ASSERT_TRUE(PumpUntil([&] { return !encoder->Working(); }, 30));
+    delete encoder;
+    ASSERT_EQ(depths.size(), kLeft);
+    const auto [low, high] = std::minmax_element(depths.begin(), depths.end());
+    EXPECT_EQ(*high - *low, 0u) << "told nested " << (*high - *low) / (kLeft - 1) << " bytes deeper each";
 }
 
 // A handler the GUI thread runs while the encoder's stop waits there for a
