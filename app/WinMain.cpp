@@ -10,6 +10,7 @@
 #include "SourceReaders.h"
 #include "SysUtils.h"
 #include "UxStartUp.h"
+#include "kvnVersionPatches.h"
 #include "smain.h"
 #include "svar.h"
 #include "tvmpro.h"
@@ -50,6 +51,9 @@ int RunProgram()
     DisableDirect3D9();
     if (!FileExists(ProjectFilePath)) ProjectFilePath = exeFolder + "tasks.prj";
     Application->SetTitle("Tavelomatic Studio");
+    // Before any window reads a movie.
+    const std::string leftChanged = PutBackPatchedMovies(VersionPatchesFileName());
+    if (!leftChanged.empty()) Application->MessageBox(leftChanged, Application->Title(), MB_OK | MB_ICONWARNING);
     CreateProgramWindows();
     frmMain->Show();
     frmMain->Update();

@@ -7,6 +7,7 @@
 #include "Registry.h"
 #include "SysUtils.h"
 #include "kvnTavelomaticTask.h"
+#include "kvnVersionPatches.h"
 
 const char* const kCompatibilityLayersKey = "\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers";
 const char* const kCompatibilityLayer = "WINXPSP3";
@@ -46,6 +47,18 @@ void RunMaintenance(const std::string& projectFilePath, const std::string& exeFo
         project.WriteString(task.General, "TargetFilePath", flashFolder);
     }
     project.UpdateFile();
+}
+
+std::string PutBackPatchedMovies(const std::string& recordFile)
+{
+    std::string lines;
+    for (const TVersionPutBackFailure& failure : PutBackVersionPatches(recordFile)) {
+        const std::string& movie = failure.Patch.FileName;
+        lines += "\r" + (movie.empty() ? std::string("The record of such movies") : "\"" + movie + "\"") + ": " + failure.Why;
+    }
+    if (lines.empty()) return lines;
+    return "A conversion left these movies with a changed version, and their own could not be written back:\r" + lines +
+           "\r\rThe program tries again at its next start.";
 }
 
 bool ApplyCompatibilityLayer(const std::string& exePath, const std::string& key)

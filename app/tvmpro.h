@@ -23,6 +23,12 @@ TStartUpOptions ReadCommandLine(const std::vector<std::string>& params, const st
 // executable and writes the file back; a missing file is left alone.
 void RunMaintenance(const std::string& projectFilePath, const std::string& exeFolder);
 
+// Gives every movie that a conversion left with a changed version byte (a
+// crash or a kill during it, a write-back that failed) its own byte back,
+// from the record in RecordFile. Answers what to tell the user of those
+// that could not be put back and stay on record, or empty.
+std::string PutBackPatchedMovies(const std::string& recordFile);
+
 // Makes the value named ExePath under Key (HKEY_CURRENT_USER) read
 // "WINXPSP3"; answers True when it had to be written and now reads so.
 // Registry failures are not reported.

@@ -50,6 +50,10 @@ public:
     TkvnTavelomaticTaskItem& TaskItem() { return *taskItem_; }
     // The reason of the last failure the back end could tell, or empty.
     std::string LastErrorText;
+    // Why the source movie's own version byte could not be written back
+    // after the last conversion, or empty. The movie then stays on record,
+    // and the program's next start puts it back.
+    std::string VersionPutBackError;
 
     TCustomConvertingBeginEvent OnConvertingBegin;
     TCustomConvertingEndEvent OnConvertingEnd;

@@ -43,15 +43,20 @@ std::string ReadWholeFile(const std::string& fileName)
     return text;
 }
 
-void WriteWholeFile(const std::string& fileName, const std::string& text)
+// Flushed, the text is on the disk when this returns, not only in the
+// system's cache.
+void WriteWholeFile(const std::string& fileName, const std::string& text, bool flushed = false)
 {
     HANDLE file = CreateFileA(fileName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                               nullptr);
     if (file == INVALID_HANDLE_VALUE) RaiseInOutError(fileName);
     DWORD written = 0;
-    BOOL ok = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    BOOL ok = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+              written == text.size() && (!flushed || FlushFileBuffers(file));
+    const DWORD code = GetLastError();
     CloseHandle(file);
-    if (!ok || written != text.size()) RaiseInOutError(fileName);
+    SetLastError(code);
+    if (!ok) RaiseInOutError(fileName);
 }
 
 }
@@ -455,6 +460,34 @@ void TFastIniFileEx::RenameSection(const std::string& oldName, const std::string
     if (index < 0) return;
     Sections().Put(index, newName);
     SetModified();
+}
+
+TReplacedIniFile::~TReplacedIniFile()
+{
+    Discard();
+}
+
+void TReplacedIniFile::Commit()
+{
+    TStringList text;
+    GetAllText(text);
+    const std::string target = FileName();
+    const std::string fresh = target + ".new";
+    ForceDirectories(ExtractFilePath(target));
+    try {
+        // On the disk before it takes the old file's place: a crash just
+        // after must not find the file empty.
+        WriteWholeFile(fresh, text.GetText(), true);
+    } catch (...) {
+        DeleteFile(fresh);
+        throw;
+    }
+    if (!MoveFileExA(fresh.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const DWORD code = GetLastError();
+        DeleteFile(fresh);
+        throw EInOutError(SysErrorMessage(code) + " (" + target + ")", code);
+    }
+    Discard();
 }
 
 std::string TAppIniFile::GetIniFileName()

@@ -119,6 +119,23 @@ public:
     void RenameSection(const std::string& oldName, const std::string& newName);
 };
 
+// An INI file written only whole: Commit puts the whole text into a new file
+// beside it, which then takes its place, so a failure half-way leaves the
+// old file as it was. Nothing else writes it: neither loading (which may
+// drop a repeated section), nor a failed Commit, nor freeing it.
+class TReplacedIniFile : public TFastIniFileEx {
+public:
+    using TFastIniFileEx::TFastIniFileEx;
+    ~TReplacedIniFile() override;
+    std::string ClassName() const override { return "TReplacedIniFile"; }
+
+    // Forgets the changes: the file stays as it is.
+    void Discard() { ClearModified(); }
+    // Makes the folder when missing; EInOutError when the file cannot be
+    // written or replaced, and then the file is as it was.
+    void Commit();
+};
+
 // The program's own INI file: the executable's path with ".ini".
 class TAppIniFile : public TFastIniFileEx {
 public:

@@ -329,14 +329,14 @@ TkvnTargetFileFormat AdjustTargetFileExt(std::string& fileName, TkvnTargetFileFo
     return code;
 }
 
-bool PatchSWFVersion(const std::string& fileName, uint8_t version, uint8_t* previous)
+bool PatchSWFVersion(const std::string& fileName, uint8_t version, const TVersionPatchGate& beforeWrite)
 {
     try {
         if (!FileExists(fileName)) return false;
         TkvnFlashFileInfo info;
         if (!ReadSourceFileInfo(fileName, info) || !IsBareMovie(info.FileFormat) || info.Version == version)
             return false;
-        if (previous) *previous = info.Version;
+        if (beforeWrite && !beforeWrite(info.Version)) return false;
         TFileStream movie(fileName, fmOpenReadWrite | fmShareDenyWrite);
         movie.SetPosition(kVersionByteOffset);
         movie.WriteBuffer(&version, 1);

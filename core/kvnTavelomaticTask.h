@@ -111,10 +111,14 @@ TkvnTargetFileFormat AdjustTargetFileExt(std::string& fileName, TkvnTargetFileFo
 // below that one do not end the walk: each is read, and skipped, in turn.
 int StoredTaskCount(TFastIniFile& project);
 
+// Asked just before the byte is written, with the byte the movie holds;
+// False keeps the movie as it is.
+using TVersionPatchGate = std::function<bool(uint8_t previous)>;
+
 // Writes Version into the version byte of a plain FWS, CWS or ZWS movie file;
 // True only when the byte was written (never for projectors, videos or a
-// movie that has that version already), with the byte it held in Previous.
-bool PatchSWFVersion(const std::string& fileName, uint8_t version, uint8_t* previous = nullptr);
+// movie that has that version already, nor when BeforeWrite said no).
+bool PatchSWFVersion(const std::string& fileName, uint8_t version, const TVersionPatchGate& beforeWrite = {});
 
 // Handlers of the list's events; none gets a sender.
 using TCustomAddTaskEvent = std::function<void(TkvnTavelomaticTaskItem* addedTaskItem)>;

@@ -21,47 +21,20 @@ constexpr const char* kPresetFileIDKey = "PresetFileID";
 constexpr const char* kClassIDList = "ClassIDList";
 constexpr const char* kContentIDList = "ContentIDList";
 
-// A preset file as the INI class holds it. Reading never writes it back
-// (loading a file with a repeated section marks it changed); writing puts
-// the whole text into a new file beside it that then takes its place, so a
-// failure halfway leaves the old file as it was.
-class TPresetFile : public TFastIniFileEx {
+// A preset file as the INI class holds it: reading never writes it back,
+// and writing puts the whole text in its place at once.
+class TPresetFile : public TReplacedIniFile {
 public:
-    using TFastIniFileEx::TFastIniFileEx;
-
-    void Discard() { ClearModified(); }
+    using TReplacedIniFile::TReplacedIniFile;
 
     bool IsPresetFile() { return ReadString(kIdentifier, kPresetFileIDKey, "") == kPresetFileID; }
-
-    void Commit()
-    {
-        TStringList text;
-        GetAllText(text);
-        const std::string target = FileName();
-        const std::string fresh = target + ".new";
-        ForceDirectories(ExtractFilePath(target));
-        try {
-            text.SaveToFile(fresh);
-        } catch (...) {
-            DeleteFile(fresh);
-            throw;
-        }
-        if (!MoveFileExA(fresh.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-            const DWORD code = GetLastError();
-            DeleteFile(fresh);
-            throw EInOutError(SysErrorMessage(code) + " (" + target + ")", code);
-        }
-        Discard();
-    }
 };
 
 // A file that cannot be read gives nothing, as a missing one reads empty.
 std::unique_ptr<TPresetFile> OpenForReading(const std::string& fileName)
 {
     try {
-        auto file = std::make_unique<TPresetFile>(fileName);
-        file->Discard();
-        return file;
+        return std::make_unique<TPresetFile>(fileName);
     } catch (const EInOutError&) {
         return nullptr;
     }
@@ -285,7 +258,7 @@ TPresetContent* TPresetTree::FindPresetContentByRef(const std::string& reference
 // ---- Writing ----
 
 std::string AppendUserPreset(const std::string& fileName, const TPresetContent& preset)
-{
+try {
     const std::string id = NewPresetId();
     TPresetFile ini(fileName);
     ini.WriteString(kIdentifier, kPresetFileIDKey, kPresetFileID);
@@ -331,19 +304,20 @@ std::string AppendUserPreset(const std::string& fileName, const TPresetContent& 
     ini.WriteBool(s, "iskeepsourcefps", preset.iskeepsourcefps);
     ini.Commit();
     return id;
+} catch (const EInOutError& e) {
+    throw EInOutError("The preset could not be saved: " + e.Message(), e.ErrorCode);
 }
 
 bool RemoveUserPreset(const std::string& fileName, const std::string& id)
-{
+try {
     TPresetFile ini(fileName);
-    if (!ini.IsPresetFile()) {
-        ini.Discard();
-        return false;
-    }
+    if (!ini.IsPresetFile()) return false;
     std::vector<std::string> ids = SectionLines(ini, kContentIDList);
     std::erase(ids, id);
     WriteSectionLines(ini, kContentIDList, ids);
     ini.EraseSection("Content_" + id);
     ini.Commit();
     return true;
+} catch (const EInOutError& e) {
+    throw EInOutError("The preset could not be deleted: " + e.Message(), e.ErrorCode);
 }

@@ -139,9 +139,12 @@ private:
 // Appends Preset to the user file FileName as a new preset of the class
 // "user" with a new id, keeping everything the file held: the file is
 // written whole to a new file beside it that then takes its place. Answers
-// the new id; EInOutError when the file cannot be read or written.
+// the new id; EInOutError, saying the preset could not be saved, when the
+// file cannot be read or written, and then the file is as it was.
 std::string AppendUserPreset(const std::string& fileName, const TPresetContent& preset);
 
 // Removes the preset Id from the user file's list and its section (its
-// per-codec sections stay). False when the file is not a preset file.
+// per-codec sections stay), the file written as AppendUserPreset writes it.
+// False when the file is not a preset file; EInOutError, saying the preset
+// could not be deleted, when it cannot be read or written.
 bool RemoveUserPreset(const std::string& fileName, const std::string& id);

@@ -258,6 +258,14 @@ void TfrmConvert::RunStep()
     else AddStatus("Status:> Unknown result code \"" + IntToStr(result) + "\"");
     AddStatus("\r");
     menResumeClick(this);
+    // The log keeps its three forms: a movie left changed is said apart.
+    if (!FConverter->VersionPutBackError.empty())
+        Application->MessageBox("The movie " + quoted +
+                                    " was left changed: its own version could not be written back after the "
+                                    "conversion.\r" +
+                                    FConverter->VersionPutBackError +
+                                    "\rThe program puts it back at its next start.",
+                                Application->Title(), MB_OK | MB_ICONWARNING);
 }
 
 void TfrmConvert::tmrExecuteTimer(TObject*)

@@ -9,21 +9,26 @@
 
 namespace {
 
+// A window of Run only: a program another test left behind has windows of
+// the same class. The window is made before it is shown: on a loaded
+// machine the test can find it in between, so it waits for it to be shown
+// too.
+HWND WaitForShownWindow(const tvmtest::ProgramRun& run, const char* className, DWORD timeout = 30000)
+{
+    for (DWORD waited = 0; waited < timeout; waited += 50) {
+        if (HWND window = tvmtest::FindProcessWindow(run.Id(), className)) return window;
+        Sleep(50);
+    }
+    return nullptr;
+}
+
 // tvmpro.exe started with Arguments.
 struct TvmproRun : tvmtest::ProgramRun {
     explicit TvmproRun(const std::string& arguments) : ProgramRun(tvmtest::BinDir() + "tvmpro.exe", arguments) {}
     bool Running(DWORD wait) const { return WaitForExit(wait) == STILL_ACTIVE; }
-    // A window of this run only: a program another test left behind has
-    // windows of the same class. The window is made before it is shown: on a
-    // loaded machine the test can find it in between, so it waits for it to
-    // be shown too.
     HWND WaitForShownWindow(const char* className, DWORD timeout) const
     {
-        for (DWORD waited = 0; waited < timeout; waited += 50) {
-            if (HWND window = tvmtest::FindProcessWindow(Id(), className)) return window;
-            Sleep(50);
-        }
-        return nullptr;
+        return ::WaitForShownWindow(*this, className, timeout);
     }
 };
 
@@ -105,11 +110,7 @@ TEST(Program, WithoutAPlayerSaysSoAndEnds)
     const std::string exe = InstallAlone("no_player", "[FlashPlayer]\r\nSource=system\r\n");
     tvmtest::ProgramRun started(exe, "");
     ASSERT_TRUE(started.Started());
-    HWND box = nullptr;
-    for (int i = 0; i < 600 && !box; ++i) {
-        box = tvmtest::FindProcessWindow(started.Id(), "#32770");
-        if (!box) Sleep(50);
-    }
+    HWND box = WaitForShownWindow(started, "#32770");
     ASSERT_NE(box, nullptr) << "no message was shown";
     EXPECT_NE(ChildTexts(box).find("Adobe Flash Player ActiveX lost, please re-install it and \rtry again! Now, "
                                    "the program will terminate!"),
@@ -117,4 +118,47 @@ TEST(Program, WithoutAPlayerSaysSoAndEnds)
         << ChildTexts(box);
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     EXPECT_EQ(started.WaitForExit(30000), 0u);
+}
+
+// A start after a kill that left two movies changed: the one that can be
+// written gets its own byte back before anything else happens, the one that
+// cannot is told of and kept on record, and the program goes on.
+TEST(Program, PutsBackMoviesLeftChangedAtItsStart)
+{
+    const std::string exe = InstallAlone("left_changed_start", "[FlashPlayer]\r\nSource=internal\r\n");
+    const std::string folder = ExtractFilePath(exe);
+    const std::string record = ChangeFileExt(exe, ".patches");
+    DeleteFile(record);
+    for (const char* name : {"left.swf", "held.swf"}) {
+        const std::string movie = folder + name;
+        tvmtest::WriteFile(movie, tvmtest::Bytes{'F', 'W', 'S', 10, 16, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8});
+        const std::string text = "[" + movie + "]\r\nVersion=6\r\nPatched=10\r\nSize=16\r\n";
+        tvmtest::Bytes stored = tvmtest::ReadFile(record);
+        stored.insert(stored.end(), text.begin(), text.end());
+        tvmtest::WriteFile(record, stored);
+    }
+    // Held open by a reader that lets nobody write it.
+    HANDLE reader = CreateFileA((folder + "held.swf").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                0, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+
+    tvmtest::ProgramRun started(exe, "");
+    ASSERT_TRUE(started.Started());
+    HWND box = WaitForShownWindow(started, "#32770");
+    ASSERT_NE(box, nullptr) << "nothing was told";
+    const std::string told = ChildTexts(box);
+    EXPECT_NE(told.find("\"" + folder + "held.swf\": "), std::string::npos) << told;
+    EXPECT_EQ(told.find("left.swf"), std::string::npos) << told;
+    EXPECT_EQ(tvmtest::ReadFile(folder + "left.swf")[3], 6);
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    HWND main = WaitForShownWindow(started, "TfrmMain");
+    ASSERT_NE(main, nullptr) << "the program did not go on";
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(started.WaitForExit(30000), 0u);
+
+    CloseHandle(reader);
+    EXPECT_EQ(tvmtest::ReadFile(folder + "held.swf")[3], 10);
+    TFastIniFile kept(record);
+    EXPECT_TRUE(kept.SectionExists(folder + "held.swf"));
+    EXPECT_FALSE(kept.SectionExists(folder + "left.swf"));
 }

@@ -2,10 +2,13 @@
 // over a project file, and the compatibility value in the registry.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "FastIni.h"
 #include "Registry.h"
 #include "SysUtils.h"
 #include "TestSupport.h"
+#include "kvnVersionPatches.h"
 #include "tvmpro.h"
 
 namespace {
@@ -71,6 +74,72 @@ TEST(StartUp, MaintenanceRepointsEveryTaskTheFileHolds)
 
     RunMaintenance(folder + "missing.prj", kExeFolder);
     EXPECT_FALSE(FileExists(folder + "missing.prj"));
+}
+
+// Movies a conversion left changed, as after a kill, each with its record:
+// the start gives every one that still holds the patched byte at its
+// recorded size its own byte back, leaves the others alone, and drops each
+// record it is done with. One it cannot write stays on record and is told,
+// until a later start can write it.
+TEST(StartUp, MoviesLeftChangedArePutBack)
+{
+    const std::string folder = tvmtest::OutputDir() + "left_changed\\";
+    ForceDirectories(folder);
+    const std::string record = folder + "tvmpro.patches";
+    DeleteFile(record);
+    const struct {
+        const char* name;
+        const char* header;  // an empty one: no file
+        uint8_t byte, own;
+        size_t size;        // on disk; the record says 16
+        uint8_t after;
+    } movies[] = {
+        {"patched.swf", "FWS", 10, 6, 16, 6},
+        {"zlib.swf", "CWS", 10, 8, 16, 8},
+        {"put-back-already.swf", "FWS", 6, 6, 16, 6},
+        {"replaced.swf", "FWS", 10, 6, 20, 10},
+        {"not-a-movie.swf", "GIF", 10, 6, 16, 10},
+        {"gone.swf", "", 10, 6, 16, 0},
+        {"held.swf", "FWS", 10, 7, 16, 10},
+    };
+    for (const auto& m : movies) {
+        const std::string path = folder + m.name;
+        DeleteFile(path);
+        if (*m.header) {
+            tvmtest::Bytes bytes(m.size, 0x55);
+            std::copy_n(m.header, 3, bytes.begin());
+            bytes[3] = m.byte;
+            tvmtest::WriteFile(path, bytes);
+        }
+        RecordVersionPatch(record, {path, m.own, 10, 16});
+    }
+    // Held open by a reader that lets nobody write it.
+    HANDLE reader = CreateFileA((folder + "held.swf").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                0, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    const std::string damaged = "[" + folder + "damaged.swf]\r\nVersion=abc\r\nPatched=10\r\nSize=16\r\n";
+    tvmtest::Bytes text = tvmtest::ReadFile(record);
+    text.insert(text.end(), damaged.begin(), damaged.end());
+    tvmtest::WriteFile(record, text);
+
+    const std::string told = PutBackPatchedMovies(record);
+    EXPECT_NE(told.find("\"" + folder + "held.swf\": "), std::string::npos) << told;
+    EXPECT_EQ(told.find("patched.swf"), std::string::npos) << told;
+    for (const auto& m : movies) {
+        const tvmtest::Bytes bytes = tvmtest::ReadFile(folder + m.name);
+        EXPECT_EQ(bytes.size(), *m.header ? m.size : 0) << m.name;
+        if (!bytes.empty()) {
+            EXPECT_EQ(bytes[3], m.after) << m.name;
+        }
+    }
+    const std::vector<TVersionPatch> kept = ReadVersionPatches(record);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].FileName, folder + "held.swf");
+
+    CloseHandle(reader);
+    EXPECT_EQ(PutBackPatchedMovies(record), "");
+    EXPECT_EQ(tvmtest::ReadFile(folder + "held.swf")[3], 7);
+    EXPECT_FALSE(FileExists(record)) << "the file goes with its last record";
 }
 
 TEST(StartUp, CompatibilityValueIsWrittenOnce)

@@ -16,6 +16,7 @@
 #include "TestSupport.h"
 #include "kvnConverterFlags.h"
 #include "kvnFlashAVCapture.h"
+#include "kvnVersionPatches.h"
 
 namespace {
 
@@ -326,8 +327,9 @@ TEST_F(FFmpegConversion, SavingPausedDoesNotCarryIntoTheNextConversion)
 }
 
 // The newest player's run patches the movie's version byte and puts back
-// the byte it read; a movie it did not patch keeps its own, whatever the
-// task recorded.
+// the byte it read, the movie on record meanwhile; a movie it did not patch
+// keeps its own, whatever the task recorded. A movie that cannot be put on
+// record is not patched, and its task is refused.
 TEST_F(FFmpegConversion, TheVersionByteIsPutBackOnlyAfterAPatch)
 {
     TkvnTavelomaticSettings task = ConversionTask(3, 1, "e2e-ff-version.mp4");
@@ -338,13 +340,26 @@ TEST_F(FFmpegConversion, TheVersionByteIsPutBackOnlyAfterAPatch)
     HANDLE held = CreateFileA((OutputDir() + task.TargetFileName).c_str(), GENERIC_READ, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    for (uint8_t version : {10, 8}) {
-        tvmtest::Bytes movie = tvmtest::ReadFile(tvmtest::ToneMovie());
-        movie[3] = version;
-        tvmtest::WriteFile(task.FileInfo.FileName, movie);
-        EXPECT_EQ(converter_->Convert(task), 0);
-        EXPECT_EQ(tvmtest::ReadFile(task.FileInfo.FileName), movie) << int(version);
+    const std::string blocked = VersionPatchesFileName() + ".new";
+    for (bool recordable : {true, false}) {
+        if (!recordable) {
+            ASSERT_TRUE(CreateDirectoryA(blocked.c_str(), nullptr));
+        }
+        for (uint8_t version : {10, 8}) {
+            tvmtest::Bytes movie = tvmtest::ReadFile(tvmtest::ToneMovie());
+            movie[3] = version;
+            tvmtest::WriteFile(task.FileInfo.FileName, movie);
+            EXPECT_EQ(converter_->Convert(task), 0);
+            const bool refused = !recordable && version != 10;
+            EXPECT_EQ(ConverterFlags().LastStateCode, refused ? kStateTargetNotWritten : kStateTargetNotDeletable);
+            EXPECT_EQ(converter_->LastErrorText.find("could not be put on record") != std::string::npos, refused)
+                << converter_->LastErrorText;
+            EXPECT_EQ(tvmtest::ReadFile(task.FileInfo.FileName), movie) << int(version);
+            EXPECT_TRUE(ReadVersionPatches(VersionPatchesFileName()).empty());
+            EXPECT_TRUE(converter_->VersionPutBackError.empty());
+        }
     }
+    RemoveDirectoryA(blocked.c_str());
     CloseHandle(held);
 }
 

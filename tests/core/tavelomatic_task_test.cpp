@@ -395,8 +395,19 @@ TEST(TavelomaticTask, PatchSWFVersionTouchesOnlyTheVersionByte)
         EXPECT_FALSE(PatchSWFVersion(movie, 10));
         EXPECT_EQ(tvmtest::ReadFile(movie), original);
 
+        // Asked before the write, with the byte the movie holds.
         uint8_t previous = 0;
-        EXPECT_TRUE(PatchSWFVersion(movie, 11, &previous));
+        auto gate = [&](bool answer) {
+            return [&previous, answer](uint8_t held) {
+                previous = held;
+                return answer;
+            };
+        };
+        EXPECT_FALSE(PatchSWFVersion(movie, 11, gate(false)));
+        EXPECT_EQ(previous, 10);
+        EXPECT_EQ(tvmtest::ReadFile(movie), original);
+        previous = 0;
+        EXPECT_TRUE(PatchSWFVersion(movie, 11, gate(true)));
         EXPECT_EQ(previous, 10) << "the byte the movie held";
         Bytes patched = tvmtest::ReadFile(movie);
         ASSERT_EQ(patched.size(), original.size());

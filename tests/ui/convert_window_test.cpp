@@ -11,6 +11,7 @@
 #include "SysUtils.h"
 #include "TestSupport.h"
 #include "WindowDriving.h"
+#include "kvnVersionPatches.h"
 #include "sconvert.h"
 
 using namespace tvmtest;
@@ -304,6 +305,54 @@ TEST_F(ConvertWindow, ATaskThatRaisesFailsAndTheBatchGoesOn)
     EXPECT_EQ(Count(kSuccess), 1);
     EXPECT_TRUE(FileExists(OutputDir() + "ui-raise-2.gif"));
     EXPECT_TRUE(answers.Texts().empty()) << "told in the log only";
+}
+
+// The newest player's task, its movie locked by another reader once the run
+// has begun: the movie's own byte cannot be written back. It stays on record,
+// the window says so when the task ends (the log keeps its forms), and the
+// record puts it back once the movie can be written again.
+TEST_F(ConvertWindow, AMovieLeftChangedIsKeptOnRecordAndTold)
+{
+    const std::string record = VersionPatchesFileName();
+    DeleteFile(record);
+    const std::string movie = ColourMovie("ui-version.swf", 0x336699, 25, 25, 8);
+    TkvnTavelomaticTaskItem* task = NewTask(movie, "ui-version.gif", 10);
+    task->Settings.FlashInterpreter = 1;
+    WriteProject(OutputDir() + "version.prj", {task});
+    Start(OutputDir() + "version.prj");
+
+    TkvnTavelomatic& converter = *frmConvert->FConverter;
+    const TCustomConvertingBeginEvent begin = converter.OnConvertingBegin;
+    std::vector<TVersionPatch> recordedThen;
+    HANDLE reader = INVALID_HANDLE_VALUE;
+    converter.OnConvertingBegin = [&](TObject* s, TkvnTavelomaticTaskItem* t, PMclUserData c, int state) {
+        recordedThen = ReadVersionPatches(record);
+        // A reader that lets nobody write the movie.
+        reader = CreateFileA(movie.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        begin(s, t, c, state);
+    };
+    MessageBoxAnswers answers({IDOK});
+    RunBatch([] { return true; }, "convert-window-left-changed");
+    converter.OnConvertingBegin = begin;
+
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    ASSERT_EQ(recordedThen.size(), 1u) << "on record while it runs";
+    EXPECT_EQ(recordedThen[0].FileName, movie);
+    EXPECT_EQ(recordedThen[0].Version, 8);
+    EXPECT_EQ(recordedThen[0].Patched, 10);
+    EXPECT_EQ(Count(kSuccess), 1) << "the conversion itself finished";
+    ASSERT_EQ(answers.Texts().size(), 1u);
+    EXPECT_NE(answers.Texts()[0].find("\"" + movie + "\" was left changed"), std::string::npos) << answers.Texts()[0];
+    EXPECT_EQ(tvmtest::ReadFile(movie)[3], 10);
+    const std::vector<TVersionPatch> kept = ReadVersionPatches(record);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].FileName, movie);
+    EXPECT_EQ(kept[0].Version, 8);
+
+    CloseHandle(reader);
+    EXPECT_TRUE(PutBackVersionPatches(record).empty());
+    EXPECT_EQ(tvmtest::ReadFile(movie)[3], 8);
+    EXPECT_FALSE(FileExists(record));
 }
 
 // The list emptied while the batch waits for its first tick: nothing is

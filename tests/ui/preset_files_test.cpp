@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <set>
 
 #include "Exceptions.h"
@@ -332,17 +333,48 @@ TEST(PresetFiles, SavingKeepsEveryEarlierPreset)
     EXPECT_FALSE(FileExists(path + ".new"));
 }
 
+// A save or a delete that fails (a full disk, a file held open) leaves the
+// file byte for byte, and says which it was: the failed object is freed
+// without writing the file in its place.
 TEST(PresetFiles, AFileThatCannotBeReplacedStaysAsItWas)
 {
-    const std::string path = Write("locked.preset", kUser);
-    // Held open by a reader that lets nobody else write or delete it.
-    HANDLE reader = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
-    EXPECT_THROW(AppendUserPreset(path, TPresetContent()), EInOutError);
-    EXPECT_THROW(RemoveUserPreset(path, "U1"), EInOutError);
-    CloseHandle(reader);
-    EXPECT_EQ(Read(path), kUser);
-    EXPECT_FALSE(FileExists(path + ".new"));
+    const struct {
+        const char* name;
+        DWORD share;  // of a reader holding the file open; 0 for none
+        bool newFileBlocked;
+    } holds[] = {
+        {"locked", FILE_SHARE_READ, false},
+        // Writable in place, but not to be replaced while it is open.
+        {"open", FILE_SHARE_READ | FILE_SHARE_WRITE, false},
+        {"new-blocked", 0, true},
+    };
+    for (const auto& hold : holds) {
+        // A repeated section: loading it marks the object changed.
+        const std::string text = kUser + "[Content_U2]\r\ncaption=Repeated\r\n";
+        const std::string path = Write(std::string(hold.name) + ".preset", text);
+        if (hold.newFileBlocked) CreateDirectoryA((path + ".new").c_str(), nullptr);
+        HANDLE reader = hold.share ? CreateFileA(path.c_str(), GENERIC_READ, hold.share, nullptr, OPEN_EXISTING, 0,
+                                                 nullptr)
+                                   : INVALID_HANDLE_VALUE;
+        ASSERT_EQ(reader != INVALID_HANDLE_VALUE, hold.share != 0) << hold.name;
+        auto failure = [&](const std::function<void()>& write) {
+            try {
+                write();
+            } catch (const EInOutError& e) {
+                return e.Message();
+            }
+            return std::string("no failure");
+        };
+        EXPECT_EQ(failure([&] { AppendUserPreset(path, TPresetContent()); }).rfind("The preset could not be saved: ", 0),
+                  0u)
+            << hold.name;
+        EXPECT_EQ(failure([&] { RemoveUserPreset(path, "U1"); }).rfind("The preset could not be deleted: ", 0), 0u)
+            << hold.name;
+        if (reader != INVALID_HANDLE_VALUE) CloseHandle(reader);
+        EXPECT_EQ(Read(path), text) << hold.name;
+        EXPECT_EQ(FileExists(path + ".new"), false) << hold.name;
+        RemoveDirectoryA((path + ".new").c_str());
+    }
 }
 
 TEST(PresetFiles, DeletingTakesOutTheIdAndItsSectionOnly)
