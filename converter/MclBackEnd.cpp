@@ -7,6 +7,7 @@
 #include "SysUtils.h"
 #include "kvnConverterFlags.h"
 #include "kvnFramePacing.h"
+#include "kvnOutputSize.h"
 
 namespace {
 
@@ -49,6 +50,7 @@ void SetUpMclConversion(MclHandle m, const TkvnTavelomaticSettings& settings, co
     std::string target = settings.TargetFilePath + settings.TargetFileName;
     const TkvnVideoSettings& video = settings.VideoSettings;
     const TkvnAudioSettings& audio = settings.AudioSettings;
+    const TkvnFrameSize size = OutputFrameSize(video);
     if (video.IsVideoIncluded) {
         MclAssignVideoSource(m, sources.Video);
         MclAssignVideoFunc(m, IgnoreVideo);
@@ -67,7 +69,7 @@ void SetUpMclConversion(MclHandle m, const TkvnTavelomaticSettings& settings, co
     case 0:
         MclVideoSetFileFormat(m, MCL_FILE_FORMAT_AVI);
         MclVideoSetCodec(m, MCL_FOURCC_DIB);
-        MclVideoSetFormat(m, video.Width, video.Height, 32);
+        MclVideoSetFormat(m, size.Width, size.Height, 32);
         SetVideoRates(m, video);
         MclAudioSetCodec(m, audio.CodecID == 0 ? AudioCodecMP3 : AudioCodecPCM);
         SetAudioFormat(m, audio);
@@ -75,7 +77,7 @@ void SetUpMclConversion(MclHandle m, const TkvnTavelomaticSettings& settings, co
         break;
     case 3:
         MclSetFormatPreset(m, MCL_PRESET_MPEG4, 1);
-        MclVideoSetFormat(m, video.Width, video.Height, 24);
+        MclVideoSetFormat(m, size.Width, size.Height, 24);
         SetVideoRates(m, video);
         SetAudioFormat(m, audio);
         break;
@@ -85,7 +87,7 @@ void SetUpMclConversion(MclHandle m, const TkvnTavelomaticSettings& settings, co
             MclSetFormatPreset(m, MCL_PRESET_WMV, 1);
         else
             MclVideoSetFileFormat(m, MCL_FILE_FORMAT_OGV);
-        MclVideoSetFormat(m, RoundUpTo4(video.Width), RoundUpTo4(video.Height), 24);
+        MclVideoSetFormat(m, RoundUpTo4(size.Width), RoundUpTo4(size.Height), 24);
         SetVideoRates(m, video);
         SetAudioFormat(m, audio);
         break;

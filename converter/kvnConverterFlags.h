@@ -24,6 +24,7 @@ constexpr int kStateSourceMissing = 2;
 constexpr int kStateTargetNotDeletable = 3;
 constexpr int kStateFolderNotCreatable = 7;
 constexpr int kStateAlreadyRunning = 8;
+constexpr int kStateFrameSizeInvalid = 16;  // an output size the target's encoders cannot write
 
 // Last state codes of a run that did not finish its target; the media
 // library's own results (1-5, 99, 100) keep theirs.

@@ -6,6 +6,7 @@
 #include "MyUtils.h"
 #include "SysUtils.h"
 #include "kvnFramePacing.h"
+#include "kvnOutputSize.h"
 
 
 namespace {
@@ -91,7 +92,8 @@ TOutputOptions TkvnFFmpegBackEnd::OutputOptionsOf(const std::string& container, 
         // XviD's stand-in writes XviD's tag into an AVI file.
         if (videoCodec == "libxvid" && options.VideoCodec != videoCodec && container == "avi")
             options.VideoTag = "XVID";
-        options.FrameSize = Format("%dx%d", RoundUp4(video.Width), RoundUp4(video.Height));
+        const TkvnFrameSize size = OutputFrameSize(video);
+        options.FrameSize = Format("%dx%d", RoundUp4(size.Width), RoundUp4(size.Height));
         const TkvnFrameRate rate = GrabbedFrameRate(video.FPS, settings.CaptureMode);
         options.FrameRate = Format("%d/%d", rate.Num, rate.Den);
         options.VideoBitrate = video.Bitrate;
@@ -136,13 +138,12 @@ int TkvnFFmpegBackEnd::ConvertWithFFmpeg(const std::string& container, const std
     const TkvnVideoSettings& video = settings.VideoSettings;
     // The frames come at the rate the encoder writes: none is grabbed only to be dropped.
     const TkvnFrameRate rate = GrabbedFrameRate(video.FPS, settings.CaptureMode);
-    int width = video.IsFrameCropped ? video.CropWidth : video.StageWidth;
-    int height = video.IsFrameCropped ? video.CropHeight : video.StageHeight;
+    const TkvnFrameSize grabbed = CapturedFrameSize(video);
     TInputOptions input;
     InitInputOptions(input);
     input.FileFormat = "frameinput";
-    std::string frameName = Format("a=%d;r=%d/%d;s=%d*%d;bpp=%d;t=%s;pf=yuv420p", frames.Address(), rate.Num, rate.Den, width,
-                                   height, 24, "canvas");
+    std::string frameName = Format("a=%d;r=%d/%d;s=%d*%d;bpp=%d;t=%s;pf=yuv420p", frames.Address(), rate.Num, rate.Den,
+                                   grabbed.Width, grabbed.Height, 24, "canvas");
     int task = encoder.AddTask(AnsiToWide(frameName), &input);
     int result = 0;
     if (task >= 0) {

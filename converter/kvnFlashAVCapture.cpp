@@ -393,9 +393,10 @@ double TkvnFlashAVCapture::GrabRate() const
 
 int64_t TkvnFlashAVCapture::FrameStepsDue() const
 {
-    if (MovieFrameRate <= 0) return 1;
     // The movie's frame at the next grab's sound time: the first grab takes
-    // the frame the movie stands at.
+    // the frame the movie stands at. A movie without a rate of its own moves
+    // on by one frame for every grab after that.
+    if (MovieFrameRate <= 0) return std::max<int64_t>(0, grabbedFrames_ - grabSteps_);
     const double seconds = double(grabbedFrames_) / GrabRate();
     return std::max<int64_t>(0, static_cast<int64_t>(seconds * MovieFrameRate + 1e-9) - grabSteps_);
 }

@@ -113,8 +113,9 @@ public:
     double GrabFrameRate = 0;
     // The movie's own frames a second; above 0, the player is stepped only as
     // often as the grabbed frames' sound time calls for, so that the picture
-    // keeps the movie's pace however many frames the sound pays for. 0 steps
-    // it before every grab.
+    // keeps the movie's pace however many frames the sound pays for. 0 (a
+    // movie without a rate) moves it on by one frame for every grab. Either
+    // way the first grab takes the frame the movie stands at.
     double MovieFrameRate = 0;
     // A conversion's capture: from the load of a file on, the player moves
     // only by the capture's steps (its own timer is held back), and its sound

@@ -8,6 +8,7 @@
 #include "kvnFlashAVCapture.h"
 #include "kvnFramePacing.h"
 #include "kvnFrameImages.h"
+#include "kvnOutputSize.h"
 #include "kvnTavelomatic.h"
 
 namespace {
@@ -18,11 +19,10 @@ constexpr int32_t kMovieBackground = 0x0FFFFFFF;
 // Where Image, an overlay, goes in the frame: the crop rectangle or the stage.
 void PlaceOverlay(const TkvnVideoSettings& video, MclImage image, int position, int x, int y, int& left, int& top)
 {
-    const int width = video.IsFrameCropped ? video.CropWidth : video.StageWidth;
-    const int height = video.IsFrameCropped ? video.CropHeight : video.StageHeight;
+    const TkvnFrameSize frame = CapturedFrameSize(video);
     int32_t imageWidth = 0, imageHeight = 0;
     MclImgGetInfo(image, &imageWidth, &imageHeight, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-    GetOverlayPosition(position, 0, width, height, imageWidth, imageHeight, x, y, left, top);
+    GetOverlayPosition(position, 0, frame.Width, frame.Height, imageWidth, imageHeight, x, y, left, top);
 }
 
 // An overlay the task asks for is in every frame or the run does not start:

@@ -2,6 +2,7 @@
 
 #include "SysUtils.h"
 #include "kvnConverterFlags.h"
+#include "kvnOutputSize.h"
 
 namespace {
 
@@ -41,6 +42,9 @@ int ValidateTask(TkvnTavelomaticSettings& settings)
 {
     if (ConverterFlags().Running) return kStateAlreadyRunning;
     if (!FileExists(settings.FileInfo.FileName)) return kStateSourceMissing;
+    // A task that can only fail deletes nothing.
+    const TkvnVideoSettings& video = settings.VideoSettings;
+    if (!OutputSizeWritable(settings.TargetFileFormat, video.Width, video.Height)) return kStateFrameSizeInvalid;
     const std::string target = settings.TargetFilePath + settings.TargetFileName;
     if (FileExists(target) && !DeleteFile(target)) return kStateTargetNotDeletable;
     const std::string folder = ExtractFilePath(target);

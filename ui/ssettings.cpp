@@ -562,6 +562,7 @@ void TfrmSettings::pgeSettingsDrawTab(TPageControl* control, int tabIndex, const
 
 void TfrmSettings::btnOKClick(TObject*)
 {
+    CheckOutputSize();
     ControlsToTask();
     SetModalResult(mrOk);
 }

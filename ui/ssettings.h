@@ -208,6 +208,10 @@ public:
 
     void TaskToControls();
     void ControlsToTask();
+    // An output size the target's encoders cannot write raises the number
+    // fields' range message, with the offending field focused: no task is
+    // taken that could only fail. 0 by 0 is the grabbed frames' own size.
+    void CheckOutputSize();
     // Both preset files, from the executable's "preset" folder.
     void LoadPresetFiles();
     static std::string InternalPresetFile();

@@ -1,9 +1,11 @@
 // The settings window's task: the working task copied into every control
 // and back, and the handlers of the input and advanced pages.
+#include <algorithm>
 #include <cmath>
 
 #include "FlagScope.h"
 #include "SysUtils.h"
+#include "kvnOutputSize.h"
 #include "kvnTools.h"
 #include "scrop.h"
 #include "ssettings.h"
@@ -191,6 +193,26 @@ void TfrmSettings::ControlsToTask()
     g.SlowSpeedPlayback = edtSlowSpeed->Value() > 0 ? edtSlowSpeed->Value() : -1.0;
     g.FlashInterpreter = std::max(cbxFlashInterpreter->ItemIndex(), 0);
     g.WMode = ListText(cbxWindowMode);
+}
+
+void TfrmSettings::CheckOutputSize()
+{
+    const auto format = static_cast<TkvnTargetFileFormat>(std::max(cbxTargetFileFormat->ItemIndex(), 0));
+    // The side as it would be stored; one typed far beyond any size stays
+    // beyond it.
+    auto side = [](TUxCalcEdit* edit) { return static_cast<int>(std::clamp(std::round(edit->Value()), -1.0, 1e9)); };
+    if (OutputSizeWritable(format, side(edtVideoWidth), side(edtVideoHeight))) return;
+    const TNumberRange writable{double(kOutputSideMin), double(OutputSideMax(format)), 0};
+    for (TUxCalcEdit* edit : {edtVideoWidth, edtVideoHeight}) {
+        try {
+            RangeCheckedValue(side(edit), writable, true);
+        } catch (const ERangeError&) {
+            pgeSettings->SetActivePage(tabOutputSettings);
+            if (edit->CanFocus()) edit->SetFocus();
+            edit->SelectAll();
+            throw;
+        }
+    }
 }
 
 // ---- Enabling ----

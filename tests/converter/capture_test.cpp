@@ -290,7 +290,8 @@ TEST_F(Capture, EachStepGrabsTheFramesItsSoundPaysFor)
             EXPECT_EQ(frame->Canvas().Pixels(110, 80), TColor(0x996633)) << "the movie's stage";
         }
         EXPECT_EQ(frames, bytes / perFrame) << "mode " << int(mode);
-        EXPECT_EQ(capture->EnteredFrameCount(), uint32_t(frames)) << "one step before each grab";
+        EXPECT_EQ(capture->EnteredFrameCount(), uint32_t(frames - 1))
+            << "the first frame is the one loaded, each other one step on";
         EXPECT_TRUE(heard) << "the captured sound is the movie's";
         EXPECT_EQ(capture->CaptureError(), "");
         capture->Free();
@@ -519,7 +520,7 @@ TEST_F(Capture, FramesThatCannotBeGrabbedEndTheCaptureWithAnError)
     capture->LoadMovie(StreamSoundMovie("capture_no_size.swf", 50), "", 0, "");
     EXPECT_EQ(TakeStep(*capture).Result, -1.0);
     EXPECT_NE(capture->CaptureError().find("could not be grabbed"), std::string::npos) << capture->CaptureError();
-    EXPECT_EQ(capture->EnteredFrameCount(), 10u) << "ten tries, each after a frame step";
+    EXPECT_EQ(capture->EnteredFrameCount(), 9u) << "ten tries, each after the first one step on";
 }
 
 TEST_F(Capture, FSCommandsBecomeCommandCodesWhateverTheirCase)

@@ -247,6 +247,10 @@ TEST_F(FFmpegConversion, TasksRefusedBeforeTheMovieSayWhy)
     TkvnTavelomaticSettings picture = ConversionTask(3, 1, "e2e-ff-no-watermark-picture.mp4");
     picture.VideoSettings.IsWaterMarkIncluded = true;
     picture.VideoSettings.WaterMarkImageFileName = OutputDir() + "no-such-watermark.png";
+    // A width of 0 beside a height of 240: a size no encoder writes.
+    TkvnTavelomaticSettings size = ConversionTask(3, 1, "e2e-ff-size-0x240.mp4");
+    size.VideoSettings.Width = 0;
+    size.VideoSettings.Height = 240;
     const struct {
         TkvnTavelomaticSettings& task;
         int state;
@@ -256,6 +260,7 @@ TEST_F(FFmpegConversion, TasksRefusedBeforeTheMovieSayWhy)
         {format, kStateFormatUnknown, "target format 12"},
         {watermark, kStateTargetNotWritten, "watermark text could not be made"},
         {picture, kStateTargetNotWritten, "no-such-watermark.png\" cannot be read: there is no such file"},
+        {size, kStateFrameSizeInvalid, "output size 0x240 cannot be written: each side must lie between 1 and 8188"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.reason);
@@ -268,6 +273,30 @@ TEST_F(FFmpegConversion, TasksRefusedBeforeTheMovieSayWhy)
         EXPECT_FALSE(ConverterFlags().Running);
         const std::string target = row.task.TargetFilePath + row.task.TargetFileName;
         EXPECT_EQ(GetFileAttributesA(target.c_str()), INVALID_FILE_ATTRIBUTES) << target;
+    }
+}
+
+// The ends of the sizes each encoder writes convert, each side rounded up to
+// a multiple of 4 where the back end rounds it; 0 by 0 writes the stage's
+// own size (CMakeLists.txt).
+TEST_F(FFmpegConversion, SizesAtTheEncodersLimits)
+{
+    const struct {
+        int format, videoCodec, width, height;
+        const char* file;
+    } rows[] = {
+        {1, 2, 4089, 97, "e2e-ff-size-mpeg1.mpg"},  // MPEG-1's widest
+        {3, 1, 8185, 2, "e2e-ff-size-mpeg4.mp4"},   // MPEG-4's widest
+        {3, 2, 1, 1, "e2e-ff-size-x264.mp4"},       // the smallest
+        {3, 3, 3, 8188, "e2e-ff-size-mcl.mp4"},     // the media library's MPEG-4, not rounded
+        {7, 1, 0, 0, "e2e-ff-size-stage.mov"},      // the stage's own
+    };
+    for (const auto& row : rows) {
+        TkvnTavelomaticSettings task = ConversionTask(row.format, row.videoCodec, row.file);
+        task.VideoSettings.Width = row.width;
+        task.VideoSettings.Height = row.height;
+        task.DurationOfConverting = 0.5;
+        ExpectConverted(task);
     }
 }
 

@@ -6,9 +6,11 @@
 // files (CMakeLists.txt): length, frame count and the picture at 1 s.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 #include "ConversionFixture.h"
+#include "SwfDrawing.h"
 #include "TestSupport.h"
 #include "kvnFlashAVCapture.h"
 #include "kvnTavelomaticTask.h"
@@ -117,6 +119,31 @@ TEST_F(MovieSourceConversion, AHeaderThatCountsNoFrames)
     converter_->OnConvertingProgress = [](TObject*, TkvnTavelomaticTaskItem*, PMclUserData context, int) {
         if (context->SecondsSaved > 6) TkvnTavelomatic::Stop();
     };
+    ExpectConverted(task);
+}
+
+// A header that gives no frame rate: the movie plays at the capture's own
+// rate, one of its frames for each frame written, its first included. Each
+// of its twelve frames covers the stage in a colour of its own, red first
+// and maroon last (CMakeLists.txt).
+TEST_F(MovieSourceConversion, AHeaderThatGivesNoFrameRate)
+{
+    const uint32_t colours[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF,
+                                0xFFFFFF, 0x808080, 0xFF8000, 0x8000FF, 0x008080, 0x800000};
+    constexpr int frames = std::size(colours);
+    tvmtest::SwfTags tags;
+    tags.Background(0x000000);
+    for (int frame = 0; frame < frames; ++frame) {
+        const auto id = static_cast<uint16_t>(frame + 1);
+        tags.Tag(32, tvmtest::RectangleShape(id, tvmtest::SwfRect{0, 0, 160 * 20, 120 * 20},
+                                             tvmtest::SolidFill(0xFF000000 | colours[frame])))
+            .Tag(26, tvmtest::PlaceObject2(tvmtest::SwfPlace{.depth = id, .id = id}))
+            .ShowFrame();
+    }
+    TkvnTavelomaticSettings task =
+        NewTask(tvmtest::WriteMovie("swf-rate0.swf", 160, 120, 0, frames, tags), "e2e-swf-rate0.mp4");
+    EXPECT_EQ(task.FileInfo.FPS, 0);
+    EXPECT_EQ(task.FileInfo.FrameCount, frames);
     ExpectConverted(task);
 }
 

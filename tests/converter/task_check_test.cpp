@@ -5,6 +5,7 @@
 #include "SysUtils.h"
 #include "TestSupport.h"
 #include "kvnConverterFlags.h"
+#include "kvnOutputSize.h"
 #include "kvnTaskCheck.h"
 
 namespace {
@@ -67,6 +68,35 @@ TEST_F(TaskCheck, FirstFailingCheckDecides)
     TkvnTavelomaticSettings deeper = Task(folder_ + "new\\deeper\\");
     EXPECT_EQ(ValidateTask(deeper), 0);
     EXPECT_TRUE(DirectoryExists(folder_ + "new\\deeper"));
+}
+
+// A task whose output size the target's encoders cannot write could only
+// fail: it is refused before its old target is deleted. 0 by 0 is the
+// grabbed frames' own size; GIFs and image sequences take the stage's,
+// whatever the task's size holds.
+TEST_F(TaskCheck, AnOutputSizeNoEncoderWritesIsRefusedBeforeTheTargetGoes)
+{
+    const struct {
+        TkvnTargetFileFormat format;
+        int width, height;
+        bool writable;
+    } sizes[] = {
+        {3, 0, 0, true},       {3, 1, 1, true},       {3, 8188, 8188, true}, {0, 8188, 2, true},
+        {1, 4092, 4092, true}, {2, 2, 4092, true},    {3, 0, 240, false},    {3, 320, 0, false},
+        {3, -4, 240, false},   {3, 8189, 240, false}, {6, 320, 8189, false}, {1, 4093, 240, false},
+        {2, 240, 4093, false}, {10, 0, 240, true},    {11, 99999, -5, true},
+    };
+    const std::string target = folder_ + "kept.mp4";
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(testing::Message() << "format " << int(size.format) << ", " << size.width << "x" << size.height);
+        tvmtest::WriteFile(target, {1, 2, 3});
+        TkvnTavelomaticSettings settings = Task(folder_, "kept.mp4");
+        settings.TargetFileFormat = size.format;
+        settings.VideoSettings.Width = size.width;
+        settings.VideoSettings.Height = size.height;
+        EXPECT_EQ(ValidateTask(settings), size.writable ? kStateAccepted : kStateFrameSizeInvalid);
+        EXPECT_EQ(FileExists(target), !size.writable);
+    }
 }
 
 TEST_F(TaskCheck, FramesAspectAndCropFitTheSource)

@@ -336,6 +336,50 @@ TEST_F(SettingsWindow, OneClickOnOKOrCancelEndsTheWindowOpenedFromItsRow)
         }
 }
 
+// An output size the target's encoders cannot write is refused, by a click
+// on OK or by Enter, with the number fields' range message: the window stays
+// open with the field to mend focused, and nothing is stored. 0 by 0, the
+// grabbed frames' own size, is taken.
+TEST_F(SettingsWindow, AnOutputSizeNoEncoderWritesIsRefused)
+{
+    StartWithOneTask("settings-size");
+    TfrmSettings& s = *frmSettings;
+    const TkvnTavelomaticSettings before = Task()->Settings;
+    const struct {
+        const char *width, *height;
+        bool enter;
+        TUxCalcEdit* TfrmSettings::*mend;
+    } refused[] = {
+        {"0", "240", false, &TfrmSettings::edtVideoWidth},
+        {"123456789012", "240", true, &TfrmSettings::edtVideoWidth},
+        {"320", "0", false, &TfrmSettings::edtVideoHeight},
+    };
+    InSettings({[&] {
+        ShowPage(pageOutput);
+        for (const auto& size : refused) {
+            SCOPED_TRACE(std::string(size.width) + "x" + size.height);
+            MessageBoxAnswers answers({IDOK});
+            TypeText(s.edtVideoWidth, size.width);
+            TypeText(s.edtVideoHeight, size.height);
+            if (size.enter)
+                PressKey(VK_RETURN);
+            else
+                Click(s.btnOK);
+            EXPECT_TRUE(PumpUntil([&] { return !answers.Texts().empty(); }, 3000));
+            EXPECT_EQ(answers.Texts(), std::vector<std::string>{"Value must be between 1 and 8188"});
+            EXPECT_TRUE(Shown(frmSettings));
+            EXPECT_EQ(GetFocus(), (s.*size.mend)->Handle());
+            EXPECT_TRUE(Task()->Settings == before);
+        }
+        TypeText(s.edtVideoWidth, "0");
+        TypeText(s.edtVideoHeight, "0");
+        Click(s.btnOK);
+        return true;
+    }});
+    EXPECT_EQ(Task()->Settings.VideoSettings.Width, 0);
+    EXPECT_EQ(Task()->Settings.VideoSettings.Height, 0);
+}
+
 // The preset list lies over the frame-rate field: closed by its own button,
 // its summary, Escape or a click elsewhere, it stays closed, and the next
 // click and digit go to the field.
