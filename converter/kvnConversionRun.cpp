@@ -7,8 +7,12 @@
 
 TkvnConversionRun::TkvnConversionRun(TkvnTavelomatic& converter, TkvnTavelomaticSettings& settings)
 {
-    ConverterFlags().LastStateCode = ValidateTask(settings);
-    if (ConverterFlags().LastStateCode != kStateAccepted) return;
+    std::string reason;
+    ConverterFlags().LastStateCode = ValidateTask(settings, converter.KeptFiles, &reason);
+    if (ConverterFlags().LastStateCode != kStateAccepted) {
+        converter.LastErrorText = reason;
+        return;
+    }
     ConverterFlags().Running = true;
     try {
         context_ = NewMclUserData(&converter, &settings);

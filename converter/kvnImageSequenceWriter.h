@@ -19,6 +19,9 @@ public:
     // of codec index 0.
     TkvnImageSequenceWriter(const std::string& target, int codecIndex, double quality);
 
+    // The target without its extension, and the pictures' extension.
+    const std::string& Stem() const { return stem_; }
+    const std::string& Extension() const { return extension_; }
     // The name the next picture gets.
     std::string NextFileName() const;
     // Writes Image as the next file; False, with ErrorText, when the file

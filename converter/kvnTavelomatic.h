@@ -13,6 +13,7 @@
 #include "WinControls.h"
 #include "kvnConverterFlags.h"
 #include "kvnMclUserData.h"
+#include "kvnTaskFiles.h"
 #include "kvnTavelomaticTask.h"
 
 class TkvnTavelomatic;
@@ -50,6 +51,10 @@ public:
     TkvnTavelomaticTaskItem& TaskItem() { return *taskItem_; }
     // The reason of the last failure the back end could tell, or empty.
     std::string LastErrorText;
+    // Files a conversion must neither delete nor write, besides those its
+    // own task reads: a batch gives the files its tasks read and those its
+    // earlier tasks wrote. A task that would is refused with state 3.
+    TkvnTaskFiles KeptFiles;
 
     TCustomConvertingBeginEvent OnConvertingBegin;
     TCustomConvertingEndEvent OnConvertingEnd;
