@@ -43,23 +43,28 @@ void WriteWaveHeader(TStream& file)
 
 }
 
-TkvnAudioEncoder::TkvnAudioEncoder(const std::string& fileName, int bitrate)
+std::string TkvnAudioEncoder::FileNameFor(const std::string& fileName)
 {
     const std::string extension = AnsiLowerCase(ExtractFileExt(fileName));
-    if (extension.empty()) return;
-    if (extension == ".mp3") {
+    if (extension.empty()) return {};
+    return ChangeFileExt(fileName, extension == ".mp3" ? ".mp3" : ".wav");
+}
+
+TkvnAudioEncoder::TkvnAudioEncoder(const std::string& fileName, int bitrate)
+{
+    const std::string written = FileNameFor(fileName);
+    if (written.empty()) return;
+    if (ExtractFileExt(written) == ".mp3") {
         creator_ = std::make_unique<TkvnMP3DataCreator>(SampleRate, static_cast<uint32_t>(std::max(bitrate, 0)), StereoSelector);
         if (creator_->InitResult() != 0)
             throw Exception("The MP3 encoder (lame_enc.dll) could not start: error " + std::to_string(creator_->InitResult()));
         mode_ = ModeMP3;
-        fileName_ = ChangeFileExt(fileName, ".mp3");
-        file_ = std::make_unique<TFileStream>(fileName_, fmCreate);
     } else {
         mode_ = ModeWAV;
-        fileName_ = ChangeFileExt(fileName, ".wav");
-        file_ = std::make_unique<TFileStream>(fileName_, fmCreate);
-        WriteWaveHeader(*file_);
     }
+    fileName_ = written;
+    file_ = std::make_unique<TFileStream>(fileName_, fmCreate);
+    if (mode_ == ModeWAV) WriteWaveHeader(*file_);
 }
 
 TkvnAudioEncoder::~TkvnAudioEncoder()

@@ -15,6 +15,10 @@ public:
     static constexpr int ModeMP3 = 0;
     static constexpr int ModeWAV = 1;
 
+    // The file an encoder asked for FileName writes: FileName with the
+    // extension ".mp3" or ".wav"; "" for a name without extension.
+    static std::string FileNameFor(const std::string& fileName);
+
     // Raises when the file cannot be made or, for MP3, LAME cannot start.
     TkvnAudioEncoder(const std::string& fileName, int bitrate);
     // Closes the file if Close did not; a failure then goes unreported.

@@ -2,17 +2,17 @@
 #include "SysUtils.h"
 #include "kvnBackEnds.h"
 #include "kvnConverterFlags.h"
-#include "kvnOutputSize.h"
 #include "kvnTaskCheck.h"
 #include "kvnTavelomatic.h"
 
 TkvnConversionRun::TkvnConversionRun(TkvnTavelomatic& converter, TkvnTavelomaticSettings& settings)
 {
-    ConverterFlags().LastStateCode = ValidateTask(settings);
-    const TkvnVideoSettings& video = settings.VideoSettings;
-    if (ConverterFlags().LastStateCode == kStateFrameSizeInvalid)
-        converter.LastErrorText = OutputSizeRefusal(settings.TargetFileFormat, video.Width, video.Height);
-    if (ConverterFlags().LastStateCode != kStateAccepted) return;
+    std::string reason;
+    ConverterFlags().LastStateCode = ValidateTask(settings, converter.KeptFiles, &reason);
+    if (ConverterFlags().LastStateCode != kStateAccepted) {
+        converter.LastErrorText = reason;
+        return;
+    }
     ConverterFlags().Running = true;
     try {
         context_ = NewMclUserData(&converter, &settings);

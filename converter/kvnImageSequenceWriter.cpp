@@ -1,9 +1,5 @@
 #include "kvnImageSequenceWriter.h"
 
-#include <vector>
-
-#include <windows.h>
-
 #include "SysUtils.h"
 
 std::string FormatSequenceNumber(int64_t number, int width)
@@ -38,31 +34,14 @@ std::string TkvnImageSequenceWriter::NextFileName() const
 
 bool TkvnImageSequenceWriter::RemoveEarlier()
 {
-    const std::string prefix = ExtractFileName(stem_) + "_";
-    std::vector<std::string> earlier;
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((stem_ + "_*" + extension_).c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            // Only this sequence's names: the stem, "_", six digits or more
-            // and the extension.
-            const std::string name = found.cFileName;
-            if (name.size() < prefix.size() + 6 + extension_.size()) continue;
-            const std::string number = name.substr(prefix.size(), name.size() - prefix.size() - extension_.size());
-            if (AnsiSameText(name.substr(0, prefix.size()), prefix) &&
-                AnsiSameText(name.substr(name.size() - extension_.size()), extension_) &&
-                number.find_first_not_of("0123456789") == std::string::npos)
-                earlier.push_back(name);
-        } while (FindNextFileA(search, &found));
-        FindClose(search);
-    }
-    const std::string folder = ExtractFilePath(stem_);
-    for (const std::string& name : earlier)
-        if (!DeleteFile(folder + name)) {
-            errorText_ = Format("The image file \"%s\" of an earlier run cannot be deleted", (folder + name).c_str());
+    for (int64_t number = 1;; ++number) {
+        const std::string name = NameOf(number);
+        if (!FileExists(name)) return true;
+        if (!DeleteFile(name)) {
+            errorText_ = Format("The image file \"%s\" of an earlier run cannot be deleted", name.c_str());
             return false;
         }
-    return true;
+    }
 }
 
 void TkvnImageSequenceWriter::RemoveWritten()

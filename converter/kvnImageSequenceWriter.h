@@ -19,6 +19,9 @@ public:
     // of codec index 0.
     TkvnImageSequenceWriter(const std::string& target, int codecIndex, double quality);
 
+    // The target without its extension, and the pictures' extension.
+    const std::string& Stem() const { return stem_; }
+    const std::string& Extension() const { return extension_; }
     // The name the next picture gets.
     std::string NextFileName() const;
     // Writes Image as the next file; False, with ErrorText, when the file
@@ -26,9 +29,10 @@ public:
     bool Write(MclImage image);
     int Written() const { return counter_; }
     const std::string& ErrorText() const { return errorText_; }
-    // Deletes the numbered files of this sequence that are there already, an
-    // earlier run's, so that none stays beside this run's; False, with
-    // ErrorText, when one cannot be deleted.
+    // Deletes the files an earlier run of this sequence left, so that none
+    // stays beside this run's: those numbered from 1 on, while each is
+    // there. Other files of the stem's name, a photo named by its date among
+    // them, stay. False, with ErrorText, when one cannot be deleted.
     bool RemoveEarlier();
     // Deletes the files this writer wrote.
     void RemoveWritten();

@@ -36,17 +36,43 @@ void FitToSource(TkvnTavelomaticSettings& settings)
     }
 }
 
+// Why the conversion would delete or overwrite a file it must keep: one the
+// task reads, or one of Kept; empty when it would not.
+std::string FileItWouldLose(const TkvnTavelomaticSettings& settings, const std::string& target,
+                            const TkvnTaskFiles& kept)
+{
+    TkvnTaskFiles keep = TaskInputFiles(settings);
+    keep.insert(keep.end(), kept.begin(), kept.end());
+    // Every back end deletes the target first, an image sequence's too,
+    // which then writes its pictures instead.
+    TkvnTaskFiles written = TaskOutputFiles(settings);
+    written.insert(written.begin(), TkvnTaskFile{target, {}, "the target"});
+    const auto [file, other] = FirstSameTaskFile(written, keep);
+    if (!file) return {};
+    return "Not converted: " + DescribeTaskFile(*file) + " would delete or overwrite " + DescribeTaskFile(*other) + ".";
 }
 
-int ValidateTask(TkvnTavelomaticSettings& settings)
+}
+
+int ValidateTask(TkvnTavelomaticSettings& settings, const TkvnTaskFiles& kept, std::string* reason)
 {
     if (ConverterFlags().Running) return kStateAlreadyRunning;
     if (!FileExists(settings.FileInfo.FileName)) return kStateSourceMissing;
     // A task that can only fail deletes nothing.
     const TkvnVideoSettings& video = settings.VideoSettings;
-    if (!OutputSizeWritable(settings.TargetFileFormat, video.Width, video.Height)) return kStateFrameSizeInvalid;
+    if (!OutputSizeWritable(settings.TargetFileFormat, video.Width, video.Height)) {
+        if (reason) *reason = OutputSizeRefusal(settings.TargetFileFormat, video.Width, video.Height);
+        return kStateFrameSizeInvalid;
+    }
     const std::string target = settings.TargetFilePath + settings.TargetFileName;
-    if (FileExists(target) && !DeleteFile(target)) return kStateTargetNotDeletable;
+    if (const std::string lost = FileItWouldLose(settings, target, kept); !lost.empty()) {
+        if (reason) *reason = lost;
+        return kStateTargetNotDeletable;
+    }
+    if (FileExists(target) && !DeleteFile(target)) {
+        if (reason) *reason = "The target \"" + target + "\" exists and cannot be deleted.";
+        return kStateTargetNotDeletable;
+    }
     const std::string folder = ExtractFilePath(target);
     if (!folder.empty() && !DirectoryExists(folder) && !ForceDirectories(ExcludeTrailingPathDelimiter(folder)))
         return kStateFolderNotCreatable;

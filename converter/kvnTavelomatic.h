@@ -13,6 +13,7 @@
 #include "WinControls.h"
 #include "kvnConverterFlags.h"
 #include "kvnMclUserData.h"
+#include "kvnTaskFiles.h"
 #include "kvnTavelomaticTask.h"
 
 class TkvnTavelomatic;
@@ -54,6 +55,10 @@ public:
     // after the last conversion, or empty. The movie then stays on record,
     // and the program's next start puts it back.
     std::string VersionPutBackError;
+    // Files a conversion must neither delete nor write, besides those its
+    // own task reads: a batch gives the files its tasks read and those its
+    // earlier tasks wrote. A task that would is refused with state 3.
+    TkvnTaskFiles KeptFiles;
 
     TCustomConvertingBeginEvent OnConvertingBegin;
     TCustomConvertingEndEvent OnConvertingEnd;

@@ -14,6 +14,34 @@
 
 namespace {
 
+// Volume serial number and file index: the file whatever name it is reached
+// by; nothing when they cannot be read.
+std::optional<std::string> IdentityOf(const std::string& fileName)
+{
+    // No access asked for: a file another program holds open is still told.
+    HANDLE file = CreateFileA(fileName.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool known = GetFileInformationByHandle(file, &info);
+    CloseHandle(file);
+    if (!known) return std::nullopt;
+    return Format("%.8X%.8X%.8X", info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow);
+}
+
+bool Exists(const std::string& fileName)
+{
+    return GetFileAttributesA(fileName.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::optional<std::string> LongPathName(const std::string& path)
+{
+    char buffer[MAX_PATH + 1];
+    const DWORD n = GetLongPathNameA(path.c_str(), buffer, sizeof buffer);
+    if (n == 0 || n > MAX_PATH) return std::nullopt;
+    return std::string(buffer, n);
+}
+
 std::string ShortFolder(UINT(WINAPI* get)(LPSTR, UINT), UINT size)
 {
     std::vector<char> buffer(size + 1);
@@ -68,6 +96,40 @@ bool DeleteFileAndTmp(const std::string& fileName)
     } catch (...) {
         return false;
     }
+}
+
+std::string LongFullPathName(const std::string& fileName)
+{
+    if (fileName.empty()) return {};
+    char buffer[MAX_PATH + 1];
+    const DWORD n = GetFullPathNameA(fileName.c_str(), sizeof buffer, buffer, nullptr);
+    if (n == 0 || n > MAX_PATH) return fileName;
+    // Every short name that is not its long one holds a "~": a path without
+    // one is long already, and is not looked up part by part.
+    std::string head(buffer, n), tail;
+    if (head.find('~') == std::string::npos) return head;
+    // The parts that do not exist yet have no short form: the longest head
+    // that does is resolved, the rest kept as written.
+    for (;;) {
+        if (std::optional<std::string> resolved = LongPathName(head)) return *resolved + tail;
+        const size_t slash = head.find_last_of('\\');
+        if (slash == std::string::npos || slash == 0) return head + tail;
+        tail = head.substr(slash) + tail;
+        head.erase(slash);
+    }
+}
+
+std::string FileKey(const std::string& fileName)
+{
+    if (fileName.empty()) return {};
+    if (std::optional<std::string> identity = IdentityOf(fileName)) return "file " + *identity;
+    return (Exists(fileName) ? "named " : "new ") + AnsiUpperCase(LongFullPathName(fileName));
+}
+
+bool SameFile(const std::string& a, const std::string& b)
+{
+    const std::string key = FileKey(a);
+    return !key.empty() && key == FileKey(b);
 }
 
 int64_t CopyStreamWithProgress(TStream& source, TStream& dest, int64_t count, const TCopyProgress& progress)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "FlagScope.h"
 #include "FormBuilder.h"
@@ -211,8 +212,28 @@ void TfrmConvert::SetEnabledItems(std::initializer_list<TMenuItem*> items, bool 
     for (TMenuItem* item : items) item->SetEnabled(enabled);
 }
 
+void TfrmConvert::KeepBatchInputs()
+{
+    TkvnTaskFiles& kept = FConverter->KeptFiles;
+    kept.clear();
+    // A movie that many tasks convert is listed once.
+    std::unordered_set<std::string> named;
+    for (int i = 0; i < FTaskList->GetCount(); ++i)
+        for (const TkvnTaskFile& input : TaskInputFiles(FTaskList->GetItem(i)->Settings))
+            if (named.insert(input.FileName).second) kept.push_back(input);
+}
+
+void TfrmConvert::KeepOutputsOf(const TkvnTavelomaticSettings& converted)
+{
+    for (TkvnTaskFile file : TaskOutputFiles(converted)) {
+        file.What = "an earlier task's output";
+        FConverter->KeptFiles.push_back(file);
+    }
+}
+
 void TfrmConvert::menStartClick(TObject*)
 {
+    KeepBatchInputs();
     tmrExecute->Tag = 0;
     tmrExecute->SetEnabled(true);
     menStart->SetEnabled(false);
@@ -253,6 +274,8 @@ void TfrmConvert::RunStep()
         // Whatever was raised, the task is not converted: it is told so, and
         // the batch goes on with the next.
     }
+    // What a task wrote stays for the rest of the batch.
+    if (result == 1) KeepOutputsOf(FConverter->TaskItem().Settings);
     if (result == 0) AddStatus("Status:> Fail to finish the task for " + quoted);
     else if (result == 1) AddStatus("Status:> Successfully finish the task for " + quoted);
     else AddStatus("Status:> Unknown result code \"" + IntToStr(result) + "\"");

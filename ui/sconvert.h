@@ -84,6 +84,10 @@ private:
     void RunStep();
     // The task copied into the converter and converted: Convert's answer.
     int ConvertTask(const TkvnTavelomaticTaskItem& task, const std::string& quoted);
+    // No task of the batch may delete or write a file one of its tasks
+    // reads, nor one an earlier task wrote: the converter is told of them.
+    void KeepBatchInputs();
+    void KeepOutputsOf(const TkvnTavelomaticSettings& converted);
     void ShowBatchIdle();
     void ShowCurrent(int percent);
     void ShowTotal(int done);

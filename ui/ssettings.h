@@ -5,6 +5,7 @@
 // advanced settings, edited on a task of the window's own that the main
 // window copies in and takes back on OK.
 #include <memory>
+#include <optional>
 
 #include "ComCtrls.h"
 #include "CurrEdit.h"
@@ -21,6 +22,7 @@
 #include "kvnOpenDialog.h"
 #include "kvnOpenPictureDialog.h"
 #include "kvnSaveDialog.h"
+#include "kvnTaskFiles.h"
 #include "kvnTavelomaticTask.h"
 
 class TfrmSettings : public TForm {
@@ -360,7 +362,17 @@ private:
     void SelectVideoValues(int bitrate, double fps, int width, int height, int aspect);
     void SelectAudioValues(int format, int codecId, int bitrate, int sampleBits, int sampleRate, int channels);
     void SelectAndClick(TComboBox* list, int index, void (TfrmSettings::*click)(TObject*));
+    // The output file with Extension: a format or preset chosen never names
+    // a file the task reads, which converting would delete.
     std::string OutputFileWithExtension(const std::string& extension);
+    // The files the task reads, as the controls show them.
+    TkvnTaskFiles InputFilesShown();
+    // The file the task reads that FileName is, if any.
+    std::optional<TkvnTaskFile> InputNamed(const std::string& fileName);
+    // FileName, or when the task reads that file, the first name beside it
+    // with "_" and a number after its stem that no file has and the task
+    // does not read.
+    std::string FreeOutputName(const std::string& fileName);
     // The audio values the lists show; those at "none" stay at 0.
     struct TAudioValues {
         int codecId = 0, bitrate = 0, sampleBits = 0, sampleRate = 0, channels = 0;

@@ -190,7 +190,10 @@ void TfrmSettings::SelectAndClick(TComboBox* list, int index, void (TfrmSettings
 
 std::string TfrmSettings::OutputFileWithExtension(const std::string& extension)
 {
-    return ChangeFileExt(edtTargetFileName->Text(), extension);
+    const std::string output = ChangeFileExt(edtTargetFileName->Text(), extension);
+    // Filled from the task, the window shows the task's own output; OK
+    // tells when that is a file the task reads.
+    return filling_ ? output : FreeOutputName(output);
 }
 
 TfrmSettings::TAudioValues TfrmSettings::AudioValuesOfLists()

@@ -359,7 +359,7 @@ void TfrmSettings::panStageBackgroundColorClick(TObject* sender)
     btnStageBackgroundColorClick(sender);
 }
 
-// ---- Sound files ----
+// ---- Sound files and the output ----
 
 template <class Dialog>
 bool TfrmSettings::RunFileDialog(Dialog& dialog, const std::string& filter, TEdit* target)
@@ -400,6 +400,34 @@ void TfrmSettings::chkAudioRippedClick(TObject*)
 void TfrmSettings::btnRippedAudioFileNameClick(TObject*)
 {
     RunFileDialog(*dlgSave, kAudioFilter, edtRippedAudioFileName);
+}
+
+TkvnTaskFiles TfrmSettings::InputFilesShown()
+{
+    TkvnTavelomaticSettings shown = *FSettings;
+    shown.FileInfo.FileName = edtSourceFileName->Text();
+    shown.AudioSettings.IsAudioReplaced = chkAudioReplaced->Checked();
+    shown.AudioSettings.ReplacedAudioFileName = edtReplacedAudioFileName->Text();
+    shown.VideoSettings.IsWaterMarkIncluded = chkWatermarkIncluded->Checked();
+    shown.VideoSettings.WaterMarkImageFileName = edtWatermarkImage->Text();
+    return TaskInputFiles(shown);
+}
+
+std::optional<TkvnTaskFile> TfrmSettings::InputNamed(const std::string& fileName)
+{
+    for (const TkvnTaskFile& input : InputFilesShown())
+        if (SameTaskFile({fileName, {}, {}}, input)) return input;
+    return std::nullopt;
+}
+
+std::string TfrmSettings::FreeOutputName(const std::string& fileName)
+{
+    if (!InputNamed(fileName)) return fileName;
+    const std::string stem = ChangeFileExt(fileName, ""), extension = ExtractFileExt(fileName);
+    for (int number = 1;; ++number) {
+        const std::string candidate = stem + "_" + IntToStr(number) + extension;
+        if (!FileExists(candidate) && !InputNamed(candidate)) return candidate;
+    }
 }
 
 void TfrmSettings::btnTargetFileNameClick(TObject*)

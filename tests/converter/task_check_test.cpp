@@ -1,6 +1,11 @@
-// The check before every conversion: its order, what it does to the target
-// and how it fits the start and stop frames and the crop to the source.
+// The check before every conversion: its order, what it does to the target,
+// the files it keeps, and how it fits the start and stop frames and the crop
+// to the source.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
 
 #include "SysUtils.h"
 #include "TestSupport.h"
@@ -97,6 +102,151 @@ TEST_F(TaskCheck, AnOutputSizeNoEncoderWritesIsRefusedBeforeTheTargetGoes)
         EXPECT_EQ(ValidateTask(settings), size.writable ? kStateAccepted : kStateFrameSizeInvalid);
         EXPECT_EQ(FileExists(target), !size.writable);
     }
+}
+
+// A target that is the task's own movie, however Windows lets it be
+// written, is refused before anything is deleted, and says why.
+TEST_F(TaskCheck, AMovieIsNeverItsOwnTarget)
+{
+    const std::string movie = folder_ + "A Long Movie Name.swf";
+    const tvmtest::Bytes bytes{'F', 'W', 'S', 10, 1, 2, 3};
+    tvmtest::WriteFile(movie, bytes);
+    char shortName[MAX_PATH];
+    ASSERT_GT(GetShortPathNameA(movie.c_str(), shortName, MAX_PATH), 0u);
+    ASSERT_NE(ExtractFileName(shortName), ExtractFileName(movie)) << "a long name has a short one";
+    const std::string link = folder_ + "Second Name.swf";
+    DeleteFile(link);
+    ASSERT_TRUE(CreateHardLinkA(link.c_str(), movie.c_str(), nullptr));
+    std::string slashes = movie;
+    std::replace(slashes.begin(), slashes.end(), '\\', '/');
+    char current[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, current);
+    const struct {
+        const char* spelling;
+        std::string target;
+    } rows[] = {
+        {"as it is", movie},
+        {"in capitals", AnsiUpperCase(movie)},
+        {"with forward slashes", slashes},
+        {"through ..", folder_ + "..\\task_check\\.\\A Long Movie Name.swf"},
+        {"by its short name", shortName},
+        {"relative to the current folder", "A Long Movie Name.swf"},
+        {"by a second hard link", link},
+    };
+    SetCurrentDirectoryA(folder_.c_str());
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.spelling);
+        TkvnTavelomaticSettings settings = Task("", row.target);
+        settings.FileInfo.FileName = movie;
+        std::string reason;
+        EXPECT_EQ(ValidateTask(settings, {}, &reason), 3);
+        EXPECT_EQ(tvmtest::ReadFile(movie), bytes);
+        EXPECT_NE(reason.find("would delete or overwrite the movie \"" + movie + "\""), std::string::npos) << reason;
+    }
+    SetCurrentDirectoryA(current);
+    EXPECT_EQ(tvmtest::ReadFile(link), bytes);
+}
+
+// The task's other inputs are kept as its movie is, from its target and
+// from its ripped sound, and an image sequence writes over none of them.
+TEST_F(TaskCheck, NoFileTheTaskReadsIsDeletedOrWritten)
+{
+    const std::string voice = folder_ + "voice.wav", logo = folder_ + "clip_000001.png";
+    auto replacing = [&](TkvnTavelomaticSettings& s) {
+        s.AudioSettings.IsAudioReplaced = true;
+        s.AudioSettings.ReplacedAudioFileName = voice;
+    };
+    auto withLogo = [&](TkvnTavelomaticSettings& s) {
+        s.VideoSettings.IsWaterMarkIncluded = true;
+        s.VideoSettings.WaterMarkImageFileName = logo;
+    };
+    auto ripping = [this](const char* name) {
+        return [file = folder_ + name](TkvnTavelomaticSettings& s) {
+            s.AudioSettings.IsAudioRipped = true;
+            s.AudioSettings.RippedAudioFileName = file;
+        };
+    };
+    auto sequence = [](TkvnTavelomaticSettings& s) {
+        s.TargetFileFormat = 11;
+        s.VideoSettings.CodecID = 6;  // PNG pictures
+    };
+    const struct {
+        const char* what;
+        std::string target;
+        std::vector<std::function<void(TkvnTavelomaticSettings&)>> set;
+        const char* lost;  // the kept file the reason names, or none: accepted
+    } rows[] = {
+        {"target onto the replacement sound", "VOICE.WAV", {replacing}, "the replacement sound"},
+        {"target onto the watermark picture", "clip_000001.png", {withLogo}, "the watermark picture"},
+        {"ripped sound onto the replacement sound", "out.mp4", {replacing, ripping("voice.wav")},
+         "the replacement sound"},
+        // Any extension but ".mp3" rips into a WAV file.
+        {"ripped sound written as WAV", "out.mp4", {replacing, ripping("voice.ogg")}, "the replacement sound"},
+        {"image sequence over the watermark picture", "clip.img", {withLogo, sequence}, "the watermark picture"},
+        // A sound the task does not use is none it reads.
+        {"target onto a sound not used", "voice.wav", {}, nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const tvmtest::Bytes bytes{1, 2, 3};
+        tvmtest::WriteFile(voice, bytes);
+        tvmtest::WriteFile(logo, bytes);
+        TkvnTavelomaticSettings settings = Task(folder_, row.target);
+        for (const auto& set : row.set) set(settings);
+        std::string reason;
+        const int state = ValidateTask(settings, {}, &reason);
+        if (!row.lost) {
+            EXPECT_EQ(state, 0);
+            continue;
+        }
+        EXPECT_EQ(state, 3);
+        EXPECT_NE(reason.find(std::string("would delete or overwrite ") + row.lost), std::string::npos) << reason;
+        EXPECT_EQ(tvmtest::ReadFile(voice), bytes);
+        EXPECT_EQ(tvmtest::ReadFile(logo), bytes);
+    }
+}
+
+// A batch keeps what its tasks read and what its earlier tasks wrote: an
+// image sequence by its stem and extension, so that any of its pictures
+// counts and another format's pictures of the same stem do not.
+TEST_F(TaskCheck, FilesTheBatchKeepsAreNeitherDeletedNorWritten)
+{
+    const std::string other = folder_ + "other.swf", earlier = folder_ + "earlier.avi";
+    tvmtest::WriteFile(other, {'F', 'W', 'S', 10});
+    tvmtest::WriteFile(earlier, {1});
+    const TkvnTaskFiles kept{{other, {}, "the movie"},
+                             {earlier, {}, "an earlier task's output"},
+                             {folder_ + "clip", ".png", "an earlier task's output"},
+                             {folder_ + "side.mp3", {}, "an earlier task's output"}};
+    const struct {
+        const char* what;
+        int format, codec;
+        std::string target;
+        const char* ripped;
+        int state;
+    } rows[] = {
+        {"another task's movie", 0, 0, "OTHER.SWF", nullptr, 3},
+        {"an earlier target", 0, 0, "sub\\..\\earlier.avi", nullptr, 3},
+        {"an earlier sequence's pictures", 11, 6, "clip.img", nullptr, 3},
+        {"one picture of an earlier sequence", 0, 0, "clip_000012.png", nullptr, 3},
+        {"an earlier ripped sound", 0, 0, "new.avi", "SIDE.mp3", 3},
+        {"pictures of another format", 11, 0, "clip.img", nullptr, 0},
+        {"a new name", 0, 0, "new.avi", nullptr, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        TkvnTavelomaticSettings settings = Task(folder_, row.target);
+        settings.TargetFileFormat = static_cast<TkvnTargetFileFormat>(row.format);
+        settings.VideoSettings.CodecID = row.codec;
+        if (row.ripped) {
+            settings.AudioSettings.IsAudioRipped = true;
+            settings.AudioSettings.RippedAudioFileName = folder_ + row.ripped;
+        }
+        std::string reason;
+        EXPECT_EQ(ValidateTask(settings, kept, &reason), row.state) << reason;
+    }
+    EXPECT_EQ(tvmtest::ReadFile(other), (tvmtest::Bytes{'F', 'W', 'S', 10}));
+    EXPECT_EQ(tvmtest::ReadFile(earlier), tvmtest::Bytes{1});
 }
 
 TEST_F(TaskCheck, FramesAspectAndCropFitTheSource)

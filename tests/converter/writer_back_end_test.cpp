@@ -268,13 +268,15 @@ TEST(WriterBackEnds, AGifRunWithoutFramesFails)
 }
 
 // The numbered files an earlier, longer run left go before this run writes
-// its own; other files beside them stay.
+// its own; other files beside them stay, a photo named by its date and one
+// past a gap in the numbers among them.
 TEST(WriterBackEnds, AnImageSequenceReplacesAnEarlierRunsFiles)
 {
     const std::string stem = tvmtest::OutputDir() + "writer-earlier";
     for (int number = 1; number <= 5; ++number)
         tvmtest::WriteFile(stem + "_" + FormatSequenceNumber(number, 6) + ".png", {1});
-    const std::string others[] = {stem + "_000001.jpg", stem + "_extra.png", stem + "_00001.png"};
+    const std::string others[] = {stem + "_000001.jpg", stem + "_extra.png", stem + "_00001.png",
+                                  stem + "_20240315.png", stem + "_000007.png"};
     for (const std::string& other : others) tvmtest::WriteFile(other, {1});
     TFakeFeed feed(2);
     EXPECT_EQ(WriteImages(feed, "writer-earlier.img", 1000), 2);

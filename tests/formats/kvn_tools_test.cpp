@@ -114,3 +114,30 @@ TEST(KvnTools, ProjectorToTemporaryMovie)
     tvmtest::WriteFile(renamed, tvmtest::MakeProjector(movie));
     EXPECT_FALSE(ExtractSWFFromProjector(renamed, "", {}, movieFile));
 }
+
+// Names of files that are not there yet are one file when Windows resolves
+// them to one path; a file that is there is never one that is not. (Every
+// spelling of a file that is there: the task check's tests.)
+TEST(KvnTools, SameFileOfNamesNotThereYet)
+{
+    const std::string folder = tvmtest::OutputDir() + "Same File Folder\\";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    const std::string there = folder + "there.avi", missing = folder + "Not There Yet.avi";
+    tvmtest::WriteFile(there, {1});
+    DeleteFileA(missing.c_str());
+    char shortFolder[MAX_PATH];
+    ASSERT_GT(GetShortPathNameA(folder.c_str(), shortFolder, MAX_PATH), 0u);
+    const struct {
+        std::string a, b;
+        bool same;
+    } rows[] = {
+        {missing, AnsiUpperCase(missing), true},
+        {missing, folder + "new\\..\\Not There Yet.avi", true},
+        {missing, std::string(shortFolder) + "Not There Yet.avi", true},
+        {missing, folder + "Not There Either.avi", false},
+        {missing, there, false},
+        {there, AnsiUpperCase(there), true},
+        {"", "", false},
+    };
+    for (const auto& row : rows) EXPECT_EQ(SameFile(row.a, row.b), row.same) << row.a << " / " << row.b;
+}

@@ -353,6 +353,35 @@ TEST_F(ConvertWindow, AMovieLeftChangedIsKeptOnRecordAndTold)
     EXPECT_TRUE(PutBackVersionPatches(record).empty());
     EXPECT_EQ(tvmtest::ReadFile(movie)[3], 8);
     EXPECT_FALSE(FileExists(record));
+
+// One movie added twice to cut two clips, both named by default: the
+// second task's output is the first's. The first's file stays as it wrote
+// it, the second fails before anything is deleted, and the batch goes on.
+TEST_F(ConvertWindow, ATaskOntoAnEarlierTasksOutputFailsAndTheBatchGoesOn)
+{
+    const std::string same = OutputDir() + "ui-same.avi";
+    DeleteFile(same);
+    DeleteFile(OutputDir() + "ui-same-after.avi");
+    const std::string project = OutputDir() + "batch-same.prj";
+    WriteProject(project, {NewTask(ToneMovie(), "ui-same.avi", 0, 1.0), NewTask(ToneMovie(), "ui-same.avi", 0, 2.0),
+                           NewTask(ToneMovie(), "ui-same-after.avi", 0, 1.0)});
+    Start(project);
+    Bytes first;
+    RunBatch(
+        [&] {
+            // Between the first task's end and the second's start.
+            if (first.empty() && Count(kSuccess) == 1 && Count(kConverting) == 1) first = ReadFile(same);
+            return Count("Status:> ") == 1 + 3 * 2;
+        },
+        "convert-window-same-output");
+    ASSERT_FALSE(first.empty()) << "the first task wrote its file";
+    EXPECT_EQ(ReadFile(same), first) << "the first task's file stays as it was";
+    const std::vector<std::string> log = Log();
+    ASSERT_EQ(log.size(), 2u + 3 * 3);
+    EXPECT_EQ(log[3], kSuccess + ToneMovie() + "\"");
+    EXPECT_EQ(log[6], "Status:> Fail to finish the task for \"" + ToneMovie() + "\"");
+    EXPECT_EQ(log[9], kSuccess + ToneMovie() + "\"");
+    EXPECT_TRUE(FileExists(OutputDir() + "ui-same-after.avi"));
 }
 
 // The list emptied while the batch waits for its first tick: nothing is

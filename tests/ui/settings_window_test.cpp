@@ -15,6 +15,7 @@
 #include "SysUtils.h"
 #include "TestSupport.h"
 #include "WindowDriving.h"
+#include "sconvert.h"
 #include "spreset.h"
 #include "ssettings.h"
 
@@ -378,6 +379,64 @@ TEST_F(SettingsWindow, AnOutputSizeNoEncoderWritesIsRefused)
     }});
     EXPECT_EQ(Task()->Settings.VideoSettings.Width, 0);
     EXPECT_EQ(Task()->Settings.VideoSettings.Height, 0);
+
+// An FLV given the FLV preset would be its own output. The window names a
+// free file beside it instead, OK refuses the movie typed by hand and says
+// why, and the conversion leaves the movie as it was.
+TEST_F(SettingsWindow, AMovieIsNeverItsOwnOutput)
+{
+    const std::string movie = OutputDir() + "settings-own.flv", free = OutputDir() + "settings-own_1.flv";
+    const Bytes bytes = ReadFile(OutputDir() + "player_flv_10s.flv");
+    WriteFile(movie, bytes);
+    DeleteFile(free);
+    const std::string project = OutputDir() + "settings-own.prj";
+    WriteProject(project, {NewTask(movie, "settings-own.avi", 0)});
+    Start(project);
+    ASSERT_EQ(Rows(), 1);
+    std::string chosen, chosenAgain;
+    bool stayed = false;
+    MessageBoxAnswers answers({IDOK});
+    InSettings({[&] {
+                    ShowPage(pageOutput);
+                    PickPreset(classWeb, 1);
+                    EXPECT_EQ(frmSettings->cbxTargetFileFormat->ItemIndex(), 6);
+                    EXPECT_EQ(frmSettings->edtVideoWidth->Value(), 320);
+                    chosen = frmSettings->edtTargetFileName->Text();
+                    TypeText(frmSettings->edtTargetFileName, AnsiUpperCase(movie));
+                    Click(frmSettings->btnOK);
+                    return true;
+                },
+                [&] {
+                    stayed = Shown(frmSettings);
+                    PickPreset(classWeb, 1);
+                    chosenAgain = frmSettings->edtTargetFileName->Text();
+                    Click(frmSettings->btnOK);
+                    return true;
+                }});
+    EXPECT_EQ(chosen, free);
+    EXPECT_TRUE(stayed) << "OK kept the window open";
+    ASSERT_EQ(answers.Texts().size(), 1u);
+    EXPECT_NE(answers.Texts()[0].find("is the movie \"" + movie + "\""), std::string::npos) << answers.Texts()[0];
+    // The name typed in capitals keeps them.
+    EXPECT_EQ(chosenAgain, AnsiUpperCase(ChangeFileExt(free, "")) + ".flv");
+    EXPECT_EQ(Task()->Settings.TargetFilePath + Task()->Settings.TargetFileName, chosenAgain);
+
+    Scenario convert({[] { return Shown(frmConvert); },
+                      [] {
+                          ClickMenuBarItem(frmConvert->Handle(), 0);  // Start!
+                          return true;
+                      },
+                      [] { return !frmConvert->menStart->Enabled(); },
+                      [] {
+                          if (!frmConvert->menStart->Enabled()) return false;
+                          ClickMenuBarItem(frmConvert->Handle(), 11);  // Exit
+                          return true;
+                      }});
+    Click(frmMain->btnConvert);
+    EXPECT_TRUE(convert.Completes());
+    EXPECT_EQ(ReadFile(movie), bytes) << "the movie is as it was";
+    EXPECT_GT(ReadFile(free).size(), 0u);
+    EXPECT_EQ(frmConvert->meoStatus->Lines()->Get(3), "Status:> Successfully finish the task for \"" + movie + "\"");
 }
 
 // The preset list lies over the frame-rate field: closed by its own button,
