@@ -1,6 +1,5 @@
 #include "RoadDriving.h"
 
-#include <commctrl.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -155,45 +154,6 @@ std::string TextOf(HWND window)
         return {};
     text.resize(std::min<size_t>(copied, length));
     return Narrow(text);
-}
-
-std::vector<std::string> TreeTexts(HWND tree)
-{
-    DWORD owner = 0;
-    GetWindowThreadProcessId(tree, &owner);
-    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, owner);
-    if (!process) return {};
-    // The row asked for and its text, in the tree's process.
-    struct Row {
-        TVITEMA item;
-        char text[MAX_PATH];
-    };
-    auto* remote = static_cast<Row*>(VirtualAllocEx(process, nullptr, sizeof(Row), MEM_COMMIT, PAGE_READWRITE));
-    std::vector<std::string> texts;
-    auto next = [&](HTREEITEM item, WPARAM relation) {
-        DWORD_PTR answer = 0;
-        SendMessageTimeoutA(tree, TVM_GETNEXTITEM, relation, reinterpret_cast<LPARAM>(item), SMTO_ABORTIFHUNG,
-                            kAnswerTimeout, &answer);
-        return reinterpret_cast<HTREEITEM>(answer);
-    };
-    for (HTREEITEM item = remote ? next(nullptr, TVGN_ROOT) : nullptr; item; item = next(item, TVGN_NEXTVISIBLE)) {
-        Row row{};
-        row.item.mask = TVIF_TEXT;
-        row.item.hItem = item;
-        row.item.pszText = remote->text;
-        row.item.cchTextMax = MAX_PATH;
-        DWORD_PTR answer = 0;
-        if (!WriteProcessMemory(process, remote, &row, sizeof row, nullptr) ||
-            !SendMessageTimeoutA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&remote->item), SMTO_ABORTIFHUNG,
-                                 kAnswerTimeout, &answer) ||
-            !ReadProcessMemory(process, remote, &row, sizeof row, nullptr))
-            break;
-        row.text[MAX_PATH - 1] = '\0';
-        texts.push_back(row.text);
-    }
-    if (remote) VirtualFreeEx(process, remote, 0, MEM_RELEASE);
-    CloseHandle(process);
-    return texts;
 }
 
 namespace {

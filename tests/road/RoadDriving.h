@@ -32,10 +32,6 @@ std::string Narrow(const std::wstring& text);
 // A window's text as the window itself answers it (an edit's, a memo's
 // whole text).
 std::string TextOf(HWND window);
-// The texts of a tree view's rows that can be seen by scrolling, top to
-// bottom; the tree may be another process's, whose memory holds what it
-// answers.
-std::vector<std::string> TreeTexts(HWND tree);
 // A shown top-level window with this caption; message boxes only when
 // Dialog is set, never otherwise.
 HWND FindShownWindow(const std::string& caption, bool dialog = false);

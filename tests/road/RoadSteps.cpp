@@ -164,16 +164,6 @@ HWND OpenSettings(HWND main, int row)
     return settings;
 }
 
-HWND OpenHelp(HWND main)
-{
-    // One click only: the viewer is a program of its own, slow to come up
-    // the first time, and a second click would start a second one.
-    if (!ClickWhenLit(main, kHelpButton)) return nullptr;
-    HWND help = WaitForWindow(kHelpCaption, kStartWait);
-    if (!help) Missed("no help window after Help");
-    return help;
-}
-
 HWND StartBatch(HWND main, bool screenshots)
 {
     HWND convert = OpenFromMain(main, kConvertButton, kConvertCaption);

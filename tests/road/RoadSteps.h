@@ -16,8 +16,6 @@ inline constexpr const char* kAddCaption = "Adding Files... | Tavelomatic Conver
 inline constexpr const char* kSettingsCaption = "Settings... | Tavelomatic Converter";
 inline constexpr const char* kCropCaption = "Crop... | Tavelomatic Converter";
 inline constexpr const char* kConvertCaption = "Convert... | Tavelomatic Converter";
-// The help viewer's window, titled by the help file.
-inline constexpr const char* kHelpCaption = "Tavelomatic Studio Help";
 
 // Bounds of the waits: a window or a text that comes at once, and a
 // program start (a first start in a fresh Wine prefix runs its set-up).
@@ -65,8 +63,6 @@ int ResultLines(const std::string& log);
 // The conversion log once Tasks result lines are in it (or as it stands
 // when they are not in time).
 std::string WaitForBatchEnd(HWND convert, int tasks);
-// Help, and the help viewer's window once it shows.
-HWND OpenHelp(HWND main);
 // The close button; answers the program's exit code.
 DWORD CloseProgram(HWND main, ProgramRun& program);
 

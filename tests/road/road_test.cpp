@@ -4,10 +4,12 @@
 // ffprobe and ffmpeg judge the files the batch writes (tests/road/CMakeLists.txt).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "RoadConfig.h"
 #include "RoadDriving.h"
+#include "RoadHelpFile.h"
 #include "RoadMovies.h"
 #include "RoadProgram.h"
 #include "RoadSteps.h"
@@ -283,44 +285,60 @@ TEST_F(Road, ProjectRoadBringsTheTasksBackWithTheirSettings)
     EXPECT_TRUE(WaitUntilGone(settings, kShortWait));
 }
 
-// The help viewer is a program of its own, which the run waits for: a help
-// window the test leaves open is closed as it goes.
-class HelpClosed {
+// Help hands the help's pages to the system's browser (Wine's help viewer
+// shows none): road-run stands a recorder in for the browser, which writes
+// each page it is handed, a Linux path, on a line of a file. Answers the
+// first as a Windows path (Wine's drive Z: is the Linux root), or nothing.
+std::string PageHandedToTheBrowser()
+{
+    const tvmtest::Bytes record = tvmtest::ReadFile(Config().work + "browser.txt");
+    std::string page(record.begin(), std::find(record.begin(), record.end(), '\n'));
+    if (page.size() == record.size()) return {};
+    std::replace(page.begin(), page.end(), '/', '\\');
+    return "Z:" + page;
+}
+
+// Wine's help viewer, where the pages are not handed on, is a program of its
+// own that the run would wait for: one the test meets is closed as it goes.
+class NoHelpViewer {
 public:
-    HelpClosed() = default;
-    ~HelpClosed()
+    NoHelpViewer() = default;
+    ~NoHelpViewer()
     {
-        if (HWND help = FindShownWindow(kHelpCaption)) PostMessageA(help, WM_CLOSE, 0, 0);
+        if (HWND viewer = FindShownWindow("Tavelomatic Studio Help")) {
+            PostMessageA(viewer, WM_CLOSE, 0, 0);
+            ADD_FAILURE() << "Help opened Wine's help viewer";
+        }
     }
-    HelpClosed(const HelpClosed&) = delete;
-    HelpClosed& operator=(const HelpClosed&) = delete;
+    NoHelpViewer(const NoHelpViewer&) = delete;
+    NoHelpViewer& operator=(const NoHelpViewer&) = delete;
 };
 
-TEST_F(Road, HelpShowsTheProgramsOwnPages)
+TEST_F(Road, HelpHandsTheHelpFilesPagesToTheBrowser)
 {
     if (!main) GTEST_SKIP() << "needs the add road";
-    const HelpClosed closed;
-    HWND help = OpenHelp(main);
-    ASSERT_NE(help, nullptr) << LastMissed();
-    // The viewer lists the help file's pages beside the page it shows.
-    HWND contents = nullptr;
-    WaitUntil(
-        [&] {
-            const std::vector<HWND> trees = ControlsOfClass(help, "SysTreeView32");
-            contents = trees.size() == 1 ? trees.front() : nullptr;
-            return contents != nullptr;
-        },
-        kShortWait);
-    ASSERT_NE(contents, nullptr) << "the help window shows no contents";
-    const std::vector<std::string> pages{"Tavelomatic Studio", "Adding movies",      "The settings window",
-                                         "The crop window",    "Presets",            "Converting a batch",
-                                         "What it does not do"};
-    std::vector<std::string> listed;
-    EXPECT_TRUE(WaitUntil([&] { return (listed = TreeTexts(contents)) == pages; }, kShortWait))
-        << testing::PrintToString(listed);
-    Screenshot(help, "help");
-    Press(VK_F4, {VK_MENU});
-    EXPECT_TRUE(WaitUntilGone(help, kShortWait)) << "Alt+F4 left the help window open";
+    const NoHelpViewer noViewer;
+    // One click only: every click hands the page on again.
+    ASSERT_TRUE(ClickWhenLit(main, kHelpButton)) << LastMissed();
+    std::string handed;
+    EXPECT_TRUE(WaitUntil([&] { return !(handed = PageHandedToTheBrowser()).empty(); }, kShortWait))
+        << "Help handed no page to the browser";
+    // Each topic of the help file lies beside it as HTML, as the help file
+    // holds it, and the browser is handed the first.
+    const std::string helpFile = Folder() + "tvmgui.chm", pages = Folder() + "tvmgui\\";
+    const std::vector<std::pair<std::string, std::string>> topics = HelpTopics(helpFile);
+    std::vector<std::string> titles;
+    for (const auto& [title, page] : topics) {
+        titles.push_back(title);
+        const tvmtest::Bytes held = FileInHelpFile(helpFile, page);
+        EXPECT_FALSE(held.empty()) << page;
+        EXPECT_EQ(tvmtest::ReadFile(pages + page), held) << page;
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{"Tavelomatic Studio", "Adding movies", "The settings window",
+                                                "The crop window", "Presets", "Converting a batch",
+                                                "What it does not do"}));
+    ASSERT_FALSE(topics.empty());
+    EXPECT_EQ(handed, pages + topics.front().second);
 }
 
 TEST_F(Road, DamagedProjectFileStartsWithAnEmptyList)
