@@ -283,6 +283,24 @@ TEST_F(StreamTest, TheFramesABufferPassedAreShownOneATick)
     EXPECT_EQ(player.Frames().Current(), 6u) << "four frames behind: at once";
 }
 
+// The mixer writes ahead of the device: once it has mixed the stream's last
+// sound, the last frames still follow what the device plays of it, and the
+// frames reached meanwhile do not start the stream again.
+TEST_F(StreamTest, TheLastFramesFollowTheSoundStillOnItsWayToTheDevice)
+{
+    while (position < 4410 * 20 + 4096) Mix(4096);
+    for (uint64_t frame : {15u, 17u, 19u}) {
+        player.Sound.Played(4410 * frame);
+        while (player.Tick()) {
+        }
+        EXPECT_EQ(player.Frames().Current(), frame);
+        EXPECT_EQ(Sounding(Mix(4096)), 0u) << "the stream starts again at frame " << frame;
+    }
+    EXPECT_TRUE(player.Sound.StreamPlaying());
+    player.Sound.Played(position);
+    EXPECT_FALSE(player.Sound.StreamPlaying()) << "the device has played it all";
+}
+
 TEST_F(StreamTest, AStopSilencesTheStreamAndAGotoStartsItAtTheNewFrame)
 {
     Mix(4096);
