@@ -12,8 +12,9 @@ namespace {
 // step is a loop, not a movie.
 constexpr int MaxFramesEnteredAtOnce = 64;
 // How far past a frame's length the frames may fall behind their time, or
-// behind a stream's sound, and still be shown one a tick: longer than the
-// buffers a sound device is written and tells of, whose time comes at once.
+// behind a stream's sound, and still be caught up with tick by tick rather
+// than at once: longer than the buffers a sound device is written and tells
+// of, whose time comes at once.
 constexpr double MaxFrameLagMs = 250;
 
 }
@@ -169,15 +170,28 @@ void MoviePlayer::CatchUp()
         Sound.StopStream();
 }
 
-bool MoviePlayer::FollowStream(size_t frame)
+bool MoviePlayer::FollowStream(size_t frame, uint32_t now)
 {
-    // A frame a tick while the sound is not far ahead, rather than as many as
-    // the device's last buffer held all at once.
+    // On each tick the frames the time since the last one covers, at least
+    // one, never past the sound's frame: neither as many as the device's
+    // last buffer held all at once, nor one a tick when the ticks come
+    // slower than the frames. Frames far behind the sound go to it at once.
     const size_t current = timeline_.Current();
-    if (frame > current && !FarBehind(static_cast<double>(frame - current) * movie_->FrameMilliseconds()))
-        frame = current + 1;
+    const size_t behind = frame > current ? frame - current : 0;
+    const double frameMilliseconds = movie_->FrameMilliseconds();
+    // Frames of no length go with the sound.
+    const double due = frameMilliseconds > 0 ? FramesDue(now) : static_cast<double>(behind);
+    size_t steps = behind;
+    if (!FarBehind(static_cast<double>(behind) * frameMilliseconds))
+        steps = std::min(behind, std::max<size_t>(1, static_cast<size_t>(std::max(due, 0.0))));
+    if (due < static_cast<double>(steps))
+        TimeFramesFrom(now);  // ahead of the time: nothing is owed
+    else if (steps == behind)
+        framesTimed_ += static_cast<uint64_t>(due);  // the time spent waiting for the sound is not saved up
+    else
+        framesTimed_ += steps;
     bool changed = false;
-    while (timeline_.Playing() && timeline_.Current() < frame) {
+    for (; steps > 0 && timeline_.Playing(); --steps) {
         size_t previous = timeline_.Current();
         if (!Advance())
             break;
@@ -280,10 +294,8 @@ bool MoviePlayer::Tick()
     streamClock_.Free();
     CatchUp();
     uint32_t now = clock_.Milliseconds();
-    if (std::optional<size_t> paced = Sound.StreamFrame()) {
-        TimeFramesFrom(now);
-        return FollowStream(*paced);
-    }
+    if (std::optional<size_t> paced = Sound.StreamFrame())
+        return FollowStream(*paced, now);
     // The frames keep to their own times, not to the ticks: a clock that the
     // sound written drives moves on a device's buffer at a time, several
     // frames at once, and the frames it passed are shown on the ticks that
@@ -304,6 +316,12 @@ bool MoviePlayer::Tick()
 bool MoviePlayer::FarBehind(double lagMs) const
 {
     return lagMs > MaxFrameLagMs + movie_->FrameMilliseconds();
+}
+
+double MoviePlayer::FramesDue(uint32_t now) const
+{
+    return static_cast<double>(now - framesTimedFrom_) / movie_->FrameMilliseconds()
+           - static_cast<double>(framesTimed_);
 }
 
 void MoviePlayer::TimeFramesFrom(uint32_t now)

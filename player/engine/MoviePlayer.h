@@ -148,11 +148,14 @@ private:
     // The same for the sprites' timelines, once their frames show.
     void SpriteFramesReached();
     void CatchUp();
-    bool FollowStream(size_t frame);
+    bool FollowStream(size_t frame, uint32_t now);
     // The frames' times are counted afresh from now.
     void TimeFramesFrom(uint32_t now);
-    // Whether frames that lag by that much are too far behind to be shown
-    // one a tick.
+    // The frames whose time has come by now and are not yet counted, with
+    // the part of the next one; for a movie whose frames have a length.
+    double FramesDue(uint32_t now) const;
+    // Whether frames that lag by that much are too far behind to be caught
+    // up with tick by tick.
     bool FarBehind(double lagMs) const;
     bool Advance();
     void StartScripts();

@@ -140,6 +140,7 @@ void MovieSound::StartStream(const Movie& movie, size_t frame)
         generation = ++generation_;
         streamPlaying_ = true;
         streamHeard_ = false;
+        streamEnd_.reset();
         streamStartFrame_ = frame;
         samplesPerFrame_ = std::max(samplesPerFrame, 1.0);
     }
@@ -220,16 +221,21 @@ void MovieSound::CloseFeed(const std::shared_ptr<SoundFeed>& feed)
     std::erase(feeds_, feed);
 }
 
+bool MovieSound::StreamSounding() const
+{
+    return streamPlaying_ && !(streamEnd_ && played_.load() >= *streamEnd_);
+}
+
 bool MovieSound::StreamPlaying() const
 {
     std::lock_guard lock(streamLock_);
-    return streamPlaying_;
+    return StreamSounding();
 }
 
 std::optional<size_t> MovieSound::StreamFrame() const
 {
     std::lock_guard lock(streamLock_);
-    if (!streamPlaying_ || !mixing_.load())
+    if (!StreamSounding() || !mixing_.load())
         return std::nullopt;
     if (!streamHeard_)
         return streamStartFrame_;
@@ -348,7 +354,7 @@ void MovieSound::Apply(Command& command, SoundDecoders& decoders)
         stream.Decoder = decoders.Create(command.Stream->Format);
         if (!stream.Decoder) {
             if (command.Clip == RootClip)
-                RootStreamEnded(command.Generation);
+                RootStreamEnded(command.Generation, std::nullopt);
             return;
         }
         stream.Stream = command.Stream;
@@ -453,7 +459,7 @@ void MovieSound::MixStreams(std::span<int32_t> mix, uint64_t position)
             continue;
         }
         if (clip == RootClip)
-            RootStreamEnded(stream.Generation);
+            RootStreamEnded(stream.Generation, stream.Mixed);
         at = streams_.erase(at);
     }
 }
@@ -466,6 +472,7 @@ bool MovieSound::MixStream(StreamVoice& stream, std::span<int32_t> mix)
     for (size_t i = 0; i + 1 < count; i += MixChannels)
         AddPair(&mix[i], stream.Pending[stream.Used + i], stream.Pending[stream.Used + i + 1], levels);
     stream.Used += count;
+    stream.Mixed += count / MixChannels;
     if (stream.Used > (1u << 16)) {
         stream.Pending.erase(stream.Pending.begin(), stream.Pending.begin() + static_cast<std::ptrdiff_t>(stream.Used));
         stream.Used = 0;
@@ -473,10 +480,14 @@ bool MovieSound::MixStream(StreamVoice& stream, std::span<int32_t> mix)
     return stream.Finished && stream.Used == stream.Pending.size();
 }
 
-void MovieSound::RootStreamEnded(uint64_t generation)
+void MovieSound::RootStreamEnded(uint64_t generation, std::optional<uint64_t> mixed)
 {
     std::lock_guard lock(streamLock_);
-    if (generation_ == generation)
+    if (generation_ != generation)
+        return;
+    if (mixed && streamHeard_)
+        streamEnd_ = streamStartPosition_ + *mixed;
+    else
         streamPlaying_ = streamHeard_ = false;
 }
 

@@ -136,6 +136,7 @@ private:
         size_t Used = 0;    // samples of Pending already mixed
         size_t Skip = 0;    // samples still to drop before any is mixed
         bool Begun = false, Finished = false;
+        uint64_t Mixed = 0;  // sample frames of it mixed
     };
 
     void Send(Command command);
@@ -154,8 +155,12 @@ private:
     // Whether stream has played to its end.
     bool MixStream(StreamVoice& stream, std::span<int32_t> mix);
     void FillStream(StreamVoice& stream, size_t wanted);
-    // The main timeline's stream of that generation is no longer heard.
-    void RootStreamEnded(uint64_t generation);
+    // The main timeline's stream of that generation has been mixed to its
+    // end: mixed sample frames of it from where it began, or none when it
+    // is never heard.
+    void RootStreamEnded(uint64_t generation, std::optional<uint64_t> mixed);
+    // Under streamLock_: whether the stream plays, its end not yet played.
+    bool StreamSounding() const;
 
     std::mutex commandsLock_;
     std::vector<Command> commands_;
@@ -167,6 +172,10 @@ private:
     bool streamHeard_ = false;
     size_t streamStartFrame_ = 0;
     uint64_t streamStartPosition_ = 0;
+    // Where the device will have played the stream once the mixer has mixed
+    // its last sample: until then the stream plays on and sets the frames'
+    // pace, its last sound still on its way.
+    std::optional<uint64_t> streamEnd_;
     double samplesPerFrame_ = 1;
     std::atomic<uint64_t> played_{0};
     std::atomic<bool> mixing_{false};

@@ -4,54 +4,14 @@
 #include <vector>
 
 #include "ConversionFixture.h"
-#include "Streams.h"
 #include "SwfBenchShapes.h"
 #include "SwfDrawing.h"
 #include "SwfText.h"
-#include "kvnMP3StreamReader.h"
 
 namespace benchmovies {
 namespace {
 
 using namespace tvmtest;
-
-void Put16(Bytes& bytes, int value)
-{
-    bytes.push_back(static_cast<uint8_t>(value & 0xFF));
-    bytes.push_back(static_cast<uint8_t>(value >> 8 & 0xFF));
-}
-
-// The MP3 frames of Mp3 as stream blocks, one per movie frame, each with
-// the frames that reach the movie frame's end.
-std::vector<Bytes> StreamBlocks(const Bytes& mp3)
-{
-    TMemoryStream stream;
-    stream.WriteBuffer(mp3.data(), static_cast<int32_t>(mp3.size()));
-    stream.SetPosition(0);
-    TkvnMP3StreamReader reader(stream);
-    std::vector<Bytes> blocks;
-    const auto& frames = reader.Frames();
-    size_t next = 0;
-    int64_t samples = 0;
-    for (int frame = 0; frame < Frames; ++frame) {
-        const int64_t end = static_cast<int64_t>((frame + 1) * 44100.0 / Rate);
-        Bytes data;
-        int count = 0;
-        for (; next < frames.size() && samples < end; ++next) {
-            auto piece = reader.GetFrameData(static_cast<int>(next));
-            const auto* bytes = static_cast<const uint8_t*>(piece->Memory());
-            data.insert(data.end(), bytes, bytes + piece->GetSize());
-            count += static_cast<int>(frames[next].Header.SamplesPerFrame());
-            samples += frames[next].Header.SamplesPerFrame();
-        }
-        Bytes block;
-        Put16(block, count);
-        Put16(block, 0);
-        block.insert(block.end(), data.begin(), data.end());
-        blocks.push_back(std::move(block));
-    }
-    return blocks;
-}
 
 // Each frame's placements, then its sound block: Place adds the frame's
 // own tags, given the frame and its step within the second.
@@ -59,7 +19,7 @@ template <typename TPlace>
 std::string WriteMoviePerFrame(const char* name, int width, int height, const Bytes& mp3, SwfTags& tags, TPlace place)
 {
     tags.SoundStreamHead(SoundFormatByte(2, 3, true, true), 44100 / Rate);
-    const std::vector<Bytes> blocks = StreamBlocks(mp3);
+    const std::vector<Bytes> blocks = Mp3StreamBlocks(mp3, Frames, Rate);
     for (int frame = 0; frame < Frames; ++frame) {
         place(frame, frame % Rate);
         tags.SoundStreamBlock(blocks[frame]).ShowFrame();

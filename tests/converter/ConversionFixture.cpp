@@ -4,10 +4,12 @@
 
 #include "Lame_Enc_Ex.h"
 #include "MappedPlayer.h"
+#include "Streams.h"
 #include "SwfDrawing.h"
 #include "SwfFixtures.h"
 #include "TestSupport.h"
 #include "kvnFlashAVCapture.h"
+#include "kvnMP3StreamReader.h"
 
 namespace tvmtest {
 
@@ -26,6 +28,40 @@ std::string WriteToneMovie(const std::string& name, int frames, const std::map<i
         tags.ShowFrame();
     }
     return WriteMovie(name, kMovieWidth, kMovieHeight, kMovieFps, frames, tags);
+}
+
+std::vector<Bytes> Mp3StreamBlocks(const Bytes& mp3, int frames, int fps)
+{
+    auto put16 = [](Bytes& bytes, int value) {
+        bytes.push_back(static_cast<uint8_t>(value & 0xFF));
+        bytes.push_back(static_cast<uint8_t>(value >> 8 & 0xFF));
+    };
+    TMemoryStream stream;
+    stream.WriteBuffer(mp3.data(), static_cast<int32_t>(mp3.size()));
+    stream.SetPosition(0);
+    TkvnMP3StreamReader reader(stream);
+    std::vector<Bytes> blocks;
+    const auto& mp3Frames = reader.Frames();
+    size_t next = 0;
+    int64_t samples = 0;
+    for (int frame = 0; frame < frames; ++frame) {
+        const int64_t end = static_cast<int64_t>((frame + 1) * 44100.0 / fps);
+        Bytes data;
+        int count = 0;
+        for (; next < mp3Frames.size() && samples < end; ++next) {
+            auto piece = reader.GetFrameData(static_cast<int>(next));
+            const auto* bytes = static_cast<const uint8_t*>(piece->Memory());
+            data.insert(data.end(), bytes, bytes + piece->GetSize());
+            count += static_cast<int>(mp3Frames[next].Header.SamplesPerFrame());
+            samples += mp3Frames[next].Header.SamplesPerFrame();
+        }
+        Bytes block;
+        put16(block, count);
+        put16(block, 0);
+        block.insert(block.end(), data.begin(), data.end());
+        blocks.push_back(std::move(block));
+    }
+    return blocks;
 }
 
 std::string WriteMovie(const std::string& name, int width, int height, int fps, int frames, SwfTags& tags,

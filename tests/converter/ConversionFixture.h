@@ -24,6 +24,11 @@ inline constexpr int kToneAmplitude = 12000;
 std::string WriteMovie(const std::string& name, int width, int height, int fps, int frames, SwfTags& tags,
                        uint8_t version = SwfMovie{}.version);
 
+// The MP3 frames of Mp3 (44,100 Hz) as a movie's stream blocks, one for
+// each of Frames frames at Fps, each with the MP3 frames that reach its
+// frame's end.
+std::vector<Bytes> Mp3StreamBlocks(const Bytes& mp3, int frames, int fps);
+
 // The tone movie of Frames frames as Name, each command of Commands (frame,
 // FSCommand) sent in its frame; answers its path.
 std::string WriteToneMovie(const std::string& name, int frames, const std::map<int, std::string>& commands);

@@ -121,15 +121,26 @@ std::string EventSoundMovie(const std::string& name, int frames)
     return WriteMovie(name, kMovieWidth, kMovieHeight, kMovieFps, frames, tags);
 }
 
+// The tone in MP3, a stream block a frame, over the tone movie's stage, as a
+// movie of Version.
+std::string Mp3StreamMovie(const std::string& name, int frames, uint8_t version)
+{
+    SwfTags tags;
+    tags.Background(0x3366CC).SoundStreamHead(SoundFormatByte(2, 3, true, true), 44100 / kMovieFps);
+    for (const Bytes& block : Mp3StreamBlocks(ReadFile(OutputDir() + "player_tone_44100_4s.mp3"), frames, kMovieFps))
+        tags.SoundStreamBlock(block).ShowFrame();
+    return WriteMovie(name, kMovieWidth, kMovieHeight, kMovieFps, frames, tags, version);
+}
+
 // Run on a sound device that plays in real time, as a user's does
 // (tests/ui/CMakeLists.txt).
 class PreviewPace : public Preview {
 protected:
     // The seconds of the movie that the seek bar of Row's preview moves on by
-    // per second, over three seconds from its first move: the device's delay
+    // per second, over Seconds from its first move: the device's delay
     // before it plays is no part of it. The bar stands at the frame shown,
     // or at the time the FLV player tells.
-    double Pace(int row)
+    double Pace(int row, int seconds)
     {
         Play(row);
         const TepBMPSlider& bar = *frmMain->trkSeek;
@@ -144,13 +155,13 @@ protected:
         EXPECT_TRUE(PumpUntil([&] { return moved() > 0; }, 5000)) << "the preview does not play";
         const DWORD start = GetTickCount();
         int steps = 0;
-        while (GetTickCount() - start < 3000) {
+        while (GetTickCount() - start < static_cast<DWORD>(seconds) * 1000) {
             PumpFor(5);
             steps += moved();
         }
-        const double seconds = (GetTickCount() - start) / 1000.0;
+        const double elapsed = (GetTickCount() - start) / 1000.0;
         Click(frmMain->btnStop);
-        return steps / (bar.Tag / 1000.0) / seconds;
+        return steps / (bar.Tag / 1000.0) / elapsed;
     }
 };
 
@@ -358,15 +369,25 @@ TEST_F(Preview, AnFLVInAFolderNamedWithQuerySignsPlays)
     Click(frmMain->btnStop);
 }
 
+// The movies of sound loop every 4 s: two whole loops are watched, the ends
+// where a stream sound stops and starts again included. The FLV's video
+// plays 10 s once.
 TEST_F(PreviewPace, AMovieWithSoundPlaysInRealTime)
 {
     const int frames = kMovieFps * 4;
+    const struct {
+        std::string movie;
+        const char* sound;
+        int seconds;
+    } rows[] = {{WriteToneMovie("pace-stream.swf", frames, {}), "an SWF with a stream sound", 9},
+                {Mp3StreamMovie("pace-mp3.swf", frames, 6), "an SWF with an MP3 stream sound", 9},
+                {EventSoundMovie("pace-event.swf", frames), "an SWF with an event sound", 9},
+                {OutputDir() + "player_flv_10s.flv", "an FLV with its sound", 8}};
+    std::vector<TkvnTavelomaticTaskItem*> tasks;
+    for (const auto& row : rows) tasks.push_back(NewTask(row.movie, ChangeFileExt(row.movie, ".avi"), 0));
     const std::string project = OutputDir() + "preview-pace.prj";
-    WriteProject(project, {NewTask(WriteToneMovie("pace-stream.swf", frames, {}), "pace-stream.avi", 0),
-                           NewTask(EventSoundMovie("pace-event.swf", frames), "pace-event.avi", 0),
-                           NewTask(OutputDir() + "player_flv_10s.flv", "pace-flv.avi", 0)});
+    WriteProject(project, tasks);
     Start(project);
-    ASSERT_EQ(Rows(), 3);
-    const char* sounds[] = {"an SWF with a stream sound", "an SWF with an event sound", "an FLV with its sound"};
-    for (int row = 0; row < 3; ++row) EXPECT_NEAR(Pace(row), 1.0, 0.25) << sounds[row];
+    ASSERT_EQ(Rows(), 4);
+    for (int row = 0; row < 4; ++row) EXPECT_NEAR(Pace(row, rows[row].seconds), 1.0, 0.25) << rows[row].sound;
 }

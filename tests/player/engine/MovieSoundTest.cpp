@@ -265,8 +265,8 @@ TEST_F(StreamTest, FramesFollowTheSoundThatHasBeenPlayed)
 }
 
 // The device tells of its sound a buffer at a time, several frames' worth:
-// the frames it passed are shown one a tick, unless they lag the sound by
-// more than a frame and a quarter of a second.
+// while the clock stands, the frames it passed are shown one a tick, unless
+// they lag the sound by more than a frame and a quarter of a second.
 TEST_F(StreamTest, TheFramesABufferPassedAreShownOneATick)
 {
     while (position < 4410 * 2 + 100) Mix(4096);
@@ -281,6 +281,77 @@ TEST_F(StreamTest, TheFramesABufferPassedAreShownOneATick)
     player.Sound.Played(4410 * 6);
     player.Tick();
     EXPECT_EQ(player.Frames().Current(), 6u) << "four frames behind: at once";
+}
+
+// The mixer writes ahead of the device: once it has mixed the stream's last
+// sound, the last frames still follow what the device plays of it, and the
+// frames reached meanwhile do not start the stream again.
+TEST_F(StreamTest, TheLastFramesFollowTheSoundStillOnItsWayToTheDevice)
+{
+    while (position < 4410 * 20 + 4096) Mix(4096);
+    for (uint64_t frame : {15u, 17u, 19u}) {
+        player.Sound.Played(4410 * frame);
+        while (player.Tick()) {
+        }
+        EXPECT_EQ(player.Frames().Current(), frame);
+        EXPECT_EQ(Sounding(Mix(4096)), 0u) << "the stream starts again at frame " << frame;
+    }
+    EXPECT_TRUE(player.Sound.StreamPlaying());
+    player.Sound.Played(position);
+    EXPECT_FALSE(player.Sound.StreamPlaying()) << "the device has played it all";
+}
+
+// A device that plays in real time tells of its sound 4,096 samples at a
+// time, while the mixer keeps four such buffers written ahead; the host ticks
+// at its own pace, slower than the frames too (a timer raised to 10 ms, or
+// frames slow to draw). Whether the clock is the wall's or the sound written
+// (the preview's), the picture never passes the sound's frame and stays
+// within one device step and one frame of it.
+TEST_F(SoundTest, TheFramesKeepWithTheirStreamSoundWhateverTheTicks)
+{
+    constexpr uint64_t Step = 4096, Ahead = 4 * Step;
+    const struct {
+        uint8_t rate;
+        uint32_t tickMs;
+    } rows[] = {{25, 40}, {25, 20}, {120, 10}, {25, 60}};
+    for (const auto& row : rows)
+        for (bool soundClock : {false, true}) {
+            SCOPED_TRACE(testing::Message() << int{row.rate} << " fps, a tick every " << row.tickMs << " ms, "
+                                            << (soundClock ? "the sound written's" : "the wall's") << " clock");
+            const int frames = row.rate * 4;
+            SwfTags tags;
+            tags.SoundStreamHead(MonoPcm, static_cast<uint16_t>(MixRate / row.rate));
+            for (int frame = 0; frame < frames; ++frame) {
+                const size_t samples = (frame + 1) * MixRate / row.rate - frame * MixRate / row.rate;
+                tags.SoundStreamBlock(Tone(samples, 1000)).ShowFrame();
+            }
+            tvmtest::SwfMovie movie;
+            movie.rateInteger = row.rate;
+            movie.frameCount = static_cast<uint16_t>(frames);
+            movie.tags = tags.End().Take();
+            ManualClock ticks;
+            MoviePlayer paced(ticks);
+            paced.Frames().SetLoop(false);
+            paced.Sound.SetMixing(true);
+            ASSERT_TRUE(paced.Load(tvmtest::MakeSwf(movie)));
+
+            const double frameMs = 1000.0 / row.rate, stepMs = Step * 1000.0 / MixRate;
+            uint64_t mixed = 0;
+            for (uint32_t now = 0; now < 3000; now += row.tickMs) {
+                const uint64_t played = static_cast<uint64_t>(now * (MixRate / 1000.0)) / Step * Step;
+                for (; mixed < played + Ahead; mixed += Step) {
+                    std::vector<int32_t> mix(Step * MixChannels);
+                    paced.Sound.Mix(mix, mixed, decoders);
+                }
+                paced.Sound.Played(played);
+                ticks.Now = soundClock ? static_cast<uint32_t>((played + Ahead) * 1000 / MixRate) : now;
+                paced.Tick();
+                const size_t sound = paced.Sound.StreamFrame().value_or(0), shown = paced.Frames().Current();
+                ASSERT_LE(shown, sound) << "at " << now << " ms";
+                ASSERT_LE((sound - shown) * frameMs, stepMs + frameMs) << "at " << now << " ms";
+            }
+            EXPECT_GE(paced.Frames().Current() * frameMs, 3000 - 2 * stepMs - frameMs);
+        }
 }
 
 TEST_F(StreamTest, AStopSilencesTheStreamAndAGotoStartsItAtTheNewFrame)
