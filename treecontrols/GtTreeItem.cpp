@@ -317,6 +317,7 @@ void TGtTreeItem::DeleteChild(TGtTreeItem* child)
         if (child->hidden_) --tree.hiddenCount_;
         tree.ItemLeaving(child, heir);
         tree.DoItemDelete(child);
+        tree.ItemLeft(child);
     }
     child->Unlink();
     delete child;
@@ -347,12 +348,12 @@ bool TGtTreeItem::HoldsLeaving() const
     return false;
 }
 
-TGtTreeItem* TGtTreeItem::OutermostLeaving()
+TGtTreeItem* TGtTreeItem::OutermostLeaving() const
 {
-    TGtTreeItem* outermost = nullptr;
-    for (TGtTreeItem* item = this; item; item = item->parent_)
+    const TGtTreeItem* outermost = nullptr;
+    for (const TGtTreeItem* item = this; item; item = item->parent_)
         if (item->leaving_) outermost = item;
-    return outermost;
+    return const_cast<TGtTreeItem*>(outermost);
 }
 
 void TGtTreeItem::EachChild(const std::function<void(TGtTreeItem*)>& act)

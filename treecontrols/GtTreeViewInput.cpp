@@ -83,7 +83,9 @@ TGtTreeItem* TGtTreeView::GetItemAt(int x, int y, TSTItemPart& part, int& column
 
 bool TGtTreeView::TakesFocus(const TGtTreeItem* item) const
 {
-    return tree_->AllowFocused && item->Selectable;
+    // One on its way out, which a click or key may reach while a deletion
+    // handler pumps messages, would be kept as the anchor once freed.
+    return tree_->AllowFocused && item->Selectable && !TCustomGtTree::OnItsWayOut(item);
 }
 
 void TGtTreeView::ToggleSelection(TGtTreeItem* item)

@@ -551,6 +551,19 @@ TEST(GtTreeFocus, DeletingAnItemLeavesNothingPointingAtIt)
     f.tree.SetItemFocused(f.Find("C1"));
     f.c->Delete();
     EXPECT_EQ(f.tree.ItemFocused(), f.a) << "from an item deleted with its parent, as from the parent";
+
+    // The items are saved as a child of the focused parent goes: the save
+    // gives the focus back to no item on its way out, and it ends where the
+    // parent's going leaves it.
+    TTreeFixture g;
+    g.tree.SetItemFocused(g.c);
+    g.tree.OnItemDeletion = [&g](TObject*, TGtTreeItem* item) {
+        if (item->Text() != "C1") return;
+        TMemoryStream stream;
+        g.tree.Items()->SaveToStream(stream);
+    };
+    g.c->Delete();
+    EXPECT_EQ(g.tree.ItemFocused(), g.b) << "a save told of a child's going";
 }
 
 // A handler told of an item of a range may delete any items: each item of

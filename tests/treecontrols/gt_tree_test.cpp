@@ -1517,6 +1517,36 @@ TEST(GtTreeWindow, AHandlerMayDeleteTheItemItIsToldOf)
         s.tree.OnDragTargetChange = [&s](TObject*, TGtTreeItem* item, TRect, int, int) { s.Remove(item); };
     };
 
+    // Told of Beta's going, OnItemDeletion meets what a handler that pumps
+    // messages may meet, or does what a caller may do: a move onto Beta,
+    // still on its way out.
+    auto whileBetaGoes = [&](TScene& s, std::function<void(TGtTreeItem*)> meanwhile) {
+        beta(s);
+        s.tree.OnItemDeletion = [meanwhile](TObject*, TGtTreeItem* item) {
+            if (item->Text() == "Beta") meanwhile(item);
+        };
+    };
+    const TStep keyedOntoWhileGoing = [&](TScene& s) {
+        s.tree.SetItemFocused(s.alpha);
+        whileBetaGoes(s, [&s](TGtTreeItem*) { s.Key(VK_DOWN); });
+    };
+    const TStep trackedWhileGoing = [&](TScene& s) {
+        s.tree.View()->SetFocus();
+        whileBetaGoes(s, [&s](TGtTreeItem* item) {
+            s.tree.EnsureVisible(item);
+            SendMessageA(s.view, WM_MOUSEMOVE, 0, MAKELPARAM(30, 17 + 8));
+        });
+    };
+    const TStep editedWhileGoing = [&](TScene& s) {
+        whileBetaGoes(s, [&s](TGtTreeItem* item) { s.tree.EditItem(item, -1); });
+    };
+    const TStep selectedWhileGoing = [&](TScene& s) {
+        whileBetaGoes(s, [&s](TGtTreeItem* item) {
+            s.tree.SetSelected(item);
+            item->SetSelected(true);
+        });
+    };
+
     const TStep clickAlpha = [](TScene& s) { s.ClickRow(0); };
     const TStep clickBeta = [](TScene& s) { s.ClickRow(1); };
     const TStep controlClickBeta = [](TScene& s) { s.ClickRow(1, MK_CONTROL); };
@@ -1585,6 +1615,7 @@ TEST(GtTreeWindow, AHandlerMayDeleteTheItemItIsToldOf)
         UpdateWindow(s.view);
     };
     const TStep sizeTheColumn = [](TScene& s) { s.tree.AutoSizeColumn(0); };
+    const TStep deleteBeta = [](TScene& s) { s.Remove(s.victim); };
     const TStep dragBetaOverGamma = [](TScene& s) {
         auto screen = [&](int x, int y) { return s.tree.View()->ClientToScreen(POINT{x, y}); };
         MouseAt(screen(30, 17 + 8));
@@ -1631,6 +1662,10 @@ TEST(GtTreeWindow, AHandlerMayDeleteTheItemItIsToldOf)
         {"a cell control's right release deleting its row", true, cellReleased, rightClickCell},
         {"OnItemPreDraw, a repaint", true, drawn, repaint},
         {"OnMeasureItemPart, a column sized to its cells", true, measured, sizeTheColumn},
+        {"OnItemDeletion, Down onto the item going", true, keyedOntoWhileGoing, deleteBeta},
+        {"OnItemDeletion, the mouse over the item going", true, trackedWhileGoing, deleteBeta},
+        {"OnItemDeletion, an edit of the item going", true, editedWhileGoing, deleteBeta},
+        {"OnItemDeletion, the item going selected", true, selectedWhileGoing, deleteBeta},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
