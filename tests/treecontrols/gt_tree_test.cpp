@@ -1546,6 +1546,16 @@ TEST(GtTreeWindow, AHandlerMayDeleteTheItemItIsToldOf)
             item->SetSelected(true);
         });
     };
+    // Alpha goes as a repaint while A1 goes draws it.
+    const TStep drawnWhileAChildGoes = [&](TScene& s) {
+        alpha(s)->Expand(false);
+        s.tree.OnItemPreDraw = [&s](TObject*, TGtTreeItem* item) { s.Remove(item); };
+        s.tree.OnItemDeletion = [&s](TObject*, TGtTreeItem* item) {
+            if (item->Text() != "A1") return;
+            InvalidateRect(s.view, nullptr, TRUE);
+            UpdateWindow(s.view);
+        };
+    };
 
     const TStep clickAlpha = [](TScene& s) { s.ClickRow(0); };
     const TStep clickBeta = [](TScene& s) { s.ClickRow(1); };
@@ -1616,6 +1626,7 @@ TEST(GtTreeWindow, AHandlerMayDeleteTheItemItIsToldOf)
     };
     const TStep sizeTheColumn = [](TScene& s) { s.tree.AutoSizeColumn(0); };
     const TStep deleteBeta = [](TScene& s) { s.Remove(s.victim); };
+    const TStep deleteA1 = [](TScene& s) { s.alpha->GetFirstChild()->Delete(); };
     const TStep dragBetaOverGamma = [](TScene& s) {
         auto screen = [&](int x, int y) { return s.tree.View()->ClientToScreen(POINT{x, y}); };
         MouseAt(screen(30, 17 + 8));
@@ -1666,6 +1677,7 @@ TEST(GtTreeWindow, AHandlerMayDeleteTheItemItIsToldOf)
         {"OnItemDeletion, the mouse over the item going", true, trackedWhileGoing, deleteBeta},
         {"OnItemDeletion, an edit of the item going", true, editedWhileGoing, deleteBeta},
         {"OnItemDeletion, the item going selected", true, selectedWhileGoing, deleteBeta},
+        {"OnItemPreDraw, a repaint while a child goes", true, drawnWhileAChildGoes, deleteA1},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
