@@ -1556,6 +1556,14 @@ TEST(GtTreeWindow, AHandlerMayDeleteTheItemItIsToldOf)
             UpdateWindow(s.view);
         };
     };
+    // Beta's picture is asked for as a drag of it begins.
+    TImageList pictures(nullptr);
+    const TStep picturedForTheDrag = [&](TScene& s) {
+        s.tree.DragAllowed = true;
+        s.tree.DragImageMode = dimAll;
+        s.tree.SetImages(&pictures);
+        s.tree.OnItemPicDraw = [&s](TObject*, TGtTreeItem* item, int&) { s.Remove(item); };
+    };
 
     const TStep clickAlpha = [](TScene& s) { s.ClickRow(0); };
     const TStep clickBeta = [](TScene& s) { s.ClickRow(1); };
@@ -1627,6 +1635,14 @@ TEST(GtTreeWindow, AHandlerMayDeleteTheItemItIsToldOf)
     const TStep sizeTheColumn = [](TScene& s) { s.tree.AutoSizeColumn(0); };
     const TStep deleteBeta = [](TScene& s) { s.Remove(s.victim); };
     const TStep deleteA1 = [](TScene& s) { s.alpha->GetFirstChild()->Delete(); };
+    const TStep startDraggingBeta = [](TScene& s) {
+        SendMessageA(s.view, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 17 + 8));
+        // Painted pressed: from here on only the drag's picture asks.
+        UpdateWindow(s.view);
+        s.victim = s.tree.Items()->Item(3);
+        SendMessageA(s.view, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(30, 17 + 20));
+        CancelDrag();
+    };
     const TStep dragBetaOverGamma = [](TScene& s) {
         auto screen = [&](int x, int y) { return s.tree.View()->ClientToScreen(POINT{x, y}); };
         MouseAt(screen(30, 17 + 8));
@@ -1678,6 +1694,7 @@ TEST(GtTreeWindow, AHandlerMayDeleteTheItemItIsToldOf)
         {"OnItemDeletion, an edit of the item going", true, editedWhileGoing, deleteBeta},
         {"OnItemDeletion, the item going selected", true, selectedWhileGoing, deleteBeta},
         {"OnItemPreDraw, a repaint while a child goes", true, drawnWhileAChildGoes, deleteA1},
+        {"OnItemPicDraw, the picture of a drag begun", true, picturedForTheDrag, startDraggingBeta},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
