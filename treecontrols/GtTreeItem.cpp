@@ -791,11 +791,14 @@ void TGtTreeItem::Assign(const TPersistent* source)
     mainStyle_.Assign(&from->mainStyle_);
     styles_.clear();
     for (const auto& style : from->styles_) AddStyle()->Assign(style.get());
-    // The handlers told of the children's going may delete this item.
+    // The handlers told of the children's going may delete this item, or
+    // the source, whose children then are no more to copy.
     const TGtItemWatch self(*tree_, this);
+    const TGtItemWatch original(*from->tree_, const_cast<TGtTreeItem*>(from));
     Clear();
     if (!self.Item()) return;
-    for (int i = 0; i < from->Count(); ++i) owner_->AppendItem(this)->Assign(from->Children(i));
+    for (int i = 0; original.Item() && i < from->Count(); ++i)
+        owner_->AppendItem(this)->Assign(from->Children(i));
     tree_->Remeasure();
     tree_->Mark(TCustomGtTree::wRefill | TCustomGtTree::wRecount | TCustomGtTree::wRepaintAll);
 }

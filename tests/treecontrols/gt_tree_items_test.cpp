@@ -1254,9 +1254,18 @@ TEST(GtTreeCopies, AnItemTakesItsOwnAncestorOrDescendantOrItself)
          "A .A ..A1 ...A1a ...A1b ..A2 .A2 B C .C1"},
         {"its child", [](TTreeFixture& f) { f.a->Assign(f.a1); }, "A1 .A1a .A1b B C .C1"},
         {"a stranger", [](TTreeFixture& f) { f.b->Assign(f.c); }, "A .A1 ..A1a ..A1b .A2 C .C1 C .C1"},
+        {"a stranger deleted as the children go",
+         [](TTreeFixture& f) {
+             f.tree.OnItemDeletion = [&f](TObject*, TGtTreeItem* item) {
+                 if (item->Text() == "A1") f.c->Delete();
+             };
+             f.a->Assign(f.c);
+         },
+         "C B"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
+        const FreedTrap trap;
         TTreeFixture f;
         c.assign(f);
         EXPECT_EQ(f.Flat(), c.flat);
