@@ -315,8 +315,9 @@ void TGtTreeView::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
         }
         pendingClick_ = nullptr;
     }
+    // A release of any button over the box checks it.
     item = hit.Item();
-    if (!item || !item->Enabled() || button != mbLeft) return;
+    if (!item || !item->Enabled()) return;
     if (part == ipCheckBox && item->CheckBoxEnabled()) {
         if (item->CheckBoxType() == ect3SCheckBox) {
             static const TCheckBoxState next[] = {cbGrayed, cbUnchecked, cbChecked};

@@ -565,6 +565,11 @@ TEST(GtTreeWindow, CheckBoxesCycleAndCustomGlyphsPickTheirCell)
     }
     EXPECT_EQ(states, (std::vector<TCheckBoxState>{cbGrayed, cbChecked, cbUnchecked}));
     EXPECT_EQ(checked.size(), 3u);
+    // The release of the right button over the box cycles it too.
+    SendMessageA(scene.view, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(boxX, 17 + 8));
+    SendMessageA(scene.view, WM_RBUTTONUP, 0, MAKELPARAM(boxX, 17 + 8));
+    EXPECT_EQ(beta->CheckBoxState(), cbGrayed);
+    EXPECT_EQ(checked.size(), 4u);
 
     // Six cells of 10 pixels, each its own colour; the bottom-left pixel is
     // the transparent colour.
