@@ -8,6 +8,7 @@
 #include <cmath>
 #include <ctime>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -467,10 +468,30 @@ void TFFEncoder::StartTask(int count)
     NotifyFinal();
 }
 
+namespace {
+
+// The StartNext loop that runs on this thread, for the encoder whose link
+// it names, and whether a task it ended asked for the next start.
+struct TStartLoop {
+    const void* link;
+    bool nextDue;
+};
+thread_local TStartLoop* startLoop = nullptr;
+
+}
+
 bool TFFEncoder::StartNext()
 {
-    // The tasks a stop left end one after another here: each ended from
-    // the last one's ending would nest the calls as deep as the tasks left.
+    // The tasks that end unrun end one after another here: each ended from
+    // the last one's ending would nest the calls as deep as the tasks that
+    // end so. The link outlives an encoder a handler frees: no other
+    // encoder's is taken for it while the loop runs.
+    const std::shared_ptr<TLink> link = link_;
+    TStartLoop loop{link.get(), false};
+    struct TLoopScope {
+        TStartLoop* outer;
+        ~TLoopScope() { startLoop = outer; }
+    } const scope{std::exchange(startLoop, &loop)};
     for (;;) {
         TFFmpeg* task = nullptr;
         bool more = false, stopped = false;
@@ -481,7 +502,7 @@ bool TFFEncoder::StartNext()
             // lock, so that the encoder's going finds it in its task and
             // stops it.
             TCriticalSectionGuard guard(terminateLock_);
-            if (leftToStart_ <= 0 || !link_->Encoder) return false;
+            if (leftToStart_ <= 0 || !link->Encoder) return false;
             task = tasks_[nextTask_++].get();
             more = --leftToStart_ > 0;
             stopped = stopped_;
@@ -498,16 +519,17 @@ bool TFFEncoder::StartNext()
         // left, or whose thread could not be made, ends unrun; one that
         // already ran is not run again: it counts as ended. One that cannot
         // run tells why as it ends; a synchronous run is the whole task.
-        if (stopped) {
-            if (EndTask(task, false)) continue;
-        } else if (noThread) {
+        if (stopped)
+            loop.nextDue = EndTask(task, false);
+        else if (noThread)
             task->Refuse(*noThread);
-        } else if (task->Finished()) {
+        else if (task->Finished())
             DoTaskTerminate(task);
-        } else {
+        else
             Launch(*task);
-        }
-        return more;
+        // Its ending may have freed the encoder.
+        if (!link->Encoder || !loop.nextDue) return more;
+        loop.nextDue = false;
     }
 }
 
@@ -593,7 +615,13 @@ void TFFEncoder::DeliverFinal()
 
 void TFFEncoder::DoTaskTerminate(TCustomFFmpeg* engine)
 {
-    if (EndTask(engine, true)) StartNext();
+    if (!EndTask(engine, true)) return;
+    // A task that StartNext's loop ended on this thread leaves the next
+    // start to that loop.
+    if (startLoop && startLoop->link == link_.get())
+        startLoop->nextDue = true;
+    else
+        StartNext();
 }
 
 bool TFFEncoder::EndTask(TCustomFFmpeg* engine, bool ran)

@@ -238,9 +238,10 @@ private:
     void ApplyOutputOptions(TFFmpeg& task, const TOutputOptions& options, TPendingOptions& pending);
     void AddNewStreams(TFFmpeg& task, const TOutputOptions& options, TPendingOptions& pending);
     bool OpenInput(TFFmpeg& task, const std::wstring& fileName, const TInputOptions* options);
-    // Starts the next task, if any is left and the encoder is not going;
-    // after a stop, ends it and those after it unstarted. Answers whether
-    // more are left.
+    // Starts the next task, if any is left and the encoder is not going.
+    // One that ends at once, unrun (after a stop, without a thread, unable
+    // to run or run before), is followed by the next, until one starts.
+    // Answers whether more are left.
     bool StartNext();
     void Launch(TFFmpeg& task);
     // Whether the calling thread runs one of the tasks: a handler of it.

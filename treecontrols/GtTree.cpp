@@ -840,22 +840,21 @@ void TCustomGtTree::SetCursor(TCursor cursor)
 
 // ---- The items' events
 
+TGtTreeItem* TCustomGtTree::Successor(const TGtTreeItem* item)
+{
+    const TGtTreeItem* out = item->OutermostLeaving();
+    auto staying = [](TGtTreeItem* sibling, TGtTreeItem* (TGtTreeItem::*step)() const) {
+        while (sibling && sibling->leaving_) sibling = (sibling->*step)();
+        return sibling;
+    };
+    if (TGtTreeItem* before = staying(out->GetPrevSibling(), &TGtTreeItem::GetPrevSibling)) return before;
+    return out->Parent() ? out->Parent() : staying(out->GetNextSibling(), &TGtTreeItem::GetNextSibling);
+}
+
 void TCustomGtTree::ItemLeaving(TGtTreeItem* item, TGtItemWatch& heir)
 {
-    // Selection and focus go to the previous sibling, else to the next one
-    // at the top level, or to the parent below it: those of the outermost
-    // item going with this one, passing over any siblings on their way out
-    // too. Looked for only when needed: among many siblings that takes a
-    // while.
-    auto successor = [item] {
-        const TGtTreeItem* out = item->OutermostLeaving();
-        auto staying = [](TGtTreeItem* sibling, TGtTreeItem* (TGtTreeItem::*step)() const) {
-            while (sibling && sibling->leaving_) sibling = (sibling->*step)();
-            return sibling;
-        };
-        if (TGtTreeItem* before = staying(out->GetPrevSibling(), &TGtTreeItem::GetPrevSibling)) return before;
-        return out->Parent() ? out->Parent() : staying(out->GetNextSibling(), &TGtTreeItem::GetNextSibling);
-    };
+    // Looked for only when needed: among many siblings that takes a while.
+    auto successor = [item] { return Successor(item); };
     // The anchor of a range, in multi-select the view's selected item,
     // moves as that does.
     for (TGtTreeItem** held : {&view_->selected_, &view_->anchor_})
@@ -873,6 +872,11 @@ void TCustomGtTree::ItemLeaving(TGtTreeItem* item, TGtItemWatch& heir)
     for (TGtItemWatch* watch = watches_; watch; watch = watch->outer_)
         if (watch->item_ == item) watch->item_ = watch->onDeletion_ == TGtItemWatch::MovesOn ? Staying(item) : nullptr;
     if (!waiting_.empty()) std::erase(waiting_, item);
+    view_->ForgetItem(item);
+}
+
+void TCustomGtTree::ItemLeft(TGtTreeItem* item)
+{
     view_->ForgetItem(item);
 }
 

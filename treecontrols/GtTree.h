@@ -595,6 +595,18 @@ private:
     // nothing may keep it. The item the focus goes to once it is gone comes
     // into Heir when it held the focus.
     void ItemLeaving(TGtTreeItem* item, TGtItemWatch& heir);
+    // The item's own deletion handler has run: the view lets go of what
+    // that handler gave it of the item, which it may have brought back
+    // among the rows, under the mouse or into a drag's way.
+    void ItemLeft(TGtTreeItem* item);
+    // Where the selection and the focus of an item on its way out, or under
+    // one, go: the previous sibling of the outermost item going, else the
+    // next one at the top level, or the parent below it, passing over
+    // siblings on their way out too.
+    static TGtTreeItem* Successor(const TGtTreeItem* item);
+    // An item on its way out, or under one: nothing may keep it, freed once
+    // it goes.
+    static bool OnItsWayOut(const TGtTreeItem* item) { return item->OutermostLeaving(); }
     // The first item after one leaving that is not on its way out.
     static TGtTreeItem* Staying(TGtTreeItem* item);
     // The heir of the focus that went with an item deleted takes it, unless

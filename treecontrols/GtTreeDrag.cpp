@@ -61,44 +61,49 @@ void TGtTreeView::BuildDragImage()
     TCanvas& canvas = picture.Canvas();
     canvas.Brush().SetColor(t.BkColor());
     canvas.FillRect(TRect{0, 0, width, height});
-    for (int i = first; i <= last; ++i) {
-        TGtTreeItem* item = Row(i);
-        if (!item->Selected()) continue;
-        const TRect row{0, (i - first) * line, width, (i - first + 1) * line};
-        const bool ownerDrawn = t.OwnerDrawByColumn ? main && main->Style() == ElhsOwnerDraw
-                                                    : item->Text() == t.OwnerDrawMask;
-        if (ownerDrawn) {
-            t.DoItemDraw(item, canvas, row, t.MainTreeColumn());
-            continue;
-        }
-        // Indented by level as the row is, past the button's column.
-        int left = MainCellLeft(item) + t.LeftPosition() - mainLeft + t.ItemIndent();
-        if (t.ShowImages() && t.Images()) {
-            TCustomImageList& images = *t.Images();
-            const int index = t.PictureIndex(item, false);
-            if (index >= 0 && index < images.Count()) {
-                const TDrawingStyle was = images.DrawingStyle;
-                images.DrawingStyle = dsFocus;
-                images.Draw(canvas, left, row.top + (line - images.Height()) / 2, index);
-                images.DrawingStyle = was;
-                left += images.Width();
+    const int bandTop = RowRect(first).top;
+    // A drawing handler may delete the item it draws, as painting allows:
+    // it goes once the picture is drawn.
+    t.HoldingDeletions([&] {
+        for (int i = first; i <= last && i < RowCount(); ++i) {
+            TGtTreeItem* item = Row(i);
+            if (!item->Selected()) continue;
+            const TRect row{0, (i - first) * line, width, (i - first + 1) * line};
+            const bool ownerDrawn = t.OwnerDrawByColumn ? main && main->Style() == ElhsOwnerDraw
+                                                        : item->Text() == t.OwnerDrawMask;
+            if (ownerDrawn) {
+                t.DoItemDraw(item, canvas, row, t.MainTreeColumn());
+                continue;
             }
+            // Indented by level as the row is, past the button's column.
+            int left = MainCellLeft(item) + t.LeftPosition() - mainLeft + t.ItemIndent();
+            if (t.ShowImages() && t.Images()) {
+                TCustomImageList& images = *t.Images();
+                const int index = t.PictureIndex(item, false);
+                if (index >= 0 && index < images.Count()) {
+                    const TDrawingStyle was = images.DrawingStyle;
+                    images.DrawingStyle = dsFocus;
+                    images.Draw(canvas, left, row.top + (line - images.Height()) / 2, index);
+                    images.DrawingStyle = was;
+                    left += images.Width();
+                }
+            }
+            left += t.ItemIndent() / 3;
+            canvas.Font().Assign(t.Font());
+            canvas.Font().SetColor(t.TextColor());
+            canvas.Brush().SetStyle(bsClear);
+            TRect text{left, row.top, width, row.bottom};
+            canvas.TextRect(text, item->Text(),
+                            DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER |
+                                (t.RightAlignedText() ? DT_RIGHT | DT_RTLREADING : DT_LEFT));
+            canvas.Brush().SetStyle(bsSolid);
         }
-        left += t.ItemIndent() / 3;
-        canvas.Font().Assign(t.Font());
-        canvas.Font().SetColor(t.TextColor());
-        canvas.Brush().SetStyle(bsClear);
-        TRect text{left, row.top, width, row.bottom};
-        canvas.TextRect(text, item->Text(),
-                        DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER |
-                            (t.RightAlignedText() ? DT_RIGHT | DT_RTLREADING : DT_LEFT));
-        canvas.Brush().SetStyle(bsSolid);
-    }
+    });
     // The tree's colour is the image's transparent one.
     dragImages_ = std::make_unique<TImageList>(nullptr);
     dragImages_->SetSize(width, height);
     dragImages_->AddMasked(picture, t.BkColor());
-    dragImages_->SetDragImage(0, pressAt_.x + t.LeftPosition() - mainLeft, pressAt_.y - RowRect(first).top);
+    dragImages_->SetDragImage(0, pressAt_.x + t.LeftPosition() - mainLeft, pressAt_.y - bandTop);
 }
 
 void TGtTreeView::SetDragTarget(TGtTreeItem* item, int x, int y)

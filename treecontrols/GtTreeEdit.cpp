@@ -61,6 +61,8 @@ void TGtTreeView::EditItem(TGtTreeItem* item, int column)
     if (!item) throw EGtTreeError("GtTree item not specified");
     TCustomGtTree& t = *tree_;
     editTimer_.SetEnabled(false);
+    // An edit would keep an item on its way out, freed once it goes.
+    if (TCustomGtTree::OnItsWayOut(item)) return;
     // The handlers told on the way may delete the item: no edit is left to
     // begin then.
     const TGtItemWatch watch(t, item);

@@ -16,7 +16,7 @@ TGtTreeItem* TCustomGtTree::ItemFocused() const
 bool TCustomGtTree::SetItemFocusedEx(TGtTreeItem* item, bool forced, bool delayed)
 {
     // The focus would keep an item on its way out, freed once it goes.
-    if (!AllowFocused || (item && (!item->Selectable || item->OutermostLeaving())) || item == view_->focused_)
+    if (!AllowFocused || (item && (!item->Selectable || OnItsWayOut(item))) || item == view_->focused_)
         return false;
     // Each handler told of the change may delete the item. Once it is gone,
     // the focus has moved on from it, and this change is over.
@@ -102,7 +102,7 @@ void TCustomGtTree::SetSelected(TGtTreeItem* item)
 {
     if (!selection_)
         SetItemFocused(item);
-    else if (!item || !item->OutermostLeaving())
+    else if (!item || !OnItsWayOut(item))
         view_->selected_ = item;
 }
 

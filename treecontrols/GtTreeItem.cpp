@@ -317,6 +317,7 @@ void TGtTreeItem::DeleteChild(TGtTreeItem* child)
         if (child->hidden_) --tree.hiddenCount_;
         tree.ItemLeaving(child, heir);
         tree.DoItemDelete(child);
+        tree.ItemLeft(child);
     }
     child->Unlink();
     delete child;
@@ -347,12 +348,12 @@ bool TGtTreeItem::HoldsLeaving() const
     return false;
 }
 
-TGtTreeItem* TGtTreeItem::OutermostLeaving()
+TGtTreeItem* TGtTreeItem::OutermostLeaving() const
 {
-    TGtTreeItem* outermost = nullptr;
-    for (TGtTreeItem* item = this; item; item = item->parent_)
+    const TGtTreeItem* outermost = nullptr;
+    for (const TGtTreeItem* item = this; item; item = item->parent_)
         if (item->leaving_) outermost = item;
-    return outermost;
+    return const_cast<TGtTreeItem*>(outermost);
 }
 
 void TGtTreeItem::EachChild(const std::function<void(TGtTreeItem*)>& act)
@@ -790,11 +791,14 @@ void TGtTreeItem::Assign(const TPersistent* source)
     mainStyle_.Assign(&from->mainStyle_);
     styles_.clear();
     for (const auto& style : from->styles_) AddStyle()->Assign(style.get());
-    // The handlers told of the children's going may delete this item.
+    // The handlers told of the children's going may delete this item, or
+    // the source, whose children then are no more to copy.
     const TGtItemWatch self(*tree_, this);
+    const TGtItemWatch original(*from->tree_, const_cast<TGtTreeItem*>(from));
     Clear();
     if (!self.Item()) return;
-    for (int i = 0; i < from->Count(); ++i) owner_->AppendItem(this)->Assign(from->Children(i));
+    for (int i = 0; original.Item() && i < from->Count(); ++i)
+        owner_->AppendItem(this)->Assign(from->Children(i));
     tree_->Remeasure();
     tree_->Mark(TCustomGtTree::wRefill | TCustomGtTree::wRecount | TCustomGtTree::wRepaintAll);
 }

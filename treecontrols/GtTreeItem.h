@@ -321,7 +321,7 @@ private:
     bool HoldsLeaving() const;
     // The outermost item on its way out among this one and those above it;
     // none when the item stays.
-    TGtTreeItem* OutermostLeaving();
+    TGtTreeItem* OutermostLeaving() const;
     // The children learn their places: all of them, or after a child came
     // or went at Place only those on its shorter side.
     void Renumber();

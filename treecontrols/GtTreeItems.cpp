@@ -447,16 +447,22 @@ void TGtTreeItems::DefineProperties(TFiler& filer)
 void TGtTreeItems::SaveToStream(TStream& stream)
 {
     // The focus comes back once the items are written, unless a handler
-    // told of them deleted its item meanwhile.
+    // told of them deleted its item meanwhile. An item on its way out, or
+    // under one, takes it no more: it goes where the deletion would have
+    // handed it on.
     const TGtItemWatch focused(*tree_, tree_->ItemFocused());
+    const auto focusAgain = [&] {
+        TGtTreeItem* item = focused.Item();
+        tree_->SetItemFocusedEx(item && tree_->OnItsWayOut(item) ? tree_->Successor(item) : item, true, false);
+    };
     tree_->SetItemFocusedEx(nullptr, true, false);
     try {
         tree_->HoldingDeletions([&] { root_->WriteData(stream); });
     } catch (...) {
-        tree_->SetItemFocusedEx(focused.Item(), true, false);
+        focusAgain();
         throw;
     }
-    tree_->SetItemFocusedEx(focused.Item(), true, false);
+    focusAgain();
 }
 
 void TGtTreeItems::LoadFromStream(TStream& stream)

@@ -144,8 +144,8 @@ private:
     // Tells the search thread to end and waits for it, unheard.
     void StopSearchThread();
     void ToggleSelection(TGtTreeItem* item);
-    // Clicks and keys focus and select only such an item; keys move the
-    // focus only to one that is enabled too.
+    // Clicks and keys focus, select and anchor only such an item, one that
+    // stays; keys move the focus only to one that is enabled too.
     bool TakesFocus(const TGtTreeItem* item) const;
     bool KeysReach(const TGtTreeItem* item) const { return item->Enabled() && TakesFocus(item); }
     // Puts the editor of the kind over the cell; null when the kind has

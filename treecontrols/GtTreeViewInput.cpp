@@ -83,7 +83,9 @@ TGtTreeItem* TGtTreeView::GetItemAt(int x, int y, TSTItemPart& part, int& column
 
 bool TGtTreeView::TakesFocus(const TGtTreeItem* item) const
 {
-    return tree_->AllowFocused && item->Selectable;
+    // One on its way out, which a click or key may reach while a deletion
+    // handler pumps messages, would be kept as the anchor once freed.
+    return tree_->AllowFocused && item->Selectable && !TCustomGtTree::OnItsWayOut(item);
 }
 
 void TGtTreeView::ToggleSelection(TGtTreeItem* item)
@@ -313,8 +315,9 @@ void TGtTreeView::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
         }
         pendingClick_ = nullptr;
     }
+    // A release of any button over the box checks it.
     item = hit.Item();
-    if (!item || !item->Enabled() || button != mbLeft) return;
+    if (!item || !item->Enabled()) return;
     if (part == ipCheckBox && item->CheckBoxEnabled()) {
         if (item->CheckBoxType() == ect3SCheckBox) {
             static const TCheckBoxState next[] = {cbGrayed, cbUnchecked, cbChecked};

@@ -1,8 +1,8 @@
 // The engine's threads: a task's final notification may free the task and
 // the encoder, whichever thread it runs on, and so may the program while a
 // task runs, or a handler a task's thread waits for or runs on; a stop
-// starts no further task, ends those left one after another and outlives
-// the encoder freed while it waits;
+// starts no further task and outlives the encoder freed while it waits; the
+// tasks a run ends unrun end one after another;
 // notifications keep their order, also past a stop; any exception, a thread
 // that cannot be made among them, ends a run that tells its end; a frame
 // input's events keep to the GUI thread; waiting there holds no lock; a stop
@@ -21,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -309,33 +310,67 @@ TEST_F(FFThreadsTest, AStopStartsNoFurtherTaskOfTheRun)
     }
 }
 
-// The tasks a stop leaves end one after another, not each inside the last
-// one's ending: each is told at the same depth of the stack of the thread
-// that ends them, however many are left.
-TEST_F(FFThreadsTest, TheTasksAStopLeavesEndOneAfterAnother)
+// The tasks a threaded run ends unrun end one after another, not each inside
+// the last one's ending: those a stop leaves, and without a stop those that
+// cannot run, whose thread cannot be made or that already ran. Each is told
+// at the same depth of the stack of the thread that ends them, however many
+// are left.
+TEST_F(FFThreadsTest, TheTasksARunEndsUnrunEndOneAfterAnother)
 {
-    tvmtest::TPatternSource first(160, 120, 25, 1, 600), rest(160, 120, 25, 1, 1);
-    TFFEncoder* encoder = NewPatternEncoder(first, "threads-stop-many.avi");
     constexpr size_t kLeft = 100;
-    for (size_t i = 0; i < kLeft; ++i) tvmtest::AddPatternTask(*encoder, rest, false);
-    encoder->TriggerEventInMainThread = false;
-    encoder->SetProgressInterval(100);
-    std::atomic<bool> stopped = false;
-    encoder->OnProgress = [&](TObject*, const TProgressInfo&) {
-        if (!stopped.exchange(true)) encoder->Stop(false);
+    tvmtest::TPatternSource first(160, 120, 25, 1, 600), rest(160, 120, 25, 1, 1);
+    struct TCase {
+        const char* name;
+        // Task 0 runs until its first progress report stops the encoder.
+        bool stopped;
+        // The tasks left write files of their own.
+        bool outputs;
+        // Readies the encoder for its threaded run.
+        std::function<void(TFFEncoder&)> ready;
+        // Runs at each notification of a task left.
+        std::function<void()> told;
     };
-    // Where on the stack each task left is told of.
-    std::vector<uintptr_t> depths;
-    encoder->OnTerminate = [&](TObject*, const TTerminateInfo& info) {
-        volatile char here = 0;
-        if (info.TaskIndex > 0) depths.push_back(reinterpret_cast<uintptr_t>(&here));
+    const TCase cases[] = {
+        {"left by a stop", true, false, nullptr, nullptr},
+        {"unable to run", false, false, nullptr, nullptr},
+        {"whose thread cannot be made", false, true,
+         [](TFFEncoder&) { FailNextAllocation(sizeof(TConvertThread)); },
+         [] { FailNextAllocation(sizeof(TConvertThread)); }},
+        {"that already ran", false, false, [](TFFEncoder& encoder) { encoder.StartTask(0); }, nullptr},
     };
-    encoder->StartTask(1);
-    ASSERT_TRUE(PumpUntil([&] { return !encoder->Working(); }, 30));
-    delete encoder;
-    ASSERT_EQ(depths.size(), kLeft);
-    const auto [low, high] = std::minmax_element(depths.begin(), depths.end());
-    EXPECT_EQ(*high - *low, 0u) << "told nested " << (*high - *low) / (kLeft - 1) << " bytes deeper each";
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* encoder = new TFFEncoder(nullptr);
+        if (c.stopped) AddMpeg4Task(*encoder, first, "threads-left.avi");
+        for (size_t i = 0; i < kLeft; ++i) {
+            if (c.outputs)
+                AddMpeg4Task(*encoder, rest, Format("threads-left-%u.avi", unsigned(i)).c_str());
+            else
+                tvmtest::AddPatternTask(*encoder, rest, false);
+        }
+        if (c.ready) c.ready(*encoder);
+        encoder->TriggerEventInMainThread = false;
+        encoder->SetProgressInterval(100);
+        std::atomic<bool> stopped = false;
+        encoder->OnProgress = [&](TObject*, const TProgressInfo&) {
+            if (!stopped.exchange(true)) encoder->Stop(false);
+        };
+        // Where on the stack each task left is told of.
+        std::vector<uintptr_t> depths;
+        encoder->OnTerminate = [&](TObject*, const TTerminateInfo& info) {
+            volatile char here = 0;
+            if (info.TaskIndex < (c.stopped ? 1 : 0)) return;
+            depths.push_back(reinterpret_cast<uintptr_t>(&here));
+            if (c.told) c.told();
+        };
+        encoder->StartTask(1);
+        FailNextAllocation(0);
+        ASSERT_TRUE(PumpUntil([&] { return !encoder->Working(); }, 30));
+        delete encoder;
+        ASSERT_EQ(depths.size(), kLeft);
+        const auto [low, high] = std::minmax_element(depths.begin(), depths.end());
+        EXPECT_EQ(*high - *low, 0u) << "told nested " << (*high - *low) / (kLeft - 1) << " bytes deeper each";
+    }
 }
 
 // A handler the GUI thread runs while the encoder's stop waits there for a

@@ -4,6 +4,7 @@
 #include "GtTreeView.h"
 
 #include "Filer.h"
+#include "ImageList.h"
 #include "Streams.h"
 #include "PointerInput.h"
 #include "core/FreedWatch.h"
@@ -551,6 +552,19 @@ TEST(GtTreeFocus, DeletingAnItemLeavesNothingPointingAtIt)
     f.tree.SetItemFocused(f.Find("C1"));
     f.c->Delete();
     EXPECT_EQ(f.tree.ItemFocused(), f.a) << "from an item deleted with its parent, as from the parent";
+
+    // The items are saved as a child of the focused parent goes: the save
+    // gives the focus back to no item on its way out, and it ends where the
+    // parent's going leaves it.
+    TTreeFixture g;
+    g.tree.SetItemFocused(g.c);
+    g.tree.OnItemDeletion = [&g](TObject*, TGtTreeItem* item) {
+        if (item->Text() != "C1") return;
+        TMemoryStream stream;
+        g.tree.Items()->SaveToStream(stream);
+    };
+    g.c->Delete();
+    EXPECT_EQ(g.tree.ItemFocused(), g.b) << "a save told of a child's going";
 }
 
 // A handler told of an item of a range may delete any items: each item of
@@ -998,8 +1012,9 @@ private:
 
 // A deletion held while a handler runs ends once nothing holds it any more:
 // a handler told of C1's going that deletes C, the parent it leaves, and
-// then writes or sorts the items; a handler told of an item's going or of a
-// compare that reads the items anew, from a whole stream or one cut short.
+// then writes, sorts or measures the items; a handler told of an item's
+// going, its own among them, or of a compare that reads the items anew, from
+// a whole stream or one cut short.
 // Freed memory is trapped, and a hang fails the case.
 TEST(GtTreeItems, AHeldDeletionEndsOnceNothingHoldsIt)
 {
@@ -1034,6 +1049,7 @@ TEST(GtTreeItems, AHeldDeletionEndsOnceNothingHoldsIt)
         };
     };
     const std::string readFresh = "A .A1 ..A1a ..A1b .A2 B C .D1";
+    TImageList pictures(nullptr);
     struct TCase {
         const char* name;
         TAct act;
@@ -1064,6 +1080,24 @@ TEST(GtTreeItems, AHeldDeletionEndsOnceNothingHoldsIt)
              f.Find("C1")->Delete();
          },
          readFresh},
+        {"a top-level item's own deletion handler reads the items anew",
+         [&](TTreeFixture& f) {
+             f.tree.OnItemDeletion = [&f, &fresh](TObject*, TGtTreeItem* item) {
+                 if (item == f.b) Load(f.tree, fresh);
+             };
+             f.b->Delete();
+         },
+         readFresh},
+        {"a deletion handler deletes the parent, then measures while a measure handler deletes it again",
+         [&](TTreeFixture& f) {
+             f.tree.OwnerDrawByColumn = false;
+             f.c->SetText(f.tree.OwnerDrawMask);
+             f.tree.OnMeasureItemPart = [&f](TObject*, TGtTreeItem* item, int, SIZE&) {
+                 if (item == f.c) f.c->Delete();
+             };
+             parentDeletedThen([&](TTreeFixture& g) { g.tree.SetImages(&pictures); })(f);
+         },
+         "A .A1 ..A1a ..A1b .A2 B"},
         {"a compare handler reads the items anew", readWhileSorting(fresh), readFresh},
         {"a compare handler reads a stream cut short",
          [&](TTreeFixture& f) { EXPECT_THROW(readWhileSorting(cutShort)(f), EReadError); },
@@ -1220,9 +1254,18 @@ TEST(GtTreeCopies, AnItemTakesItsOwnAncestorOrDescendantOrItself)
          "A .A ..A1 ...A1a ...A1b ..A2 .A2 B C .C1"},
         {"its child", [](TTreeFixture& f) { f.a->Assign(f.a1); }, "A1 .A1a .A1b B C .C1"},
         {"a stranger", [](TTreeFixture& f) { f.b->Assign(f.c); }, "A .A1 ..A1a ..A1b .A2 C .C1 C .C1"},
+        {"a stranger deleted as the children go",
+         [](TTreeFixture& f) {
+             f.tree.OnItemDeletion = [&f](TObject*, TGtTreeItem* item) {
+                 if (item->Text() == "A1") f.c->Delete();
+             };
+             f.a->Assign(f.c);
+         },
+         "C B"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
+        const FreedTrap trap;
         TTreeFixture f;
         c.assign(f);
         EXPECT_EQ(f.Flat(), c.flat);

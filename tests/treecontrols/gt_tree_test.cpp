@@ -565,6 +565,11 @@ TEST(GtTreeWindow, CheckBoxesCycleAndCustomGlyphsPickTheirCell)
     }
     EXPECT_EQ(states, (std::vector<TCheckBoxState>{cbGrayed, cbChecked, cbUnchecked}));
     EXPECT_EQ(checked.size(), 3u);
+    // The release of the right button over the box cycles it too.
+    SendMessageA(scene.view, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(boxX, 17 + 8));
+    SendMessageA(scene.view, WM_RBUTTONUP, 0, MAKELPARAM(boxX, 17 + 8));
+    EXPECT_EQ(beta->CheckBoxState(), cbGrayed);
+    EXPECT_EQ(checked.size(), 4u);
 
     // Six cells of 10 pixels, each its own colour; the bottom-left pixel is
     // the transparent colour.
@@ -1517,6 +1522,54 @@ TEST(GtTreeWindow, AHandlerMayDeleteTheItemItIsToldOf)
         s.tree.OnDragTargetChange = [&s](TObject*, TGtTreeItem* item, TRect, int, int) { s.Remove(item); };
     };
 
+    // Told of Beta's going, OnItemDeletion meets what a handler that pumps
+    // messages may meet, or does what a caller may do: a move onto Beta,
+    // still on its way out.
+    auto whileBetaGoes = [&](TScene& s, std::function<void(TGtTreeItem*)> meanwhile) {
+        beta(s);
+        s.tree.OnItemDeletion = [meanwhile](TObject*, TGtTreeItem* item) {
+            if (item->Text() == "Beta") meanwhile(item);
+        };
+    };
+    const TStep keyedOntoWhileGoing = [&](TScene& s) {
+        s.tree.SetItemFocused(s.alpha);
+        whileBetaGoes(s, [&s](TGtTreeItem*) { s.Key(VK_DOWN); });
+    };
+    const TStep trackedWhileGoing = [&](TScene& s) {
+        s.tree.View()->SetFocus();
+        whileBetaGoes(s, [&s](TGtTreeItem* item) {
+            s.tree.EnsureVisible(item);
+            SendMessageA(s.view, WM_MOUSEMOVE, 0, MAKELPARAM(30, 17 + 8));
+        });
+    };
+    const TStep editedWhileGoing = [&](TScene& s) {
+        whileBetaGoes(s, [&s](TGtTreeItem* item) { s.tree.EditItem(item, -1); });
+    };
+    const TStep selectedWhileGoing = [&](TScene& s) {
+        whileBetaGoes(s, [&s](TGtTreeItem* item) {
+            s.tree.SetSelected(item);
+            item->SetSelected(true);
+        });
+    };
+    // Alpha goes as a repaint while A1 goes draws it.
+    const TStep drawnWhileAChildGoes = [&](TScene& s) {
+        alpha(s)->Expand(false);
+        s.tree.OnItemPreDraw = [&s](TObject*, TGtTreeItem* item) { s.Remove(item); };
+        s.tree.OnItemDeletion = [&s](TObject*, TGtTreeItem* item) {
+            if (item->Text() != "A1") return;
+            InvalidateRect(s.view, nullptr, TRUE);
+            UpdateWindow(s.view);
+        };
+    };
+    // Beta's picture is asked for as a drag of it begins.
+    TImageList pictures(nullptr);
+    const TStep picturedForTheDrag = [&](TScene& s) {
+        s.tree.DragAllowed = true;
+        s.tree.DragImageMode = dimAll;
+        s.tree.SetImages(&pictures);
+        s.tree.OnItemPicDraw = [&s](TObject*, TGtTreeItem* item, int&) { s.Remove(item); };
+    };
+
     const TStep clickAlpha = [](TScene& s) { s.ClickRow(0); };
     const TStep clickBeta = [](TScene& s) { s.ClickRow(1); };
     const TStep controlClickBeta = [](TScene& s) { s.ClickRow(1, MK_CONTROL); };
@@ -1585,6 +1638,16 @@ TEST(GtTreeWindow, AHandlerMayDeleteTheItemItIsToldOf)
         UpdateWindow(s.view);
     };
     const TStep sizeTheColumn = [](TScene& s) { s.tree.AutoSizeColumn(0); };
+    const TStep deleteBeta = [](TScene& s) { s.Remove(s.victim); };
+    const TStep deleteA1 = [](TScene& s) { s.alpha->GetFirstChild()->Delete(); };
+    const TStep startDraggingBeta = [](TScene& s) {
+        SendMessageA(s.view, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 17 + 8));
+        // Painted pressed: from here on only the drag's picture asks.
+        UpdateWindow(s.view);
+        s.victim = s.tree.Items()->Item(3);
+        SendMessageA(s.view, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(30, 17 + 20));
+        CancelDrag();
+    };
     const TStep dragBetaOverGamma = [](TScene& s) {
         auto screen = [&](int x, int y) { return s.tree.View()->ClientToScreen(POINT{x, y}); };
         MouseAt(screen(30, 17 + 8));
@@ -1631,6 +1694,12 @@ TEST(GtTreeWindow, AHandlerMayDeleteTheItemItIsToldOf)
         {"a cell control's right release deleting its row", true, cellReleased, rightClickCell},
         {"OnItemPreDraw, a repaint", true, drawn, repaint},
         {"OnMeasureItemPart, a column sized to its cells", true, measured, sizeTheColumn},
+        {"OnItemDeletion, Down onto the item going", true, keyedOntoWhileGoing, deleteBeta},
+        {"OnItemDeletion, the mouse over the item going", true, trackedWhileGoing, deleteBeta},
+        {"OnItemDeletion, an edit of the item going", true, editedWhileGoing, deleteBeta},
+        {"OnItemDeletion, the item going selected", true, selectedWhileGoing, deleteBeta},
+        {"OnItemPreDraw, a repaint while a child goes", true, drawnWhileAChildGoes, deleteA1},
+        {"OnItemPicDraw, the picture of a drag begun", true, picturedForTheDrag, startDraggingBeta},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
