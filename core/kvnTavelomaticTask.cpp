@@ -278,17 +278,19 @@ int TkvnTavelomaticTaskItem::SaveToProjectFile(const std::string& fileName, int 
 
 // ---- Unit routines ----
 
-int StoredTaskCount(TFastIniFile& project)
+std::vector<int> StoredTasks(TFastIniFile& project)
 {
     const int count = project.ReadInteger(kIdentifierSection, kTasksCountKey, 0);
     TStringList sections;
     project.ReadSections(sections);
-    int stored = 0;
+    std::vector<int> tasks;
     for (int i = 0; i < sections.GetCount(); ++i) {
         const int index = TaskOfFileInfoSection(sections.Get(i));
-        if (index >= stored && index < count) stored = index + 1;
+        if (index >= 0 && index < count) tasks.push_back(index);
     }
-    return stored;
+    std::sort(tasks.begin(), tasks.end());
+    tasks.erase(std::unique(tasks.begin(), tasks.end()), tasks.end());
+    return tasks;
 }
 
 void SetSourceFileReaders(TSourceFileReaders readers)

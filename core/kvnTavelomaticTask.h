@@ -105,11 +105,12 @@ void SetVideoTiming(TkvnFlashFileInfo& info, int64_t streamDurationUs, int64_t c
 // name and answers 12.
 TkvnTargetFileFormat AdjustTargetFileExt(std::string& fileName, TkvnTargetFileFormat formatCode);
 
-// The tasks of a project file to walk: TasksCount, but none past the last
-// task whose file info the file holds, so that a damaged count cannot send
-// a reader through billions of tasks the file never held. Tasks missing
-// below that one do not end the walk: each is read, and skipped, in turn.
-int StoredTaskCount(TFastIniFile& project);
+// The tasks of a project file to walk, in ascending order: those below
+// TasksCount whose file info the file holds. Only the sections there are
+// looked at, so that a damaged count cannot send a reader through billions
+// of tasks the file never held, and a task missing from the file ends no
+// walk.
+std::vector<int> StoredTasks(TFastIniFile& project);
 
 // Writes Version into the version byte of a plain FWS, CWS or ZWS movie file;
 // True only when the byte was written (never for projectors, videos or a

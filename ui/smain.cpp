@@ -605,19 +605,19 @@ bool TfrmMain::LoadProject(const std::string& fileName)
     if (busy_) return false;
     TCommandLock lock(*this);
     lstProject->ClearRows();
-    int count = 0;
+    std::vector<int> stored;
     {
         TFastIniFileEx project(fileName);
-        if (IsProjectFile(project)) count = StoredTaskCount(project);
+        if (IsProjectFile(project)) stored = StoredTasks(project);
     }
-    if (count <= 0) return false;
+    if (stored.empty()) return false;
 
     TBusyCursor hourglass;
     // The renderer takes the preview's place: a preview left playing goes.
     FreeTaskPreview();
     FTaskPreview = CreateTaskPreview(panPreview);
     TStringList lines;
-    for (int k = 0; k < count; ++k) {
+    for (const int k : stored) {
         TkvnTavelomaticTaskItem task;
         if (task.LoadFromProjectFile(fileName, k, k) == 1) {
             BuildTaskLines(task, lines);

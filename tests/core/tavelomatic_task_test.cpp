@@ -350,6 +350,28 @@ TEST(TavelomaticTask, ProjectFileRejectsWhatItCannotTrust)
     EXPECT_EQ(item.LoadFromProjectFile(project, 0, 1), 0);
 }
 
+// A damaged count and a stray section far beyond the tasks: the tasks to
+// walk are the file's own file-info sections below the count, in order.
+TEST(TavelomaticTask, StoredTasksAreTheFileInfoSectionsBelowTheCount)
+{
+    const std::string project = TaskDir() + "stored.prj";
+    WriteText(project, "[Identifier]\r\nTasksCount=2000000000\r\n\r\n"
+                       "[Task2_Source_FileInfo]\r\nFileName=b\r\n\r\n"
+                       "[Task0_Source_FileInfo]\r\nFileName=a\r\n\r\n"
+                       "[Task0_Target_GeneralSettings]\r\nIsTaskChecked=1\r\n\r\n"
+                       "[Task199999999_Source_FileInfo]\r\nFileName=c\r\n\r\n"
+                       "[task3_source_fileinfo]\r\nFileName=d\r\n\r\n"
+                       "[Task04_Source_FileInfo]\r\nFileName=e\r\n\r\n"
+                       "[Task1999999999_Source_FileInfo]\r\nFileName=f\r\n\r\n"
+                       "[Task5_Source_FileInfos]\r\nFileName=g\r\n\r\n");
+    TFastIniFile ini(project);
+    EXPECT_EQ(StoredTasks(ini), (std::vector<int>{0, 2, 3, 199999999}));
+    ini.WriteInteger("Identifier", "TasksCount", 3);
+    EXPECT_EQ(StoredTasks(ini), (std::vector<int>{0, 2}));
+    ini.EraseSection("Identifier");
+    EXPECT_TRUE(StoredTasks(ini).empty());
+}
+
 TEST(TavelomaticTask, MissingKeysReadTheirDefaults)
 {
     const std::string source = Movie("sparse.swf");
