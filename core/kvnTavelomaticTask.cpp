@@ -237,19 +237,36 @@ void TkvnTavelomaticTaskItem::WriteSettingsSections(TFastIniFileEx& ini, const s
     VisitAudio(Settings.AudioSettings, TSectionWriter<TFastIniFileEx>(ini, audioSection));
 }
 
+bool TkvnTavelomaticTaskItem::ReadTask(TFastIniFileEx& project, int32_t priority, int index)
+{
+    const TTaskSections sections(index);
+    if (!ReadSettingsSections(project, sections.FileInfo, sections.General, sections.Video, sections.Audio))
+        return false;
+    TakeLoadedState();
+    IsChecked = Settings.IsTaskChecked;
+    Priority = priority >= 0 ? priority : Settings.TaskPriority;
+    return true;
+}
+
 int TkvnTavelomaticTaskItem::LoadFromProjectFile(const std::string& fileName, int32_t priority, int index)
 {
     IsLoaded = false;
     if (!FileExists(fileName)) return 0;
     try {
-        TFastIniFileEx ini(fileName);
-        const TTaskSections sections(index);
-        if (IsProjectFile(ini) &&
-            ReadSettingsSections(ini, sections.FileInfo, sections.General, sections.Video, sections.Audio)) {
-            TakeLoadedState();
-            IsChecked = Settings.IsTaskChecked;
-            Priority = priority >= 0 ? priority : Settings.TaskPriority;
-        }
+        TFastIniFileEx project(fileName);
+        IsLoaded = IsProjectFile(project) && ReadTask(project, priority, index);
+    } catch (...) {
+        IsLoaded = false;
+    }
+    FireSettingsChanged();
+    return IsLoaded ? 1 : 0;
+}
+
+int TkvnTavelomaticTaskItem::LoadFromProjectFile(TFastIniFileEx& project, int32_t priority, int index)
+{
+    IsLoaded = false;
+    try {
+        IsLoaded = ReadTask(project, priority, index);
     } catch (...) {
         IsLoaded = false;
     }
@@ -262,18 +279,24 @@ int TkvnTavelomaticTaskItem::SaveToProjectFile(const std::string& fileName, int 
 {
     try {
         if (deleteFirst && FileExists(fileName) && !DeleteFile(fileName)) return -1;
-        TFastIniFileEx ini(fileName);
-        if (clearAll) ini.ClearSections();
-        ini.WriteString(kIdentifierSection, kProjectFileIDKey, kProjectFileID);
-        ini.WriteInteger(kIdentifierSection, kTasksCountKey, ini.ReadInteger(kIdentifierSection, kTasksCountKey, 0) + 1);
-        const TTaskSections sections(index);
-        WriteFileInfoSection(ini, sections.FileInfo);
-        WriteSettingsSections(ini, sections.General, sections.Video, sections.Audio);
-        ini.UpdateFile();
+        TFastIniFileEx project(fileName);
+        if (clearAll) project.ClearSections();
+        SaveToProjectFile(project, index);
+        project.UpdateFile();
         return 1;
     } catch (...) {
         return -1;
     }
+}
+
+void TkvnTavelomaticTaskItem::SaveToProjectFile(TFastIniFileEx& project, int index)
+{
+    project.WriteString(kIdentifierSection, kProjectFileIDKey, kProjectFileID);
+    project.WriteInteger(kIdentifierSection, kTasksCountKey,
+                         project.ReadInteger(kIdentifierSection, kTasksCountKey, 0) + 1);
+    const TTaskSections sections(index);
+    WriteFileInfoSection(project, sections.FileInfo);
+    WriteSettingsSections(project, sections.General, sections.Video, sections.Audio);
 }
 
 // ---- Unit routines ----

@@ -605,11 +605,8 @@ bool TfrmMain::LoadProject(const std::string& fileName)
     if (busy_) return false;
     TCommandLock lock(*this);
     lstProject->ClearRows();
-    std::vector<int> stored;
-    {
-        TFastIniFileEx project(fileName);
-        if (IsProjectFile(project)) stored = StoredTasks(project);
-    }
+    TFastIniFileEx project(fileName);
+    const std::vector<int> stored = IsProjectFile(project) ? StoredTasks(project) : std::vector<int>();
     if (stored.empty()) return false;
 
     TBusyCursor hourglass;
@@ -619,7 +616,7 @@ bool TfrmMain::LoadProject(const std::string& fileName)
     TStringList lines;
     for (const int k : stored) {
         TkvnTavelomaticTaskItem task;
-        if (task.LoadFromProjectFile(fileName, k, k) == 1) {
+        if (task.LoadFromProjectFile(project, k, k) == 1) {
             BuildTaskLines(task, lines);
             const TkvnFlashFileInfo& info = task.Settings.FileInfo;
             SetPreviewSize(FTaskPreview, info.Width, info.Height, -1);
@@ -656,12 +653,21 @@ bool TfrmMain::SaveProject(const std::string& fileName)
     // Written whole beside the project first: a failure half-way leaves the
     // old file as it was.
     const std::string temporary = fileName + ".tmp";
-    bool written = true;
-    for (int i = 0; i < rows && written; ++i) {
-        TkvnTavelomaticTaskItem* task = lstProject->GetTaskItem(i);
-        task->Settings.IsTaskChecked = lstProject->Checked(i);
-        written = task->SaveToProjectFile(temporary, i, i == 0, i == 0) == 1;
-        Application->ProcessMessages();
+    // A file left there by an earlier save must not lend its sections.
+    bool written = !FileExists(temporary) || DeleteFile(temporary);
+    try {
+        if (written) {
+            TFastIniFileEx project(temporary);
+            for (int i = 0; i < rows; ++i) {
+                TkvnTavelomaticTaskItem* task = lstProject->GetTaskItem(i);
+                task->Settings.IsTaskChecked = lstProject->Checked(i);
+                task->SaveToProjectFile(project, i);
+                Application->ProcessMessages();
+            }
+            project.UpdateFile();
+        }
+    } catch (...) {
+        written = false;
     }
     written = written && MoveFileExA(temporary.c_str(), fileName.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
     if (!written) {
