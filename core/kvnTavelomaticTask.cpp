@@ -401,7 +401,7 @@ TkvnTavelomaticTaskItem* TkvnTavelomaticTaskList::Add(const TkvnTavelomaticTaskI
         added->OnPriorityChanged = [this](TkvnTavelomaticTaskItem* changed) { Reposition(changed); };
         items_.push_back(std::move(copy));
         if (OnAddTask) OnAddTask(added);
-        Reposition(added);
+        Place(GetCount() - 1);
         code = 1;
         return added;
     } catch (...) {
@@ -454,24 +454,23 @@ void TkvnTavelomaticTaskList::TaskSettingsChanged(TkvnTavelomaticTaskItem* item)
 
 void TkvnTavelomaticTaskList::Reposition(TkvnTavelomaticTaskItem* item)
 {
+    if (const int from = IndexOf(item); from >= 0) Place(from);
+}
+
+void TkvnTavelomaticTaskList::Place(int from)
+{
     if (GetCount() < 2) return;
-    const int from = IndexOf(item);
-    if (from < 0) return;
     TBusyCursor busy;
-    // The item stays in the list while the place is sought, so that nothing
-    // is lost when a message handler raises.
-    int place = 0;
-    for (; place < GetCount(); ++place) {
-        const TkvnTavelomaticTaskItem* other = GetItem(place);
-        if (other == item) continue;
-        if (other->Priority > item->Priority) break;
-        Application->ProcessMessages();
-    }
-    TkvnTavelomaticTaskItem* after = GetItem(place);
-    const auto begin = items_.begin();
-    if (from < place)
-        std::rotate(begin + from, begin + from + 1, begin + place);
-    else
-        std::rotate(begin + place, begin + from, begin + from + 1);
+    TkvnTavelomaticTaskItem* item = GetItem(from);
+    // Standing last, the item leaves the others together and in their order,
+    // where its place behind every task of its priority or lower is found
+    // by halving: a batch filled in its order puts each task there at once.
+    const auto others = items_.begin();
+    const auto last = items_.end() - 1;
+    std::rotate(others + from, others + from + 1, items_.end());
+    const auto place = std::upper_bound(others, last, item->Priority,
+                                        [](int32_t priority, const auto& other) { return priority < other->Priority; });
+    TkvnTavelomaticTaskItem* after = place != last ? place->get() : nullptr;
+    std::rotate(place, last, items_.end());
     if (OnTaskPositionChanged) OnTaskPositionChanged(item, after);
 }

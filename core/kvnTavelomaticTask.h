@@ -168,5 +168,8 @@ public:
     TCustomTaskPositionChangedEvent OnTaskPositionChanged;
 
 private:
+    // Moves the task at From behind every task of its priority or lower.
+    void Place(int from);
+
     std::vector<std::unique_ptr<TkvnTavelomaticTaskItem>> items_;
 };
