@@ -846,8 +846,13 @@ void TfrmMain::btnConvertClick(TObject*)
         frmConvert->FTaskList->Clear();
         for (int i = 0; i < lstProject->Items()->GetCount(); ++i) {
             if (lstProject->Checked(i)) {
+                // The batch runs in the order the user sees: a task's
+                // priority is its row's place, not the place it was loaded
+                // from or the 0 it was added with.
+                TkvnTavelomaticTaskItem* task = lstProject->GetTaskItem(i);
+                task->Priority = i;
                 int code = 0;
-                frmConvert->FTaskList->Add(*lstProject->GetTaskItem(i), code);
+                frmConvert->FTaskList->Add(*task, code);
             }
             Application->ProcessMessages();
         }
