@@ -37,11 +37,9 @@ void RunMaintenance(const std::string& projectFilePath, const std::string& exeFo
     if (!FileExists(projectFilePath)) return;
     const std::string flashFolder = exeFolder + "flash\\";
     TFastIniFile project(projectFilePath);
-    const int count = StoredTaskCount(project);
-    for (int k = 0; k < count; ++k) {
+    // A task missing from the file is not made up.
+    for (const int k : StoredTasks(project)) {
         const TTaskSections task(k);
-        // A task missing from the file is not made up.
-        if (!project.SectionExists(task.FileInfo)) continue;
         const std::string oldName = project.ReadString(task.FileInfo, "FileName", "");
         project.WriteString(task.FileInfo, "FileName", flashFolder + ExtractFileName(oldName));
         project.WriteString(task.General, "TargetFilePath", flashFolder);

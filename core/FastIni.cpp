@@ -70,6 +70,9 @@ int TSectionList::FindSection(const std::string& name)
             lastHit_ = index;
             return index;
         }
+        // The last hit answers the reads and writes of one section without a
+        // hash: only a look-up that goes further asks whether to go at all.
+        if (step == 0 && !MayHold(name)) return -1;
     }
     return -1;
 }
@@ -78,6 +81,51 @@ int TSectionList::AddSection(const std::string& name)
 {
     lastHit_ = AddObject(name, new TStringList);
     return lastHit_;
+}
+
+bool TSectionList::MayHold(const std::string& name) const
+{
+    return namesByHash_.contains(AnsiTextHash(name));
+}
+
+void TSectionList::CountName(const std::string& name, int change)
+{
+    const size_t hash = AnsiTextHash(name);
+    if ((namesByHash_[hash] += change) == 0) namesByHash_.erase(hash);
+}
+
+void TSectionList::Put(int index, const std::string& s)
+{
+    const std::string old = Get(index);
+    TStringList::Put(index, s);
+    CountName(old, -1);
+    CountName(s, 1);
+}
+
+void TSectionList::Insert(int index, const std::string& s)
+{
+    TStringList::Insert(index, s);
+    CountName(s, 1);
+}
+
+int TSectionList::AddObject(const std::string& s, TObject* object)
+{
+    const int index = TStringList::AddObject(s, object);
+    CountName(s, 1);
+    return index;
+}
+
+void TSectionList::Delete(int index)
+{
+    const std::string old = Get(index);
+    TStringList::Delete(index);
+    CountName(old, -1);
+}
+
+void TSectionList::Clear()
+{
+    TStringList::Clear();
+    namesByHash_.clear();
 }
 
 TFastIniFile::TFastIniFile(const std::string& fileName)

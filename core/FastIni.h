@@ -3,6 +3,7 @@
 // answered from memory, written back only when something changed.
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "Colors.h"
 #include "DateTimes.h"
@@ -23,8 +24,22 @@ public:
     int AddSection(const std::string& name);
     void ForgetLastHit() { lastHit_ = 0; }
 
+    // Every change of a name is counted by the name's hash, so that a
+    // section that is missing is known as such without going round them all:
+    // a file written section by section would otherwise compare each new
+    // name with every name before it.
+    void Put(int index, const std::string& s) override;
+    void Insert(int index, const std::string& s) override;
+    int AddObject(const std::string& s, TObject* object) override;
+    void Delete(int index) override;
+    void Clear() override;
+
 private:
+    bool MayHold(const std::string& name) const;
+    void CountName(const std::string& name, int change);
+
     int lastHit_ = 0;
+    std::unordered_map<size_t, int> namesByHash_;
 };
 
 class TFastIniFile : public TObject {

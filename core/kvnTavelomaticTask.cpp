@@ -237,19 +237,36 @@ void TkvnTavelomaticTaskItem::WriteSettingsSections(TFastIniFileEx& ini, const s
     VisitAudio(Settings.AudioSettings, TSectionWriter<TFastIniFileEx>(ini, audioSection));
 }
 
+bool TkvnTavelomaticTaskItem::ReadTask(TFastIniFileEx& project, int32_t priority, int index)
+{
+    const TTaskSections sections(index);
+    if (!ReadSettingsSections(project, sections.FileInfo, sections.General, sections.Video, sections.Audio))
+        return false;
+    TakeLoadedState();
+    IsChecked = Settings.IsTaskChecked;
+    Priority = priority >= 0 ? priority : Settings.TaskPriority;
+    return true;
+}
+
 int TkvnTavelomaticTaskItem::LoadFromProjectFile(const std::string& fileName, int32_t priority, int index)
 {
     IsLoaded = false;
     if (!FileExists(fileName)) return 0;
     try {
-        TFastIniFileEx ini(fileName);
-        const TTaskSections sections(index);
-        if (IsProjectFile(ini) &&
-            ReadSettingsSections(ini, sections.FileInfo, sections.General, sections.Video, sections.Audio)) {
-            TakeLoadedState();
-            IsChecked = Settings.IsTaskChecked;
-            Priority = priority >= 0 ? priority : Settings.TaskPriority;
-        }
+        TFastIniFileEx project(fileName);
+        IsLoaded = IsProjectFile(project) && ReadTask(project, priority, index);
+    } catch (...) {
+        IsLoaded = false;
+    }
+    FireSettingsChanged();
+    return IsLoaded ? 1 : 0;
+}
+
+int TkvnTavelomaticTaskItem::LoadFromProjectFile(TFastIniFileEx& project, int32_t priority, int index)
+{
+    IsLoaded = false;
+    try {
+        IsLoaded = ReadTask(project, priority, index);
     } catch (...) {
         IsLoaded = false;
     }
@@ -262,33 +279,41 @@ int TkvnTavelomaticTaskItem::SaveToProjectFile(const std::string& fileName, int 
 {
     try {
         if (deleteFirst && FileExists(fileName) && !DeleteFile(fileName)) return -1;
-        TFastIniFileEx ini(fileName);
-        if (clearAll) ini.ClearSections();
-        ini.WriteString(kIdentifierSection, kProjectFileIDKey, kProjectFileID);
-        ini.WriteInteger(kIdentifierSection, kTasksCountKey, ini.ReadInteger(kIdentifierSection, kTasksCountKey, 0) + 1);
-        const TTaskSections sections(index);
-        WriteFileInfoSection(ini, sections.FileInfo);
-        WriteSettingsSections(ini, sections.General, sections.Video, sections.Audio);
-        ini.UpdateFile();
+        TFastIniFileEx project(fileName);
+        if (clearAll) project.ClearSections();
+        SaveToProjectFile(project, index);
+        project.UpdateFile();
         return 1;
     } catch (...) {
         return -1;
     }
 }
 
+void TkvnTavelomaticTaskItem::SaveToProjectFile(TFastIniFileEx& project, int index)
+{
+    project.WriteString(kIdentifierSection, kProjectFileIDKey, kProjectFileID);
+    project.WriteInteger(kIdentifierSection, kTasksCountKey,
+                         project.ReadInteger(kIdentifierSection, kTasksCountKey, 0) + 1);
+    const TTaskSections sections(index);
+    WriteFileInfoSection(project, sections.FileInfo);
+    WriteSettingsSections(project, sections.General, sections.Video, sections.Audio);
+}
+
 // ---- Unit routines ----
 
-int StoredTaskCount(TFastIniFile& project)
+std::vector<int> StoredTasks(TFastIniFile& project)
 {
     const int count = project.ReadInteger(kIdentifierSection, kTasksCountKey, 0);
     TStringList sections;
     project.ReadSections(sections);
-    int stored = 0;
+    std::vector<int> tasks;
     for (int i = 0; i < sections.GetCount(); ++i) {
         const int index = TaskOfFileInfoSection(sections.Get(i));
-        if (index >= stored && index < count) stored = index + 1;
+        if (index >= 0 && index < count) tasks.push_back(index);
     }
-    return stored;
+    std::sort(tasks.begin(), tasks.end());
+    tasks.erase(std::unique(tasks.begin(), tasks.end()), tasks.end());
+    return tasks;
 }
 
 void SetSourceFileReaders(TSourceFileReaders readers)
@@ -376,7 +401,7 @@ TkvnTavelomaticTaskItem* TkvnTavelomaticTaskList::Add(const TkvnTavelomaticTaskI
         added->OnPriorityChanged = [this](TkvnTavelomaticTaskItem* changed) { Reposition(changed); };
         items_.push_back(std::move(copy));
         if (OnAddTask) OnAddTask(added);
-        Reposition(added);
+        Place(GetCount() - 1);
         code = 1;
         return added;
     } catch (...) {
@@ -429,24 +454,23 @@ void TkvnTavelomaticTaskList::TaskSettingsChanged(TkvnTavelomaticTaskItem* item)
 
 void TkvnTavelomaticTaskList::Reposition(TkvnTavelomaticTaskItem* item)
 {
+    if (const int from = IndexOf(item); from >= 0) Place(from);
+}
+
+void TkvnTavelomaticTaskList::Place(int from)
+{
     if (GetCount() < 2) return;
-    const int from = IndexOf(item);
-    if (from < 0) return;
     TBusyCursor busy;
-    // The item stays in the list while the place is sought, so that nothing
-    // is lost when a message handler raises.
-    int place = 0;
-    for (; place < GetCount(); ++place) {
-        const TkvnTavelomaticTaskItem* other = GetItem(place);
-        if (other == item) continue;
-        if (other->Priority > item->Priority) break;
-        Application->ProcessMessages();
-    }
-    TkvnTavelomaticTaskItem* after = GetItem(place);
-    const auto begin = items_.begin();
-    if (from < place)
-        std::rotate(begin + from, begin + from + 1, begin + place);
-    else
-        std::rotate(begin + place, begin + from, begin + from + 1);
+    TkvnTavelomaticTaskItem* item = GetItem(from);
+    // Standing last, the item leaves the others together and in their order,
+    // where its place behind every task of its priority or lower is found
+    // by halving: a batch filled in its order puts each task there at once.
+    const auto others = items_.begin();
+    const auto last = items_.end() - 1;
+    std::rotate(others + from, others + from + 1, items_.end());
+    const auto place = std::upper_bound(others, last, item->Priority,
+                                        [](int32_t priority, const auto& other) { return priority < other->Priority; });
+    TkvnTavelomaticTaskItem* after = place != last ? place->get() : nullptr;
+    std::rotate(place, last, items_.end());
     if (OnTaskPositionChanged) OnTaskPositionChanged(item, after);
 }

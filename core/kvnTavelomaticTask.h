@@ -54,9 +54,15 @@ public:
     // 1 loaded, 0 not (missing file, other identifier, missing source movie,
     // unreadable text). A Priority of 0 or more replaces the stored one.
     int LoadFromProjectFile(const std::string& fileName, int32_t priority, int index);
+    // The same from a project already read, whose identifier its reader
+    // has checked: a whole project is read once for all its tasks.
+    int LoadFromProjectFile(TFastIniFileEx& project, int32_t priority, int index);
     // 1 written; -1 when DeleteFirst could not delete the old file or the
     // file could not be written. ClearAll drops every section the file held.
     int SaveToProjectFile(const std::string& fileName, int index, bool deleteFirst, bool clearAll);
+    // The same into a project held in memory, which its writer writes out
+    // once, after the last task.
+    void SaveToProjectFile(TFastIniFileEx& project, int index);
 
     bool ReadFileInfoSection(TFastIniFileEx& ini, const std::string& section);
     // The task is complete only when its source movie still exists; the
@@ -71,6 +77,8 @@ public:
 private:
     void FireSettingsChanged();
     void TakeLoadedState();
+    // Reads task Index; False when it is not loaded. Fires nothing.
+    bool ReadTask(TFastIniFileEx& project, int32_t priority, int index);
 };
 
 // The readers of a source's facts. The movie and video formats lie above the
@@ -105,11 +113,12 @@ void SetVideoTiming(TkvnFlashFileInfo& info, int64_t streamDurationUs, int64_t c
 // name and answers 12.
 TkvnTargetFileFormat AdjustTargetFileExt(std::string& fileName, TkvnTargetFileFormat formatCode);
 
-// The tasks of a project file to walk: TasksCount, but none past the last
-// task whose file info the file holds, so that a damaged count cannot send
-// a reader through billions of tasks the file never held. Tasks missing
-// below that one do not end the walk: each is read, and skipped, in turn.
-int StoredTaskCount(TFastIniFile& project);
+// The tasks of a project file to walk, in ascending order: those below
+// TasksCount whose file info the file holds. Only the sections there are
+// looked at, so that a damaged count cannot send a reader through billions
+// of tasks the file never held, and a task missing from the file ends no
+// walk.
+std::vector<int> StoredTasks(TFastIniFile& project);
 
 // Asked just before the byte is written, with the byte the movie holds;
 // False keeps the movie as it is.
@@ -163,5 +172,8 @@ public:
     TCustomTaskPositionChangedEvent OnTaskPositionChanged;
 
 private:
+    // Moves the task at From behind every task of its priority or lower.
+    void Place(int from);
+
     std::vector<std::unique_ptr<TkvnTavelomaticTaskItem>> items_;
 };

@@ -6,11 +6,12 @@
 
 #include <cstdint>
 
-inline double ProcessorSeconds()
+// Of this process, or of another one the caller holds.
+inline double ProcessorSeconds(HANDLE process = GetCurrentProcess())
 {
     // Windows' clock() counts the wall clock's time, not the processor's.
     FILETIME created, exited, kernel, user;
-    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+    GetProcessTimes(process, &created, &exited, &kernel, &user);
     auto seconds = [](const FILETIME& time) {
         return static_cast<double>(static_cast<uint64_t>(time.dwHighDateTime) << 32 | time.dwLowDateTime) / 1e7;
     };

@@ -79,9 +79,16 @@ void TfrmAdd::SetAction(TBitBtn* look)
 
 void TfrmAdd::Log(const std::string& line)
 {
-    meoMsg->Lines()->Add(line);
+    // Appended at the text's end: the memo's lines read and write its whole
+    // text back for every line, so that each file would cost more than the
+    // one before it.
+    HWND memo = meoMsg->Handle();
+    const int end = GetWindowTextLengthA(memo);
+    const std::string text = (end > 0 ? "\r\n" : "") + line;
+    SendMessageA(memo, EM_SETSEL, end, end);
+    SendMessageA(memo, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
     // The newest line stays in sight.
-    SendMessageA(meoMsg->Handle(), EM_LINESCROLL, 0, meoMsg->Lines()->GetCount());
+    SendMessageA(memo, EM_LINESCROLL, 0, SendMessageA(memo, EM_GETLINECOUNT, 0, 0));
 }
 
 void TfrmAdd::FormShow(TObject*)
@@ -147,7 +154,7 @@ void TfrmAdd::TimerTimer(TObject*)
             Log(">>>Failed!");
             ++errors;
         }
-        Log("\r");
+        Log("");
         prgAdd->SetPosition(i + 1);
         Application->ProcessMessages();
     }

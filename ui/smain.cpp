@@ -605,21 +605,18 @@ bool TfrmMain::LoadProject(const std::string& fileName)
     if (busy_) return false;
     TCommandLock lock(*this);
     lstProject->ClearRows();
-    int count = 0;
-    {
-        TFastIniFileEx project(fileName);
-        if (IsProjectFile(project)) count = StoredTaskCount(project);
-    }
-    if (count <= 0) return false;
+    TFastIniFileEx project(fileName);
+    const std::vector<int> stored = IsProjectFile(project) ? StoredTasks(project) : std::vector<int>();
+    if (stored.empty()) return false;
 
     TBusyCursor hourglass;
     // The renderer takes the preview's place: a preview left playing goes.
     FreeTaskPreview();
     FTaskPreview = CreateTaskPreview(panPreview);
     TStringList lines;
-    for (int k = 0; k < count; ++k) {
+    for (const int k : stored) {
         TkvnTavelomaticTaskItem task;
-        if (task.LoadFromProjectFile(fileName, k, k) == 1) {
+        if (task.LoadFromProjectFile(project, k, k) == 1) {
             BuildTaskLines(task, lines);
             const TkvnFlashFileInfo& info = task.Settings.FileInfo;
             SetPreviewSize(FTaskPreview, info.Width, info.Height, -1);
@@ -656,12 +653,21 @@ bool TfrmMain::SaveProject(const std::string& fileName)
     // Written whole beside the project first: a failure half-way leaves the
     // old file as it was.
     const std::string temporary = fileName + ".tmp";
-    bool written = true;
-    for (int i = 0; i < rows && written; ++i) {
-        TkvnTavelomaticTaskItem* task = lstProject->GetTaskItem(i);
-        task->Settings.IsTaskChecked = lstProject->Checked(i);
-        written = task->SaveToProjectFile(temporary, i, i == 0, i == 0) == 1;
-        Application->ProcessMessages();
+    // A file left there by an earlier save must not lend its sections.
+    bool written = !FileExists(temporary) || DeleteFile(temporary);
+    try {
+        if (written) {
+            TFastIniFileEx project(temporary);
+            for (int i = 0; i < rows; ++i) {
+                TkvnTavelomaticTaskItem* task = lstProject->GetTaskItem(i);
+                task->Settings.IsTaskChecked = lstProject->Checked(i);
+                task->SaveToProjectFile(project, i);
+                Application->ProcessMessages();
+            }
+            project.UpdateFile();
+        }
+    } catch (...) {
+        written = false;
     }
     written = written && MoveFileExA(temporary.c_str(), fileName.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
     if (!written) {
@@ -840,8 +846,13 @@ void TfrmMain::btnConvertClick(TObject*)
         frmConvert->FTaskList->Clear();
         for (int i = 0; i < lstProject->Items()->GetCount(); ++i) {
             if (lstProject->Checked(i)) {
+                // The batch runs in the order the user sees: a task's
+                // priority is its row's place, not the place it was loaded
+                // from or the 0 it was added with.
+                TkvnTavelomaticTaskItem* task = lstProject->GetTaskItem(i);
+                task->Priority = i;
                 int code = 0;
-                frmConvert->FTaskList->Add(*lstProject->GetTaskItem(i), code);
+                frmConvert->FTaskList->Add(*task, code);
             }
             Application->ProcessMessages();
         }

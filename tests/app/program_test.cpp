@@ -76,7 +76,11 @@ TEST(Program, MaintenanceRunRewritesTheProjectWithoutAWindow)
     const std::string folder = tvmtest::OutputDir() + "maintenance_run\\";
     ForceDirectories(folder);
     const std::string project = folder + "batch.prj";
-    const std::string text = "[Identifier]\r\nTasksCount=1\r\n\r\n[Task0_Source_FileInfo]\r\nFileName=D:\\m\\a.swf\r\n\r\n";
+    // The count is damaged and a stray section stands far beyond the task:
+    // the run walks the sections the file holds, and ends.
+    const std::string text = "[Identifier]\r\nTasksCount=2000000000\r\n\r\n"
+                             "[Task0_Source_FileInfo]\r\nFileName=D:\\m\\a.swf\r\n\r\n"
+                             "[Task199999999_Source_FileInfo]\r\nFileName=E:\\stray.swf\r\n\r\n";
     tvmtest::WriteFile(project, tvmtest::Bytes(text.begin(), text.end()));
 
     TvmproRun started("-a 1 -pf \"" + project + "\"");
@@ -89,6 +93,7 @@ TEST(Program, MaintenanceRunRewritesTheProjectWithoutAWindow)
 
     TFastIniFile ini(project);
     EXPECT_EQ(ini.ReadString("Task0_Source_FileInfo", "FileName", ""), tvmtest::BinDir() + "flash\\a.swf");
+    EXPECT_EQ(ini.ReadString("Task199999999_Source_FileInfo", "FileName", ""), tvmtest::BinDir() + "flash\\stray.swf");
 }
 
 TEST(Program, NormalRunCreatesItsWindowsAndEndsWithTheMainWindow)

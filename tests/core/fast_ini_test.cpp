@@ -87,6 +87,28 @@ TEST(FastIni, LaterSectionsTheLocaleCallsTheSameAreDropped)
     EXPECT_TRUE(ini.Modified()) << "the repeats go on the next write";
 }
 
+// A section is found by its name in any case, from whatever section was
+// read last, after every kind of change to the names around it; a section
+// that is gone is not.
+TEST(FastIniEx, SectionsAreFoundAfterEveryChangeOfTheNames)
+{
+    TFastIniFileEx ini(IniFile("names.ini", "[Loaded]\r\nk=1\r\n\r\n[Other]\r\nk=2\r\n\r\n"));
+    for (int i = 0; i < 5; ++i) ini.WriteInteger("Written" + std::to_string(i), "k", i);
+    ini.EraseSection("written2");
+    ini.RenameSection("Written3", "Renamed");
+    auto found = [&](const std::string& name) {
+        ini.ReadString("Loaded", "k", "");
+        return ini.SectionExists(name);
+    };
+    for (const char* name : {"LOADED", "other", "WRITTEN0", "written4", "renamed"}) EXPECT_TRUE(found(name)) << name;
+    for (const char* name : {"Written2", "Written3", "Missing"}) EXPECT_FALSE(found(name)) << name;
+    ini.ClearSections();
+    EXPECT_FALSE(found("Other"));
+    ini.WriteString("other", "k", "again");
+    EXPECT_TRUE(found("OTHER"));
+    EXPECT_FALSE(found("Loaded"));
+}
+
 TEST(FastIni, WritesKeepCommentsAndDropEmptySections)
 {
     std::string path = IniFile("write.ini", "[S]\r\nK=old //keep\r\nonly=1\r\n\r\n[T]\r\ngone=1\r\n\r\n");

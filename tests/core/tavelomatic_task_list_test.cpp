@@ -2,6 +2,8 @@
 // cursor the windows follow.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -99,6 +101,51 @@ TEST(TavelomaticTaskList, KeepsAscendingPriorityInOrderOfArrival)
     first->OnPriorityChanged(first);
     EXPECT_EQ(Order(four.list), (Lines{"1", "0", "2a", "2b"}));
     EXPECT_EQ(four.log.Take(), (Lines{"move 0 before end", "move 0 before 2a"}));
+}
+
+// Batches of every shape: the list's order is a stable sort by priority of
+// the tasks in their order of arrival, also after priorities change.
+TEST(TavelomaticTaskList, AnyOrderOfArrivalEndsSortedAndStable)
+{
+    const struct {
+        const char* shape;
+        std::function<int32_t(int)> priority;
+    } shapes[] = {
+        {"ascending", [](int i) { return i; }},
+        {"descending", [](int i) { return 100 - i; }},
+        {"all equal", [](int) { return 0; }},
+        {"mixed", [](int i) { return (i * 37) % 11; }},
+        {"a new task of 0 after a loaded batch", [](int i) { return i < 60 ? i : 0; }},
+    };
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(shape.shape);
+        TkvnTavelomaticTaskList list(nullptr);
+        std::vector<std::pair<int32_t, std::string>> expected;
+        for (int i = 0; i < 80; ++i) {
+            const std::string name = std::to_string(i);
+            int code = 0;
+            list.Add(*Task(name, shape.priority(i)), code);
+            expected.push_back({shape.priority(i), name});
+        }
+        auto sorted = [&] {
+            std::stable_sort(expected.begin(), expected.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            Lines names;
+            for (const auto& entry : expected) names.push_back(entry.second);
+            return names;
+        };
+        EXPECT_EQ(Order(list), sorted());
+
+        // Task 40 of the list gets priority 5 and goes behind its new equals.
+        TkvnTavelomaticTaskItem* moved = list.GetItem(40);
+        const std::string name = moved->Settings.TargetFileName;
+        moved->Priority = 5;
+        moved->OnPriorityChanged(moved);
+        auto entry = std::find_if(expected.begin(), expected.end(), [&](const auto& e) { return e.second == name; });
+        expected.erase(entry);
+        expected.push_back({5, name});
+        EXPECT_EQ(Order(list), sorted());
+    }
 }
 
 TEST(TavelomaticTaskList, ForwardsTheTasksOwnEvents)

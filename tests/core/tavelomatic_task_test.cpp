@@ -279,7 +279,17 @@ TEST(TavelomaticTask, ProjectFileMatchesTheGoldenFileAndLoadsBack)
     WriteText(project, "[Stale]\r\nkey=1\r\n\r\n[Identifier]\r\nTasksCount=9\r\n\r\n");
     for (int k = 0; k < 3; ++k) EXPECT_EQ(golden.tasks[k].SaveToProjectFile(project, k, false, k == 0), 1);
     EXPECT_EQ(Text(project), Golden());
+    // Written whole through one object, as the main window saves, it is the same file.
+    const std::string whole = TaskDir() + "golden-whole.prj";
+    DeleteFile(whole);
+    {
+        TFastIniFileEx ini(whole);
+        for (int k = 0; k < 3; ++k) golden.tasks[k].SaveToProjectFile(ini, k);
+        ini.UpdateFile();
+    }
+    EXPECT_EQ(Text(whole), Golden());
 
+    TFastIniFileEx read(project);
     for (int k = 0; k < 3; ++k) {
         SCOPED_TRACE(k);
         const TkvnTavelomaticTaskItem& saved = golden.tasks[k];
@@ -299,9 +309,15 @@ TEST(TavelomaticTask, ProjectFileMatchesTheGoldenFileAndLoadsBack)
         EXPECT_EQ(loaded.Settings.AudioSettings, saved.Settings.AudioSettings);
         EXPECT_EQ(loaded.Settings, saved.Settings);
 
-        // The windows load task k with priority k.
-        ASSERT_EQ(loaded.LoadFromProjectFile(project, k + 10, k), 1);
-        EXPECT_EQ(loaded.Priority, k + 10);
+        // The windows load task k with priority k, every task from one object.
+        TkvnTavelomaticTaskItem fromObject;
+        events.Attach(fromObject);
+        ASSERT_EQ(fromObject.LoadFromProjectFile(read, k + 10, k), 1);
+        EXPECT_EQ(events.count, 2);
+        EXPECT_EQ(fromObject.Priority, k + 10);
+        EXPECT_EQ(fromObject.IsChecked, saved.Settings.IsTaskChecked);
+        EXPECT_EQ(fromObject.SourceFileName, saved.SourceFileName);
+        EXPECT_EQ(fromObject.Settings, saved.Settings);
     }
 
     // Saving a task again counts it again and rewrites its sections in place.
@@ -348,6 +364,32 @@ TEST(TavelomaticTask, ProjectFileRejectsWhatItCannotTrust)
     // A task number the file does not hold has no source either.
     WriteText(project, saved);
     EXPECT_EQ(item.LoadFromProjectFile(project, 0, 1), 0);
+    TFastIniFileEx read(project);
+    EXPECT_EQ(item.LoadFromProjectFile(read, 0, 1), 0);
+    EXPECT_FALSE(item.IsLoaded);
+    EXPECT_EQ(events.count, 4);
+}
+
+// A damaged count and a stray section far beyond the tasks: the tasks to
+// walk are the file's own file-info sections below the count, in order.
+TEST(TavelomaticTask, StoredTasksAreTheFileInfoSectionsBelowTheCount)
+{
+    const std::string project = TaskDir() + "stored.prj";
+    WriteText(project, "[Identifier]\r\nTasksCount=2000000000\r\n\r\n"
+                       "[Task2_Source_FileInfo]\r\nFileName=b\r\n\r\n"
+                       "[Task0_Source_FileInfo]\r\nFileName=a\r\n\r\n"
+                       "[Task0_Target_GeneralSettings]\r\nIsTaskChecked=1\r\n\r\n"
+                       "[Task199999999_Source_FileInfo]\r\nFileName=c\r\n\r\n"
+                       "[task3_source_fileinfo]\r\nFileName=d\r\n\r\n"
+                       "[Task04_Source_FileInfo]\r\nFileName=e\r\n\r\n"
+                       "[Task1999999999_Source_FileInfo]\r\nFileName=f\r\n\r\n"
+                       "[Task5_Source_FileInfos]\r\nFileName=g\r\n\r\n");
+    TFastIniFile ini(project);
+    EXPECT_EQ(StoredTasks(ini), (std::vector<int>{0, 2, 3, 199999999}));
+    ini.WriteInteger("Identifier", "TasksCount", 3);
+    EXPECT_EQ(StoredTasks(ini), (std::vector<int>{0, 2}));
+    ini.EraseSection("Identifier");
+    EXPECT_TRUE(StoredTasks(ini).empty());
 }
 
 TEST(TavelomaticTask, MissingKeysReadTheirDefaults)

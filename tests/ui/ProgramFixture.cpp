@@ -52,11 +52,13 @@ TkvnTavelomaticTaskItem* NewTask(const std::string& movie, const std::string& ta
 void WriteProject(const std::string& fileName, const std::vector<TkvnTavelomaticTaskItem*>& tasks)
 {
     DeleteFile(fileName);
+    TFastIniFileEx project(fileName);
     for (size_t i = 0; i < tasks.size(); ++i) {
         tasks[i]->Settings.IsTaskChecked = tasks[i]->IsChecked;
-        ASSERT_EQ(tasks[i]->SaveToProjectFile(fileName, static_cast<int>(i), false, i == 0), 1);
+        tasks[i]->SaveToProjectFile(project, static_cast<int>(i));
         delete tasks[i];
     }
+    project.UpdateFile();
 }
 
 bool Near(COLORREF shown, uint32_t rgb)

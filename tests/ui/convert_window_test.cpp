@@ -3,6 +3,7 @@
 // lines in the log and both bars moving.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <stdexcept>
 
@@ -12,6 +13,7 @@
 #include "TestSupport.h"
 #include "WindowDriving.h"
 #include "kvnVersionPatches.h"
+#include "sadd.h"
 #include "sconvert.h"
 
 using namespace tvmtest;
@@ -448,4 +450,86 @@ TEST_F(ConvertWindow, DisabledItemsClickedLeaveTheMenuBarAtOnce)
     EXPECT_TRUE(scenario.Completes());
     EXPECT_FALSE(frmConvert->Visible());
     EXPECT_TRUE(lit.empty()) << lit.size() << " disabled items stayed lit";
+}
+
+namespace {
+
+// The target files of the checked rows, in the order the list shows them.
+std::vector<std::string> CheckedRowsTargets()
+{
+    std::vector<std::string> targets;
+    for (int row = 0; row < frmMain->lstProject->Items()->GetCount(); ++row)
+        if (frmMain->lstProject->Checked(row)) {
+            const TkvnTavelomaticSettings& settings = frmMain->lstProject->GetTaskItem(row)->Settings;
+            targets.push_back(settings.TargetFilePath + settings.TargetFileName);
+        }
+    return targets;
+}
+
+}
+
+// Tasks loaded at a restart keep their places as priorities: the batch takes
+// the rows as the user moved them all the same.
+TEST_F(ConvertWindow, TheBatchTakesTheRowsInTheOrderShownAfterAMove)
+{
+    std::vector<std::pair<std::string, int>> targets;
+    for (int i = 1; i <= 4; ++i) targets.push_back({"ui-moved-" + std::to_string(i) + ".avi", 0});
+    StartWith(targets);
+    frmMain->lstProject->SetItemIndex(2);
+    Click(frmMain->btnMoveUp);
+    ASSERT_EQ(frmMain->lstProject->ItemIndex(), 1);
+    const std::vector<std::string> shown = CheckedRowsTargets();
+    ASSERT_EQ(shown[1], OutputDir() + "ui-moved-3.avi");
+
+    std::vector<std::string> batch;
+    Scenario scenario({
+        [&] {
+            if (!frmConvert->Visible() || !IsWindowVisible(Window())) return false;
+            for (int i = 0; i < frmConvert->FTaskList->GetCount(); ++i) {
+                const TkvnTavelomaticSettings& settings = frmConvert->FTaskList->GetItem(i)->Settings;
+                batch.push_back(settings.TargetFilePath + settings.TargetFileName);
+            }
+            ClickMenuBarItem(Window(), barExit);
+            return true;
+        },
+        [&] { return !frmConvert->Visible(); },
+    });
+    Click(frmMain->btnConvert);
+    ASSERT_TRUE(scenario.Completes());
+    EXPECT_EQ(batch, shown);
+}
+
+// A movie added after a restart gets no place before the loaded rows: rows
+// 1, 5 and 8 and the new last one, checked, are converted in that order.
+TEST_F(ConvertWindow, AMovieAddedAfterARestartIsConvertedInItsRowsPlace)
+{
+    std::vector<std::pair<std::string, int>> targets;
+    for (int i = 1; i <= 8; ++i) targets.push_back({"ui-order-" + std::to_string(i) + ".avi", 0});
+    StartWith(targets, -1, "", 0.2);
+    const std::string added = OutputDir() + "ui-order-added.swf";
+    CopyFileA(ToneMovie().c_str(), added.c_str(), FALSE);
+    DeleteFile(ChangeFileExt(added, ".avi"));
+    TStringList files;
+    files.Add(added);
+    frmAdd->FSourceFiles = &files;
+    frmAdd->FTargetListBox = frmMain->lstProject;
+    frmAdd->ShowModal();
+    ASSERT_EQ(Rows(), 9);
+    Click(frmMain->btnUncheckAll);
+    for (int row : {0, 4, 7, 8}) frmMain->lstProject->SetChecked(row, true);
+    const std::vector<std::string> shown = CheckedRowsTargets();
+    ASSERT_EQ(shown.back(), ChangeFileExt(added, ".avi"));
+
+    // Each target appears as its task starts: their order is the batch's.
+    std::vector<std::string> converted;
+    RunBatch(
+        [&] {
+            for (const std::string& target : shown)
+                if (FileExists(target) && std::find(converted.begin(), converted.end(), target) == converted.end())
+                    converted.push_back(target);
+            return Count(kConverting) == 4 && Count("Status:> ") == 9;
+        },
+        "convert-window-order");
+    EXPECT_EQ(converted, shown);
+    EXPECT_EQ(Count(kSuccess), 4);
 }

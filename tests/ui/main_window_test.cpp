@@ -36,6 +36,19 @@ protected:
         WriteProject(project, {red, green, blue});
         return project;
     }
+
+    // Waits until the program Run has shown its main window and ended its
+    // load by selecting the first row; false when that took 30 s.
+    static bool StartProgram(const ProgramRun& run, HWND& window, HWND& list)
+    {
+        return PumpUntil(
+            [&] {
+                window = FindProcessWindow(run.Id(), "TfrmMain");
+                list = window ? FindChildWindow(window, "TkvnListBox") : nullptr;
+                return list && SendMessageA(list, LB_GETCURSEL, 0, 0) == 0;
+            },
+            30000);
+    }
 };
 
 }
@@ -91,14 +104,7 @@ TEST_F(MainWindow, TheProgramStartsWithTheProjectOfItsCommandLine)
     ProgramRun run(BinDir() + "tvmpro.exe", "-pf \"" + project + "\"");
     ASSERT_TRUE(run.Started());
     HWND window = nullptr, list = nullptr;
-    // The load ends by selecting the first row.
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            window = FindProcessWindow(run.Id(), "TfrmMain");
-            list = window ? FindChildWindow(window, "TkvnListBox") : nullptr;
-            return list && SendMessageA(list, LB_GETCURSEL, 0, 0) == 0;
-        },
-        30000));
+    ASSERT_TRUE(StartProgram(run, window, list));
     EXPECT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 3);
     RECT row{};
     SendMessageA(list, LB_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&row));
@@ -139,15 +145,24 @@ TEST_F(MainWindow, ATaskWhoseMovieIsGoneIsSkipped)
     EXPECT_TRUE(answers.Texts().empty()) << "skipped without a word";
 }
 
-TEST_F(MainWindow, ADamagedTaskCountLoadsTheTasksTheFileHolds)
+// The count is damaged and a stray section stands far beyond the tasks:
+// the program starts with the three tasks the file holds and its load ends.
+// A load that walked every number up to the stray one would never end; the
+// program is stopped when its time is up.
+TEST_F(MainWindow, ADamagedTaskCountWithAStraySectionStartsWithTheTasksTheFileHolds)
 {
     const std::string project = ThreeTasks("damaged-count.prj");
     {
         TFastIniFileEx ini(project);
         ini.WriteInteger("Identifier", "TasksCount", 2000000000);
+        ini.WriteString("Task199999999_Source_FileInfo", "FileName", OutputDir() + "stray.swf");
     }
-    Start(project);
-    EXPECT_EQ(Rows(), 3);
+    ProgramRun run(BinDir() + "tvmpro.exe", "-pf \"" + project + "\"");
+    ASSERT_TRUE(run.Started());
+    HWND window = nullptr, list = nullptr;
+    ASSERT_TRUE(StartProgram(run, window, list)) << "the load did not end";
+    EXPECT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 3);
+    EXPECT_EQ(run.Close(window), 0u);
 }
 
 // Task 1's sections are gone from the file: the tasks after it load all
