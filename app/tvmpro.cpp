@@ -36,7 +36,8 @@ void RunMaintenance(const std::string& projectFilePath, const std::string& exeFo
 {
     if (!FileExists(projectFilePath)) return;
     const std::string flashFolder = exeFolder + "flash\\";
-    TFastIniFile project(projectFilePath);
+    // Replaced whole: a kill half-way leaves the project as it was.
+    TReplacedIniFile project(projectFilePath);
     // A task missing from the file is not made up.
     for (const int k : StoredTasks(project)) {
         const TTaskSections task(k);
@@ -44,7 +45,7 @@ void RunMaintenance(const std::string& projectFilePath, const std::string& exeFo
         project.WriteString(task.FileInfo, "FileName", flashFolder + ExtractFileName(oldName));
         project.WriteString(task.General, "TargetFilePath", flashFolder);
     }
-    project.UpdateFile();
+    project.Commit();
 }
 
 std::string PutBackPatchedMovies(const std::string& recordFile)

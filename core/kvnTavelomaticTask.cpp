@@ -253,7 +253,8 @@ int TkvnTavelomaticTaskItem::LoadFromProjectFile(const std::string& fileName, in
     IsLoaded = false;
     if (!FileExists(fileName)) return 0;
     try {
-        TFastIniFileEx project(fileName);
+        // A load never writes the file back, whatever reading it tidied.
+        TReplacedIniFile project(fileName);
         IsLoaded = IsProjectFile(project) && ReadTask(project, priority, index);
     } catch (...) {
         IsLoaded = false;

@@ -605,7 +605,9 @@ bool TfrmMain::LoadProject(const std::string& fileName)
     if (busy_) return false;
     TCommandLock lock(*this);
     lstProject->ClearRows();
-    TFastIniFileEx project(fileName);
+    // Reading never writes the file back, whatever the reader tidied (a
+    // section the file repeats, say).
+    TReplacedIniFile project(fileName);
     const std::vector<int> stored = IsProjectFile(project) ? StoredTasks(project) : std::vector<int>();
     if (stored.empty()) return false;
 

@@ -368,6 +368,14 @@ TEST(TavelomaticTask, ProjectFileRejectsWhatItCannotTrust)
     EXPECT_EQ(item.LoadFromProjectFile(read, 0, 1), 0);
     EXPECT_FALSE(item.IsLoaded);
     EXPECT_EQ(events.count, 4);
+
+    // A file that repeats a section loads as its first copy says, and is
+    // left as it was: a load writes nothing back.
+    const std::string repeated = saved + "[Task0_Source_FileInfo]\r\nFileName=elsewhere.swf\r\n\r\n";
+    WriteText(project, repeated);
+    EXPECT_EQ(item.LoadFromProjectFile(project, 0, 0), 1);
+    EXPECT_EQ(item.SourceFileName, golden.tasks[0].SourceFileName);
+    EXPECT_EQ(Text(project), repeated);
 }
 
 // A damaged count and a stray section far beyond the tasks: the tasks to
