@@ -353,6 +353,7 @@ TEST_F(ConvertWindow, AMovieLeftChangedIsKeptOnRecordAndTold)
     EXPECT_TRUE(PutBackVersionPatches(record).empty());
     EXPECT_EQ(tvmtest::ReadFile(movie)[3], 8);
     EXPECT_FALSE(FileExists(record));
+}
 
 // One movie added twice to cut two clips, both named by default: the
 // second task's output is the first's. The first's file stays as it wrote

@@ -379,6 +379,7 @@ TEST_F(SettingsWindow, AnOutputSizeNoEncoderWritesIsRefused)
     }});
     EXPECT_EQ(Task()->Settings.VideoSettings.Width, 0);
     EXPECT_EQ(Task()->Settings.VideoSettings.Height, 0);
+}
 
 // An FLV given the FLV preset would be its own output. The window names a
 // free file beside it instead, OK refuses the movie typed by hand and says
