@@ -29,9 +29,17 @@ int32_t Kbps(int32_t bitsPerSecond)
     return bitsPerSecond >= 1 ? bitsPerSecond / 1000 : bitsPerSecond;
 }
 
-void SetVideoRates(MclHandle m, const TkvnVideoSettings& video)
+// The rate the file is written at, which its frames are grabbed at: one
+// picture, one frame; a task without a rate of its own takes the capture's.
+double FileFrameRate(const TkvnTavelomaticSettings& settings)
 {
-    MclVideoSetFrameRate(m, video.FPS);
+    return GrabbedFrameRate(settings.VideoSettings.FPS, settings.CaptureMode).Value();
+}
+
+void SetVideoRates(MclHandle m, const TkvnTavelomaticSettings& settings)
+{
+    const TkvnVideoSettings& video = settings.VideoSettings;
+    MclVideoSetFrameRate(m, FileFrameRate(settings));
     MclVideoSetKeyFrameRate(m, static_cast<int32_t>(std::lround(video.KeyFPS)));
     MclVideoSetBitRate(m, Kbps(video.Bitrate), Kbps(video.MinBitrate), Kbps(video.MaxBitrate));
     MclVideoSetQuality(m, video.Quality);
@@ -70,7 +78,7 @@ void SetUpMclConversion(MclHandle m, const TkvnTavelomaticSettings& settings, co
         MclVideoSetFileFormat(m, MCL_FILE_FORMAT_AVI);
         MclVideoSetCodec(m, MCL_FOURCC_DIB);
         MclVideoSetFormat(m, size.Width, size.Height, 32);
-        SetVideoRates(m, video);
+        SetVideoRates(m, settings);
         MclAudioSetCodec(m, audio.CodecID == 0 ? AudioCodecMP3 : AudioCodecPCM);
         SetAudioFormat(m, audio);
         MclSetSplitting(m, 0, 2147483648.0);
@@ -78,7 +86,7 @@ void SetUpMclConversion(MclHandle m, const TkvnTavelomaticSettings& settings, co
     case 3:
         MclSetFormatPreset(m, MCL_PRESET_MPEG4, 1);
         MclVideoSetFormat(m, size.Width, size.Height, 24);
-        SetVideoRates(m, video);
+        SetVideoRates(m, settings);
         SetAudioFormat(m, audio);
         break;
     case 4:
@@ -88,7 +96,7 @@ void SetUpMclConversion(MclHandle m, const TkvnTavelomaticSettings& settings, co
         else
             MclVideoSetFileFormat(m, MCL_FILE_FORMAT_OGV);
         MclVideoSetFormat(m, RoundUpTo4(size.Width), RoundUpTo4(size.Height), 24);
-        SetVideoRates(m, video);
+        SetVideoRates(m, settings);
         SetAudioFormat(m, audio);
         break;
     default: break;
@@ -230,7 +238,7 @@ bool TkvnMclBackEnd::HandOverOldest(MclHandle m)
     }
     MclSourceSetImage(m, image_);
     // Grabbed at the rate the file is written at: one picture, one frame.
-    MclSourceSetFrameRate(m, GrabbedFrameRate(settings_.VideoSettings.FPS, settings_.CaptureMode).Value());
+    MclSourceSetFrameRate(m, FileFrameRate(settings_));
     video_.Frames().Delete(0);
     return true;
 }
