@@ -81,7 +81,6 @@ void SetUpMclConversion(MclHandle m, const TkvnTavelomaticSettings& settings, co
         SetVideoRates(m, settings);
         MclAudioSetCodec(m, audio.CodecID == 0 ? AudioCodecMP3 : AudioCodecPCM);
         SetAudioFormat(m, audio);
-        MclSetSplitting(m, 0, 2147483648.0);
         break;
     case 3:
         MclSetFormatPreset(m, MCL_PRESET_MPEG4, 1);
@@ -100,6 +99,48 @@ void SetUpMclConversion(MclHandle m, const TkvnTavelomaticSettings& settings, co
         SetAudioFormat(m, audio);
         break;
     default: break;
+    }
+    if (MclSplitsTarget(settings)) MclSetSplitting(m, 0, kMclPartSize);
+}
+
+bool MclSplitsTarget(const TkvnTavelomaticSettings& settings)
+{
+    return settings.TargetFileFormat == 0;
+}
+
+TMclTargetParts::TMclTargetParts(const std::string& target) : target_(target), names_(MclSplitPartNames(target))
+{
+    // Every file of a part's name, whatever its number: the one after the
+    // last part a run writes may be there and not the ones before it.
+    const std::string prefix = names_.Stem.substr(names_.Stem.find_last_of("\\/:") + 1) + "_";
+    TSearchRec found;
+    for (int more = FindFirst(names_.Stem + "_*" + names_.Extension, faAnyFile & ~faDirectory, found); more == 0;
+         more = FindNext(found)) {
+        const std::string& name = found.Name;
+        if (name.size() <= prefix.size() + names_.Extension.size()) continue;
+        const int number =
+            StrToIntDef(name.substr(prefix.size(), name.size() - prefix.size() - names_.Extension.size()), 0);
+        // The pattern also takes short names and longer extensions: only a
+        // part's own name counts.
+        if (number >= 2 && AnsiSameText(name, prefix + std::to_string(number) + names_.Extension))
+            before_[number] = {found.LastWriteTime, found.Size};
+    }
+}
+
+void TMclTargetParts::RemoveWritten() const
+{
+    DeleteFile(target_);
+    // The library writes its parts one after the other: the first one it
+    // did not reach ends them, missing or as it was before the run.
+    for (int part = 2;; ++part) {
+        const std::string name = names_.Part(part);
+        WIN32_FILE_ATTRIBUTE_DATA now;
+        if (!GetFileAttributesExA(name.c_str(), GetFileExInfoStandard, &now)) return;
+        const auto before = before_.find(part);
+        if (before != before_.end() && CompareFileTime(&before->second.Written, &now.ftLastWriteTime) == 0 &&
+            before->second.Size == (int64_t{now.nFileSizeHigh} << 32 | now.nFileSizeLow))
+            return;
+        DeleteFile(name);
     }
 }
 
