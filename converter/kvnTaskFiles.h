@@ -34,7 +34,7 @@ TkvnTaskFiles TaskInputFiles(const TkvnTavelomaticSettings& settings);
 // sequence's pictures, and the ripped sound when the task rips it.
 TkvnTaskFiles TaskOutputFiles(const TkvnTavelomaticSettings& settings);
 // Whether some file is both A and B: one file reached by two names, or a
-// picture of an image sequence.
+// picture of an image sequence or a part of a split file.
 bool SameTaskFile(const TkvnTaskFile& a, const TkvnTaskFile& b);
 
 // Files no conversion may delete or overwrite, each looked up on the disk
