@@ -29,9 +29,17 @@ int32_t Kbps(int32_t bitsPerSecond)
     return bitsPerSecond >= 1 ? bitsPerSecond / 1000 : bitsPerSecond;
 }
 
-void SetVideoRates(MclHandle m, const TkvnVideoSettings& video)
+// The rate the file is written at, which its frames are grabbed at: one
+// picture, one frame; a task without a rate of its own takes the capture's.
+double FileFrameRate(const TkvnTavelomaticSettings& settings)
 {
-    MclVideoSetFrameRate(m, video.FPS);
+    return GrabbedFrameRate(settings.VideoSettings.FPS, settings.CaptureMode).Value();
+}
+
+void SetVideoRates(MclHandle m, const TkvnTavelomaticSettings& settings)
+{
+    const TkvnVideoSettings& video = settings.VideoSettings;
+    MclVideoSetFrameRate(m, FileFrameRate(settings));
     MclVideoSetKeyFrameRate(m, static_cast<int32_t>(std::lround(video.KeyFPS)));
     MclVideoSetBitRate(m, Kbps(video.Bitrate), Kbps(video.MinBitrate), Kbps(video.MaxBitrate));
     MclVideoSetQuality(m, video.Quality);
@@ -70,15 +78,14 @@ void SetUpMclConversion(MclHandle m, const TkvnTavelomaticSettings& settings, co
         MclVideoSetFileFormat(m, MCL_FILE_FORMAT_AVI);
         MclVideoSetCodec(m, MCL_FOURCC_DIB);
         MclVideoSetFormat(m, size.Width, size.Height, 32);
-        SetVideoRates(m, video);
+        SetVideoRates(m, settings);
         MclAudioSetCodec(m, audio.CodecID == 0 ? AudioCodecMP3 : AudioCodecPCM);
         SetAudioFormat(m, audio);
-        MclSetSplitting(m, 0, 2147483648.0);
         break;
     case 3:
         MclSetFormatPreset(m, MCL_PRESET_MPEG4, 1);
         MclVideoSetFormat(m, size.Width, size.Height, 24);
-        SetVideoRates(m, video);
+        SetVideoRates(m, settings);
         SetAudioFormat(m, audio);
         break;
     case 4:
@@ -88,10 +95,52 @@ void SetUpMclConversion(MclHandle m, const TkvnTavelomaticSettings& settings, co
         else
             MclVideoSetFileFormat(m, MCL_FILE_FORMAT_OGV);
         MclVideoSetFormat(m, RoundUpTo4(size.Width), RoundUpTo4(size.Height), 24);
-        SetVideoRates(m, video);
+        SetVideoRates(m, settings);
         SetAudioFormat(m, audio);
         break;
     default: break;
+    }
+    if (MclSplitsTarget(settings)) MclSetSplitting(m, 0, kMclPartSize);
+}
+
+bool MclSplitsTarget(const TkvnTavelomaticSettings& settings)
+{
+    return settings.TargetFileFormat == 0;
+}
+
+TMclTargetParts::TMclTargetParts(const std::string& target) : target_(target), names_(MclSplitPartNames(target))
+{
+    // Every file of a part's name, whatever its number: the one after the
+    // last part a run writes may be there and not the ones before it.
+    const std::string prefix = names_.Stem.substr(names_.Stem.find_last_of("\\/:") + 1) + "_";
+    TSearchRec found;
+    for (int more = FindFirst(names_.Stem + "_*" + names_.Extension, faAnyFile & ~faDirectory, found); more == 0;
+         more = FindNext(found)) {
+        const std::string& name = found.Name;
+        if (name.size() <= prefix.size() + names_.Extension.size()) continue;
+        const int number =
+            StrToIntDef(name.substr(prefix.size(), name.size() - prefix.size() - names_.Extension.size()), 0);
+        // The pattern also takes short names and longer extensions: only a
+        // part's own name counts.
+        if (number >= 2 && AnsiSameText(name, prefix + std::to_string(number) + names_.Extension))
+            before_[number] = {found.LastWriteTime, found.Size};
+    }
+}
+
+void TMclTargetParts::RemoveWritten() const
+{
+    DeleteFile(target_);
+    // The library writes its parts one after the other: the first one it
+    // did not reach ends them, missing or as it was before the run.
+    for (int part = 2;; ++part) {
+        const std::string name = names_.Part(part);
+        WIN32_FILE_ATTRIBUTE_DATA now;
+        if (!GetFileAttributesExA(name.c_str(), GetFileExInfoStandard, &now)) return;
+        const auto before = before_.find(part);
+        if (before != before_.end() && CompareFileTime(&before->second.Written, &now.ftLastWriteTime) == 0 &&
+            before->second.Size == (int64_t{now.nFileSizeHigh} << 32 | now.nFileSizeLow))
+            return;
+        DeleteFile(name);
     }
 }
 
@@ -230,7 +279,7 @@ bool TkvnMclBackEnd::HandOverOldest(MclHandle m)
     }
     MclSourceSetImage(m, image_);
     // Grabbed at the rate the file is written at: one picture, one frame.
-    MclSourceSetFrameRate(m, GrabbedFrameRate(settings_.VideoSettings.FPS, settings_.CaptureMode).Value());
+    MclSourceSetFrameRate(m, FileFrameRate(settings_));
     video_.Frames().Delete(0);
     return true;
 }

@@ -4,6 +4,7 @@
 // the answers of the picture and sound source callbacks.
 #include <exception>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,35 @@ struct TMclSources {
 // Target file, sources, callbacks and format of the task. The task's bit
 // rates (bit/s) reach the library in its one unit, kbit/s, for every format.
 void SetUpMclConversion(MclHandle m, const TkvnTavelomaticSettings& settings, const TMclSources& sources);
+// Whether the library writes the task's target in parts, a new one before
+// a file would pass kMclPartSize bytes: "clip.avi", then "clip_2.avi",
+// "clip_3.avi", ... (an AVI file).
+constexpr double kMclPartSize = 2147483648.0;
+bool MclSplitsTarget(const TkvnTavelomaticSettings& settings);
+
+// A media-library target and the parts a split adds beside it. Made before
+// the run, it notes the files of the parts' names already there, so that a
+// failed run removes what it wrote and no more: a user's own "clip_2.avi"
+// that the run never reached stays.
+class TMclTargetParts {
+public:
+    explicit TMclTargetParts(const std::string& target);
+    // Deletes the target and the parts the run wrote, each new or changed
+    // since the run began.
+    void RemoveWritten() const;
+
+private:
+    struct TFileState {
+        FILETIME Written;
+        int64_t Size;
+    };
+
+    std::string target_;
+    MclPartNames names_;
+    // The files of the parts' names there before the run, by number.
+    std::map<int, TFileState> before_;
+};
+
 // The last state code for the library's result.
 int32_t MclStateFromResult(int32_t result);
 // The library's error callback: every error stops the conversion.

@@ -89,6 +89,8 @@ int ConvertWithMcl(TkvnTavelomatic& converter, TkvnTavelomaticSettings& settings
 {
     TkvnConversionRun run(converter, settings);
     if (!run.Accepted()) return 0;
+    const TMclTargetParts target(settings.TargetFilePath + settings.TargetFileName);
+    run.RemoveOutputWith([&target] { target.RemoveWritten(); });
     PMclUserData context = run.Context();
     TkvnContextLoopFeed feed(context, {clMclVideo, 0});
     TkvnMclBackEnd backEnd(settings, feed, [context] { return AudioSourceState(context); });

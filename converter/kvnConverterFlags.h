@@ -29,7 +29,6 @@ constexpr int kStateFrameSizeInvalid = 16;  // an output size the target's encod
 // Last state codes of a run that did not finish its target; the media
 // library's own results (1-5, 99, 100) keep theirs.
 constexpr int kStateTargetNotWritten = 9;   // a file of the run could not be written
-constexpr int kStateFrameRateInvalid = 10;  // a frame rate of 0 or below
 constexpr int kStateCaptureFailed = 11;     // the movie could not be captured
 constexpr int kStateEncodingFailed = 12;    // the FFmpeg engine could not make the target
 constexpr int kStateNothingCaptured = 13;   // the run kept no frame

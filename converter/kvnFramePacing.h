@@ -34,8 +34,9 @@ struct TkvnFrameRate {
 // own, so that no frame is grabbed only to be dropped or repeated. Whole
 // rates go over 1, the NTSC rates (29.97, 23.976, 59.94) over 1001, others in
 // thousandths, and those below half a thousandth as one frame per whole
-// seconds; a rate of no use (see ValidOutputFrameRate) or above 1000 leaves
-// the capture mode's.
+// seconds. A rate of no use (see ValidOutputFrameRate), such as the 0 a task
+// takes from a movie whose header gives no rate, or one above 1000, leaves
+// the capture mode's: every frame the capture grabs is written.
 TkvnFrameRate GrabbedFrameRate(double fps, uint8_t captureMode);
 
 // The delays of an animated GIF's frames, one frame after the other at a

@@ -15,11 +15,6 @@ TkvnGifBackEnd::~TkvnGifBackEnd() = default;
 
 bool TkvnGifBackEnd::Open()
 {
-    if (!ValidOutputFrameRate(settings_.VideoSettings.FPS)) {
-        lastState_ = kStateFrameRateInvalid;
-        errorText_ = "The frame rate must be above 0";
-        return false;
-    }
     try {
         writer_ = std::make_unique<TkvnGifWriter>(
             std::make_unique<TFileStream>(settings_.TargetFilePath + settings_.TargetFileName, fmCreate), background_,

@@ -1,7 +1,8 @@
 #pragma once
 // The animated-GIF back end: the converter's own capture loop grabs frames at
-// the task's frame rate and writes each into the target file as it comes,
-// with its time at that rate as its delay.
+// the task's frame rate (the capture's own for a task without one) and
+// writes each into the target file as it comes, with its time at that rate
+// as its delay.
 #include <memory>
 #include <string>
 
@@ -16,8 +17,8 @@ public:
     TkvnGifBackEnd(const TkvnGifBackEnd&) = delete;
     TkvnGifBackEnd& operator=(const TkvnGifBackEnd&) = delete;
 
-    // Creates the target; False, with LastState and ErrorText, for a frame
-    // rate of 0 or below or a target that cannot be created.
+    // Creates the target; False, with LastState and ErrorText, for a target
+    // that cannot be created.
     bool Open();
     // The run, up to the file's trailer, and the file closed; False, with
     // LastState and ErrorText, as soon as a frame cannot be flattened onto

@@ -1,21 +1,15 @@
 #include "kvnImageSequenceBackEnd.h"
 
-#include "kvnFramePacing.h"
 #include "kvnWriterLoop.h"
 
 TkvnImageSequenceBackEnd::TkvnImageSequenceBackEnd(const TkvnTavelomaticSettings& settings)
-    : settings_(settings), writer_(settings.TargetFilePath + settings.TargetFileName, settings.VideoSettings.CodecID,
-                                   settings.VideoSettings.Quality)
+    : writer_(settings.TargetFilePath + settings.TargetFileName, settings.VideoSettings.CodecID,
+              settings.VideoSettings.Quality)
 {
 }
 
 bool TkvnImageSequenceBackEnd::Open()
 {
-    if (!ValidOutputFrameRate(settings_.VideoSettings.FPS)) {
-        lastState_ = kStateFrameRateInvalid;
-        errorText_ = "The frame rate must be above 0";
-        return false;
-    }
     if (!writer_.RemoveEarlier()) {
         lastState_ = kStateTargetNotDeletable;
         errorText_ = writer_.ErrorText();

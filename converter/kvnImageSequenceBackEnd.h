@@ -1,7 +1,7 @@
 #pragma once
 // The image-sequence back end: the converter's own capture loop grabs frames
-// at the task's frame rate and writes each as a numbered picture file beside
-// the target.
+// at the task's frame rate (the capture's own for a task without one) and
+// writes each as a numbered picture file beside the target.
 #include <string>
 
 #include "MclImageHandle.h"
@@ -14,8 +14,7 @@ public:
     explicit TkvnImageSequenceBackEnd(const TkvnTavelomaticSettings& settings);
 
     // Deletes the files an earlier run of this sequence left. False, with
-    // LastState and ErrorText, for a frame rate of 0 or below or such a file
-    // that cannot be deleted.
+    // LastState and ErrorText, for such a file that cannot be deleted.
     bool Open();
     // The run; False, with LastState and ErrorText, as soon as a frame could
     // not be made into a picture or fitted to the display aspect, or a file
@@ -28,7 +27,6 @@ public:
     const std::string& ErrorText() const { return errorText_; }
 
 private:
-    const TkvnTavelomaticSettings& settings_;
     TkvnImageSequenceWriter writer_;
     TMclImageHandle image_;
     int lastState_ = 0;

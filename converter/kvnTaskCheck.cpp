@@ -39,22 +39,21 @@ void FitToSource(TkvnTavelomaticSettings& settings)
 // Why the conversion would delete or overwrite a file it must keep: one the
 // task reads, or one of Kept; empty when it would not.
 std::string FileItWouldLose(const TkvnTavelomaticSettings& settings, const std::string& target,
-                            const TkvnTaskFiles& kept)
+                            const TkvnKeptFiles& kept)
 {
-    TkvnTaskFiles keep = TaskInputFiles(settings);
-    keep.insert(keep.end(), kept.begin(), kept.end());
     // Every back end deletes the target first, an image sequence's too,
     // which then writes its pictures instead.
     TkvnTaskFiles written = TaskOutputFiles(settings);
     written.insert(written.begin(), TkvnTaskFile{target, {}, "the target"});
-    const auto [file, other] = FirstSameTaskFile(written, keep);
+    const TkvnTaskFiles read = TaskInputFiles(settings);
+    const auto [file, other] = FirstSameTaskFile(written, read, kept);
     if (!file) return {};
     return "Not converted: " + DescribeTaskFile(*file) + " would delete or overwrite " + DescribeTaskFile(*other) + ".";
 }
 
 }
 
-int ValidateTask(TkvnTavelomaticSettings& settings, const TkvnTaskFiles& kept, std::string* reason)
+int ValidateTask(TkvnTavelomaticSettings& settings, const TkvnKeptFiles& kept, std::string* reason)
 {
     if (ConverterFlags().Running) return kStateAlreadyRunning;
     if (!FileExists(settings.FileInfo.FileName)) return kStateSourceMissing;

@@ -13,4 +13,4 @@
 // and stop frames, the aspect of a transparent stage and the crop rectangle
 // have been fitted to the source in Settings. Reason tells why a size or a
 // target is refused.
-int ValidateTask(TkvnTavelomaticSettings& settings, const TkvnTaskFiles& kept = {}, std::string* reason = nullptr);
+int ValidateTask(TkvnTavelomaticSettings& settings, const TkvnKeptFiles& kept = {}, std::string* reason = nullptr);

@@ -2,31 +2,25 @@
 
 #include <optional>
 
+#include "MclBackEnd.h"
 #include "SysUtils.h"
 #include "kvnAudioEncoder.h"
 #include "kvnBackEndChoice.h"
 #include "kvnImageSequenceWriter.h"
 #include "kvnTools.h"
 
-namespace {
-
-bool IsSequence(const TkvnTaskFile& file)
-{
-    return !file.SequenceExtension.empty();
-}
-
 // A task file as Windows resolves it, each part looked up on the disk once,
 // when a comparison first needs it.
-class TResolvedFile {
+class TkvnResolvedTaskFile {
 public:
-    explicit TResolvedFile(const TkvnTaskFile& file) : File(file) {}
-    const TkvnTaskFile& File;
+    explicit TkvnResolvedTaskFile(const TkvnTaskFile& file) : File(file) {}
+    TkvnTaskFile File;
 
     // Of one file.
-    const std::string& Key() { return Once(key_, [&] { return FileKey(File.FileName); }); }
+    const std::string& Key() const { return Once(key_, [&] { return FileKey(File.FileName); }); }
     // Its long name, or the stem's.
-    const std::string& Name() { return Once(name_, [&] { return ExtractFileName(Full()); }); }
-    const std::string& FolderKey() { return Once(folderKey_, [&] { return FileKey(ExtractFileDir(Full())); }); }
+    const std::string& Name() const { return Once(name_, [&] { return ExtractFileName(Full()); }); }
+    const std::string& FolderKey() const { return Once(folderKey_, [&] { return FileKey(ExtractFileDir(Full())); }); }
 
 private:
     template <class Make>
@@ -35,38 +29,55 @@ private:
         if (!value) value = make();
         return *value;
     }
-    const std::string& Full() { return Once(full_, [&] { return LongFullPathName(File.FileName); }); }
+    const std::string& Full() const { return Once(full_, [&] { return LongFullPathName(File.FileName); }); }
 
-    std::optional<std::string> key_, name_, folderKey_, full_;
+    mutable std::optional<std::string> key_, name_, folderKey_, full_;
 };
 
-// Whether File is one of Sequence's pictures: a number as a run writes them,
-// of six digits, or more without a leading zero.
-bool IsSequencePicture(TResolvedFile& file, TResolvedFile& sequence)
+namespace {
+
+// An image sequence's pictures, or a split file's parts.
+bool IsNumbered(const TkvnTaskFile& file)
+{
+    return file.SplitParts || !file.SequenceExtension.empty();
+}
+
+// Whether Number is one a run writes: a part's from 2 on, a picture's of
+// six digits, or more without a leading zero.
+bool IsRunNumber(const std::string& number, bool part)
+{
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return false;
+    if (part) return number[0] != '0' && number != "1";
+    return number.size() == 6 || (number.size() > 6 && number[0] != '0');
+}
+
+// Whether File is one of Numbered's pictures or parts.
+bool IsNumberedFile(const TkvnResolvedTaskFile& file, const TkvnResolvedTaskFile& numbered)
 {
     const std::string& name = file.Name();
-    const std::string prefix = sequence.Name() + "_";
-    const std::string& extension = sequence.File.SequenceExtension;
-    if (name.size() < prefix.size() + 6 + extension.size()) return false;
+    const std::string prefix = numbered.Name() + "_";
+    const std::string& extension = numbered.File.SequenceExtension;
+    if (name.size() <= prefix.size() + extension.size()) return false;
     const std::string number = name.substr(prefix.size(), name.size() - prefix.size() - extension.size());
     return AnsiSameText(name.substr(0, prefix.size()), prefix) &&
            AnsiSameText(name.substr(name.size() - extension.size()), extension) &&
-           number.find_first_not_of("0123456789") == std::string::npos && (number.size() == 6 || number[0] != '0') &&
-           file.FolderKey() == sequence.FolderKey();
+           IsRunNumber(number, numbered.File.SplitParts) && file.FolderKey() == numbered.FolderKey();
 }
 
-bool Overlap(TResolvedFile& a, TResolvedFile& b)
+bool Overlap(const TkvnResolvedTaskFile& a, const TkvnResolvedTaskFile& b)
 {
     if (a.File.FileName.empty() || b.File.FileName.empty()) return false;
-    if (IsSequence(a.File) && IsSequence(b.File))
+    // Pictures and parts of one stem and extension share the numbers from
+    // 100000 on.
+    if (IsNumbered(a.File) && IsNumbered(b.File))
         return AnsiSameText(a.File.SequenceExtension, b.File.SequenceExtension) && AnsiSameText(a.Name(), b.Name()) &&
                a.FolderKey() == b.FolderKey();
-    if (IsSequence(a.File)) return IsSequencePicture(b, a);
-    if (IsSequence(b.File)) return IsSequencePicture(a, b);
+    if (IsNumbered(a.File)) return IsNumberedFile(b, a);
+    if (IsNumbered(b.File)) return IsNumberedFile(a, b);
     return a.Key() == b.Key();
 }
 
-std::vector<TResolvedFile> ResolveAll(const TkvnTaskFiles& files)
+std::vector<TkvnResolvedTaskFile> ResolveAll(const TkvnTaskFiles& files)
 {
     return {files.begin(), files.end()};
 }
@@ -96,6 +107,10 @@ TkvnTaskFiles TaskOutputFiles(const TkvnTavelomaticSettings& settings)
         files.push_back({pictures.Stem(), pictures.Extension(), "the image sequence"});
     } else if (kind != bkNone) {
         files.push_back({target, {}, "the target"});
+        if (kind == bkMcl && MclSplitsTarget(prepared)) {
+            const MclPartNames parts = MclSplitPartNames(target);
+            files.push_back({parts.Stem, parts.Extension, "the target's further parts", true});
+        }
     }
     const TkvnAudioSettings& audio = settings.AudioSettings;
     if (kind != bkNone && audio.IsAudioRipped) {
@@ -107,22 +122,45 @@ TkvnTaskFiles TaskOutputFiles(const TkvnTavelomaticSettings& settings)
 
 bool SameTaskFile(const TkvnTaskFile& a, const TkvnTaskFile& b)
 {
-    TResolvedFile resolvedA(a), resolvedB(b);
-    return Overlap(resolvedA, resolvedB);
+    return Overlap(TkvnResolvedTaskFile(a), TkvnResolvedTaskFile(b));
+}
+
+TkvnKeptFiles::TkvnKeptFiles() = default;
+TkvnKeptFiles::TkvnKeptFiles(const TkvnTaskFiles& files) : files_(ResolveAll(files)) {}
+TkvnKeptFiles::~TkvnKeptFiles() = default;
+TkvnKeptFiles::TkvnKeptFiles(TkvnKeptFiles&&) noexcept = default;
+TkvnKeptFiles& TkvnKeptFiles::operator=(TkvnKeptFiles&&) noexcept = default;
+
+void TkvnKeptFiles::Add(const TkvnTaskFile& file)
+{
+    files_.emplace_back(file);
+}
+
+void TkvnKeptFiles::Clear()
+{
+    files_.clear();
 }
 
 std::pair<const TkvnTaskFile*, const TkvnTaskFile*> FirstSameTaskFile(const TkvnTaskFiles& files,
-                                                                        const TkvnTaskFiles& others)
+                                                                        const TkvnTaskFiles& others,
+                                                                        const TkvnKeptFiles& kept)
 {
-    std::vector<TResolvedFile> resolvedFiles = ResolveAll(files), resolvedOthers = ResolveAll(others);
-    for (TResolvedFile& file : resolvedFiles)
-        for (TResolvedFile& other : resolvedOthers)
-            if (Overlap(file, other)) return {&file.File, &other.File};
+    const std::vector<TkvnResolvedTaskFile> resolvedFiles = ResolveAll(files), resolvedOthers = ResolveAll(others);
+    for (size_t i = 0; i < files.size(); ++i) {
+        for (size_t j = 0; j < others.size(); ++j)
+            if (Overlap(resolvedFiles[i], resolvedOthers[j])) return {&files[i], &others[j]};
+        for (const TkvnResolvedTaskFile& other : kept.files_)
+            if (Overlap(resolvedFiles[i], other)) return {&files[i], &other.File};
+    }
     return {nullptr, nullptr};
 }
 
 std::string DescribeTaskFile(const TkvnTaskFile& file)
 {
-    const std::string name = IsSequence(file) ? file.FileName + "_NNNNNN" + file.SequenceExtension : file.FileName;
+    std::string name = file.FileName;
+    if (file.SplitParts)
+        name += "_N" + file.SequenceExtension;
+    else if (IsNumbered(file))
+        name += "_NNNNNN" + file.SequenceExtension;
     return file.What + " \"" + name + "\"";
 }

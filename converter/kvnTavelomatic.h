@@ -58,7 +58,7 @@ public:
     // Files a conversion must neither delete nor write, besides those its
     // own task reads: a batch gives the files its tasks read and those its
     // earlier tasks wrote. A task that would is refused with state 3.
-    TkvnTaskFiles KeptFiles;
+    TkvnKeptFiles KeptFiles;
 
     TCustomConvertingBeginEvent OnConvertingBegin;
     TCustomConvertingEndEvent OnConvertingEnd;

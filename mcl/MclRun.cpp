@@ -79,10 +79,7 @@ bool ConversionRun::Stops(int32_t error, bool fatal)
 std::string ConversionRun::PartFileName() const
 {
     const std::string& name = c_.VideoFileName.empty() ? c_.AudioFileName : c_.VideoFileName;
-    if (part_ <= 1) return name;
-    size_t dot = name.find_last_of(".\\/:");
-    size_t cut = dot != std::string::npos && name[dot] == '.' ? dot : name.size();
-    return name.substr(0, cut) + "_" + std::to_string(part_) + name.substr(cut);
+    return MclSplitPartNames(name).Part(part_);
 }
 
 int32_t ConversionRun::OpenPart()

@@ -214,20 +214,20 @@ void TfrmConvert::SetEnabledItems(std::initializer_list<TMenuItem*> items, bool 
 
 void TfrmConvert::KeepBatchInputs()
 {
-    TkvnTaskFiles& kept = FConverter->KeptFiles;
-    kept.clear();
+    TkvnKeptFiles& kept = FConverter->KeptFiles;
+    kept.Clear();
     // A movie that many tasks convert is listed once.
     std::unordered_set<std::string> named;
     for (int i = 0; i < FTaskList->GetCount(); ++i)
         for (const TkvnTaskFile& input : TaskInputFiles(FTaskList->GetItem(i)->Settings))
-            if (named.insert(input.FileName).second) kept.push_back(input);
+            if (named.insert(input.FileName).second) kept.Add(input);
 }
 
 void TfrmConvert::KeepOutputsOf(const TkvnTavelomaticSettings& converted)
 {
     for (TkvnTaskFile file : TaskOutputFiles(converted)) {
         file.What = "an earlier task's output";
-        FConverter->KeptFiles.push_back(file);
+        FConverter->KeptFiles.Add(file);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 
 #ifdef MCL_BUILDING_LIBRARY
 #define MCL_API extern "C" __declspec(dllexport)
@@ -113,6 +114,23 @@ MCL_API int32_t WINAPI MclAudioSetTruncateToVideo(MclHandle m, int32_t truncate)
 // Mode 0: a new file (name_2.ext, name_3.ext, ...) before one would pass Size
 // bytes; Size 0 never splits.
 MCL_API int32_t WINAPI MclSetSplitting(MclHandle m, int32_t mode, double size);
+
+// The names of a split conversion's files: the name given cut before its
+// extension (at its end when it has none). The first file keeps the name;
+// each further part is Stem, "_", its number from 2 on, and Extension.
+struct MclPartNames {
+    std::string Stem, Extension;
+    std::string Part(int number) const
+    {
+        return number <= 1 ? Stem + Extension : Stem + "_" + std::to_string(number) + Extension;
+    }
+};
+inline MclPartNames MclSplitPartNames(const std::string& fileName)
+{
+    const size_t dot = fileName.find_last_of(".\\/:");
+    const size_t cut = dot != std::string::npos && fileName[dot] == '.' ? dot : fileName.size();
+    return {fileName.substr(0, cut), fileName.substr(cut)};
+}
 
 MCL_API int32_t WINAPI MclAssignVideoSource(MclHandle m, MclSourceProc proc);
 MCL_API int32_t WINAPI MclAssignAudioSource(MclHandle m, MclSourceProc proc);

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <stdexcept>
 
 #include "ConversionFixture.h"
 #include "PlayerBindings.h"
@@ -390,6 +391,35 @@ TEST_F(FFmpegConversion, TheVersionByteIsPutBackOnlyAfterAPatch)
     }
     RemoveDirectoryA(blocked.c_str());
     CloseHandle(held);
+}
+
+// An exception during the newest player's run still puts the movie's own
+// byte back and takes the movie off the record; the exception reaches the
+// caller, and the run leaves no file.
+TEST_F(FFmpegConversion, AnExceptionDuringAPatchedRunPutsTheVersionByteBack)
+{
+    TkvnTavelomaticSettings task = ConversionTask(3, 1, "e2e-ff-version-raised.mp4");
+    task.FileInfo.FileName = OutputDir() + "version-raised.swf";
+    task.FlashInterpreter = 1;
+    tvmtest::Bytes movie = tvmtest::ReadFile(tvmtest::ToneMovie());
+    movie[3] = 8;
+    tvmtest::WriteFile(task.FileInfo.FileName, movie);
+    int during = -1;
+    std::vector<TVersionPatch> recorded;
+    converter_->OnConvertingBegin = [&](TObject*, TkvnTavelomaticTaskItem*, PMclUserData, int) {
+        during = tvmtest::ReadFile(task.FileInfo.FileName)[3];
+        recorded = ReadVersionPatches(VersionPatchesFileName());
+        throw std::runtime_error("a fault of the window");
+    };
+    EXPECT_THROW(Convert(task), std::runtime_error);
+    EXPECT_EQ(during, 10) << "patched for the run";
+    ASSERT_EQ(recorded.size(), 1u) << "on record while it ran";
+    EXPECT_EQ(recorded[0].Version, 8);
+    EXPECT_EQ(tvmtest::ReadFile(task.FileInfo.FileName), movie);
+    EXPECT_TRUE(ReadVersionPatches(VersionPatchesFileName()).empty());
+    EXPECT_TRUE(converter_->VersionPutBackError.empty());
+    EXPECT_FALSE(ConverterFlags().Running);
+    EXPECT_EQ(GetFileAttributesA((OutputDir() + task.TargetFileName).c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 // The converter freed while it converts: the run ends without it, its

@@ -11,8 +11,10 @@
 
 #include "ConversionFixture.h"
 #include "SwfDrawing.h"
+#include "SysUtils.h"
 #include "TestSupport.h"
 #include "kvnFlashAVCapture.h"
+#include "kvnImageSequenceWriter.h"
 #include "kvnTavelomaticTask.h"
 
 namespace {
@@ -43,12 +45,16 @@ std::string PatchedCopy(const std::string& name, uint8_t version, bool uncounted
 class MovieSourceConversion : public tvmtest::ConverterTest {
 protected:
     // The task LoadSource makes for Source: MPEG-4 with the format's first
-    // codecs, as a user's new task. The converter takes the task's stage
-    // size, as the conversion window sizes it.
-    TkvnTavelomaticSettings NewTask(const std::string& source, const std::string& target)
+    // codecs unless told another format and video codec, as a user's new
+    // task. The converter takes the task's stage size, as the conversion
+    // window sizes it.
+    TkvnTavelomaticSettings NewTask(const std::string& source, const std::string& target, int format = 3,
+                                    int videoCodec = 0)
     {
         TkvnTavelomaticTaskItem item;
-        EXPECT_TRUE(item.LoadSource(source, OutputDir() + target, 3, 0, 0, -1)) << source;
+        EXPECT_TRUE(item.LoadSource(source, OutputDir() + target, static_cast<TkvnTargetFileFormat>(format),
+                                    videoCodec, 0, -1))
+            << source;
         converter_->SetBounds(0, 0, item.Settings.VideoSettings.StageWidth, item.Settings.VideoSettings.StageHeight);
         return item.Settings;
     }
@@ -123,9 +129,11 @@ TEST_F(MovieSourceConversion, AHeaderThatCountsNoFrames)
 }
 
 // A header that gives no frame rate: the movie plays at the capture's own
-// rate, one of its frames for each frame written, its first included. Each
-// of its twelve frames covers the stage in a colour of its own, red first
-// and maroon last (CMakeLists.txt).
+// rate, one of its frames for each frame written, its first included, by
+// every back end: FFmpeg, the media library's four, the GIF's (whose format
+// has a rate of its own, here the movie's "original" chosen instead) and
+// the image sequence's. Each of its twelve frames covers the stage in a
+// colour of its own, red first and maroon last (CMakeLists.txt).
 TEST_F(MovieSourceConversion, AHeaderThatGivesNoFrameRate)
 {
     const uint32_t colours[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF,
@@ -140,11 +148,26 @@ TEST_F(MovieSourceConversion, AHeaderThatGivesNoFrameRate)
             .Tag(26, tvmtest::PlaceObject2(tvmtest::SwfPlace{.depth = id, .id = id}))
             .ShowFrame();
     }
-    TkvnTavelomaticSettings task =
-        NewTask(tvmtest::WriteMovie("swf-rate0.swf", 160, 120, 0, frames, tags), "e2e-swf-rate0.mp4");
-    EXPECT_EQ(task.FileInfo.FPS, 0);
-    EXPECT_EQ(task.FileInfo.FrameCount, frames);
-    ExpectConverted(task);
+    const std::string movie = tvmtest::WriteMovie("swf-rate0.swf", 160, 120, 0, frames, tags);
+    const struct {
+        const char* target;
+        int format, videoCodec;
+    } rows[] = {{"e2e-swf-rate0.mp4", 3, 0},     {"e2e-swf-rate0.avi", 0, 0}, {"e2e-swf-rate0-mcl.mp4", 3, 3},
+                {"e2e-swf-rate0.wmv", 4, 1},     {"e2e-swf-rate0.ogv", 5, 1}, {"e2e-swf-rate0.gif", 10, 0},
+                {"e2e-swf-rate0-seq.img", 11, 6}};
+    const std::string pictures = OutputDir() + "e2e-swf-rate0-seq_";
+    for (int number = 1; number <= frames + 1; ++number)
+        DeleteFileA((pictures + FormatSequenceNumber(number, 6) + ".png").c_str());
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.target);
+        TkvnTavelomaticSettings task = NewTask(movie, row.target, row.format, row.videoCodec);
+        EXPECT_EQ(task.FileInfo.FPS, 0);
+        EXPECT_EQ(task.FileInfo.FrameCount, frames);
+        task.VideoSettings.FPS = task.FileInfo.FPS;
+        ExpectConverted(task);
+    }
+    EXPECT_TRUE(FileExists(pictures + "000012.png"));
+    EXPECT_FALSE(FileExists(pictures + "000013.png"));
 }
 
 // Each embedded video codec at widths that are and are not a multiple of 16.

@@ -208,30 +208,50 @@ TEST_F(TaskCheck, NoFileTheTaskReadsIsDeletedOrWritten)
 
 // A batch keeps what its tasks read and what its earlier tasks wrote: an
 // image sequence by its stem and extension, so that any of its pictures
-// counts and another format's pictures of the same stem do not.
+// counts and another format's pictures of the same stem do not, and an AVI
+// file the media library writes with the parts it adds past 2 GB, by their
+// stem too, whether the earlier task split its file or not.
 TEST_F(TaskCheck, FilesTheBatchKeepsAreNeitherDeletedNorWritten)
 {
     const std::string other = folder_ + "other.swf", earlier = folder_ + "earlier.avi";
     tvmtest::WriteFile(other, {'F', 'W', 'S', 10});
     tvmtest::WriteFile(earlier, {1});
-    const TkvnTaskFiles kept{{other, {}, "the movie"},
-                             {earlier, {}, "an earlier task's output"},
-                             {folder_ + "clip", ".png", "an earlier task's output"},
-                             {folder_ + "side.mp3", {}, "an earlier task's output"}};
+    TkvnTaskFiles keep{{other, {}, "the movie"},
+                       {earlier, {}, "an earlier task's output"},
+                       {folder_ + "clip", ".png", "an earlier task's output"},
+                       {folder_ + "side.mp3", {}, "an earlier task's output"},
+                       {folder_ + "taken_2.avi", {}, "an earlier task's output"}};
+    TkvnTavelomaticSettings split = Task(folder_, "split.avi");
+    split.TargetFileFormat = 0;
+    split.VideoSettings.CodecID = 0;
+    for (TkvnTaskFile file : TaskOutputFiles(split)) {
+        file.What = "an earlier task's output";
+        keep.push_back(file);
+    }
+    const TkvnKeptFiles kept(keep);
     const struct {
         const char* what;
         int format, codec;
         std::string target;
         const char* ripped;
         int state;
+        std::string reason;  // what the reason says, where the row looks
     } rows[] = {
-        {"another task's movie", 0, 0, "OTHER.SWF", nullptr, 3},
-        {"an earlier target", 0, 0, "sub\\..\\earlier.avi", nullptr, 3},
-        {"an earlier sequence's pictures", 11, 6, "clip.img", nullptr, 3},
-        {"one picture of an earlier sequence", 0, 0, "clip_000012.png", nullptr, 3},
-        {"an earlier ripped sound", 0, 0, "new.avi", "SIDE.mp3", 3},
-        {"pictures of another format", 11, 0, "clip.img", nullptr, 0},
-        {"a new name", 0, 0, "new.avi", nullptr, 0},
+        {"another task's movie", 0, 0, "OTHER.SWF", nullptr, 3, {}},
+        {"an earlier target", 0, 0, "sub\\..\\earlier.avi", nullptr, 3, {}},
+        {"an earlier sequence's pictures", 11, 6, "clip.img", nullptr, 3, {}},
+        {"one picture of an earlier sequence", 0, 0, "clip_000012.png", nullptr, 3, {}},
+        {"an earlier ripped sound", 0, 0, "new.avi", "SIDE.mp3", 3, {}},
+        {"pictures of another format", 11, 0, "clip.img", nullptr, 0, {}},
+        {"a new name", 0, 0, "new.avi", nullptr, 0, {}},
+        {"a part an earlier split file may have", 3, 1, "SPLIT_2.avi", nullptr, 3,
+         "would delete or overwrite an earlier task's output \"" + folder_ + "split_N.avi\""},
+        {"a part of two digits", 3, 1, "split_12.avi", nullptr, 3, {}},
+        {"no part's number", 3, 1, "split_1.avi", nullptr, 0, {}},
+        {"a number with a leading zero", 3, 1, "split_02.avi", nullptr, 0, {}},
+        {"parts over an earlier output", 0, 0, "taken.avi", nullptr, 3,
+         "the target's further parts \"" + folder_ + "taken_N.avi\" would delete or overwrite"},
+        {"an encoder that writes no parts", 0, 1, "taken.avi", nullptr, 0, {}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -244,6 +264,9 @@ TEST_F(TaskCheck, FilesTheBatchKeepsAreNeitherDeletedNorWritten)
         }
         std::string reason;
         EXPECT_EQ(ValidateTask(settings, kept, &reason), row.state) << reason;
+        if (!row.reason.empty()) {
+            EXPECT_NE(reason.find(row.reason), std::string::npos) << reason;
+        }
     }
     EXPECT_EQ(tvmtest::ReadFile(other), (tvmtest::Bytes{'F', 'W', 'S', 10}));
     EXPECT_EQ(tvmtest::ReadFile(earlier), tvmtest::Bytes{1});

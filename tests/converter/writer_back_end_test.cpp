@@ -286,18 +286,21 @@ TEST(WriterBackEnds, AnImageSequenceReplacesAnEarlierRunsFiles)
     for (const std::string& other : others) EXPECT_TRUE(exists(other)) << other;
 }
 
-TEST(WriterBackEnds, FrameRateAtOrBelowZeroIsRefusedBeforeAnyFile)
+// A task without a rate of its own (the movie's header gave none) is
+// grabbed at the capture's rate, and every frame grabbed is written.
+TEST(WriterBackEnds, FrameRateAtOrBelowZeroWritesEveryFrame)
 {
     for (float fps : {0.0f, -12.0f}) {
+        SCOPED_TRACE(fps);
+        TFakeFeed gifFeed(6);
         TkvnTavelomaticSettings task = Task("writer-rate.gif", fps);
         TkvnGifBackEnd gif(task);
-        EXPECT_FALSE(gif.Open());
-        EXPECT_EQ(gif.LastState(), kStateFrameRateInvalid);
-        TkvnImageSequenceBackEnd images(task);
-        EXPECT_FALSE(images.Open());
-        EXPECT_EQ(images.LastState(), kStateFrameRateInvalid);
+        ASSERT_TRUE(gif.Open()) << gif.ErrorText();
+        EXPECT_TRUE(gif.Run(gifFeed)) << gif.ErrorText();
+        EXPECT_EQ(gifFeed.queued, 6);
+        TFakeFeed imageFeed(6);
+        EXPECT_EQ(WriteImages(imageFeed, "writer-rate.img", fps), 6);
     }
-    EXPECT_EQ(GetFileAttributesA((tvmtest::OutputDir() + "writer-rate.gif").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 // The media library takes every frame queued, those still queued at the stop

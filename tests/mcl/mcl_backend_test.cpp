@@ -9,6 +9,7 @@
 #include "MclBackEnd.h"
 #include "MclTestPictures.h"
 #include "kvnBackEndChoice.h"
+#include "kvnTaskFiles.h"
 #include "TestSupport.h"
 
 namespace {
@@ -158,4 +159,54 @@ TEST(MclBackEnd, SoundSourceDrainsTheQueueAndGivesAReplacementOnce)
         EXPECT_TRUE(run.queued.empty()) << file;
         EXPECT_EQ(run.soundFile.empty(), replaced) << file;
     }
+}
+
+// An uncompressed AVI file is split into parts, here small ones in place of
+// 2 GB. The parts the library writes are the task's outputs by the names
+// its check knows, and a failed run's removal takes the target and the parts
+// it wrote, one it overwrote too, but not a file of the next part's name
+// that was there before.
+TEST(MclBackEnd, ASplitTargetsPartsAreTheTasksOutputsAndARemovalTakesOnlyThose)
+{
+    TkvnTavelomaticSettings task = Task(0, "mcl-parts.avi");
+    task.AudioSettings.IsAudioIncluded = false;
+    ASSERT_TRUE(MclSplitsTarget(task));
+    const std::string target = task.TargetFilePath + task.TargetFileName;
+    auto part = [](int number) { return tvmtest::OutputDir() + "mcl-parts_" + std::to_string(number) + ".avi"; };
+    auto exists = [](const std::string& name) { return GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES; };
+    for (int number = 2; number <= 20; ++number) DeleteFileA(part(number).c_str());
+    auto convert = [&] {
+        run = BackEndRun{};
+        MclHandle m = MclCreate();
+        SetUpMclConversion(m, task, {VideoSource, AudioSource});
+        MclSetSplitting(m, 0, 512 * 1024);
+        EXPECT_EQ(MclConvert(m), MCL_OK);
+        MclFree(m);
+    };
+
+    const TMclTargetParts first(target);
+    convert();
+    int parts = 1;
+    while (exists(part(parts + 1))) ++parts;
+    ASSERT_GE(parts, 3) << "75 pictures of 12 kB";
+    const TkvnTaskFiles outputs = TaskOutputFiles(task);
+    for (int number = 2; number <= parts; ++number) {
+        const TkvnTaskFiles written{{part(number), {}, "a part"}};
+        const TkvnTaskFile* output = FirstSameTaskFile(written, outputs).second;
+        ASSERT_NE(output, nullptr) << part(number);
+        EXPECT_EQ(output->What, "the target's further parts");
+    }
+    first.RemoveWritten();
+    EXPECT_FALSE(exists(target));
+    for (int number = 2; number <= parts; ++number) EXPECT_FALSE(exists(part(number))) << number;
+
+    const tvmtest::Bytes own{1, 2, 3};
+    tvmtest::WriteFile(part(2), own);
+    tvmtest::WriteFile(part(parts + 1), own);
+    const TMclTargetParts second(target);
+    convert();
+    second.RemoveWritten();
+    EXPECT_FALSE(exists(target));
+    for (int number = 2; number <= parts; ++number) EXPECT_FALSE(exists(part(number))) << number;
+    EXPECT_EQ(tvmtest::ReadFile(part(parts + 1)), own) << "a file the run never reached";
 }

@@ -387,6 +387,30 @@ TEST_F(ConvertWindow, ATaskOntoAnEarlierTasksOutputFailsAndTheBatchGoesOn)
     EXPECT_TRUE(FileExists(OutputDir() + "ui-same-after.avi"));
 }
 
+// Another task's movie is kept as the task's own is: the second task, whose
+// output would be the first's movie, fails before anything is deleted, the
+// movie stays as it was, and the first converts from it.
+TEST_F(ConvertWindow, ATaskOntoAnotherTasksMovieFailsAndThatTaskConverts)
+{
+    const std::string movie = OutputDir() + "ui-kept-movie.swf";
+    const Bytes bytes = ReadFile(ToneMovie());
+    WriteFile(movie, bytes);
+    DeleteFile(OutputDir() + "ui-kept-movie-1.avi");
+    TkvnTavelomaticTaskItem* second = NewTask(ToneMovie(), "ui-kept-movie.avi", 0);
+    // The name as the settings window takes it typed, its extension too.
+    second->Settings.TargetFileName = "ui-kept-movie.swf";
+    const std::string project = OutputDir() + "batch-movie.prj";
+    WriteProject(project, {NewTask(movie, "ui-kept-movie-1.avi", 0), second});
+    Start(project);
+    RunBatch([&] { return Count("Status:> ") == 1 + 2 * 2; }, "convert-window-another-movie");
+    EXPECT_EQ(ReadFile(movie), bytes);
+    const std::vector<std::string> log = Log();
+    ASSERT_EQ(log.size(), 2u + 2 * 3);
+    EXPECT_EQ(log[3], kSuccess + movie + "\"");
+    EXPECT_EQ(log[6], "Status:> Fail to finish the task for \"" + ToneMovie() + "\"");
+    EXPECT_TRUE(FileExists(OutputDir() + "ui-kept-movie-1.avi"));
+}
+
 // The list emptied while the batch waits for its first tick: nothing is
 // converted and the batch ends idle.
 TEST_F(ConvertWindow, AListEmptiedBeforeTheTickConvertsNothing)
