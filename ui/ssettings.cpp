@@ -562,7 +562,8 @@ void TfrmSettings::pgeSettingsDrawTab(TPageControl* control, int tabIndex, const
 
 void TfrmSettings::btnOKClick(TObject*)
 {
-    CheckOutputSize();
+    const TkvnTavelomaticSettings shown = SettingsShown();
+    CheckFrameSizes(shown);
     // Converting onto a file the task reads would delete it: nothing is
     // stored until the output is another file.
     const std::string output = edtTargetFileName->Text();

@@ -337,48 +337,90 @@ TEST_F(SettingsWindow, OneClickOnOKOrCancelEndsTheWindowOpenedFromItsRow)
         }
 }
 
-// An output size the target's encoders cannot write is refused, by a click
-// on OK or by Enter, with the number fields' range message: the window stays
-// open with the field to mend focused, and nothing is stored. 0 by 0, the
-// grabbed frames' own size, is taken.
+// A stage the player cannot draw, or a size the target's encoders cannot
+// write, is refused, by a click on OK or by Enter, with the number fields'
+// range message: the window stays open on the page of the field to mend,
+// with that field focused, and nothing is stored. 0 by 0 writes the frames
+// grabbed, the stage, at their own size, as an animated GIF always does.
 TEST_F(SettingsWindow, AnOutputSizeNoEncoderWritesIsRefused)
 {
     StartWithOneTask("settings-size");
     TfrmSettings& s = *frmSettings;
-    const TkvnTavelomaticSettings before = Task()->Settings;
-    const struct {
-        const char *width, *height;
+    TkvnTavelomaticSettings stored = Task()->Settings;
+    struct Refused {
+        const char *stageWidth, *stageHeight;
+        const char *width, *height;  // not typed when null
         bool enter;
         TUxCalcEdit* TfrmSettings::*mend;
-    } refused[] = {
-        {"0", "240", false, &TfrmSettings::edtVideoWidth},
-        {"123456789012", "240", true, &TfrmSettings::edtVideoWidth},
-        {"320", "0", false, &TfrmSettings::edtVideoHeight},
+        int most;
     };
-    InSettings({[&] {
-        ShowPage(pageOutput);
-        for (const auto& size : refused) {
-            SCOPED_TRACE(std::string(size.width) + "x" + size.height);
-            MessageBoxAnswers answers({IDOK});
+    auto refuse = [&](const Refused& size) {
+        SCOPED_TRACE(std::string("stage ") + size.stageWidth + "x" + size.stageHeight + ", output " +
+                     (size.width ? size.width : "-") + "x" + (size.height ? size.height : "-"));
+        MessageBoxAnswers answers({IDOK});
+        ShowPage(pageInput);
+        TypeText(s.edtStageWidth, size.stageWidth);
+        TypeText(s.edtStageHeight, size.stageHeight);
+        if (size.width) {
+            ShowPage(pageOutput);
             TypeText(s.edtVideoWidth, size.width);
             TypeText(s.edtVideoHeight, size.height);
-            if (size.enter)
-                PressKey(VK_RETURN);
-            else
-                Click(s.btnOK);
-            EXPECT_TRUE(PumpUntil([&] { return !answers.Texts().empty(); }, 3000));
-            EXPECT_EQ(answers.Texts(), std::vector<std::string>{"Value must be between 1 and 8188"});
-            EXPECT_TRUE(Shown(frmSettings));
-            EXPECT_EQ(GetFocus(), (s.*size.mend)->Handle());
-            EXPECT_TRUE(Task()->Settings == before);
         }
+        if (size.enter)
+            PressKey(VK_RETURN);
+        else
+            Click(s.btnOK);
+        EXPECT_TRUE(PumpUntil([&] { return !answers.Texts().empty(); }, 3000));
+        EXPECT_EQ(answers.Texts(), std::vector<std::string>{"Value must be between 1 and " + IntToStr(size.most)});
+        EXPECT_TRUE(Shown(frmSettings));
+        EXPECT_EQ(GetFocus(), (s.*size.mend)->Handle());
+        EXPECT_TRUE(Task()->Settings == stored);
+    };
+    const Refused avi[] = {
+        {"550", "400", "0", "240", false, &TfrmSettings::edtVideoWidth, 8188},
+        {"550", "400", "123456789012", "240", true, &TfrmSettings::edtVideoWidth, 8188},
+        {"550", "400", "320", "0", false, &TfrmSettings::edtVideoHeight, 8188},
+        {"0", "400", "320", "240", false, &TfrmSettings::edtStageWidth, 16255},
+        {"550", "123456789012", "320", "240", true, &TfrmSettings::edtStageHeight, 16255},
+        {"550", "-5", "320", "240", false, &TfrmSettings::edtStageHeight, 16255},
+        // Grabbed wider than an AVI is written.
+        {"8190", "400", "0", "0", false, &TfrmSettings::edtStageWidth, 8188},
+    };
+    InSettings({[&] {
+        for (const Refused& size : avi) refuse(size);
+        ShowPage(pageInput);
+        TypeText(s.edtStageWidth, "8188");
+        TypeText(s.edtStageHeight, "400");
+        ShowPage(pageOutput);
         TypeText(s.edtVideoWidth, "0");
         TypeText(s.edtVideoHeight, "0");
         Click(s.btnOK);
         return true;
     }});
-    EXPECT_EQ(Task()->Settings.VideoSettings.Width, 0);
-    EXPECT_EQ(Task()->Settings.VideoSettings.Height, 0);
+    const TkvnVideoSettings& video = Task()->Settings.VideoSettings;
+    EXPECT_EQ(video.Width, 0);
+    EXPECT_EQ(video.Height, 0);
+    EXPECT_EQ(video.StageWidth, 8188);
+    stored = Task()->Settings;
+
+    // An animated GIF is written at the stage's size, whatever the size fields hold.
+    const Refused gif[] = {
+        {"0", "240", nullptr, nullptr, false, &TfrmSettings::edtStageWidth, 16255},
+        {"320", "16256", nullptr, nullptr, true, &TfrmSettings::edtStageHeight, 16255},
+    };
+    InSettings({[&] {
+        ShowPage(pageOutput);
+        PickPreset(classGif, 0);
+        for (const Refused& size : gif) refuse(size);
+        ShowPage(pageInput);
+        TypeText(s.edtStageWidth, "16255");
+        TypeText(s.edtStageHeight, "1");
+        Click(s.btnOK);
+        return true;
+    }});
+    EXPECT_EQ(Task()->Settings.TargetFileFormat, 10);
+    EXPECT_EQ(video.StageWidth, 16255);
+    EXPECT_EQ(video.Height, 1);
 }
 
 // An FLV given the FLV preset would be its own output. The window names a
