@@ -25,15 +25,11 @@ void FitToSource(TkvnTavelomaticSettings& settings)
 
 // Why the conversion would delete or overwrite a file it must keep: one the
 // task reads, or one of Kept; empty when it would not.
-std::string FileItWouldLose(const TkvnTavelomaticSettings& settings, const std::string& target,
-                            const TkvnTaskFiles& kept)
+std::string FileItWouldLose(const TkvnTavelomaticSettings& settings, const TkvnTaskFiles& kept)
 {
     TkvnTaskFiles keep = TaskInputFiles(settings);
     keep.insert(keep.end(), kept.begin(), kept.end());
-    // Every back end deletes the target first, an image sequence's too,
-    // which then writes its pictures instead.
-    TkvnTaskFiles written = TaskOutputFiles(settings);
-    written.insert(written.begin(), TkvnTaskFile{target, {}, "the target"});
+    const TkvnTaskFiles written = TaskFilesWritten(settings);
     const auto [file, other] = FirstSameTaskFile(written, keep);
     if (!file) return {};
     return "Not converted: " + DescribeTaskFile(*file) + " would delete or overwrite " + DescribeTaskFile(*other) + ".";
@@ -50,11 +46,11 @@ int ValidateTask(TkvnTavelomaticSettings& settings, const TkvnTaskFiles& kept, s
         if (reason) *reason = refused.Reason;
         return kStateFrameSizeInvalid;
     }
-    const std::string target = settings.TargetFilePath + settings.TargetFileName;
-    if (const std::string lost = FileItWouldLose(settings, target, kept); !lost.empty()) {
+    if (const std::string lost = FileItWouldLose(settings, kept); !lost.empty()) {
         if (reason) *reason = lost;
         return kStateTargetNotDeletable;
     }
+    const std::string target = settings.TargetFilePath + settings.TargetFileName;
     if (FileExists(target) && !DeleteFile(target)) {
         if (reason) *reason = "The target \"" + target + "\" exists and cannot be deleted.";
         return kStateTargetNotDeletable;

@@ -10,6 +10,9 @@
 
 namespace {
 
+// The target as the settings window names it.
+constexpr const char* kOutputFile = "the output file";
+
 bool IsSequence(const TkvnTaskFile& file)
 {
     return !file.SequenceExtension.empty();
@@ -95,13 +98,20 @@ TkvnTaskFiles TaskOutputFiles(const TkvnTavelomaticSettings& settings)
         const TkvnImageSequenceWriter pictures(target, prepared.VideoSettings.CodecID, 0);
         files.push_back({pictures.Stem(), pictures.Extension(), "the image sequence"});
     } else if (kind != bkNone) {
-        files.push_back({target, {}, "the target"});
+        files.push_back({target, {}, kOutputFile});
     }
     const TkvnAudioSettings& audio = settings.AudioSettings;
     if (kind != bkNone && audio.IsAudioRipped) {
         const std::string ripped = TkvnAudioEncoder::FileNameFor(audio.RippedAudioFileName);
         if (!ripped.empty()) files.push_back({ripped, {}, "the ripped sound"});
     }
+    return files;
+}
+
+TkvnTaskFiles TaskFilesWritten(const TkvnTavelomaticSettings& settings)
+{
+    TkvnTaskFiles files = TaskOutputFiles(settings);
+    files.insert(files.begin(), {settings.TargetFilePath + settings.TargetFileName, {}, kOutputFile});
     return files;
 }
 

@@ -564,15 +564,9 @@ void TfrmSettings::btnOKClick(TObject*)
 {
     const TkvnTavelomaticSettings shown = SettingsShown();
     CheckFrameSizes(shown);
-    // Converting onto a file the task reads would delete it: nothing is
-    // stored until the output is another file.
-    const std::string output = edtTargetFileName->Text();
-    if (const std::optional<TkvnTaskFile> input = InputNamed(output)) {
-        Application->MessageBox("The output file \"" + output + "\" is " + DescribeTaskFile(*input) +
-                                    ", which converting would delete. Please choose another output file.",
-                                Application->Title(), MB_OK | MB_ICONWARNING);
-        return;
-    }
+    // Converting over a file the task reads would delete it: nothing is
+    // stored until the task writes none.
+    if (WritesOverAnInput(shown)) return;
     ControlsToTask();
     SetModalResult(mrOk);
 }

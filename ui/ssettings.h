@@ -217,6 +217,9 @@ public:
     // image sequence), raises the number fields' range message with the
     // field to mend focused: no task is taken that could only fail.
     void CheckFrameSizes(const TkvnTavelomaticSettings& shown);
+    // Whether converting Shown would delete or write a file the task reads:
+    // then it says which.
+    bool WritesOverAnInput(const TkvnTavelomaticSettings& shown);
     // Both preset files, from the executable's "preset" folder.
     void LoadPresetFiles();
     static std::string InternalPresetFile();

@@ -1,6 +1,7 @@
 // The settings window's task: the working task copied into every control
 // and back, and the handlers of the input and advanced pages.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "FlagScope.h"
@@ -225,6 +226,20 @@ void TfrmSettings::CheckFrameSizes(const TkvnTavelomaticSettings& shown)
     throw ERangeError(Format(SValueMustBeBetween, refused.Min, refused.Max));
 }
 
+bool TfrmSettings::WritesOverAnInput(const TkvnTavelomaticSettings& shown)
+{
+    const TkvnTaskFiles files = TaskFilesWritten(shown), inputs = TaskInputFiles(shown);
+    const auto [written, input] = FirstSameTaskFile(files, inputs);
+    if (!written) return false;
+    std::string what = DescribeTaskFile(*written);
+    what[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(what[0])));
+    Application->MessageBox(what + " is " + DescribeTaskFile(*input) +
+                                ", which converting would delete or overwrite. Please choose another name for " +
+                                written->What + ".",
+                            Application->Title(), MB_OK | MB_ICONWARNING);
+    return true;
+}
+
 // ---- Enabling ----
 
 void TfrmSettings::EnableReplacedAudio()
@@ -414,13 +429,7 @@ void TfrmSettings::btnRippedAudioFileNameClick(TObject*)
 
 TkvnTaskFiles TfrmSettings::InputFilesShown()
 {
-    TkvnTavelomaticSettings shown = *FSettings;
-    shown.FileInfo.FileName = edtSourceFileName->Text();
-    shown.AudioSettings.IsAudioReplaced = chkAudioReplaced->Checked();
-    shown.AudioSettings.ReplacedAudioFileName = edtReplacedAudioFileName->Text();
-    shown.VideoSettings.IsWaterMarkIncluded = chkWatermarkIncluded->Checked();
-    shown.VideoSettings.WaterMarkImageFileName = edtWatermarkImage->Text();
-    return TaskInputFiles(shown);
+    return TaskInputFiles(SettingsShown());
 }
 
 std::optional<TkvnTaskFile> TfrmSettings::InputNamed(const std::string& fileName)

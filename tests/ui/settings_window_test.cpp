@@ -424,13 +424,16 @@ TEST_F(SettingsWindow, AnOutputSizeNoEncoderWritesIsRefused)
 }
 
 // An FLV given the FLV preset would be its own output. The window names a
-// free file beside it instead, OK refuses the movie typed by hand and says
-// why, and the conversion leaves the movie as it was.
+// free file beside it instead (a user's "_1" there is not free), OK refuses
+// the movie typed by hand and says why, and the conversion leaves the movie
+// and the user's file as they were.
 TEST_F(SettingsWindow, AMovieIsNeverItsOwnOutput)
 {
-    const std::string movie = OutputDir() + "settings-own.flv", free = OutputDir() + "settings-own_1.flv";
-    const Bytes bytes = ReadFile(OutputDir() + "player_flv_10s.flv");
+    const std::string movie = OutputDir() + "settings-own.flv", taken = OutputDir() + "settings-own_1.flv",
+                      free = OutputDir() + "settings-own_2.flv";
+    const Bytes bytes = ReadFile(OutputDir() + "player_flv_10s.flv"), users{'m', 'i', 'n', 'e'};
     WriteFile(movie, bytes);
+    WriteFile(taken, users);
     DeleteFile(free);
     const std::string project = OutputDir() + "settings-own.prj";
     WriteProject(project, {NewTask(movie, "settings-own.avi", 0)});
@@ -478,8 +481,92 @@ TEST_F(SettingsWindow, AMovieIsNeverItsOwnOutput)
     Click(frmMain->btnConvert);
     EXPECT_TRUE(convert.Completes());
     EXPECT_EQ(ReadFile(movie), bytes) << "the movie is as it was";
+    EXPECT_EQ(ReadFile(taken), users);
     EXPECT_GT(ReadFile(free).size(), 0u);
     EXPECT_EQ(frmConvert->meoStatus->Lines()->Get(3), "Status:> Successfully finish the task for \"" + movie + "\"");
+}
+
+// OK checks every file the task would write, named as its back end names
+// it, against those the task reads: one that would delete or overwrite such
+// a file says which and keeps the window open, with nothing stored.
+TEST_F(SettingsWindow, OKNeverTakesATaskThatWritesOverAFileItReads)
+{
+    StartWithOneTask("settings-files");
+    TfrmSettings& s = *frmSettings;
+    const std::string movie = Task()->Settings.FileInfo.FileName, voice = OutputDir() + "settings-voice.mp3",
+                      discVoice = OutputDir() + "settings-voice.dat", logo = OutputDir() + "settings-logo_000001.png";
+    for (const std::string& file : {voice, discVoice, logo}) WriteFile(file, {1, 2, 3});
+    using TaskSetUp = std::function<void(TkvnTavelomaticSettings&)>;
+    auto replacing = [](const std::string& sound) -> TaskSetUp {
+        return [sound](TkvnTavelomaticSettings& g) {
+            g.AudioSettings.IsAudioReplaced = true;
+            g.AudioSettings.ReplacedAudioFileName = sound;
+        };
+    };
+    auto ripping = [](const std::string& sound) -> TaskSetUp {
+        return [sound](TkvnTavelomaticSettings& g) {
+            g.AudioSettings.IsAudioRipped = true;
+            g.AudioSettings.RippedAudioFileName = sound;
+        };
+    };
+    const TaskSetUp watermarked = [&](TkvnTavelomaticSettings& g) {
+        g.VideoSettings.IsWaterMarkIncluded = true;
+        g.VideoSettings.WaterMarkImageFileName = logo;
+    };
+    enum { classDisc = 3, classImages = 5 };
+    const struct {
+        const char* what;
+        std::vector<TaskSetUp> task;  // the task before the window opens
+        int presetClass, presetRow;   // picked first when the class is given
+        std::string output;           // typed when given
+        std::string refusal;          // how the message begins; empty: taken
+    } rows[] = {
+        {"output onto the replacement sound", {replacing(voice)}, -1, 0, voice,
+         "The output file \"" + voice + "\" is the replacement sound \"" + voice + "\", which converting would"},
+        {"output onto the watermark picture", {watermarked}, -1, 0, logo,
+         "The output file \"" + logo + "\" is the watermark picture \"" + logo + "\""},
+        {"output as its back end names it", {replacing(discVoice)}, classDisc, 4, OutputDir() + "settings-voice.mpg",
+         "The output file \"" + discVoice + "\" is the replacement sound"},
+        {"image sequence over the watermark picture", {watermarked}, classImages, 0,
+         OutputDir() + "settings-logo.png",
+         "The image sequence \"" + OutputDir() + "settings-logo_NNNNNN.png\" is the watermark picture"},
+        {"ripped sound onto the replacement sound", {replacing(voice), ripping(voice)}, -1, 0, "",
+         "The ripped sound \"" + voice + "\" is the replacement sound"},
+        // The side audio file is written as ".wav" beside the movie.
+        {"ripped sound named as the movie", {ripping(movie)}, -1, 0, "", ""},
+    };
+    const TkvnTavelomaticSettings original = Task()->Settings;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Task()->Settings = original;
+        for (const TaskSetUp& setUp : row.task) setUp(Task()->Settings);
+        const TkvnTavelomaticSettings before = Task()->Settings;
+        MessageBoxAnswers answers({IDOK});
+        bool stayed = false;
+        InSettings({[&] {
+                        ShowPage(pageOutput);
+                        if (row.presetClass >= 0) PickPreset(row.presetClass, row.presetRow);
+                        if (!row.output.empty()) TypeText(s.edtTargetFileName, row.output);
+                        Click(s.btnOK);
+                        return true;
+                    },
+                    [&] {
+                        stayed = Shown(frmSettings);
+                        if (stayed) Click(s.btnCancel);
+                        return true;
+                    }});
+        if (row.refusal.empty()) {
+            EXPECT_FALSE(stayed);
+            EXPECT_TRUE(answers.Texts().empty());
+            EXPECT_EQ(Task()->Settings.AudioSettings.RippedAudioFileName, movie);
+            continue;
+        }
+        EXPECT_TRUE(stayed) << "OK kept the window open";
+        EXPECT_EQ(answers.Texts().size(), 1u);
+        for (const std::string& text : answers.Texts()) EXPECT_EQ(text.rfind(row.refusal, 0), 0u) << text;
+        EXPECT_TRUE(Task()->Settings == before);
+    }
+    EXPECT_EQ(ReadFile(voice), (Bytes{1, 2, 3}));
 }
 
 // The preset list lies over the frame-rate field: closed by its own button,
