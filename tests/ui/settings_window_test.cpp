@@ -119,6 +119,15 @@ std::vector<std::string> UserPresetIds()
     return result;
 }
 
+// A scenario step: the settings window cancelled once the preset save
+// window has gone.
+bool CancelOnceThePresetWindowIsGone()
+{
+    if (Shown(frmPreset)) return false;
+    Click(frmSettings->btnCancel);
+    return true;
+}
+
 class SettingsWindow : public ProgramTest {
 protected:
     // One AVI task of the colour movie, converted for 1 s.
@@ -659,11 +668,7 @@ TEST_F(SettingsWindow, ASavedPresetGivesItsValuesBackAndItsRowButtonDeletesIt)
             Click(frmPreset->btnCancel);
             return true;
         },
-        [&] {
-            if (Shown(frmPreset)) return false;
-            Click(s.btnCancel);
-            return true;
-        },
+        CancelOnceThePresetWindowIsGone,
     });
     ASSERT_EQ(UserPresetIds().size(), 1u) << "saved at once, whatever the settings window's end";
 
@@ -716,6 +721,50 @@ TEST_F(SettingsWindow, ASavedPresetGivesItsValuesBackAndItsRowButtonDeletesIt)
     TFastIniFile ini(TfrmSettings::UserPresetFile());
     EXPECT_EQ(ini.ReadString("Content_" + ids[0], "caption", ""), "My FLV, twelve");
     EXPECT_EQ(ini.ReadString("Content_" + ids[0], "list_videocodec", ""), "H263");
+}
+
+// A preset that cannot be saved (another program holds user.preset open)
+// is told of, the save window stays open for another try or Cancel, and
+// user.preset stays byte for byte.
+TEST_F(SettingsWindow, APresetSaveThatFailsKeepsItsWindowAndTheUserFile)
+{
+    StartWithOneTask("settings-preset-held");
+    TfrmSettings& s = *frmSettings;
+    const std::string path = TfrmSettings::UserPresetFile();
+    const std::string text = "[Identifier]\r\nPresetFileID=Korvantis Inc Tavelomatic Preset File\r\n"
+                             "[ContentIDList]\r\nU1\r\n[Content_U1]\r\nclassid=user\r\ncaption=Kept\r\n";
+    const Bytes bytes(text.begin(), text.end());
+    WriteFile(path, bytes);
+    HANDLE reader = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    MessageBoxAnswers answers({IDOK});
+    bool stayed = false;
+    InSettings({
+        [&] {
+            ShowPage(pageOutput);
+            PostMessageA(s.btnPresetSaveAs->Handle(), BM_CLICK, 0, 0);
+            return true;
+        },
+        [&] {
+            if (!Shown(frmPreset)) return false;
+            TypeText(frmPreset->edtCaption, "Not saved");
+            Click(frmPreset->btnSave);
+            return true;
+        },
+        [&] {
+            if (answers.Texts().empty()) return false;
+            stayed = Shown(frmPreset);
+            Click(frmPreset->btnCancel);
+            return true;
+        },
+        CancelOnceThePresetWindowIsGone,
+    });
+    CloseHandle(reader);
+    EXPECT_TRUE(stayed) << "the save window stayed open";
+    ASSERT_EQ(answers.Texts().size(), 1u);
+    EXPECT_EQ(answers.Texts()[0].rfind("The preset could not be saved: ", 0), 0u) << answers.Texts()[0];
+    EXPECT_EQ(ReadFile(path), bytes);
+    EXPECT_FALSE(FileExists(path + ".new"));
 }
 
 // Every numeric edit is a formatted, range-checked field: no button, so
