@@ -6,16 +6,6 @@
 
 namespace {
 
-// One side of the crop rectangle, kept inside the stage as a whole: a start
-// off the stage starts at its edge, and a length of nothing, of less or
-// reaching past the stage takes the rest of it. The frame never holds
-// pixels the crop did not copy, nor none at all.
-void FitSpan(int32_t& start, int32_t& length, int32_t stage)
-{
-    if (start < 0 || start >= stage) start = 0;
-    if (length <= 0 || length > stage - start) length = stage - start;
-}
-
 void FitToSource(TkvnTavelomaticSettings& settings)
 {
     // A stop frame of 0 or below is one the task could not know (the movie's
@@ -30,22 +20,15 @@ void FitToSource(TkvnTavelomaticSettings& settings)
     TkvnVideoSettings& video = settings.VideoSettings;
     // The alpha of a transparent stage survives no reshaping.
     if (settings.IsTransparent) video.AspectRatioMode = 0;
-    if (video.IsFrameCropped) {
-        FitSpan(video.CropLeft, video.CropWidth, video.StageWidth);
-        FitSpan(video.CropTop, video.CropHeight, video.StageHeight);
-    }
+    if (video.IsFrameCropped) FitCropToStage(video);
 }
 
 // Why the conversion would delete or overwrite a file it must keep: one the
 // task reads, or one of Kept; empty when it would not.
-std::string FileItWouldLose(const TkvnTavelomaticSettings& settings, const std::string& target,
-                            const TkvnKeptFiles& kept)
+std::string FileItWouldLose(const TkvnTavelomaticSettings& settings, const TkvnKeptFiles& kept)
 {
-    // Every back end deletes the target first, an image sequence's too,
-    // which then writes its pictures instead.
-    TkvnTaskFiles written = TaskOutputFiles(settings);
-    written.insert(written.begin(), TkvnTaskFile{target, {}, "the target"});
-    const TkvnTaskFiles read = TaskInputFiles(settings);
+    // The answer points into both lists.
+    const TkvnTaskFiles written = TaskFilesWritten(settings), read = TaskInputFiles(settings);
     const auto [file, other] = FirstSameTaskFile(written, read, kept);
     if (!file) return {};
     return "Not converted: " + DescribeTaskFile(*file) + " would delete or overwrite " + DescribeTaskFile(*other) + ".";
@@ -58,16 +41,15 @@ int ValidateTask(TkvnTavelomaticSettings& settings, const TkvnKeptFiles& kept, s
     if (ConverterFlags().Running) return kStateAlreadyRunning;
     if (!FileExists(settings.FileInfo.FileName)) return kStateSourceMissing;
     // A task that can only fail deletes nothing.
-    const TkvnVideoSettings& video = settings.VideoSettings;
-    if (!OutputSizeWritable(settings.TargetFileFormat, video.Width, video.Height)) {
-        if (reason) *reason = OutputSizeRefusal(settings.TargetFileFormat, video.Width, video.Height);
+    if (const TkvnSizeRefusal refused = FrameSizeRefusal(settings); refused.Field != sfNone) {
+        if (reason) *reason = refused.Reason;
         return kStateFrameSizeInvalid;
     }
-    const std::string target = settings.TargetFilePath + settings.TargetFileName;
-    if (const std::string lost = FileItWouldLose(settings, target, kept); !lost.empty()) {
+    if (const std::string lost = FileItWouldLose(settings, kept); !lost.empty()) {
         if (reason) *reason = lost;
         return kStateTargetNotDeletable;
     }
+    const std::string target = settings.TargetFilePath + settings.TargetFileName;
     if (FileExists(target) && !DeleteFile(target)) {
         if (reason) *reason = "The target \"" + target + "\" exists and cannot be deleted.";
         return kStateTargetNotDeletable;

@@ -9,6 +9,13 @@
 #include "kvnImageSequenceWriter.h"
 #include "kvnTools.h"
 
+namespace {
+
+// The target as the settings window names it.
+constexpr const char* kOutputFile = "the output file";
+
+}
+
 // A task file as Windows resolves it, each part looked up on the disk once,
 // when a comparison first needs it.
 class TkvnResolvedTaskFile {
@@ -106,7 +113,7 @@ TkvnTaskFiles TaskOutputFiles(const TkvnTavelomaticSettings& settings)
         const TkvnImageSequenceWriter pictures(target, prepared.VideoSettings.CodecID, 0);
         files.push_back({pictures.Stem(), pictures.Extension(), "the image sequence"});
     } else if (kind != bkNone) {
-        files.push_back({target, {}, "the target"});
+        files.push_back({target, {}, kOutputFile});
         if (kind == bkMcl && MclSplitsTarget(prepared)) {
             const MclPartNames parts = MclSplitPartNames(target);
             files.push_back({parts.Stem, parts.Extension, "the target's further parts", true});
@@ -117,6 +124,13 @@ TkvnTaskFiles TaskOutputFiles(const TkvnTavelomaticSettings& settings)
         const std::string ripped = TkvnAudioEncoder::FileNameFor(audio.RippedAudioFileName);
         if (!ripped.empty()) files.push_back({ripped, {}, "the ripped sound"});
     }
+    return files;
+}
+
+TkvnTaskFiles TaskFilesWritten(const TkvnTavelomaticSettings& settings)
+{
+    TkvnTaskFiles files = TaskOutputFiles(settings);
+    files.insert(files.begin(), {settings.TargetFilePath + settings.TargetFileName, {}, kOutputFile});
     return files;
 }
 

@@ -33,6 +33,10 @@ TkvnTaskFiles TaskInputFiles(const TkvnTavelomaticSettings& settings);
 // back end gives it) and the parts a split may add beside it, or an image
 // sequence's pictures, and the ripped sound when the task rips it.
 TkvnTaskFiles TaskOutputFiles(const TkvnTavelomaticSettings& settings);
+// Every file a conversion of the task deletes or writes: its target as the
+// task names it, which every back end deletes first (an image sequence's
+// too, which then writes its pictures instead), and TaskOutputFiles.
+TkvnTaskFiles TaskFilesWritten(const TkvnTavelomaticSettings& settings);
 // Whether some file is both A and B: one file reached by two names, or a
 // picture of an image sequence or a part of a split file.
 bool SameTaskFile(const TkvnTaskFile& a, const TkvnTaskFile& b);

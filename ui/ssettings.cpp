@@ -562,16 +562,11 @@ void TfrmSettings::pgeSettingsDrawTab(TPageControl* control, int tabIndex, const
 
 void TfrmSettings::btnOKClick(TObject*)
 {
-    CheckOutputSize();
-    // Converting onto a file the task reads would delete it: nothing is
-    // stored until the output is another file.
-    const std::string output = edtTargetFileName->Text();
-    if (const std::optional<TkvnTaskFile> input = InputNamed(output)) {
-        Application->MessageBox("The output file \"" + output + "\" is " + DescribeTaskFile(*input) +
-                                    ", which converting would delete. Please choose another output file.",
-                                Application->Title(), MB_OK | MB_ICONWARNING);
-        return;
-    }
+    const TkvnTavelomaticSettings shown = SettingsShown();
+    CheckFrameSizes(shown);
+    // Converting over a file the task reads would delete it: nothing is
+    // stored until the task writes none.
+    if (WritesOverAnInput(shown)) return;
     ControlsToTask();
     SetModalResult(mrOk);
 }

@@ -210,10 +210,16 @@ public:
 
     void TaskToControls();
     void ControlsToTask();
-    // An output size the target's encoders cannot write raises the number
-    // fields' range message, with the offending field focused: no task is
-    // taken that could only fail. 0 by 0 is the grabbed frames' own size.
-    void CheckOutputSize();
+    // The task's settings as OK would store them, the working task unchanged.
+    TkvnTavelomaticSettings SettingsShown();
+    // A stage the player cannot draw, or a size the target's encoders cannot
+    // write it at (the grabbed frames' for 0 by 0, an animated GIF or an
+    // image sequence), raises the number fields' range message with the
+    // field to mend focused: no task is taken that could only fail.
+    void CheckFrameSizes(const TkvnTavelomaticSettings& shown);
+    // Whether converting Shown would delete or write a file the task reads:
+    // then it says which.
+    bool WritesOverAnInput(const TkvnTavelomaticSettings& shown);
     // Both preset files, from the executable's "preset" folder.
     void LoadPresetFiles();
     static std::string InternalPresetFile();
@@ -254,6 +260,9 @@ public:
     static int AspectRatioModeOf(const std::string& text);
     // A list item in kbit/s as bit/s.
     static int KbitItemToBits(const std::string& item);
+    // A number field's value as a whole number: one typed beyond the whole
+    // numbers stays beyond any size.
+    static int Rounded(double value);
 
     // ---- Handlers
     void FormCreate(TObject* sender);
@@ -365,6 +374,9 @@ private:
     // The output file with Extension: a format or preset chosen never names
     // a file the task reads, which converting would delete.
     std::string OutputFileWithExtension(const std::string& extension);
+    // The controls into Settings: all of ControlsToTask but the task
+    // item's own source fields.
+    void ControlsToSettings(TkvnTavelomaticSettings& settings);
     // The files the task reads, as the controls show them.
     TkvnTaskFiles InputFilesShown();
     // The file the task reads that FileName is, if any.

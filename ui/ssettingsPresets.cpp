@@ -73,11 +73,6 @@ std::string CommaText(std::initializer_list<std::string> items)
     return list.GetCommaText();
 }
 
-int Rounded(double value)
-{
-    return static_cast<int>(std::lround(value));
-}
-
 }
 
 // ---- Lookups ----

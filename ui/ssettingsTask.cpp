@@ -1,10 +1,13 @@
 // The settings window's task: the working task copied into every control
 // and back, and the handlers of the input and advanced pages.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "FlagScope.h"
 #include "SysUtils.h"
+#include "UxUtils.h"
+#include "kvnBackEndChoice.h"
 #include "kvnOutputSize.h"
 #include "kvnTools.h"
 #include "scrop.h"
@@ -15,11 +18,12 @@ namespace {
 constexpr const char* kAudioFilter = "MP3 (*.mp3)|*.mp3|WAV(*.wav)|*.wav";
 constexpr int kCustomizedPosition = 7;
 
-int Rounded(double value)
-{
-    return static_cast<int>(std::lround(value));
 }
 
+int TfrmSettings::Rounded(double value)
+{
+    // Beyond a long of 32 bits lround answers nothing to rely on.
+    return static_cast<int>(std::lround(std::clamp(value, double(INT32_MIN), double(INT32_MAX))));
 }
 
 void TfrmSettings::SetEnabled(std::initializer_list<TControl*> controls, bool enabled)
@@ -113,13 +117,24 @@ void TfrmSettings::TaskToControls()
 
 void TfrmSettings::ControlsToTask()
 {
-    TkvnTavelomaticSettings& g = *FSettings;
-    TkvnVideoSettings& v = *FVideoSettings;
-    TkvnAudioSettings& a = *FAudioSettings;
-
     FTaskItem.SourceFileName = edtSourceFileName->Text();
     FTaskItem.SourceFileVars = edtSourceFileVars->Text();
-    FFileInfo->FileVars = edtSourceFileVars->Text();
+    ControlsToSettings(*FSettings);
+}
+
+TkvnTavelomaticSettings TfrmSettings::SettingsShown()
+{
+    TkvnTavelomaticSettings shown = *FSettings;
+    ControlsToSettings(shown);
+    return shown;
+}
+
+void TfrmSettings::ControlsToSettings(TkvnTavelomaticSettings& g)
+{
+    TkvnVideoSettings& v = g.VideoSettings;
+    TkvnAudioSettings& a = g.AudioSettings;
+
+    g.FileInfo.FileVars = edtSourceFileVars->Text();
     a.IsAudioReplaced = chkAudioReplaced->Checked();
     a.ReplacedAudioFileName = edtReplacedAudioFileName->Text();
     // The movie's own background stays unless a colour was chosen.
@@ -195,24 +210,34 @@ void TfrmSettings::ControlsToTask()
     g.WMode = ListText(cbxWindowMode);
 }
 
-void TfrmSettings::CheckOutputSize()
+void TfrmSettings::CheckFrameSizes(const TkvnTavelomaticSettings& shown)
 {
-    const auto format = static_cast<TkvnTargetFileFormat>(std::max(cbxTargetFileFormat->ItemIndex(), 0));
-    // The side as it would be stored; one typed far beyond any size stays
-    // beyond it.
-    auto side = [](TUxCalcEdit* edit) { return static_cast<int>(std::clamp(std::round(edit->Value()), -1.0, 1e9)); };
-    if (OutputSizeWritable(format, side(edtVideoWidth), side(edtVideoHeight))) return;
-    const TNumberRange writable{double(kOutputSideMin), double(OutputSideMax(format)), 0};
-    for (TUxCalcEdit* edit : {edtVideoWidth, edtVideoHeight}) {
-        try {
-            RangeCheckedValue(side(edit), writable, true);
-        } catch (const ERangeError&) {
-            pgeSettings->SetActivePage(tabOutputSettings);
-            if (edit->CanFocus()) edit->SetFocus();
-            edit->SelectAll();
-            throw;
-        }
-    }
+    // Sized as its back end takes it: the disc formats' sizes are their own.
+    TkvnTavelomaticSettings prepared = shown;
+    ChooseBackEnd(prepared);
+    const TkvnSizeRefusal refused = FrameSizeRefusal(prepared);
+    if (refused.Field == sfNone) return;
+    TUxCalcEdit* const fields[] = {nullptr, edtStageWidth, edtStageHeight, edtVideoWidth, edtVideoHeight};
+    TUxCalcEdit* edit = fields[refused.Field];
+    const bool stage = refused.Field == sfStageWidth || refused.Field == sfStageHeight;
+    pgeSettings->SetActivePage(stage ? tabInputSettings : tabOutputSettings);
+    if (edit->CanFocus()) edit->SetFocus();
+    edit->SelectAll();
+    throw ERangeError(Format(SValueMustBeBetween, refused.Min, refused.Max));
+}
+
+bool TfrmSettings::WritesOverAnInput(const TkvnTavelomaticSettings& shown)
+{
+    const TkvnTaskFiles files = TaskFilesWritten(shown), inputs = TaskInputFiles(shown);
+    const auto [written, input] = FirstSameTaskFile(files, inputs);
+    if (!written) return false;
+    std::string what = DescribeTaskFile(*written);
+    what[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(what[0])));
+    Application->MessageBox(what + " is " + DescribeTaskFile(*input) +
+                                ", which converting would delete or overwrite. Please choose another name for " +
+                                written->What + ".",
+                            Application->Title(), MB_OK | MB_ICONWARNING);
+    return true;
 }
 
 // ---- Enabling ----
@@ -404,13 +429,7 @@ void TfrmSettings::btnRippedAudioFileNameClick(TObject*)
 
 TkvnTaskFiles TfrmSettings::InputFilesShown()
 {
-    TkvnTavelomaticSettings shown = *FSettings;
-    shown.FileInfo.FileName = edtSourceFileName->Text();
-    shown.AudioSettings.IsAudioReplaced = chkAudioReplaced->Checked();
-    shown.AudioSettings.ReplacedAudioFileName = edtReplacedAudioFileName->Text();
-    shown.VideoSettings.IsWaterMarkIncluded = chkWatermarkIncluded->Checked();
-    shown.VideoSettings.WaterMarkImageFileName = edtWatermarkImage->Text();
-    return TaskInputFiles(shown);
+    return TaskInputFiles(SettingsShown());
 }
 
 std::optional<TkvnTaskFile> TfrmSettings::InputNamed(const std::string& fileName)

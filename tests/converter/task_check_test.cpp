@@ -75,31 +75,70 @@ TEST_F(TaskCheck, FirstFailingCheckDecides)
     EXPECT_TRUE(DirectoryExists(folder_ + "new\\deeper"));
 }
 
-// A task whose output size the target's encoders cannot write could only
-// fail: it is refused before its old target is deleted. 0 by 0 is the
-// grabbed frames' own size; GIFs and image sequences take the stage's,
-// whatever the task's size holds.
+// A task whose stage the player cannot draw, or whose output the target's
+// encoders cannot write at the size it is written at, could only fail: it
+// is refused before its old target is deleted. 0 by 0 is the grabbed
+// frames' own size, the crop's or the stage's; GIFs and image sequences are
+// written at that size whatever the task's size holds.
 TEST_F(TaskCheck, AnOutputSizeNoEncoderWritesIsRefusedBeforeTheTargetGoes)
 {
     const struct {
         TkvnTargetFileFormat format;
         int width, height;
         bool writable;
+        int stageWidth = 550, stageHeight = 400;
+        int cropWidth = 0, cropHeight = 0;  // 0 by 0: not cropped
     } sizes[] = {
-        {3, 0, 0, true},       {3, 1, 1, true},       {3, 8188, 8188, true}, {0, 8188, 2, true},
-        {1, 4092, 4092, true}, {2, 2, 4092, true},    {3, 0, 240, false},    {3, 320, 0, false},
-        {3, -4, 240, false},   {3, 8189, 240, false}, {6, 320, 8189, false}, {1, 4093, 240, false},
-        {2, 240, 4093, false}, {10, 0, 240, true},    {11, 99999, -5, true},
+        {3, 0, 0, true},
+        {3, 1, 1, true},
+        {3, 8188, 8188, true},
+        {0, 8188, 2, true},
+        {1, 4092, 4092, true},
+        {2, 2, 4092, true},
+        {3, 0, 240, false},
+        {3, 320, 0, false},
+        {3, -4, 240, false},
+        {3, 8189, 240, false},
+        {6, 320, 8189, false},
+        {1, 4093, 240, false},
+        {2, 240, 4093, false},
+        {10, 0, 240, true},
+        // The stage, whatever the output size.
+        {3, 320, 240, false, 0, 400},
+        {3, 320, 240, false, 550, -5},
+        {3, 320, 240, false, 16256, 400},
+        {3, 320, 240, true, 16255, 16255},
+        // GIFs and image sequences: the stage as the settings window stores it.
+        {10, 0, 240, false, 0, 240},
+        {11, 99999, -5, false, 99999, -5},
+        {10, 16255, 1, true, 16255, 1},
+        {11, 320, 240, true, 16255, 16255},
+        // The frames grabbed at their own size.
+        {1, 0, 0, false, 5000, 240},
+        {1, 0, 0, true, 4092, 240},
+        {1, 0, 0, true, 5000, 240, 4092, 240},
+        {3, 0, 0, false, 8189, 400, 8189, 100},
+        {10, 16255, 100, true, 550, 400, 100, 100},
     };
     const std::string target = folder_ + "kept.mp4";
     for (const auto& size : sizes) {
-        SCOPED_TRACE(testing::Message() << "format " << int(size.format) << ", " << size.width << "x" << size.height);
+        SCOPED_TRACE(testing::Message() << "format " << int(size.format) << ", " << size.width << "x" << size.height
+                                        << " on a stage of " << size.stageWidth << "x" << size.stageHeight
+                                        << " cropped to " << size.cropWidth << "x" << size.cropHeight);
         tvmtest::WriteFile(target, {1, 2, 3});
         TkvnTavelomaticSettings settings = Task(folder_, "kept.mp4");
         settings.TargetFileFormat = size.format;
-        settings.VideoSettings.Width = size.width;
-        settings.VideoSettings.Height = size.height;
-        EXPECT_EQ(ValidateTask(settings), size.writable ? kStateAccepted : kStateFrameSizeInvalid);
+        TkvnVideoSettings& video = settings.VideoSettings;
+        video.Width = size.width;
+        video.Height = size.height;
+        video.StageWidth = size.stageWidth;
+        video.StageHeight = size.stageHeight;
+        video.IsFrameCropped = size.cropWidth > 0;
+        video.CropWidth = size.cropWidth;
+        video.CropHeight = size.cropHeight;
+        std::string reason;
+        EXPECT_EQ(ValidateTask(settings, {}, &reason), size.writable ? kStateAccepted : kStateFrameSizeInvalid);
+        EXPECT_EQ(reason.empty(), size.writable) << reason;
         EXPECT_EQ(FileExists(target), !size.writable);
     }
 }

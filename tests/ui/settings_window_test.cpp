@@ -119,6 +119,15 @@ std::vector<std::string> UserPresetIds()
     return result;
 }
 
+// A scenario step: the settings window cancelled once the preset save
+// window has gone.
+bool CancelOnceThePresetWindowIsGone()
+{
+    if (Shown(frmPreset)) return false;
+    Click(frmSettings->btnCancel);
+    return true;
+}
+
 class SettingsWindow : public ProgramTest {
 protected:
     // One AVI task of the colour movie, converted for 1 s.
@@ -337,58 +346,103 @@ TEST_F(SettingsWindow, OneClickOnOKOrCancelEndsTheWindowOpenedFromItsRow)
         }
 }
 
-// An output size the target's encoders cannot write is refused, by a click
-// on OK or by Enter, with the number fields' range message: the window stays
-// open with the field to mend focused, and nothing is stored. 0 by 0, the
-// grabbed frames' own size, is taken.
+// A stage the player cannot draw, or a size the target's encoders cannot
+// write, is refused, by a click on OK or by Enter, with the number fields'
+// range message: the window stays open on the page of the field to mend,
+// with that field focused, and nothing is stored. 0 by 0 writes the frames
+// grabbed, the stage, at their own size, as an animated GIF always does.
 TEST_F(SettingsWindow, AnOutputSizeNoEncoderWritesIsRefused)
 {
     StartWithOneTask("settings-size");
     TfrmSettings& s = *frmSettings;
-    const TkvnTavelomaticSettings before = Task()->Settings;
-    const struct {
-        const char *width, *height;
+    TkvnTavelomaticSettings stored = Task()->Settings;
+    struct Refused {
+        const char *stageWidth, *stageHeight;
+        const char *width, *height;  // not typed when null
         bool enter;
         TUxCalcEdit* TfrmSettings::*mend;
-    } refused[] = {
-        {"0", "240", false, &TfrmSettings::edtVideoWidth},
-        {"123456789012", "240", true, &TfrmSettings::edtVideoWidth},
-        {"320", "0", false, &TfrmSettings::edtVideoHeight},
+        int most;
     };
-    InSettings({[&] {
-        ShowPage(pageOutput);
-        for (const auto& size : refused) {
-            SCOPED_TRACE(std::string(size.width) + "x" + size.height);
-            MessageBoxAnswers answers({IDOK});
+    auto refuse = [&](const Refused& size) {
+        SCOPED_TRACE(std::string("stage ") + size.stageWidth + "x" + size.stageHeight + ", output " +
+                     (size.width ? size.width : "-") + "x" + (size.height ? size.height : "-"));
+        MessageBoxAnswers answers({IDOK});
+        ShowPage(pageInput);
+        TypeText(s.edtStageWidth, size.stageWidth);
+        TypeText(s.edtStageHeight, size.stageHeight);
+        if (size.width) {
+            ShowPage(pageOutput);
             TypeText(s.edtVideoWidth, size.width);
             TypeText(s.edtVideoHeight, size.height);
-            if (size.enter)
-                PressKey(VK_RETURN);
-            else
-                Click(s.btnOK);
-            EXPECT_TRUE(PumpUntil([&] { return !answers.Texts().empty(); }, 3000));
-            EXPECT_EQ(answers.Texts(), std::vector<std::string>{"Value must be between 1 and 8188"});
-            EXPECT_TRUE(Shown(frmSettings));
-            EXPECT_EQ(GetFocus(), (s.*size.mend)->Handle());
-            EXPECT_TRUE(Task()->Settings == before);
         }
+        if (size.enter)
+            PressKey(VK_RETURN);
+        else
+            Click(s.btnOK);
+        EXPECT_TRUE(PumpUntil([&] { return !answers.Texts().empty(); }, 3000));
+        EXPECT_EQ(answers.Texts(), std::vector<std::string>{"Value must be between 1 and " + IntToStr(size.most)});
+        EXPECT_TRUE(Shown(frmSettings));
+        EXPECT_EQ(GetFocus(), (s.*size.mend)->Handle());
+        EXPECT_TRUE(Task()->Settings == stored);
+    };
+    const Refused avi[] = {
+        {"550", "400", "0", "240", false, &TfrmSettings::edtVideoWidth, 8188},
+        {"550", "400", "123456789012", "240", true, &TfrmSettings::edtVideoWidth, 8188},
+        {"550", "400", "320", "0", false, &TfrmSettings::edtVideoHeight, 8188},
+        {"0", "400", "320", "240", false, &TfrmSettings::edtStageWidth, 16255},
+        {"550", "123456789012", "320", "240", true, &TfrmSettings::edtStageHeight, 16255},
+        {"550", "-5", "320", "240", false, &TfrmSettings::edtStageHeight, 16255},
+        // Grabbed wider than an AVI is written.
+        {"8190", "400", "0", "0", false, &TfrmSettings::edtStageWidth, 8188},
+    };
+    InSettings({[&] {
+        for (const Refused& size : avi) refuse(size);
+        ShowPage(pageInput);
+        TypeText(s.edtStageWidth, "8188");
+        TypeText(s.edtStageHeight, "400");
+        ShowPage(pageOutput);
         TypeText(s.edtVideoWidth, "0");
         TypeText(s.edtVideoHeight, "0");
         Click(s.btnOK);
         return true;
     }});
-    EXPECT_EQ(Task()->Settings.VideoSettings.Width, 0);
-    EXPECT_EQ(Task()->Settings.VideoSettings.Height, 0);
+    const TkvnVideoSettings& video = Task()->Settings.VideoSettings;
+    EXPECT_EQ(video.Width, 0);
+    EXPECT_EQ(video.Height, 0);
+    EXPECT_EQ(video.StageWidth, 8188);
+    stored = Task()->Settings;
+
+    // An animated GIF is written at the stage's size, whatever the size fields hold.
+    const Refused gif[] = {
+        {"0", "240", nullptr, nullptr, false, &TfrmSettings::edtStageWidth, 16255},
+        {"320", "16256", nullptr, nullptr, true, &TfrmSettings::edtStageHeight, 16255},
+    };
+    InSettings({[&] {
+        ShowPage(pageOutput);
+        PickPreset(classGif, 0);
+        for (const Refused& size : gif) refuse(size);
+        ShowPage(pageInput);
+        TypeText(s.edtStageWidth, "16255");
+        TypeText(s.edtStageHeight, "1");
+        Click(s.btnOK);
+        return true;
+    }});
+    EXPECT_EQ(Task()->Settings.TargetFileFormat, 10);
+    EXPECT_EQ(video.StageWidth, 16255);
+    EXPECT_EQ(video.Height, 1);
 }
 
 // An FLV given the FLV preset would be its own output. The window names a
-// free file beside it instead, OK refuses the movie typed by hand and says
-// why, and the conversion leaves the movie as it was.
+// free file beside it instead (a user's "_1" there is not free), OK refuses
+// the movie typed by hand and says why, and the conversion leaves the movie
+// and the user's file as they were.
 TEST_F(SettingsWindow, AMovieIsNeverItsOwnOutput)
 {
-    const std::string movie = OutputDir() + "settings-own.flv", free = OutputDir() + "settings-own_1.flv";
-    const Bytes bytes = ReadFile(OutputDir() + "player_flv_10s.flv");
+    const std::string movie = OutputDir() + "settings-own.flv", taken = OutputDir() + "settings-own_1.flv",
+                      free = OutputDir() + "settings-own_2.flv";
+    const Bytes bytes = ReadFile(OutputDir() + "player_flv_10s.flv"), users{'m', 'i', 'n', 'e'};
     WriteFile(movie, bytes);
+    WriteFile(taken, users);
     DeleteFile(free);
     const std::string project = OutputDir() + "settings-own.prj";
     WriteProject(project, {NewTask(movie, "settings-own.avi", 0)});
@@ -436,8 +490,92 @@ TEST_F(SettingsWindow, AMovieIsNeverItsOwnOutput)
     Click(frmMain->btnConvert);
     EXPECT_TRUE(convert.Completes());
     EXPECT_EQ(ReadFile(movie), bytes) << "the movie is as it was";
+    EXPECT_EQ(ReadFile(taken), users);
     EXPECT_GT(ReadFile(free).size(), 0u);
     EXPECT_EQ(frmConvert->meoStatus->Lines()->Get(3), "Status:> Successfully finish the task for \"" + movie + "\"");
+}
+
+// OK checks every file the task would write, named as its back end names
+// it, against those the task reads: one that would delete or overwrite such
+// a file says which and keeps the window open, with nothing stored.
+TEST_F(SettingsWindow, OKNeverTakesATaskThatWritesOverAFileItReads)
+{
+    StartWithOneTask("settings-files");
+    TfrmSettings& s = *frmSettings;
+    const std::string movie = Task()->Settings.FileInfo.FileName, voice = OutputDir() + "settings-voice.mp3",
+                      discVoice = OutputDir() + "settings-voice.dat", logo = OutputDir() + "settings-logo_000001.png";
+    for (const std::string& file : {voice, discVoice, logo}) WriteFile(file, {1, 2, 3});
+    using TaskSetUp = std::function<void(TkvnTavelomaticSettings&)>;
+    auto replacing = [](const std::string& sound) -> TaskSetUp {
+        return [sound](TkvnTavelomaticSettings& g) {
+            g.AudioSettings.IsAudioReplaced = true;
+            g.AudioSettings.ReplacedAudioFileName = sound;
+        };
+    };
+    auto ripping = [](const std::string& sound) -> TaskSetUp {
+        return [sound](TkvnTavelomaticSettings& g) {
+            g.AudioSettings.IsAudioRipped = true;
+            g.AudioSettings.RippedAudioFileName = sound;
+        };
+    };
+    const TaskSetUp watermarked = [&](TkvnTavelomaticSettings& g) {
+        g.VideoSettings.IsWaterMarkIncluded = true;
+        g.VideoSettings.WaterMarkImageFileName = logo;
+    };
+    enum { classDisc = 3, classImages = 5 };
+    const struct {
+        const char* what;
+        std::vector<TaskSetUp> task;  // the task before the window opens
+        int presetClass, presetRow;   // picked first when the class is given
+        std::string output;           // typed when given
+        std::string refusal;          // how the message begins; empty: taken
+    } rows[] = {
+        {"output onto the replacement sound", {replacing(voice)}, -1, 0, voice,
+         "The output file \"" + voice + "\" is the replacement sound \"" + voice + "\", which converting would"},
+        {"output onto the watermark picture", {watermarked}, -1, 0, logo,
+         "The output file \"" + logo + "\" is the watermark picture \"" + logo + "\""},
+        {"output as its back end names it", {replacing(discVoice)}, classDisc, 4, OutputDir() + "settings-voice.mpg",
+         "The output file \"" + discVoice + "\" is the replacement sound"},
+        {"image sequence over the watermark picture", {watermarked}, classImages, 0,
+         OutputDir() + "settings-logo.png",
+         "The image sequence \"" + OutputDir() + "settings-logo_NNNNNN.png\" is the watermark picture"},
+        {"ripped sound onto the replacement sound", {replacing(voice), ripping(voice)}, -1, 0, "",
+         "The ripped sound \"" + voice + "\" is the replacement sound"},
+        // The side audio file is written as ".wav" beside the movie.
+        {"ripped sound named as the movie", {ripping(movie)}, -1, 0, "", ""},
+    };
+    const TkvnTavelomaticSettings original = Task()->Settings;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Task()->Settings = original;
+        for (const TaskSetUp& setUp : row.task) setUp(Task()->Settings);
+        const TkvnTavelomaticSettings before = Task()->Settings;
+        MessageBoxAnswers answers({IDOK});
+        bool stayed = false;
+        InSettings({[&] {
+                        ShowPage(pageOutput);
+                        if (row.presetClass >= 0) PickPreset(row.presetClass, row.presetRow);
+                        if (!row.output.empty()) TypeText(s.edtTargetFileName, row.output);
+                        Click(s.btnOK);
+                        return true;
+                    },
+                    [&] {
+                        stayed = Shown(frmSettings);
+                        if (stayed) Click(s.btnCancel);
+                        return true;
+                    }});
+        if (row.refusal.empty()) {
+            EXPECT_FALSE(stayed);
+            EXPECT_TRUE(answers.Texts().empty());
+            EXPECT_EQ(Task()->Settings.AudioSettings.RippedAudioFileName, movie);
+            continue;
+        }
+        EXPECT_TRUE(stayed) << "OK kept the window open";
+        EXPECT_EQ(answers.Texts().size(), 1u);
+        for (const std::string& text : answers.Texts()) EXPECT_EQ(text.rfind(row.refusal, 0), 0u) << text;
+        EXPECT_TRUE(Task()->Settings == before);
+    }
+    EXPECT_EQ(ReadFile(voice), (Bytes{1, 2, 3}));
 }
 
 // The preset list lies over the frame-rate field: closed by its own button,
@@ -530,11 +668,7 @@ TEST_F(SettingsWindow, ASavedPresetGivesItsValuesBackAndItsRowButtonDeletesIt)
             Click(frmPreset->btnCancel);
             return true;
         },
-        [&] {
-            if (Shown(frmPreset)) return false;
-            Click(s.btnCancel);
-            return true;
-        },
+        CancelOnceThePresetWindowIsGone,
     });
     ASSERT_EQ(UserPresetIds().size(), 1u) << "saved at once, whatever the settings window's end";
 
@@ -587,6 +721,50 @@ TEST_F(SettingsWindow, ASavedPresetGivesItsValuesBackAndItsRowButtonDeletesIt)
     TFastIniFile ini(TfrmSettings::UserPresetFile());
     EXPECT_EQ(ini.ReadString("Content_" + ids[0], "caption", ""), "My FLV, twelve");
     EXPECT_EQ(ini.ReadString("Content_" + ids[0], "list_videocodec", ""), "H263");
+}
+
+// A preset that cannot be saved (another program holds user.preset open)
+// is told of, the save window stays open for another try or Cancel, and
+// user.preset stays byte for byte.
+TEST_F(SettingsWindow, APresetSaveThatFailsKeepsItsWindowAndTheUserFile)
+{
+    StartWithOneTask("settings-preset-held");
+    TfrmSettings& s = *frmSettings;
+    const std::string path = TfrmSettings::UserPresetFile();
+    const std::string text = "[Identifier]\r\nPresetFileID=Korvantis Inc Tavelomatic Preset File\r\n"
+                             "[ContentIDList]\r\nU1\r\n[Content_U1]\r\nclassid=user\r\ncaption=Kept\r\n";
+    const Bytes bytes(text.begin(), text.end());
+    WriteFile(path, bytes);
+    HANDLE reader = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    MessageBoxAnswers answers({IDOK});
+    bool stayed = false;
+    InSettings({
+        [&] {
+            ShowPage(pageOutput);
+            PostMessageA(s.btnPresetSaveAs->Handle(), BM_CLICK, 0, 0);
+            return true;
+        },
+        [&] {
+            if (!Shown(frmPreset)) return false;
+            TypeText(frmPreset->edtCaption, "Not saved");
+            Click(frmPreset->btnSave);
+            return true;
+        },
+        [&] {
+            if (answers.Texts().empty()) return false;
+            stayed = Shown(frmPreset);
+            Click(frmPreset->btnCancel);
+            return true;
+        },
+        CancelOnceThePresetWindowIsGone,
+    });
+    CloseHandle(reader);
+    EXPECT_TRUE(stayed) << "the save window stayed open";
+    ASSERT_EQ(answers.Texts().size(), 1u);
+    EXPECT_EQ(answers.Texts()[0].rfind("The preset could not be saved: ", 0), 0u) << answers.Texts()[0];
+    EXPECT_EQ(ReadFile(path), bytes);
+    EXPECT_FALSE(FileExists(path + ".new"));
 }
 
 // Every numeric edit is a formatted, range-checked field: no button, so
