@@ -92,7 +92,7 @@ void MovieSound::EnterFrame(const Movie& movie, size_t frame, bool sequential)
     if (frame >= movie.Frames.size())
         return;
     StartSounds(movie.Frames[frame], movie.Sounds);
-    if (sequential && StreamPlaying())
+    if (sequential && StreamGoesOn(movie.Sounds.Stream.get(), frame))
         return;
     if (HasBlock(movie.Sounds.Stream.get(), frame))
         StartStream(movie, frame);
@@ -224,6 +224,17 @@ void MovieSound::CloseFeed(const std::shared_ptr<SoundFeed>& feed)
 bool MovieSound::StreamSounding() const
 {
     return streamPlaying_ && !(streamEnd_ && played_.load() >= *streamEnd_);
+}
+
+bool MovieSound::StreamGoesOn(const SoundStream* stream, size_t frame) const
+{
+    std::lock_guard lock(streamLock_);
+    // The mixer played every block from the stream's start on: once the
+    // device has played its end, the frames left of the blocks' run were
+    // heard with it, the sound a little shorter than they are (an MP3
+    // decoder's delay and padding), and starting it again would repeat its
+    // end. A block after frames of none starts it again.
+    return StreamSounding() || (streamPlaying_ && HasBlock(stream, frame - 1));
 }
 
 bool MovieSound::StreamPlaying() const

@@ -161,6 +161,8 @@ private:
     void RootStreamEnded(uint64_t generation, std::optional<uint64_t> mixed);
     // Under streamLock_: whether the stream plays, its end not yet played.
     bool StreamSounding() const;
+    // Whether the stream goes on through frame, reached from the one before.
+    bool StreamGoesOn(const SoundStream* stream, size_t frame) const;
 
     std::mutex commandsLock_;
     std::vector<Command> commands_;
