@@ -18,6 +18,7 @@ namespace {
 
 using namespace tvmplayer;
 using tvmtest::Bytes;
+using tvmtest::SwfActions;
 using tvmtest::SwfSoundInfo;
 using tvmtest::SwfTags;
 
@@ -318,7 +319,9 @@ public:
             std::vector<int32_t> mix(Step * MixChannels);
             sound_.Mix(mix, mixed_, decoders_);
             for (size_t i = 0; i < mix.size(); i += MixChannels)
-                if (mix[i] != 0 && (Heard.empty() || Heard.back() != mix[i]))
+                if (mix[i] == 0)
+                    Silent += Heard.empty() ? 0 : 1;
+                else if (Heard.empty() || Heard.back() != mix[i])
                     Heard.push_back(mix[i]);
         }
         sound_.Played(played);
@@ -327,6 +330,8 @@ public:
 
     // The sound's levels mixed, each run of one level once, silence left out.
     std::vector<int32_t> Heard;
+    // The samples of silence mixed since the first sound.
+    size_t Silent = 0;
 
 private:
     MovieSound& sound_;
@@ -335,15 +340,18 @@ private:
 };
 
 // A stream of frames at rate, each frame's block a tone of the frame's number
-// plus one, the last block shorter by shortfall samples.
-Bytes NumberedStreamMovie(uint8_t rate, int frames, size_t shortfall = 0)
+// plus one, the last block shorter by shortfall samples and with lastActions.
+Bytes NumberedStreamMovie(uint8_t rate, int frames, size_t shortfall = 0, const Bytes& lastActions = {})
 {
     SwfTags tags;
     tags.SoundStreamHead(MonoPcm, static_cast<uint16_t>(MixRate / rate));
     for (int frame = 0; frame < frames; ++frame) {
         size_t samples = (frame + 1) * MixRate / rate - frame * MixRate / rate;
-        if (frame + 1 == frames)
+        if (frame + 1 == frames) {
             samples -= shortfall;
+            if (!lastActions.empty())
+                tags.DoAction(lastActions);
+        }
         tags.SoundStreamBlock(Tone(samples, static_cast<int16_t>(frame + 1))).ShowFrame();
     }
     tvmtest::SwfMovie movie;
@@ -387,42 +395,83 @@ TEST_F(SoundTest, TheFramesKeepWithTheirStreamSoundWhateverTheTicks)
         }
 }
 
-// The preview loops a movie on the wall's clock. A stream a little shorter
-// than its frames (an MP3 decoder's delay and padding) has been heard to its
-// end before the picture has shown its last frames, which go on by the clock:
-// no block is heard twice, and the picture shows every frame in its turn,
-// never ahead of the sound.
-TEST_F(SoundTest, AStreamALittleShorterThanItsFramesLoopsWithoutRepeatingItsEnd)
+// The preview loops a movie on the wall's clock. Its stream is as long as its
+// frames, or a little shorter (an MP3 decoder's delay and padding), in which
+// case the device has played its end before the picture shows the last
+// frames, which then go on by the clock. Either way each loop is heard whole
+// and once, the next loop's sound right after the end's, and the picture
+// shows every frame in its turn, never ahead of the sound, and holds at no
+// loop's start for the sound of its first frame: a loop takes the sound's
+// time.
+TEST_F(SoundTest, ALoopingStreamIsHeardWholeAndOnceAndThePictureKeepsWithIt)
 {
-    // The device's last step before the stream's end falls two frames
-    // before the last one.
     constexpr int Frames = 100;
-    ManualClock ticks;
-    MoviePlayer paced(ticks);
-    paced.Sound.SetMixing(true);
-    ASSERT_TRUE(paced.Load(NumberedStreamMovie(25, Frames, 1000)));
-    RealTimeDevice device(paced.Sound, decoders);
-    size_t shown = 0, loops = 0;
-    for (uint32_t now = 0; now < 9000; now += 10) {
-        device.PlayUntil(now);
-        ticks.Now = now;
-        paced.Tick();
-        const size_t current = paced.Frames().Current();
-        if (current < shown) {
-            ASSERT_EQ(shown, Frames - 1u) << "at " << now << " ms the picture went back to frame " << current;
-            ++loops;
-        } else {
-            ASSERT_LE(current, shown + 1) << "at " << now << " ms";
+    constexpr double FrameMs = 40;
+    // The device's last step before the shorter one's end falls two frames
+    // before the last frame.
+    for (size_t shortfall : {0, 1000}) {
+        SCOPED_TRACE(testing::Message() << "a stream shorter than its frames by " << shortfall << " samples");
+        ManualClock ticks;
+        MoviePlayer paced(ticks);
+        paced.Sound.SetMixing(true);
+        ASSERT_TRUE(paced.Load(NumberedStreamMovie(25, Frames, shortfall)));
+        RealTimeDevice device(paced.Sound, decoders);
+        const double soundMs = Frames * FrameMs - shortfall * 1000.0 / MixRate;
+        size_t shown = 0;
+        std::vector<uint32_t> loops;
+        for (uint32_t now = 0; now < 9000; now += 10) {
+            device.PlayUntil(now);
+            ticks.Now = now;
+            paced.Tick();
+            const size_t current = paced.Frames().Current();
+            if (current < shown) {
+                ASSERT_EQ(shown, Frames - 1u) << "at " << now << " ms the picture went back to frame " << current;
+                if (!loops.empty()) {
+                    EXPECT_NEAR(now - loops.back(), soundMs, device.StepMs) << "the loop that ends at " << now << " ms";
+                }
+                loops.push_back(now);
+            } else {
+                ASSERT_LE(current, shown + 1) << "at " << now << " ms";
+            }
+            shown = current;
+            if (std::optional<size_t> sound = paced.Sound.StreamFrame()) {
+                ASSERT_LE(shown, *sound) << "at " << now << " ms";
+                ASSERT_LE((*sound - shown) * FrameMs, device.StepMs + FrameMs) << "at " << now << " ms";
+            }
         }
-        shown = current;
-        if (std::optional<size_t> sound = paced.Sound.StreamFrame()) {
-            ASSERT_LE(shown, *sound) << "at " << now << " ms";
-        }
+        EXPECT_EQ(loops.size(), 2u);
+        EXPECT_EQ(device.Silent, 0u) << "the loops are heard with silence between them";
+        for (size_t i = 1; i < device.Heard.size(); ++i)
+            ASSERT_TRUE(device.Heard[i] == device.Heard[i - 1] + 1 || (device.Heard[i - 1] == Frames && device.Heard[i] == 1))
+                << "block " << device.Heard[i] << " heard after block " << device.Heard[i - 1];
     }
-    EXPECT_EQ(loops, 2u);
-    for (size_t i = 1; i < device.Heard.size(); ++i)
-        ASSERT_TRUE(device.Heard[i] == device.Heard[i - 1] + 1 || (device.Heard[i - 1] == Frames && device.Heard[i] == 1))
-            << "block " << device.Heard[i] << " heard after block " << device.Heard[i - 1];
+}
+
+// The mixer writes ahead of the picture by the device's queue: where a script
+// of the last frame stops the timeline or sends it elsewhere, the loop's first
+// block is not written ahead after the end.
+TEST_F(SoundTest, TheLoopsFirstBlockIsNotWrittenAheadWhereTheLastFrameHasAScript)
+{
+    const struct {
+        Bytes actions;
+        int32_t heardAfterTheEnd;
+    } rows[] = {{SwfActions().Op(0x07).End().Take(), 0}, {SwfActions().GotoFrame(50).Op(0x06).End().Take(), 51}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << "heard after the end: " << row.heardAfterTheEnd);
+        ManualClock ticks;
+        MoviePlayer paced(ticks);
+        paced.Sound.SetMixing(true);
+        ASSERT_TRUE(paced.Load(NumberedStreamMovie(25, 100, 0, row.actions)));
+        RealTimeDevice device(paced.Sound, decoders);
+        for (uint32_t now = 0; now < 5000; now += 10) {
+            device.PlayUntil(now);
+            ticks.Now = now;
+            paced.Tick();
+        }
+        const auto end = std::find(device.Heard.begin(), device.Heard.end(), 100);
+        ASSERT_NE(end, device.Heard.end());
+        EXPECT_EQ(end + 1 == device.Heard.end() ? 0 : end[1], row.heardAfterTheEnd);
+    }
 }
 
 TEST_F(StreamTest, AStopSilencesTheStreamAndAGotoStartsItAtTheNewFrame)
