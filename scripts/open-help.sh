@@ -10,11 +10,19 @@
 set -u
 help=$1
 
-# The Linux path through the prefix's drive links, which Wine hands on too.
-drive=$(printf '%s' "${help%%:*}" | tr 'A-Z' 'a-z')
-rest=$(printf '%s' "${help#?:}" | tr '\\' /)
-root=$(readlink -f "${WINEPREFIX:-$HOME/.wine}/dosdevices/$drive:")
-page=${root%/}${rest%.*}/index.html
+# Wine hands a Linux program its prefix, WINEARCH and WINEDEBUG, but neither
+# WINELOADER nor WINEDLLOVERRIDES: the Wine of the prefix's architecture
+# (scripts/wine-run sets WINEARCH), else Debian's choice.
+case ${WINEARCH:-} in
+  win64) wine=/usr/lib/wine/wine64 ;;
+  win32) wine=/usr/lib/wine/wine ;;
+  *) wine=wine ;;
+esac
+
+# Wine's own mapping finds the file however the path spells it: in another
+# letter case than the disk's, or by a short name.
+file=$("$wine" winepath -u "$help" 2>/dev/null | tr -d '\r')
+page=${file%.*}/index.html
 
 # The desktop's own choice of browser where it has one; else Debian's, which
 # takes the one BROWSER names first.
@@ -25,10 +33,9 @@ show_page() {
   sensible-browser "$page"
 }
 
-if [ -n "$root" ] && [ -f "$page" ]; then
+if [ -n "$file" ] && [ -f "$page" ]; then
   show_page && exit 0
   echo "open-help.sh: no web browser could show $page" >&2
 fi
-# Wine hands a Linux program the prefix but none of wine-run's other
-# settings: the viewer is started as wine-run starts programs.
-WINEDLLOVERRIDES='mscoree=;mshtml=;winemenubuilder.exe=d' exec wine hh.exe "$help"
+# The viewer is started as wine-run starts programs.
+WINEDLLOVERRIDES='mscoree=;mshtml=;winemenubuilder.exe=d' exec "$wine" hh.exe "$help"

@@ -14,6 +14,11 @@ sound_dir=
 start_realtime_sound() {
   local here
   here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+  if ! command -v pulseaudio >/dev/null 2>&1; then
+    echo "could not start the real-time sound server: PulseAudio's server (the Debian package pulseaudio) is not" \
+      "installed; scripts/setup.sh leaves it out where it would remove or displace the desktop's own sound server" >&2
+    return 1
+  fi
   sound_dir=$(mktemp -d /tmp/tvm-sound.XXXXXX) || return 1
   cat >"$sound_dir/server.pa" <<PA
 load-module module-null-sink sink_name=realtime rate=44100 channels=2

@@ -16,15 +16,16 @@ packages=(
   cmake ninja-build nasm yasm pkg-config autoconf automake libtool make
   python3 dpkg-dev ffmpeg googletest libz-mingw-w64-dev ccache
   g++ clang libclang-rt-14-dev zlib1g-dev liblzma-dev libcairo2-dev libjpeg-dev
-  fonts-liberation fonts-wine pulseaudio pulseaudio-utils libasound2-plugins
+  fonts-liberation fonts-wine pulseaudio-utils libasound2-plugins
   fp-utils
 )
 # The windows ask for Arial and Times New Roman: Liberation Sans and Serif
 # measure the same (the Wine prefix maps the names onto them, scripts/wine-run).
 # Wine's own fonts draw its system text and the caption buttons' symbols.
 # A private PulseAudio server, reached through ALSA's pulse plugin, is the
-# sound device that plays in real time for the tests that need one
-# (scripts/realtime-sound.sh).
+# sound device that plays in real time for the tests that need one and for a
+# run where no desktop's sound server answers (scripts/realtime-sound.sh):
+# pulseaudio joins the list below where it displaces no sound server.
 # fp-utils brings chmcmd, which compiles the help file from app/help/.
 # 32-bit Windows programs run through wine32, which only a kernel that runs
 # 32-bit x86 code can start; its Direct3D draws through 32-bit OpenGL.
@@ -58,11 +59,32 @@ ensure_deb_src() {
   need_update=1
 }
 
+installed() { dpkg-query -W -f='${Status}\n' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+
 missing_packages() {
   local p
   for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q 'install ok installed' || echo "$p"
+    installed "$p" || echo "$p"
   done
+}
+
+# PulseAudio's server, unless it would displace the desktop's own: apt would
+# remove packages for it where PipeWire serves the desktop (pipewire-audio and
+# pipewire-alsa conflict with it), and beside PipeWire's PulseAudio service,
+# whose login units conflict with its own, it would take the desktop's sound
+# socket at the next login. There the desktop's server plays a run's sound,
+# and the private real-time sink says that it lacks pulseaudio.
+add_pulseaudio_unless_it_displaces() {
+  local removed
+  installed pulseaudio && return 0
+  removed=$(apt-get install -s -q --no-install-recommends pulseaudio 2>/dev/null | sed -n 's/^Remv \([^ ]*\).*/\1/p')
+  if [ -n "$removed" ]; then
+    echo "setup: leaving out pulseaudio: installing it would remove" $removed
+  elif installed pipewire-pulse; then
+    echo "setup: leaving out pulseaudio: PipeWire's PulseAudio service is this desktop's sound server"
+  else
+    packages+=(pulseaudio)
+  fi
 }
 
 need_update=0
@@ -72,6 +94,8 @@ missing=$(missing_packages)
 if [ -n "$missing" ] || [ "$need_update" = 1 ]; then
   as_root apt-get update -q
 fi
+add_pulseaudio_unless_it_displaces
+missing=$(missing_packages)
 if [ -n "$missing" ]; then
   echo "setup: installing" $missing
   DEBIAN_FRONTEND=noninteractive as_root apt-get install -y -q --no-install-recommends $missing

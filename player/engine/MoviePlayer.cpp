@@ -168,6 +168,13 @@ void MoviePlayer::CatchUp()
     bool atEnd = timeline_.Current() + 1 >= timeline_.FrameCount();
     if (!timeline_.Playing() && !atEnd && Sound.StreamPlaying())
         Sound.StopStream();
+    // Past its last frame a looping timeline that plays goes on from its
+    // first, unless a script of the last frame's stops it or sends it
+    // elsewhere, as a script there most often does.
+    const size_t last = timeline_.FrameCount() - 1;
+    const bool loops = movie_ && timeline_.Playing() && timeline_.Loop() && timeline_.FrameCount() >= 2
+                       && (last >= movie_->Frames.size() || movie_->Frames[last].Actions.empty());
+    Sound.LoopAfter(loops ? std::optional<size_t>(last) : std::nullopt);
 }
 
 bool MoviePlayer::FollowStream(size_t frame, uint32_t now)

@@ -92,7 +92,7 @@ void MovieSound::EnterFrame(const Movie& movie, size_t frame, bool sequential)
     if (frame >= movie.Frames.size())
         return;
     StartSounds(movie.Frames[frame], movie.Sounds);
-    if (sequential && StreamPlaying())
+    if (sequential && StreamGoesOn(movie.Sounds.Stream.get(), frame))
         return;
     if (HasBlock(movie.Sounds.Stream.get(), frame))
         StartStream(movie, frame);
@@ -137,6 +137,15 @@ void MovieSound::StartStream(const Movie& movie, size_t frame)
     uint64_t generation;
     {
         std::lock_guard lock(streamLock_);
+        if (frame == 0 && loopOffer_ == generation_) {
+            // The mixer went on from the stream's end into this loop: its
+            // sound follows the end's on its way to the device.
+            loopOffer_.reset();
+            streamStartPosition_ = *streamEnd_;
+            streamEnd_.reset();
+            streamStartFrame_ = 0;
+            return;
+        }
         generation = ++generation_;
         streamPlaying_ = true;
         streamHeard_ = false;
@@ -157,8 +166,21 @@ void MovieSound::StopStream()
     Send({CommandKind::StopStream});
 }
 
+void MovieSound::LoopAfter(std::optional<size_t> lastFrame)
+{
+    {
+        std::lock_guard lock(streamLock_);
+        loopsAfter_ = lastFrame;
+        if (lastFrame || loopOffer_ != generation_)
+            return;
+    }
+    // The loop the mixer went on into does not come.
+    StopStream();
+}
+
 void MovieSound::StopAll()
 {
+    LoopAfter(std::nullopt);
     StopStream();
     clipStreams_.clear();
     Send({CommandKind::Reset});
@@ -226,6 +248,17 @@ bool MovieSound::StreamSounding() const
     return streamPlaying_ && !(streamEnd_ && played_.load() >= *streamEnd_);
 }
 
+bool MovieSound::StreamGoesOn(const SoundStream* stream, size_t frame) const
+{
+    std::lock_guard lock(streamLock_);
+    // The mixer played every block from the stream's start on: once the
+    // device has played its end, the frames left of the blocks' run were
+    // heard with it, the sound a little shorter than they are (an MP3
+    // decoder's delay and padding), and starting it again would repeat its
+    // end. A block after frames of none starts it again.
+    return StreamSounding() || (streamPlaying_ && HasBlock(stream, frame - 1));
+}
+
 bool MovieSound::StreamPlaying() const
 {
     std::lock_guard lock(streamLock_);
@@ -258,7 +291,7 @@ void MovieSound::Mix(std::span<int32_t> mix, uint64_t position, SoundDecoders& d
     for (Voice& voice : voices_) MixVoice(voice, mix);
     Report();
     std::erase_if(voices_, [](const Voice& voice) { return voice.LoopsLeft == 0; });
-    MixStreams(mix, position);
+    MixStreams(mix, position, decoders);
     scratch_.assign(mix.size(), 0);
     {
         std::lock_guard lock(feedsLock_);
@@ -350,19 +383,13 @@ void MovieSound::Apply(Command& command, SoundDecoders& decoders)
         return;
     case CommandKind::StartStream: {
         streams_.erase(command.Clip);
-        StreamVoice stream;
-        stream.Decoder = decoders.Create(command.Stream->Format);
-        if (!stream.Decoder) {
+        std::optional<StreamVoice> stream = NewStreamVoice(command.Stream, command.Frame, command.Generation, decoders);
+        if (!stream) {
             if (command.Clip == RootClip)
-                RootStreamEnded(command.Generation, std::nullopt);
+                RootStreamEnded(command.Generation, std::nullopt, false);
             return;
         }
-        stream.Stream = command.Stream;
-        stream.Generation = command.Generation;
-        stream.NextBlock = command.Frame;
-        if (stream.Stream->Format.Codec == SoundCodec::Mp3)
-            stream.Skip = SkippedSamples(SeekSamples(stream.Stream->Blocks[command.Frame], 2), stream.Stream->Format.Rate);
-        streams_[command.Clip] = std::move(stream);
+        streams_[command.Clip] = std::move(*stream);
         return;
     }
     case CommandKind::StopStream:
@@ -442,7 +469,23 @@ void MovieSound::FillStream(StreamVoice& stream, size_t wanted)
     stream.Skip -= dropped;
 }
 
-void MovieSound::MixStreams(std::span<int32_t> mix, uint64_t position)
+std::optional<MovieSound::StreamVoice> MovieSound::NewStreamVoice(std::shared_ptr<const SoundStream> stream,
+                                                                 size_t frame, uint64_t generation,
+                                                                 SoundDecoders& decoders)
+{
+    StreamVoice voice;
+    voice.Decoder = decoders.Create(stream->Format);
+    if (!voice.Decoder)
+        return std::nullopt;
+    voice.Generation = generation;
+    voice.NextBlock = frame;
+    if (stream->Format.Codec == SoundCodec::Mp3)
+        voice.Skip = SkippedSamples(SeekSamples(stream->Blocks[frame], 2), stream->Format.Rate);
+    voice.Stream = std::move(stream);
+    return voice;
+}
+
+void MovieSound::MixStreams(std::span<int32_t> mix, uint64_t position, SoundDecoders& decoders)
 {
     for (auto at = streams_.begin(); at != streams_.end();) {
         auto& [clip, stream] = *at;
@@ -454,12 +497,15 @@ void MovieSound::MixStreams(std::span<int32_t> mix, uint64_t position)
             }
         }
         stream.Begun = true;
+        const uint64_t before = stream.Mixed;
         if (!MixStream(stream, mix)) {
             ++at;
             continue;
         }
-        if (clip == RootClip)
-            RootStreamEnded(stream.Generation, stream.Mixed);
+        if (clip == RootClip && EndRootStream(stream, mix.subspan((stream.Mixed - before) * MixChannels), decoders)) {
+            ++at;
+            continue;
+        }
         at = streams_.erase(at);
     }
 }
@@ -480,15 +526,43 @@ bool MovieSound::MixStream(StreamVoice& stream, std::span<int32_t> mix)
     return stream.Finished && stream.Used == stream.Pending.size();
 }
 
-void MovieSound::RootStreamEnded(uint64_t generation, std::optional<uint64_t> mixed)
+bool MovieSound::EndRootStream(StreamVoice& stream, std::span<int32_t> rest, SoundDecoders& decoders)
+{
+    std::optional<StreamVoice> loop;
+    if (HasBlock(stream.Stream.get(), 0))
+        loop = NewStreamVoice(stream.Stream, 0, stream.Generation, decoders);
+    if (!RootStreamEnded(stream.Generation, stream.Mixed, loop.has_value()))
+        return false;
+    loop->Begun = true;
+    MixStream(*loop, rest);
+    stream = std::move(*loop);
+    return true;
+}
+
+bool MovieSound::RootStreamEnded(uint64_t generation, std::optional<uint64_t> mixed, bool loopReady)
 {
     std::lock_guard lock(streamLock_);
     if (generation_ != generation)
-        return;
-    if (mixed && streamHeard_)
-        streamEnd_ = streamStartPosition_ + *mixed;
-    else
+        return false;
+    // Never heard, or a loop the mixer went on into that has ended before the
+    // timeline reached it: the stream plays no more.
+    if (!mixed || !streamHeard_ || loopOffer_ == generation) {
         streamPlaying_ = streamHeard_ = false;
+        loopOffer_.reset();
+        return false;
+    }
+    streamEnd_ = streamStartPosition_ + *mixed;
+    // The loop's first block follows the end at once where the timeline
+    // loops after the frame the end has reached, and where the sound is long
+    // beside what the mixer writes ahead: the timeline reaches the loop well
+    // before the mixer could end it.
+    const uint64_t played = played_.load();
+    const uint64_t ahead = *streamEnd_ > played ? *streamEnd_ - played : 0;
+    const double endFrame = static_cast<double>(streamStartFrame_) + static_cast<double>(*mixed) / samplesPerFrame_;
+    if (!loopReady || !loopsAfter_ || endFrame <= static_cast<double>(*loopsAfter_) || *mixed <= 2 * ahead)
+        return false;
+    loopOffer_ = generation;
+    return true;
 }
 
 }

@@ -49,6 +49,10 @@ public:
     // Every sound stops, the stream too, and decoded sounds are forgotten.
     void StopAll();
     void StopStream();
+    // Whether the timeline, once past lastFrame, plays on from its first
+    // frame: the mixer may then go on from the stream's end into the loop's
+    // first block, whose sound is written ahead as the end's was.
+    void LoopAfter(std::optional<size_t> lastFrame);
     bool StreamPlaying() const;
     // The frame the stream's sound has reached while a mixer plays this
     // sound; until the mixer begins a stream, the frame it starts at.
@@ -151,16 +155,23 @@ private:
     void Report();
     // A channel's levels with the whole movie's applied after them.
     SoundLevels LevelsOf(uint64_t channel) const;
-    void MixStreams(std::span<int32_t> mix, uint64_t position);
+    std::optional<StreamVoice> NewStreamVoice(std::shared_ptr<const SoundStream> stream, size_t frame,
+                                              uint64_t generation, SoundDecoders& decoders);
+    void MixStreams(std::span<int32_t> mix, uint64_t position, SoundDecoders& decoders);
     // Whether stream has played to its end.
     bool MixStream(StreamVoice& stream, std::span<int32_t> mix);
     void FillStream(StreamVoice& stream, size_t wanted);
+    // The main timeline's stream has been mixed to its end, the rest of the
+    // buffer after it: whether it went on there into the loop.
+    bool EndRootStream(StreamVoice& stream, std::span<int32_t> rest, SoundDecoders& decoders);
     // The main timeline's stream of that generation has been mixed to its
     // end: mixed sample frames of it from where it began, or none when it
-    // is never heard.
-    void RootStreamEnded(uint64_t generation, std::optional<uint64_t> mixed);
+    // is never heard. Whether it goes on into the loop, which is ready.
+    bool RootStreamEnded(uint64_t generation, std::optional<uint64_t> mixed, bool loopReady);
     // Under streamLock_: whether the stream plays, its end not yet played.
     bool StreamSounding() const;
+    // Whether the stream goes on through frame, reached from the one before.
+    bool StreamGoesOn(const SoundStream* stream, size_t frame) const;
 
     std::mutex commandsLock_;
     std::vector<Command> commands_;
@@ -176,6 +187,11 @@ private:
     // its last sample: until then the stream plays on and sets the frames'
     // pace, its last sound still on its way.
     std::optional<uint64_t> streamEnd_;
+    // The timeline's last frame, after which it plays on from its first.
+    std::optional<size_t> loopsAfter_;
+    // The generation whose stream the mixer went on with into the loop from
+    // its end, streamEnd_, until the timeline reaches the loop.
+    std::optional<uint64_t> loopOffer_;
     double samplesPerFrame_ = 1;
     std::atomic<uint64_t> played_{0};
     std::atomic<bool> mixing_{false};

@@ -18,6 +18,7 @@ namespace {
 
 using namespace tvmplayer;
 using tvmtest::Bytes;
+using tvmtest::SwfActions;
 using tvmtest::SwfSoundInfo;
 using tvmtest::SwfTags;
 
@@ -301,15 +302,71 @@ TEST_F(StreamTest, TheLastFramesFollowTheSoundStillOnItsWayToTheDevice)
     EXPECT_FALSE(player.Sound.StreamPlaying()) << "the device has played it all";
 }
 
-// A device that plays in real time tells of its sound 4,096 samples at a
-// time, while the mixer keeps four such buffers written ahead; the host ticks
-// at its own pace, slower than the frames too (a timer raised to 10 ms, or
-// frames slow to draw). Whether the clock is the wall's or the sound written
-// (the preview's), the picture never passes the sound's frame and stays
-// within one device step and one frame of it.
+// A device that plays in real time: it tells of its sound 4,096 samples at
+// a time, while the mixer keeps four such buffers written ahead.
+class RealTimeDevice {
+public:
+    static constexpr uint64_t Step = 4096, Ahead = 4 * Step;
+    static constexpr double StepMs = Step * 1000.0 / MixRate;
+
+    RealTimeDevice(MovieSound& sound, SoundDecoders& decoders) : sound_(sound), decoders_(decoders) {}
+
+    // Plays until now ms from the start: what it has played, in samples.
+    uint64_t PlayUntil(uint32_t now)
+    {
+        const uint64_t played = static_cast<uint64_t>(now * (MixRate / 1000.0)) / Step * Step;
+        for (; mixed_ < played + Ahead; mixed_ += Step) {
+            std::vector<int32_t> mix(Step * MixChannels);
+            sound_.Mix(mix, mixed_, decoders_);
+            for (size_t i = 0; i < mix.size(); i += MixChannels)
+                if (mix[i] == 0)
+                    Silent += Heard.empty() ? 0 : 1;
+                else if (Heard.empty() || Heard.back() != mix[i])
+                    Heard.push_back(mix[i]);
+        }
+        sound_.Played(played);
+        return played;
+    }
+
+    // The sound's levels mixed, each run of one level once, silence left out.
+    std::vector<int32_t> Heard;
+    // The samples of silence mixed since the first sound.
+    size_t Silent = 0;
+
+private:
+    MovieSound& sound_;
+    SoundDecoders& decoders_;
+    uint64_t mixed_ = 0;
+};
+
+// A stream of frames at rate, each frame's block a tone of the frame's number
+// plus one, the last block shorter by shortfall samples and with lastActions.
+Bytes NumberedStreamMovie(uint8_t rate, int frames, size_t shortfall = 0, const Bytes& lastActions = {})
+{
+    SwfTags tags;
+    tags.SoundStreamHead(MonoPcm, static_cast<uint16_t>(MixRate / rate));
+    for (int frame = 0; frame < frames; ++frame) {
+        size_t samples = (frame + 1) * MixRate / rate - frame * MixRate / rate;
+        if (frame + 1 == frames) {
+            samples -= shortfall;
+            if (!lastActions.empty())
+                tags.DoAction(lastActions);
+        }
+        tags.SoundStreamBlock(Tone(samples, static_cast<int16_t>(frame + 1))).ShowFrame();
+    }
+    tvmtest::SwfMovie movie;
+    movie.rateInteger = rate;
+    movie.frameCount = static_cast<uint16_t>(frames);
+    movie.tags = tags.End().Take();
+    return tvmtest::MakeSwf(movie);
+}
+
+// The host ticks at its own pace, slower than the frames too (a timer raised
+// to 10 ms, or frames slow to draw). Whether the clock is the wall's or the
+// sound written (the preview's), the picture never passes the sound's frame
+// and stays within one device step and one frame of it.
 TEST_F(SoundTest, TheFramesKeepWithTheirStreamSoundWhateverTheTicks)
 {
-    constexpr uint64_t Step = 4096, Ahead = 4 * Step;
     const struct {
         uint8_t rate;
         uint32_t tickMs;
@@ -318,40 +375,103 @@ TEST_F(SoundTest, TheFramesKeepWithTheirStreamSoundWhateverTheTicks)
         for (bool soundClock : {false, true}) {
             SCOPED_TRACE(testing::Message() << int{row.rate} << " fps, a tick every " << row.tickMs << " ms, "
                                             << (soundClock ? "the sound written's" : "the wall's") << " clock");
-            const int frames = row.rate * 4;
-            SwfTags tags;
-            tags.SoundStreamHead(MonoPcm, static_cast<uint16_t>(MixRate / row.rate));
-            for (int frame = 0; frame < frames; ++frame) {
-                const size_t samples = (frame + 1) * MixRate / row.rate - frame * MixRate / row.rate;
-                tags.SoundStreamBlock(Tone(samples, 1000)).ShowFrame();
-            }
-            tvmtest::SwfMovie movie;
-            movie.rateInteger = row.rate;
-            movie.frameCount = static_cast<uint16_t>(frames);
-            movie.tags = tags.End().Take();
             ManualClock ticks;
             MoviePlayer paced(ticks);
             paced.Frames().SetLoop(false);
             paced.Sound.SetMixing(true);
-            ASSERT_TRUE(paced.Load(tvmtest::MakeSwf(movie)));
+            ASSERT_TRUE(paced.Load(NumberedStreamMovie(row.rate, row.rate * 4)));
 
-            const double frameMs = 1000.0 / row.rate, stepMs = Step * 1000.0 / MixRate;
-            uint64_t mixed = 0;
+            RealTimeDevice device(paced.Sound, decoders);
+            const double frameMs = 1000.0 / row.rate;
             for (uint32_t now = 0; now < 3000; now += row.tickMs) {
-                const uint64_t played = static_cast<uint64_t>(now * (MixRate / 1000.0)) / Step * Step;
-                for (; mixed < played + Ahead; mixed += Step) {
-                    std::vector<int32_t> mix(Step * MixChannels);
-                    paced.Sound.Mix(mix, mixed, decoders);
-                }
-                paced.Sound.Played(played);
-                ticks.Now = soundClock ? static_cast<uint32_t>((played + Ahead) * 1000 / MixRate) : now;
+                const uint64_t played = device.PlayUntil(now);
+                ticks.Now = soundClock ? static_cast<uint32_t>((played + device.Ahead) * 1000 / MixRate) : now;
                 paced.Tick();
                 const size_t sound = paced.Sound.StreamFrame().value_or(0), shown = paced.Frames().Current();
                 ASSERT_LE(shown, sound) << "at " << now << " ms";
-                ASSERT_LE((sound - shown) * frameMs, stepMs + frameMs) << "at " << now << " ms";
+                ASSERT_LE((sound - shown) * frameMs, device.StepMs + frameMs) << "at " << now << " ms";
             }
-            EXPECT_GE(paced.Frames().Current() * frameMs, 3000 - 2 * stepMs - frameMs);
+            EXPECT_GE(paced.Frames().Current() * frameMs, 3000 - 2 * device.StepMs - frameMs);
         }
+}
+
+// The preview loops a movie on the wall's clock. Its stream is as long as its
+// frames, or a little shorter (an MP3 decoder's delay and padding), in which
+// case the device has played its end before the picture shows the last
+// frames, which then go on by the clock. Either way each loop is heard whole
+// and once, the next loop's sound right after the end's, and the picture
+// shows every frame in its turn, never ahead of the sound, and holds at no
+// loop's start for the sound of its first frame: a loop takes the sound's
+// time.
+TEST_F(SoundTest, ALoopingStreamIsHeardWholeAndOnceAndThePictureKeepsWithIt)
+{
+    constexpr int Frames = 100;
+    constexpr double FrameMs = 40;
+    // The device's last step before the shorter one's end falls two frames
+    // before the last frame.
+    for (size_t shortfall : {0, 1000}) {
+        SCOPED_TRACE(testing::Message() << "a stream shorter than its frames by " << shortfall << " samples");
+        ManualClock ticks;
+        MoviePlayer paced(ticks);
+        paced.Sound.SetMixing(true);
+        ASSERT_TRUE(paced.Load(NumberedStreamMovie(25, Frames, shortfall)));
+        RealTimeDevice device(paced.Sound, decoders);
+        const double soundMs = Frames * FrameMs - shortfall * 1000.0 / MixRate;
+        size_t shown = 0;
+        std::vector<uint32_t> loops;
+        for (uint32_t now = 0; now < 9000; now += 10) {
+            device.PlayUntil(now);
+            ticks.Now = now;
+            paced.Tick();
+            const size_t current = paced.Frames().Current();
+            if (current < shown) {
+                ASSERT_EQ(shown, Frames - 1u) << "at " << now << " ms the picture went back to frame " << current;
+                if (!loops.empty()) {
+                    EXPECT_NEAR(now - loops.back(), soundMs, device.StepMs) << "the loop that ends at " << now << " ms";
+                }
+                loops.push_back(now);
+            } else {
+                ASSERT_LE(current, shown + 1) << "at " << now << " ms";
+            }
+            shown = current;
+            if (std::optional<size_t> sound = paced.Sound.StreamFrame()) {
+                ASSERT_LE(shown, *sound) << "at " << now << " ms";
+                ASSERT_LE((*sound - shown) * FrameMs, device.StepMs + FrameMs) << "at " << now << " ms";
+            }
+        }
+        EXPECT_EQ(loops.size(), 2u);
+        EXPECT_EQ(device.Silent, 0u) << "the loops are heard with silence between them";
+        for (size_t i = 1; i < device.Heard.size(); ++i)
+            ASSERT_TRUE(device.Heard[i] == device.Heard[i - 1] + 1 || (device.Heard[i - 1] == Frames && device.Heard[i] == 1))
+                << "block " << device.Heard[i] << " heard after block " << device.Heard[i - 1];
+    }
+}
+
+// The mixer writes ahead of the picture by the device's queue: where a script
+// of the last frame stops the timeline or sends it elsewhere, the loop's first
+// block is not written ahead after the end.
+TEST_F(SoundTest, TheLoopsFirstBlockIsNotWrittenAheadWhereTheLastFrameHasAScript)
+{
+    const struct {
+        Bytes actions;
+        int32_t heardAfterTheEnd;
+    } rows[] = {{SwfActions().Op(0x07).End().Take(), 0}, {SwfActions().GotoFrame(50).Op(0x06).End().Take(), 51}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << "heard after the end: " << row.heardAfterTheEnd);
+        ManualClock ticks;
+        MoviePlayer paced(ticks);
+        paced.Sound.SetMixing(true);
+        ASSERT_TRUE(paced.Load(NumberedStreamMovie(25, 100, 0, row.actions)));
+        RealTimeDevice device(paced.Sound, decoders);
+        for (uint32_t now = 0; now < 5000; now += 10) {
+            device.PlayUntil(now);
+            ticks.Now = now;
+            paced.Tick();
+        }
+        const auto end = std::find(device.Heard.begin(), device.Heard.end(), 100);
+        ASSERT_NE(end, device.Heard.end());
+        EXPECT_EQ(end + 1 == device.Heard.end() ? 0 : end[1], row.heardAfterTheEnd);
+    }
 }
 
 TEST_F(StreamTest, AStopSilencesTheStreamAndAGotoStartsItAtTheNewFrame)
