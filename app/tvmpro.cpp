@@ -45,7 +45,7 @@ void RunMaintenance(const std::string& projectFilePath, const std::string& exeFo
         project.WriteString(task.FileInfo, "FileName", flashFolder + ExtractFileName(oldName));
         project.WriteString(task.General, "TargetFilePath", flashFolder);
     }
-    project.Commit();
+    if (project.Modified()) project.Commit();
 }
 
 std::string PutBackPatchedMovies(const std::string& recordFile)

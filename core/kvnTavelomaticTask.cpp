@@ -42,12 +42,14 @@ bool IsBareMovie(uint8_t fileFormat)
 // it; -1 for any other section.
 int TaskOfFileInfoSection(const std::string& section)
 {
-    constexpr size_t kDigitsFrom = 4;  // after "Task"
-    constexpr size_t kMostDigits = 9;  // any number of them fits an int
+    constexpr size_t kDigitsFrom = 4;   // after "Task"
+    constexpr size_t kMostDigits = 10;  // as many as the largest int has
     size_t end = kDigitsFrom;
     while (end < section.size() && end - kDigitsFrom < kMostDigits && section[end] >= '0' && section[end] <= '9') ++end;
     if (end == kDigitsFrom) return -1;
-    const int index = std::stoi(section.substr(kDigitsFrom, end - kDigitsFrom));
+    const long long number = std::stoll(section.substr(kDigitsFrom, end - kDigitsFrom));
+    if (number > INT32_MAX) return -1;
+    const int index = static_cast<int>(number);
     return AnsiSameText(section, TTaskSections(index).FileInfo) ? index : -1;
 }
 

@@ -204,6 +204,10 @@ public:
 
     // The text by lines; changing them changes the text.
     TStrings* Lines() const { return lines_.get(); }
+    // Adds Line at the text's end and brings it in sight. Lines() reads and
+    // writes the whole text back for each line; a log kept this way costs
+    // the same for its thousandth line as for its first.
+    void AppendLine(const std::string& line);
     bool WordWrap = true;
 
 protected:

@@ -79,16 +79,7 @@ void TfrmAdd::SetAction(TBitBtn* look)
 
 void TfrmAdd::Log(const std::string& line)
 {
-    // Appended at the text's end: the memo's lines read and write its whole
-    // text back for every line, so that each file would cost more than the
-    // one before it.
-    HWND memo = meoMsg->Handle();
-    const int end = GetWindowTextLengthA(memo);
-    const std::string text = (end > 0 ? "\r\n" : "") + line;
-    SendMessageA(memo, EM_SETSEL, end, end);
-    SendMessageA(memo, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
-    // The newest line stays in sight.
-    SendMessageA(memo, EM_LINESCROLL, 0, SendMessageA(memo, EM_GETLINECOUNT, 0, 0));
+    meoMsg->AppendLine(line);
 }
 
 void TfrmAdd::FormShow(TObject*)

@@ -189,10 +189,7 @@ void TfrmConvert::FormDestroy(TObject*)
 
 void TfrmConvert::AddStatus(const std::string& line)
 {
-    meoStatus->Lines()->Add(line);
-    // Rewriting the text shows its top: the newest line is brought in view.
-    if (meoStatus->HandleAllocated())
-        SendMessageA(meoStatus->Handle(), EM_LINESCROLL, 0, meoStatus->Lines()->GetCount());
+    meoStatus->AppendLine(line);
 }
 
 void TfrmConvert::ShowCurrent(int percent)

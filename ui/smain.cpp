@@ -652,30 +652,23 @@ bool TfrmMain::SaveProject(const std::string& fileName)
         DeleteFile(fileName);
         return true;
     }
-    // Written whole beside the project first: a failure half-way leaves the
-    // old file as it was.
-    const std::string temporary = fileName + ".tmp";
-    // A file left there by an earlier save must not lend its sections.
-    bool written = !FileExists(temporary) || DeleteFile(temporary);
+    // Written whole beside the project and on the disk before it takes the
+    // old file's place: a failure or a crash half-way leaves the old file.
+    bool written = true;
     try {
-        if (written) {
-            TFastIniFileEx project(temporary);
-            for (int i = 0; i < rows; ++i) {
-                TkvnTavelomaticTaskItem* task = lstProject->GetTaskItem(i);
-                task->Settings.IsTaskChecked = lstProject->Checked(i);
-                task->SaveToProjectFile(project, i);
-                Application->ProcessMessages();
-            }
-            project.UpdateFile();
+        TReplacedIniFile project(fileName);
+        project.ClearSections();
+        for (int i = 0; i < rows; ++i) {
+            TkvnTavelomaticTaskItem* task = lstProject->GetTaskItem(i);
+            task->Settings.IsTaskChecked = lstProject->Checked(i);
+            task->SaveToProjectFile(project, i);
+            Application->ProcessMessages();
         }
+        project.Commit();
     } catch (...) {
         written = false;
     }
-    written = written && MoveFileExA(temporary.c_str(), fileName.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
-    if (!written) {
-        DeleteFile(temporary);
-        Inform("The project file \"" + fileName + "\" could not be saved.", MB_OK | MB_ICONERROR);
-    }
+    if (!written) Inform("The project file \"" + fileName + "\" could not be saved.", MB_OK | MB_ICONERROR);
     return written;
 }
 

@@ -391,9 +391,11 @@ TEST(TavelomaticTask, StoredTasksAreTheFileInfoSectionsBelowTheCount)
                        "[task3_source_fileinfo]\r\nFileName=d\r\n\r\n"
                        "[Task04_Source_FileInfo]\r\nFileName=e\r\n\r\n"
                        "[Task1999999999_Source_FileInfo]\r\nFileName=f\r\n\r\n"
-                       "[Task5_Source_FileInfos]\r\nFileName=g\r\n\r\n");
+                       "[Task2000000000_Source_FileInfo]\r\nFileName=g\r\n\r\n"
+                       "[Task99999999999_Source_FileInfo]\r\nFileName=h\r\n\r\n"
+                       "[Task5_Source_FileInfos]\r\nFileName=i\r\n\r\n");
     TFastIniFile ini(project);
-    EXPECT_EQ(StoredTasks(ini), (std::vector<int>{0, 2, 3, 199999999}));
+    EXPECT_EQ(StoredTasks(ini), (std::vector<int>{0, 2, 3, 199999999, 1999999999}));
     ini.WriteInteger("Identifier", "TasksCount", 3);
     EXPECT_EQ(StoredTasks(ini), (std::vector<int>{0, 2}));
     ini.EraseSection("Identifier");

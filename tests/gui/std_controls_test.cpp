@@ -162,6 +162,18 @@ TEST(StdControls, MemoLinesAreItsText)
     EXPECT_EQ(memo.Lines()->Get(0), "between");
 }
 
+TEST(StdControls, MemoAppendedLinesAreTheLinesAddWouldGive)
+{
+    TTestForm form(nullptr);
+    TMemo added(&form), appended(&form);
+    for (TMemo* memo : {&added, &appended}) memo->SetParent(&form);
+    for (const char* line : {"first", "\r", "", "two\r\nlines", "last"}) {
+        added.Lines()->Add(line);
+        appended.AppendLine(line);
+    }
+    EXPECT_EQ(appended.Text(), added.Text());
+}
+
 TEST(StdControls, ButtonsSetTheFormsModalResultAndAnswerEnterAndEscape)
 {
     TTestForm form(nullptr);

@@ -52,10 +52,15 @@ protected:
 
     std::vector<std::string> Log() const
     {
+        // The lines as the window holds them, a blank last line included.
         std::vector<std::string> lines;
-        TStrings* memo = frmConvert->meoStatus->Lines();
-        for (int i = 0; i < memo->GetCount(); ++i) lines.push_back(memo->Get(i));
-        return lines;
+        const std::string text = frmConvert->meoStatus->Text();
+        for (size_t from = 0;;) {
+            const size_t end = text.find("\r\n", from);
+            lines.push_back(text.substr(from, end - from));
+            if (end == std::string::npos) return lines;
+            from = end + 2;
+        }
     }
 
     int Count(const std::string& start) const

@@ -327,18 +327,23 @@ TEST_F(MainWindow, ClosingWritesTheProjectAsTheGoldenFile)
     expected = ReplaceSubstring(expected, "@OUT@", OutputDir());
     const Bytes written = ReadFile(project);
     EXPECT_EQ(std::string(written.begin(), written.end()), expected);
-    EXPECT_FALSE(FileExists(project + ".tmp"));
+    EXPECT_FALSE(FileExists(project + ".new"));
 }
 
 TEST_F(MainWindow, AProjectFileThatCannotBeWrittenIsReported)
 {
-    Start(ThreeTasks("unwritable.prj"));
+    const std::string project = ThreeTasks("unwritable.prj");
+    const Bytes before = ReadFile(project);
+    Start(project);
     frmMain->FProjectModified = true;
-    ProjectFilePath = OutputDir() + "no-such-folder\\tasks.prj";
+    // The file the save writes beside the project cannot be made.
+    ForceDirectories(project + ".new");
     MessageBoxAnswers answers({IDOK});
     Finish(true);
+    RemoveDirectoryA((project + ".new").c_str());
     ASSERT_EQ(answers.Texts().size(), 1u);
-    EXPECT_EQ(answers.Texts()[0], "The project file \"" + ProjectFilePath + "\" could not be saved.");
+    EXPECT_EQ(answers.Texts()[0], "The project file \"" + project + "\" could not be saved.");
+    EXPECT_EQ(ReadFile(project), before) << "the project stays as it was";
 }
 
 // Run with no sound driver (see CMakeLists).
