@@ -442,19 +442,19 @@ TMemo::~TMemo() = default;
 
 void TMemo::AppendLine(const std::string& line)
 {
-    if (!HandleAllocated()) {
-        lines_->Add(line);
-        return;
-    }
-    HWND memo = Handle();
-    const int end = GetWindowTextLengthA(memo);
     // Taken apart as the text would be: a line of a lone "\r" is an empty
     // line, as when the whole text is written back.
     TStringList pieces;
     pieces.SetText(line);
     if (pieces.GetCount() == 0) pieces.Add("");
+    const int end = HandleAllocated() ? GetWindowTextLengthA(Handle()) : static_cast<int>(Text().size());
     std::string text;
     for (int i = 0; i < pieces.GetCount(); ++i) text += (end > 0 || i > 0 ? "\r\n" : "") + pieces.Get(i);
+    if (!HandleAllocated()) {
+        SetText(Text() + text);
+        return;
+    }
+    HWND memo = Handle();
     SendMessageA(memo, EM_SETSEL, end, end);
     SendMessageA(memo, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
     SendMessageA(memo, EM_LINESCROLL, 0, SendMessageA(memo, EM_GETLINECOUNT, 0, 0));

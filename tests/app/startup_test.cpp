@@ -72,6 +72,14 @@ TEST(StartUp, MaintenanceRepointsEveryTaskTheFileHolds)
     EXPECT_FALSE(ini.SectionExists("Task2_Target_GeneralSettings"));
     EXPECT_EQ(ini.ReadString("Task3_Source_FileInfo", "FileName", ""), "C:\\Prog\\flash\\late.swf");
 
+    // Run again over the repointed file, which changes nothing: a project
+    // that cannot be written is no failure then.
+    const tvmtest::Bytes repointed = tvmtest::ReadFile(project);
+    SetFileAttributesA(project.c_str(), FILE_ATTRIBUTE_READONLY);
+    EXPECT_NO_THROW(RunMaintenance(project, kExeFolder));
+    SetFileAttributesA(project.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(tvmtest::ReadFile(project), repointed);
+
     RunMaintenance(folder + "missing.prj", kExeFolder);
     EXPECT_FALSE(FileExists(folder + "missing.prj"));
 }

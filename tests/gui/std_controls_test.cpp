@@ -162,16 +162,25 @@ TEST(StdControls, MemoLinesAreItsText)
     EXPECT_EQ(memo.Lines()->Get(0), "between");
 }
 
-TEST(StdControls, MemoAppendedLinesAreTheLinesAddWouldGive)
+// A log appended to in its window and one appended to before it has one
+// hold the same text, a line of a lone carriage return as an empty line.
+TEST(StdControls, MemoAppendedLinesFollowTheText)
 {
     TTestForm form(nullptr);
-    TMemo added(&form), appended(&form);
-    for (TMemo* memo : {&added, &appended}) memo->SetParent(&form);
-    for (const char* line : {"first", "\r", "", "two\r\nlines", "last"}) {
-        added.Lines()->Add(line);
-        appended.AppendLine(line);
+    TMemo shown(&form), unshown(&form);
+    shown.SetParent(&form);
+    form.Show();
+    ASSERT_TRUE(shown.HandleAllocated());
+    for (const char* line : {"first", "\r", "next", "", "two\r\nlines"}) {
+        shown.AppendLine(line);
+        unshown.AppendLine(line);
     }
-    EXPECT_EQ(appended.Text(), added.Text());
+    const std::string expected = "first\r\n\r\nnext\r\n\r\ntwo\r\nlines";
+    EXPECT_EQ(shown.Text(), expected);
+    EXPECT_EQ(unshown.Text(), expected);
+    unshown.SetParent(&form);
+    unshown.AppendLine("last");
+    EXPECT_EQ(unshown.Text(), expected + "\r\nlast");
 }
 
 TEST(StdControls, ButtonsSetTheFormsModalResultAndAnswerEnterAndEscape)

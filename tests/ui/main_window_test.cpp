@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+#include <functional>
 #include <memory>
 
 #include "ConversionFixture.h"
@@ -334,16 +335,34 @@ TEST_F(MainWindow, AProjectFileThatCannotBeWrittenIsReported)
 {
     const std::string project = ThreeTasks("unwritable.prj");
     const Bytes before = ReadFile(project);
-    Start(project);
-    frmMain->FProjectModified = true;
-    // The file the save writes beside the project cannot be made.
-    ForceDirectories(project + ".new");
-    MessageBoxAnswers answers({IDOK});
-    Finish(true);
-    RemoveDirectoryA((project + ".new").c_str());
-    ASSERT_EQ(answers.Texts().size(), 1u);
-    EXPECT_EQ(answers.Texts()[0], "The project file \"" + project + "\" could not be saved.");
-    EXPECT_EQ(ReadFile(project), before) << "the project stays as it was";
+    // The file the save writes beside the project cannot be made, or the
+    // project cannot be replaced.
+    HANDLE held = INVALID_HANDLE_VALUE;
+    const struct {
+        const char* name;
+        std::function<void()> block, unblock;
+    } cases[] = {
+        {"a folder where the new file goes", [&] { ForceDirectories(project + ".new"); },
+         [&] { RemoveDirectoryA((project + ".new").c_str()); }},
+        {"a project another program holds open",
+         [&] {
+             held = CreateFileA(project.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+             ASSERT_NE(held, INVALID_HANDLE_VALUE);
+         },
+         [&] { CloseHandle(held); }},
+    };
+    for (const auto& c : cases) {
+        Start(project);
+        frmMain->FProjectModified = true;
+        c.block();
+        MessageBoxAnswers answers({IDOK});
+        Finish(true);
+        c.unblock();
+        ASSERT_EQ(answers.Texts().size(), 1u) << c.name;
+        EXPECT_EQ(answers.Texts()[0], "The project file \"" + project + "\" could not be saved.") << c.name;
+        EXPECT_EQ(ReadFile(project), before) << c.name << ": the project stays as it was";
+        EXPECT_FALSE(FileExists(project + ".new")) << c.name;
+    }
 }
 
 // Run with no sound driver (see CMakeLists).
