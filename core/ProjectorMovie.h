@@ -11,6 +11,8 @@ uint32_t LittleEndian32(const uint8_t bytes[4]);
 // 'F' (plain), 'C' (zlib) or 'Z' (LZMA) for a movie signature; 0 for
 // anything else.
 char SwfSignatureKind(const char signature[3]);
+// The movie's version byte follows its signature.
+constexpr int64_t kSwfVersionOffset = 3;
 
 // Where a projector executable of FileSize bytes, ending in the 8 bytes
 // Trailer, keeps its movie; nothing when the trailer is no projector's or

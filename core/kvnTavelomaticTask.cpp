@@ -10,10 +10,9 @@
 #include "Streams.h"
 #include "SysUtils.h"
 #include "kvnTools.h"
+#include "kvnVersionPatches.h"
 
 namespace {
-
-constexpr int64_t kVersionByteOffset = 3;
 
 constexpr const char* kTargetExtensions[kTargetFormatCount] = {".avi", ".mpg", ".mpeg", ".mp4", ".wmv", ".ogv",
                                                               ".flv", ".mov", ".3gp", ".3g2", ".gif", ".img"};
@@ -365,9 +364,7 @@ bool PatchSWFVersion(const std::string& fileName, uint8_t version, const TVersio
         if (!ReadSourceFileInfo(fileName, info) || !IsBareMovie(info.FileFormat) || info.Version == version)
             return false;
         if (beforeWrite && !beforeWrite(info.Version)) return false;
-        TFileStream movie(fileName, fmOpenReadWrite | fmShareDenyWrite);
-        movie.SetPosition(kVersionByteOffset);
-        movie.WriteBuffer(&version, 1);
+        WriteSwfVersionByte(fileName, version);
         return true;
     } catch (...) {
         return false;

@@ -14,7 +14,6 @@ namespace {
 constexpr const char* kVersion = "Version";
 constexpr const char* kPatched = "Patched";
 constexpr const char* kSize = "Size";
-constexpr int64_t kVersionByteOffset = 3;
 
 // False when damage left the record of no use.
 bool ReadPatch(TFastIniFile& ini, const std::string& section, TVersionPatch& patch)
@@ -82,20 +81,25 @@ void ForgetVersionPatch(const std::string& recordFile, const std::string& movie)
     if (ini.Modified()) Save(ini);
 }
 
+void WriteSwfVersionByte(const std::string& fileName, uint8_t version)
+{
+    TFileStream movie(fileName, fmOpenReadWrite | fmShareDenyWrite);
+    movie.SetPosition(kSwfVersionOffset);
+    movie.WriteBuffer(&version, 1);
+}
+
 bool PutBackVersion(const TVersionPatch& patch, std::string& why)
 {
     try {
         if (!FileExists(patch.FileName)) return true;
-        char header[kVersionByteOffset + 1];
+        char header[kSwfVersionOffset + 1];
         {
             TFileStream movie(patch.FileName, fmOpenRead | fmShareDenyNone);
             if (movie.GetSize() != patch.Size || movie.Read(header, sizeof header) != sizeof header) return true;
         }
-        if (!SwfSignatureKind(header) || static_cast<uint8_t>(header[kVersionByteOffset]) != patch.Patched)
+        if (!SwfSignatureKind(header) || static_cast<uint8_t>(header[kSwfVersionOffset]) != patch.Patched)
             return true;
-        TFileStream movie(patch.FileName, fmOpenReadWrite | fmShareDenyWrite);
-        movie.SetPosition(kVersionByteOffset);
-        movie.WriteBuffer(&patch.Version, 1);
+        WriteSwfVersionByte(patch.FileName, patch.Version);
         return true;
     } catch (const Exception& e) {
         why = e.Message();

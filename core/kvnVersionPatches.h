@@ -29,6 +29,10 @@ void RecordVersionPatch(const std::string& recordFile, const TVersionPatch& patc
 // EInOutError when that cannot be written.
 void ForgetVersionPatch(const std::string& recordFile, const std::string& movie);
 
+// Writes Version into the version byte of the movie file FileName; raises
+// when the file cannot be opened or written.
+void WriteSwfVersionByte(const std::string& fileName, uint8_t version);
+
 // Writes the movie's own byte back when the movie still holds the patched
 // one at the size recorded. A movie that is gone, or holds anything else,
 // was put back or replaced since and is left alone. False, with Why, only

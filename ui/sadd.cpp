@@ -145,7 +145,7 @@ void TfrmAdd::TimerTimer(TObject*)
             Log(">>>Failed!");
             ++errors;
         }
-        Log("");
+        Log("\r");
         prgAdd->SetPosition(i + 1);
         Application->ProcessMessages();
     }

@@ -5,7 +5,6 @@
 // advanced settings, edited on a task of the window's own that the main
 // window copies in and takes back on OK.
 #include <memory>
-#include <optional>
 
 #include "ComCtrls.h"
 #include "CurrEdit.h"
@@ -377,10 +376,6 @@ private:
     // The controls into Settings: all of ControlsToTask but the task
     // item's own source fields.
     void ControlsToSettings(TkvnTavelomaticSettings& settings);
-    // The files the task reads, as the controls show them.
-    TkvnTaskFiles InputFilesShown();
-    // The file the task reads that FileName is, if any.
-    std::optional<TkvnTaskFile> InputNamed(const std::string& fileName);
     // FileName, or when the task reads that file, the first name beside it
     // with "_" and a number after its stem that no file has and the task
     // does not read.

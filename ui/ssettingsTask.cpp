@@ -427,25 +427,18 @@ void TfrmSettings::btnRippedAudioFileNameClick(TObject*)
     RunFileDialog(*dlgSave, kAudioFilter, edtRippedAudioFileName);
 }
 
-TkvnTaskFiles TfrmSettings::InputFilesShown()
-{
-    return TaskInputFiles(SettingsShown());
-}
-
-std::optional<TkvnTaskFile> TfrmSettings::InputNamed(const std::string& fileName)
-{
-    for (const TkvnTaskFile& input : InputFilesShown())
-        if (SameTaskFile({fileName, {}, {}}, input)) return input;
-    return std::nullopt;
-}
-
 std::string TfrmSettings::FreeOutputName(const std::string& fileName)
 {
-    if (!InputNamed(fileName)) return fileName;
+    const TkvnTaskFiles inputs = TaskInputFiles(SettingsShown());
+    auto read = [&](const std::string& name) {
+        return std::any_of(inputs.begin(), inputs.end(),
+                           [&](const TkvnTaskFile& input) { return SameTaskFile({name, {}, {}}, input); });
+    };
+    if (!read(fileName)) return fileName;
     const std::string stem = ChangeFileExt(fileName, ""), extension = ExtractFileExt(fileName);
     for (int number = 1;; ++number) {
         const std::string candidate = stem + "_" + IntToStr(number) + extension;
-        if (!FileExists(candidate) && !InputNamed(candidate)) return candidate;
+        if (!FileExists(candidate) && !read(candidate)) return candidate;
     }
 }
 
